@@ -1,0 +1,41 @@
+#include "Files.h"
+
+#include <sys/stat.h>
+
+namespace zplat
+{
+    juce::File documentsFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    }
+
+    juce::File productFolder (const juce::String& product)
+    {
+        auto folder = documentsFolder().getChildFile (product);
+        folder.createDirectory();
+        return folder;
+    }
+
+    bool isRegularFile (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    }
+
+    bool openInShell (const juce::String& fileOrUrl)
+    {
+        if (fileOrUrl.isEmpty())
+            return false;
+        juce::ChildProcess process;
+        return process.start (juce::StringArray { "xdg-open", fileOrUrl }, 0);
+    }
+
+    bool replaceFileAtomically (const juce::File& target, const juce::String& text)
+    {
+        target.getParentDirectory().createDirectory();
+        juce::TemporaryFile temp (target);
+        if (! temp.getFile().replaceWithText (text))
+            return false;
+        return temp.overwriteTargetFileWithTemporary();
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace zplat
+{
+    // The user's Documents folder (under HOME on this platform).
+    juce::File documentsFolder();
+
+    // A product's folder under Documents ("ZavoStudio", "ZavoVST", "Sorvantix"), created on demand.
+    juce::File productFolder (const juce::String& product);
+
+    // True for an existing regular file (not a folder, device or dangling link).
+    bool isRegularFile (const juce::File& file);
+
+    // Opens a file, folder or link with the desktop's handler. The target is passed as one
+    // argument, never through a shell, so no part of it can run as a command.
+    bool openInShell (const juce::String& fileOrUrl);
+
+    // Writes text to a sibling temporary file and moves it over the target, so a reader
+    // never sees a half-written file and a failed write leaves the old one in place.
+    bool replaceFileAtomically (const juce::File& target, const juce::String& text);
+}

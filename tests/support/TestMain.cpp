@@ -1,0 +1,19 @@
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+    // Never created: its presence makes the framework behave as an application (X error
+    // handler installed, message thread owned by main) rather than as a plug-in.
+    juce::JUCEApplicationBase* neverCreated() { return nullptr; }
+}
+
+int main (int argc, char** argv)
+{
+    juce::JUCEApplicationBase::createInstance = &neverCreated;
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    ::testing::InitGoogleTest (&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    juce::DeletedAtShutdown::deleteAll();
+    return result;
+}
