@@ -1,0 +1,31 @@
+#pragma once
+
+namespace zdsp
+{
+    // One second-order filter section in transposed direct form II, single precision, with the
+    // audio-EQ-cookbook designs the master section uses. A new section passes its input unchanged.
+    struct Biquad
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float s1 = 0.0f, s2 = 0.0f;
+
+        float process (float x) noexcept
+        {
+            const float y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            return y;
+        }
+
+        void reset() noexcept { s1 = s2 = 0.0f; }
+
+        // Stores the coefficients divided by a0.
+        void setCoefficients (double nb0, double nb1, double nb2, double na0, double na1, double na2) noexcept;
+
+        // Cookbook designs; w = 2 pi f / fs, alpha as the caller chose it, A = 10^(gain / 40).
+        void makeHighPass (double w, double alpha) noexcept;
+        void makeLowShelf (double w, double A) noexcept;
+        void makeHighShelf (double w, double A) noexcept;
+        void makePeak (double w, double alpha, double A) noexcept;
+    };
+}
