@@ -1,0 +1,79 @@
+#pragma once
+
+#include "mixing/core/Biquad.h"
+#include "mixing/core/MasterSettings.h"
+
+#include <juce_dsp/juce_dsp.h>
+#include <array>
+#include <vector>
+
+namespace zdaw
+{
+    // The fixed mastering chain: six-band EQ, mono bass, stereo width, three-band compressor,
+    // warmth, and (when limiting) output gain, soft clipper and a lookahead peak limiter.
+    // One lives in the engine for the live output; off-line jobs build their own.
+    class MasterChain
+    {
+    public:
+        MasterChain();
+        ~MasterChain();
+
+        // Stores the rate, clears every state, sizes the lookahead buffers and calls update().
+        void prepare (double newSampleRate);
+
+        // Recomputes the derived values from `settings`; keeps every filter and envelope
+        // state. Does not take the lock: callers changing a running chain hold it.
+        void update();
+
+        // Copies new settings into the chain and updates it, under the lock.
+        void setSettings (const MasterSettings& newSettings);
+
+        // Processes a block in place, holding the lock for the whole block. With `limit`
+        // false the output is taken after the warmth stage.
+        void process (float* left, float* right, int numSamples, bool limit);
+
+        int getLookahead() const noexcept { return lookahead; }
+        double getSampleRate() const noexcept { return sampleRate; }
+
+        juce::SpinLock lock;
+        MasterSettings settings;
+
+    private:
+        void setUpSplit();
+        void clearState();
+        bool stateIsFinite() const noexcept;
+
+        double sampleRate = 48000.0;
+
+        std::array<std::array<Biquad, 6>, 2> eq;
+        std::array<Biquad, 2> sideHighPass;
+
+        juce::dsp::LinkwitzRileyFilter<float> split150, split2500, allPass2500;
+
+        struct Band
+        {
+            float env = 0.0f;
+            float attack = 0.0f;
+            float release = 0.0f;
+            float ratio = 2.0f;
+        };
+        std::array<Band, 3> bands;
+
+        float widthFactor = 1.0f;
+        float warmthBlend = 0.0f;
+        float warmthDrive = 1.0f;
+        float tanhDrive = std::tanh (1.0f);
+
+        float outputGain = 1.0f;
+        float ceilingGain = 0.89f;
+
+        float limiterGain = 1.0f;
+        float limiterAttack = 0.5f;
+        float limiterRelease = 0.999f;
+        int lookahead = 144;
+        int writeIndex = 0;
+        std::vector<float> needs, delayL, delayR;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterChain)
+    };
+}
