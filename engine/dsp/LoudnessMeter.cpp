@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zdsp
 {
@@ -151,7 +152,7 @@ namespace zdsp
         shortTerm = toLufs (sum30 / (double) ringSize);
 
         if (ringFill >= 4 && historyFill < (int) history.size())
-            history[(size_t) historyFill++] = (float) power400;
+            history[(size_t) historyFill++] = (float) std::min (power400, (double) std::numeric_limits<float>::max());
 
         double gatedSum = 0.0;
         int gatedCount = 0;

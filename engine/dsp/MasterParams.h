@@ -46,13 +46,8 @@ namespace zdsp
         bool lufsAuto = false;
         float lufsTarget = -14.0f;
 
-        // The record the workstation gives its master bus: limiter and meter only.
+        // The record the workstation gives its master bus: limiter and meter only. The instrument
+        // fills lufsTarget through zavo::lufsTargetValue (instrument/Params.h).
         static MasterParams workstationDefaults() noexcept;
     };
-}
-
-namespace zavo
-{
-    // The loudness target of a streaming-service choice (0..8); any other choice gives custom.
-    float lufsTargetValue (int choice, float custom) noexcept;
 }
