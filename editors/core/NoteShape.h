@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+
+namespace zdaw
+{
+    // How a note clip's notes are reshaped: four aspects (velocity, length, speed, melody), each
+    // with an on/off switch and a star value from 1 to 5 where 3 is the neutral middle. A clip
+    // carries one of these; the editors do the shaping itself.
+    struct NoteShape
+    {
+        enum Aspect
+        {
+            velocity = 0,
+            length,
+            speed,
+            melody,
+            numAspects
+        };
+
+        static constexpr int minStars = 1;
+        static constexpr int maxStars = 5;
+        static constexpr int neutralStars = 3;
+
+        // True when at least one switch is on.
+        bool isActive() const noexcept;
+
+        // Back to every switch off and every star value neutral.
+        void reset() noexcept;
+
+        // The eight-character text form: per aspect "1" or "0" for the switch, then the star digit.
+        juce::String toString() const;
+
+        // Reads the text form. Aspects whose two characters are not both present keep their values;
+        // a star character that is not a digit counts as 0, and star values are kept within 1..5.
+        void fromString (const juce::String& text);
+
+        bool operator== (const NoteShape& other) const noexcept;
+        bool operator!= (const NoteShape& other) const noexcept { return ! operator== (other); }
+
+        std::array<bool, numAspects> on { { false, false, false, false } };
+        std::array<int32_t, numAspects> stars { { neutralStars, neutralStars, neutralStars, neutralStars } };
+    };
+}

@@ -1,0 +1,41 @@
+#include "DawEngine.h"
+
+namespace zdaw
+{
+    DawEngine::DawEngine()
+    {
+        pluginFormats.addDefaultFormats();
+        audioFormats.registerBasicFormats();
+        masterBus.prepare (static_cast<float> (sampleRate.load()));
+        masterBus.setParams (zdsp::MasterParams());
+    }
+
+    DawEngine::~DawEngine()
+    {
+        deviceManager.removeAudioCallback (this);
+
+        for (const auto& device : juce::MidiInput::getAvailableDevices())
+            deviceManager.removeMidiInputDeviceCallback (device.identifier, this);
+        deviceManager.removeMidiInputDeviceCallback ({}, this);
+
+        const juce::SpinLock::ScopedLockType sl (lock);
+        tracks.clear();
+    }
+
+    juce::Optional<juce::AudioPlayHead::PositionInfo> DawEngine::getPosition() const
+    {
+        const double beat = playheadBeat.load (std::memory_order_relaxed);
+        const double tempo = bpm.load (std::memory_order_relaxed);
+
+        PositionInfo info;
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+        info.setTimeInSeconds (beat * 60.0 / std::max (tempo, 20.0));
+        info.setPpqPositionOfLastBarStart (std::floor (beat / 4.0) * 4.0);
+        info.setPpqPosition (beat);
+        info.setBpm (tempo);
+        info.setIsPlaying (playheadPlaying.load (std::memory_order_relaxed));
+        info.setIsRecording (false);
+        info.setIsLooping (false);
+        return info;
+    }
+}

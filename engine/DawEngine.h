@@ -1,0 +1,238 @@
+#pragma once
+
+#include "engine/Section.h"
+#include "engine/TempoSeg.h"
+#include "engine/Track.h"
+#include "engine/dsp/MasterBus.h"
+#include "mixing/core/MasterChain.h"
+#include "mixing/core/MasterSettings.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace zdaw
+{
+    // The workstation's one engine: it owns the project (tracks, sections, tempo map), is the
+    // audio device's callback, the callback of every open MIDI input and the play head of every
+    // hosted processor.
+    //
+    // Threads: the message thread edits the model and runs the commands; the audio thread takes
+    // `lock` and the other spin locks only by try-lock; everything another thread reads without a
+    // lock is an atomic. Tracks are destroyed only after `lock` has been left.
+    class DawEngine : public juce::AudioIODeviceCallback,
+                      public juce::MidiInputCallback,
+                      public juce::AudioPlayHead
+    {
+    public:
+        // One recorded note event, handed from the audio thread to the message thread.
+        struct RecEvent
+        {
+            int32_t track = 0;
+            int32_t note = 0;
+            int32_t vel = 0;     // 0 = note off
+            double beat = 0.0;
+        };
+
+        static constexpr int recFifoSize = 4096;
+
+        DawEngine();
+        ~DawEngine() override;
+
+        //==============================================================================
+        // Device and MIDI callbacks.
+        void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                               float* const* outputChannelData, int numOutputChannels,
+                                               int numSamples,
+                                               const juce::AudioIODeviceCallbackContext& context) override;
+        void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+        void audioDeviceStopped() override;
+        void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+        // The play head: the start of the chunk being rendered, as written before each chunk.
+        juce::Optional<juce::AudioPlayHead::PositionInfo> getPosition() const override;
+
+        //==============================================================================
+        // Engine log: one line per call in Documents/ZavoStudio/zavostudio-log.txt. Thread-safe;
+        // failures are ignored.
+        static void log (const juce::String& message);
+        static juce::File logFile();
+        static constexpr juce::int64 logSizeLimit = 524288;
+
+        //==============================================================================
+        // Project structure (message thread).
+        int32_t lastBar() const;
+        void removeTrack (int index);
+        void moveTrack (int index, int delta);
+        void clear();
+
+        //==============================================================================
+        // Tempo map (message thread, except where noted).
+        void rebuildTempo();
+        double tempoAt (double beat) const;   // any thread; never waits
+        void applyTempo (double beat);        // also run by the audio callback
+
+        //==============================================================================
+        // Transport commands (message thread).
+        void queueSection (int index);
+        void stop();
+        void panicAll();
+
+        // Launch boundaries, for the audio callback's sub-block loop while a section is queued or a
+        // stop at the boundary is armed: the next boundary after beat p, the samples of a sub-block
+        // from p that ends there (at least 1), and the switch or stop once `position` has reached it
+        // (returns true when the boundary was reached).
+        double nextLaunchBoundary (double p) const noexcept;
+        static int samplesToBoundary (double p, double boundary, double beatsPerSampleNow) noexcept;
+        bool passLaunchBoundary (double boundary) noexcept;
+
+        //==============================================================================
+        // Project
+        juce::String projectName { "Nieuw project" };
+        juce::File projectFile;
+        std::vector<Section> sections;
+        std::vector<std::unique_ptr<Track>> tracks;
+        juce::SpinLock lock;
+        std::atomic<int32_t> bars { 64 };
+        std::function<void (Track*)> onTrackRemoved;
+
+        // Plug-ins, DJ decks, samples
+        juce::AudioPluginFormatManager pluginFormats;
+        juce::KnownPluginList knownPlugins;
+        juce::SpinLock djLock;
+        std::map<juce::String, std::shared_ptr<Sample>> sampleCache;
+        juce::AudioFormatManager audioFormats;
+
+        // Transport
+        std::atomic<bool> playing { false };
+        std::atomic<bool> loop { true };
+        std::atomic<double> position { 0.0 };   // beats
+        std::atomic<double> bpm { 150.0 };      // the tempo in force
+        std::atomic<int32_t> loopStart { 16 };  // bar
+        std::atomic<int32_t> loopEnd { 32 };    // bar, exclusive
+        std::atomic<int32_t> liveTrack { 0 };
+        std::atomic<float> masterPeakL { 0.0f };
+        std::atomic<float> masterPeakR { 0.0f };
+        std::atomic<float> cpuLoad { 0.0f };
+
+        // Mix and send settings
+        std::atomic<float> masterGain { 1.0f };
+        std::atomic<float> revSize { 0.7f };
+        std::atomic<float> revDamp { 0.4f };
+        std::atomic<float> revReturn { 0.8f };
+        std::atomic<float> revWidth { 1.0f };
+        std::atomic<int32_t> dlyNote { 1 };
+        std::atomic<float> dlyFb { 0.4f };
+        std::atomic<float> dlyReturn { 0.7f };
+        std::atomic<float> dlyTone { 0.6f };
+        std::atomic<float> scAmount { 0.7f };
+        std::atomic<float> scRelease { 180.0f };  // ms
+        std::atomic<int32_t> scKey { -1 };        // -1 = automatic
+        std::atomic<float> sendAPeak { 0.0f };
+        std::atomic<float> sendBPeak { 0.0f };
+
+        // Click, count-in and launching
+        std::atomic<bool> metronome { false };
+        std::atomic<bool> countIn { true };
+        std::atomic<bool> countInPending { false };
+        std::atomic<float> clickVolume { 0.5f };
+        std::atomic<int32_t> quantise { 1 };        // section-switch grid in bars, 0 = loop end / 8 bars
+        std::atomic<int32_t> queuedSection { -1 };
+        std::atomic<int32_t> currentSection { -1 };
+        std::atomic<int32_t> queuedStart { 0 };     // bar
+        std::atomic<int32_t> queuedLen { 8 };       // bars
+        std::atomic<bool> stopAtBoundary { false };
+        std::atomic<bool> recording { false };
+
+        // Recording
+        juce::AbstractFifo recFifo { recFifoSize };
+        std::array<RecEvent, recFifoSize> recEvents {};
+        int32_t recClipTrack = -1;
+        int32_t recClipIndex = -1;
+        std::map<int, std::pair<double, int>> recHeld;   // note -> start beat, velocity
+
+        // Device, export, idle and MIDI output
+        juce::AudioDeviceManager deviceManager;
+        int32_t markerEveryBars = 4;
+        std::atomic<bool> idleStop { true };
+        std::atomic<double> lastActivityMs { 0.0 };
+        std::atomic<int32_t> idleLoudestTrack { -1 };
+        std::atomic<float> idleLoudestLevel { 0.0f };
+        std::unique_ptr<juce::MidiOutput> midiOut;
+        juce::SpinLock midiOutLock;
+        std::atomic<bool> clockOut { false };
+        std::atomic<bool> clockIn { false };
+        std::atomic<double> baseBpm { 150.0 };         // tempo outside tempo sections
+        std::atomic<double> lastAppliedBpm { 150.0 };  // tempo last written from the map
+
+        // Mastering: the live chain, its settings and the mastering page's working state (message
+        // thread only)
+        MasterChain masterChain;
+        MasterSettings masterSettings;
+        std::vector<float> masterWork;
+        std::array<double, 4> masterLoudness { { -18.0, -20.0, -24.0, 0.0 } };
+        bool masterWorkReady = false;
+        std::atomic<bool> masterLive { false };
+        std::atomic<bool> masterCompare { false };
+
+        // Offline rendering
+        std::atomic<bool> offline { false };
+        std::atomic<float> offlineProgress { 0.0f };
+
+        // Realtime timing and callback state
+        std::atomic<double> beatsPerSample { 0.0 };
+        std::atomic<double> sampleRate { 48000.0 };
+        std::vector<TempoSeg> tempoSegs;
+        juce::SpinLock tempoLock;
+        std::atomic<int32_t> tempoCount { 0 };
+
+        juce::MidiBuffer midiOutBuffer;
+        int32_t heldNotes = 0;
+        bool idleDone = false;
+        int32_t subBlockOffset = 0;
+        double lastClockTick = -1.0;
+        bool clockWasPlaying = false;
+        double lastClockInMs = 0.0;
+        double clockIntervalMs = 0.0;
+        int32_t clockIntervals = 0;
+        int32_t countInLeft = 0;
+        int32_t countInDone = 0;
+        int32_t clickLeft = 0;
+        int32_t clickLen = 1;
+        double clickPhase = 0.0;
+        double clickFreq = 1000.0;
+
+        std::atomic<int32_t> blockSize { 512 };
+        std::atomic<double> playheadBeat { 0.0 };
+        std::atomic<bool> playheadPlaying { false };
+
+        juce::MidiMessageCollector midiCollector;
+        zdsp::MasterBus masterBus;
+
+        std::vector<float> mixL, mixR, sendABufL, sendABufR, sendBBufL, sendBBufR, duckGain, delayL, delayR;
+        int32_t delayWrite = 0;
+        float delayTone[2] = { 0.0f, 0.0f };
+        float duckEnv = 0.0f, duckFast = 0.0f, duckSlow = 0.0f;
+        int32_t duckHold = 0;
+        juce::Reverb sendReverb;
+
+        juce::SpinLock previewLock;
+        std::shared_ptr<Sample> preview;
+        double previewPos = 0.0;
+
+        juce::AudioProcessLoadMeasurer loadMeasurer;
+
+    private:
+        double tempoAtLocked (double beat) const noexcept;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DawEngine)
+    };
+}

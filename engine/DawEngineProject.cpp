@@ -1,0 +1,65 @@
+#include "DawEngine.h"
+
+namespace zdaw
+{
+    int32_t DawEngine::lastBar() const
+    {
+        int32_t last = 0;
+        for (const auto& track : tracks)
+            for (const auto& clip : track->clips)
+                last = std::max (last, clip.start + clip.len);
+        return last;
+    }
+
+    void DawEngine::removeTrack (int index)
+    {
+        if (index < 0 || index >= static_cast<int> (tracks.size()))
+            return;
+
+        const auto slot = static_cast<size_t> (index);
+        if (onTrackRemoved)
+            onTrackRemoved (tracks[slot].get());
+
+        std::unique_ptr<Track> removed;
+        int remaining = 0;
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+            removed = std::move (tracks[slot]);
+            tracks.erase (tracks.begin() + index);
+            remaining = static_cast<int> (tracks.size());
+        }
+
+        const int live = liveTrack.load();
+        liveTrack.store (live < 0 ? 0 : std::min (live, std::max (remaining, 1) - 1));
+
+        removed.reset();   // plug-in and instrument destructors run outside the lock
+    }
+
+    void DawEngine::moveTrack (int index, int delta)
+    {
+        const int count = static_cast<int> (tracks.size());
+        const auto target = static_cast<juce::int64> (index) + delta;
+        if (index < 0 || index >= count || target < 0 || target >= count)
+            return;
+
+        const juce::SpinLock::ScopedLockType sl (lock);
+        std::swap (tracks[static_cast<size_t> (index)], tracks[static_cast<size_t> (target)]);
+    }
+
+    void DawEngine::clear()
+    {
+        playing.store (false);
+
+        std::vector<std::unique_ptr<Track>> taken;
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+            taken.swap (tracks);
+        }
+
+        sections.clear();
+        liveTrack.store (0);
+
+        while (! taken.empty())
+            taken.pop_back();
+    }
+}
