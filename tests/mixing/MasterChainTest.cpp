@@ -1,4 +1,5 @@
 #include "mixing/core/MasterChain.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -269,4 +270,18 @@ TEST (MasterChain, UnpreparedChainProcessesWithoutHarm)
     run (chain, s, true);
     for (const float x : s.l)
         ASSERT_TRUE (std::isfinite (x) && std::abs (x) <= 0.89f);
+}
+
+TEST (MasterChain, ProcessingAllocatesNothing)
+{
+    MasterSettings settings;
+    settings.warmth = 4;
+    settings.outputGainDb = 6.0f;
+    auto chain = chainWith (settings);
+    auto s = sines (4096, 80.0, 3000.0, 0.9f, 0.9f);
+
+    ztest::AllocationCounter counter;
+    chain->process (s.l.data(), s.r.data(), 2048, true);
+    chain->process (s.l.data() + 2048, s.r.data() + 2048, 2048, false);
+    EXPECT_EQ (counter.count(), 0);
 }

@@ -1,0 +1,98 @@
+#include "instrument/Reverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zdsp
+{
+    namespace
+    {
+        constexpr int combTunings[8] { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+        constexpr int allPassTunings[4] { 556, 441, 341, 225 };
+        constexpr int stereoSpread = 23;
+
+        size_t lengthFor (int tuning, float sampleRate)
+        {
+            const double length = std::floor (static_cast<double> (tuning) * sampleRate / 44100.0);
+            return static_cast<size_t> (std::max (1.0, std::isfinite (length) ? std::min (length, 1.0e7) : 1.0));
+        }
+
+        float runComb (Reverb::Comb& c, float input, float feedback, float damp) noexcept
+        {
+            const float y = c.buffer[static_cast<size_t> (c.position)];
+            c.state = y * (1.0f - damp) + c.state * damp;
+            c.buffer[static_cast<size_t> (c.position)] = input + c.state * feedback;
+            if (++c.position >= static_cast<int> (c.buffer.size()))
+                c.position = 0;
+            return y;
+        }
+
+        float runAllPass (Reverb::AllPass& a, float x) noexcept
+        {
+            const float b = a.buffer[static_cast<size_t> (a.position)];
+            a.buffer[static_cast<size_t> (a.position)] = x + 0.5f * b;
+            if (++a.position >= static_cast<int> (a.buffer.size()))
+                a.position = 0;
+            return b - x;
+        }
+    }
+
+    void Reverb::prepare (float sampleRate)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            combsL[i].buffer.assign (lengthFor (combTunings[i], sampleRate), 0.0f);
+            combsR[i].buffer.assign (lengthFor (combTunings[i] + stereoSpread, sampleRate), 0.0f);
+            combsL[i].position = combsR[i].position = 0;
+            combsL[i].state = combsR[i].state = 0.0f;
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            allPassL[i].buffer.assign (lengthFor (allPassTunings[i], sampleRate), 0.0f);
+            allPassR[i].buffer.assign (lengthFor (allPassTunings[i] + stereoSpread, sampleRate), 0.0f);
+            allPassL[i].position = allPassR[i].position = 0;
+        }
+    }
+
+    void Reverb::reset() noexcept
+    {
+        for (auto* bank : { combsL, combsR })
+            for (int i = 0; i < 8; ++i)
+            {
+                std::fill (bank[i].buffer.begin(), bank[i].buffer.end(), 0.0f);
+                bank[i].state = 0.0f;
+            }
+        for (auto* bank : { allPassL, allPassR })
+            for (int i = 0; i < 4; ++i)
+                std::fill (bank[i].buffer.begin(), bank[i].buffer.end(), 0.0f);
+    }
+
+    void Reverb::process (float& left, float& right, float size, float damp, float width, float mix) noexcept
+    {
+        if (mix <= 0.0001f || combsL[0].buffer.empty())
+            return;
+
+        // A sample that is not finite would ring in the combs for good.
+        const float input = std::isfinite (left + right) ? (left + right) * 0.015f : 0.0f;
+        const float feedback = size * 0.28f + 0.7f;
+        const float d = damp * 0.4f;
+
+        float wetL = 0.0f, wetR = 0.0f;
+        for (int i = 0; i < 8; ++i)
+        {
+            wetL += runComb (combsL[i], input, feedback, d);
+            wetR += runComb (combsR[i], input, feedback, d);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            wetL = runAllPass (allPassL[i], wetL);
+            wetR = runAllPass (allPassR[i], wetR);
+        }
+
+        const float wet1 = (width + 1.0f) * 0.5f;
+        const float wet2 = (1.0f - width) * 0.5f;
+        const float dryL = left, dryR = right;
+        left = dryL * (1.0f - 0.5f * mix) + (wetL * wet1 + wetR * wet2) * mix;
+        right = dryR * (1.0f - 0.5f * mix) + (wetR * wet1 + wetL * wet2) * mix;
+    }
+}

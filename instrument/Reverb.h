@@ -1,0 +1,37 @@
+#pragma once
+
+#include <vector>
+
+namespace zdsp
+{
+    // A stereo Freeverb-type reverb: eight damped comb filters and four all-pass filters per
+    // channel. Sized by prepare; process allocates nothing.
+    struct Reverb
+    {
+        struct Comb
+        {
+            std::vector<float> buffer;
+            int position = 0;
+            float state = 0.0f;
+        };
+
+        struct AllPass
+        {
+            std::vector<float> buffer;
+            int position = 0;
+        };
+
+        Comb combsL[8], combsR[8];
+        AllPass allPassL[4], allPassR[4];
+
+        // Sizes every line for the rate (the classic tunings at 44100 Hz, scaled) and clears it.
+        void prepare (float sampleRate);
+
+        // Clears every line and comb state; positions stay.
+        void reset() noexcept;
+
+        // One stereo sample in place; size, damp, width and mix in 0 to 1. At mix 1 the dry signal
+        // is halved; at mix 0 (or before prepare) the sample passes unchanged.
+        void process (float& left, float& right, float size, float damp, float width, float mix) noexcept;
+    };
+}

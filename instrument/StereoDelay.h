@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+namespace zdsp
+{
+    // A stereo delay of up to 4 seconds with a smoothed time, a low-passed and saturated feedback
+    // path and an optional ping-pong mode. Sized by prepare; process allocates nothing.
+    struct StereoDelay
+    {
+        std::vector<float> bufL;
+        int writeL = 0;
+        std::vector<float> bufR;
+        int writeR = 0;
+        float rate = 44100.0f;
+        float delay = 0.0f; // smoothed delay in samples; 0 = not yet set
+        float toneL = 0.0f, toneR = 0.0f;
+        float dcL = 0.0f, dcR = 0.0f;
+
+        // Sizes both lines for 4.1 seconds at the rate and clears everything.
+        void prepare (float sampleRate);
+
+        // Clears the lines and the feedback states; the time starts anew at the next target.
+        void reset() noexcept;
+
+        // One stereo sample in place. tone is the feedback low-pass coefficient (1 passes all),
+        // feedback 0 to 0.95. The direct signal is kept; the echoes are added at mix.
+        void process (float& left, float& right, float seconds, float feedback, float tone, bool pingPong,
+                      float mix) noexcept;
+    };
+}
