@@ -1,11 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace ztest
 {
-    // Test signals and measurements shared by the DSP tests.
+    // A sine generator for the DSP tests.
     struct Sine
     {
         double frequency = 1000.0;
@@ -15,7 +16,7 @@ namespace ztest
 
         float next() noexcept
         {
-            const double phase = 6.283185307179586 * frequency * (double) (index++ % 1000000000LL) / sampleRate;
+            const double phase = 6.283185307179586 * frequency * (double) index++ / sampleRate;
             return (float) (amplitude * std::sin (phase));
         }
     };
@@ -28,5 +29,13 @@ namespace ztest
         for (size_t i = from; i < v.size(); ++i)
             p = std::max (p, (double) std::abs (v[i]));
         return p;
+    }
+
+    inline double rmsOf (const std::vector<float>& v, size_t from = 0)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < v.size(); ++i)
+            sum += (double) v[i] * (double) v[i];
+        return v.size() > from ? std::sqrt (sum / (double) (v.size() - from)) : 0.0;
     }
 }
