@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DJMixer.h"
 #include "engine/Section.h"
 #include "engine/TempoSeg.h"
 #include "engine/Track.h"
@@ -95,6 +96,16 @@ namespace zdaw
         bool passLaunchBoundary (double boundary) noexcept;
 
         //==============================================================================
+        // Samples (message thread): decodes a file (at most 600 s) or returns the cached sample;
+        // empty when the file cannot be used.
+        std::shared_ptr<Sample> loadSample (const juce::File& file);
+        static constexpr int samplePeakCount = 1024;
+
+        //==============================================================================
+        // DJ decks (message thread): loads a file into deck 0 (A) or 1 (B).
+        bool loadDeck (int deck, const juce::File& file);
+
+        //==============================================================================
         // Project
         juce::String projectName { "Nieuw project" };
         juce::File projectFile;
@@ -107,6 +118,7 @@ namespace zdaw
         // Plug-ins, DJ decks, samples
         juce::AudioPluginFormatManager pluginFormats;
         juce::KnownPluginList knownPlugins;
+        DJMixer dj;
         juce::SpinLock djLock;
         std::map<juce::String, std::shared_ptr<Sample>> sampleCache;
         juce::AudioFormatManager audioFormats;
