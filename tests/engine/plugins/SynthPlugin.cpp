@@ -1,0 +1,122 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Test instrument with three stereo outputs (the two auxiliary pairs are off until the host
+// enables them). While a note is held, output channel c carries the constant
+// (c + 1) / 10 x velocity / 127 from the event's sample on. It remembers what the host's play
+// head reported in the last block and how many note-ons it received; its state carries both.
+class SynthPlugin : public juce::AudioProcessor
+{
+public:
+    SynthPlugin()
+        : AudioProcessor (BusesProperties()
+                              .withOutput ("Main", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Aux 1", juce::AudioChannelSet::stereo(), false)
+                              .withOutput ("Aux 2", juce::AudioChannelSet::stereo(), false))
+    {
+        addParameter (level = new juce::AudioParameterFloat (juce::ParameterID { "level", 1 }, "Level", 0.0f, 1.0f, 1.0f));
+    }
+
+    const juce::String getName() const override { return "ZTest Multi-Out Synth"; }
+    void prepareToPlay (double, int) override { held = 0; velocity = 0.0f; }
+    void releaseResources() override {}
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override
+    {
+        if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
+            return false;
+        for (int i = 1; i < layouts.outputBuses.size(); ++i)
+            if (! layouts.outputBuses[i].isDisabled() && layouts.outputBuses[i] != juce::AudioChannelSet::stereo())
+                return false;
+        return layouts.inputBuses.isEmpty();
+    }
+
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        if (auto* head = getPlayHead())
+        {
+            if (auto pos = head->getPosition())
+            {
+                lastPpq = pos->getPpqPosition().orFallback (-1.0);
+                lastBpm = pos->getBpm().orFallback (-1.0);
+                lastPlaying = pos->getIsPlaying();
+            }
+        }
+
+        const int n = buffer.getNumSamples();
+        int from = 0;
+        for (const auto meta : midi)
+        {
+            const auto m = meta.getMessage();
+            const int at = juce::jlimit (0, n, meta.samplePosition);
+            render (buffer, from, at);
+            from = at;
+            if (m.isNoteOn())
+            {
+                ++held;
+                ++noteOns;
+                velocity = m.getFloatVelocity();
+            }
+            else if (m.isNoteOff())
+            {
+                held = juce::jmax (0, held - 1);
+            }
+        }
+        render (buffer, from, n);
+        midi.clear();
+    }
+
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& dest) override
+    {
+        juce::XmlElement xml ("ZTestSynth");
+        xml.setAttribute ("level", (double) level->get());
+        xml.setAttribute ("noteOns", noteOns.load());
+        xml.setAttribute ("ppq", lastPpq.load());
+        xml.setAttribute ("bpm", lastBpm.load());
+        xml.setAttribute ("playing", lastPlaying.load());
+        copyXmlToBinary (xml, dest);
+    }
+
+    void setStateInformation (const void* data, int size) override
+    {
+        if (auto xml = getXmlFromBinary (data, size))
+            if (xml->hasTagName ("ZTestSynth"))
+                *level = (float) xml->getDoubleAttribute ("level", 1.0);
+    }
+
+private:
+    void render (juce::AudioBuffer<float>& buffer, int from, int to)
+    {
+        const int count = to - from;
+        if (count <= 0)
+            return;
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            const float v = held > 0 ? (float) (c + 1) * 0.1f * velocity * level->get() : 0.0f;
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c, from), v, count);
+        }
+    }
+
+    juce::AudioParameterFloat* level = nullptr;
+    int held = 0;
+    float velocity = 0.0f;
+    std::atomic<int> noteOns { 0 };
+    std::atomic<double> lastPpq { -1.0 }, lastBpm { -1.0 };
+    std::atomic<bool> lastPlaying { false };
+};
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new SynthPlugin();
+}
