@@ -31,6 +31,10 @@ namespace zdaw
             if (sameId (k) && k.fileOrIdentifier == d.fileOrIdentifier)
                 return k;
 
+        if (juce::File::isAbsolutePath (d.fileOrIdentifier)
+            && userFiles.contains (juce::File (d.fileOrIdentifier).getFullPathName()))
+            return d;
+
         std::optional<juce::PluginDescription> elsewhere;
         int count = 0;
         for (const auto& k : types)
@@ -43,11 +47,6 @@ namespace zdaw
         }
         if (count == 1 && ! known.getBlacklistedFiles().contains (elsewhere->fileOrIdentifier))
             return elsewhere;
-
-        if (userFiles.contains (juce::File::isAbsolutePath (d.fileOrIdentifier)
-                                    ? juce::File (d.fileOrIdentifier).getFullPathName()
-                                    : d.fileOrIdentifier))
-            return d;
 
         return std::nullopt;
     }

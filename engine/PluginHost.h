@@ -20,9 +20,9 @@ namespace zdaw
         void allowUserFile (const juce::File& pluginFile);
 
         // The trusted description that the given one stands for: the known entry of the same
-        // format, file and identifier; else the single known entry of the same format,
-        // identifier and name (the plug-in installed elsewhere on this machine); else the
-        // description itself when its file is one the user chose. Blacklisted files never match.
+        // format, file and identifier; else the description itself when its file is one the
+        // user chose; else the single known entry of the same format, identifier and name (the
+        // plug-in as installed on this machine). Blacklisted files never match.
         std::optional<juce::PluginDescription> findTrusted (const juce::PluginDescription& description) const;
 
         // A new instance at the given rate and block size, or empty with the reason in error.
