@@ -20,11 +20,12 @@ namespace zdaw
     {
         for (auto& route : routes)
             route.store (noRoute);
+        startTimer (drainIntervalMs);
     }
 
     MidiMap::~MidiMap()
     {
-        cancelPendingUpdate();
+        stopTimer();
     }
 
     juce::File MidiMap::folder()
@@ -237,7 +238,6 @@ namespace zdaw
                 e.binding = { kind, channel, number, target };
                 push (e);
             }
-            triggerAsyncUpdate();
             return true;
         }
 
@@ -257,9 +257,7 @@ namespace zdaw
             queued = push (e);
         }
 
-        if (queued)
-            triggerAsyncUpdate();
-        else
+        if (! queued)
             dropped.fetch_add (1);
         return true;
     }
@@ -303,7 +301,7 @@ namespace zdaw
         }
     }
 
-    void MidiMap::handleAsyncUpdate()
+    void MidiMap::timerCallback()
     {
         dispatchPending();
     }

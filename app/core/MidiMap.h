@@ -17,9 +17,10 @@ namespace zdaw
     // handle() runs on the MIDI input thread and is lock-free and allocation-free: it reads a
     // fixed routing table of atomics (one entry per kind, channel and number, built from the
     // ordered bindings on the message thread), and hands actions and learned bindings to the
-    // message thread through a preallocated queue, drained by one coalesced async update.
-    // Everything else runs on the message thread.
-    class MidiMap : private juce::AsyncUpdater
+    // message thread through a preallocated queue, which a message-thread timer drains every few
+    // milliseconds (posting a message from the MIDI thread would allocate in the framework's
+    // queue). Everything else runs on the message thread, where the map must be built.
+    class MidiMap : private juce::Timer
     {
     public:
         MidiMap();
@@ -78,6 +79,7 @@ namespace zdaw
         void dispatchPending();
 
         static constexpr int queueSize = 512;
+        static constexpr int drainIntervalMs = 5;
 
     private:
         enum class EventType { action, learned };
@@ -99,7 +101,7 @@ namespace zdaw
         void rebuildRoutes();                          // message thread, under the lock
         bool push (const Event& event) noexcept;       // MIDI thread, producer lock held
         void applyLearned (const MidiBinding& binding);
-        void handleAsyncUpdate() override;
+        void timerCallback() override;
 
         juce::CriticalSection lock;
         std::vector<MidiBinding> bindings;

@@ -1,6 +1,6 @@
 #include "app/core/MidiMap.h"
 #include "platform/Files.h"
-#include "tests/app/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -283,10 +283,6 @@ TEST_F (MidiMapTest, MidiThreadMakesNoAllocations)
         messages.push_back (MidiMessage::pitchWheel (1, i));
     }
 
-    // Warm up once (the framework's message queue takes its first storage here).
-    send ({ messages.front() });
-    pumpActions (1);
-
     int allocations = -1;
     std::thread midi ([&]
     {
@@ -302,7 +298,8 @@ TEST_F (MidiMapTest, MidiThreadMakesNoAllocations)
 
     const ztest::AllocationCounter check; // the counter does see this thread's allocations
     juce::MemoryBlock block (1000);
-    EXPECT_GT (check.count(), 0);
+    juce::String text = juce::String::repeatedString ("x", 100);
+    EXPECT_GE (check.count(), 2);
     ASSERT_TRUE (ztest::pumpUntil ([&] { return learned == 2; }));
     EXPECT_EQ (map.bindingText (110), "CC 30  kan. 1");
 }

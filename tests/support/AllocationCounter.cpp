@@ -24,12 +24,40 @@ namespace ztest
     }
 }
 
-// The other forms of new and delete in the standard library forward to these two.
+// The C allocator is interposed as well, since the framework's heap blocks (arrays, audio
+// buffers, memory blocks) call it directly; glibc's own entry points do the work.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+
+    void* malloc (std::size_t size)
+    {
+        if (ztest::activeCount != nullptr)
+            ++*ztest::activeCount;
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        if (ztest::activeCount != nullptr)
+            ++*ztest::activeCount;
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, std::size_t size)
+    {
+        if (ztest::activeCount != nullptr)
+            ++*ztest::activeCount;
+        return __libc_realloc (p, size);
+    }
+}
+
+// The other forms of new and delete in the standard library forward to these two. New counts
+// once, through the interposed malloc.
 void* operator new (std::size_t size)
 {
-    if (ztest::activeCount != nullptr)
-        ++*ztest::activeCount;
-
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
 

@@ -3,7 +3,8 @@
 namespace ztest
 {
     // Counts the heap allocations made by the current thread while it is alive, so a test can show
-    // that audio-thread code allocates nothing. Linking it replaces the global operator new.
+    // that audio-thread code allocates nothing. Linking it replaces the global operator new and
+    // interposes malloc, calloc and realloc.
     class AllocationCounter
     {
     public:
