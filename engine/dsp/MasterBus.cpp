@@ -53,7 +53,8 @@ namespace zdsp
         compEnv = 0.0f;
         limDelayL.fill (0.0f);
         limDelayR.fill (0.0f);
-        limWindow.fill (1.0f);
+        limMinFirst = limMinCount = 0;
+        limTime = 0;
         limSmoothed = 1.0f;
         limWrite = 0;
     }
@@ -161,6 +162,31 @@ namespace zdsp
         limInputGain = decibelsToGain (params.limGain + (params.lufsAuto ? autoGainDb : 0.0f));
     }
 
+    float MasterBus::windowMinimum (float need) noexcept
+    {
+        const long long now = limTime++;
+
+        // Drop the candidates that left the window, then those the new gain makes pointless.
+        while (limMinCount > 0 && limMinTime[(size_t) limMinFirst] <= now - lookAhead)
+        {
+            limMinFirst = (limMinFirst + 1) % maxLookAhead;
+            --limMinCount;
+        }
+
+        if (need < 1.0f)
+        {
+            while (limMinCount > 0 && limMinGain[(size_t) ((limMinFirst + limMinCount - 1) % maxLookAhead)] >= need)
+                --limMinCount;
+
+            const auto last = (size_t) ((limMinFirst + limMinCount) % maxLookAhead);
+            limMinGain[last] = need;
+            limMinTime[last] = now;
+            ++limMinCount;
+        }
+
+        return limMinCount > 0 ? limMinGain[(size_t) limMinFirst] : 1.0f;
+    }
+
     float MasterBus::processFilters (float x, int channel) noexcept
     {
         auto& f = filters[(size_t) channel];
@@ -254,11 +280,8 @@ namespace zdsp
 
             const float ceiling = limCeilingGain;
             const float p = std::max (std::abs (l), std::abs (r));
-            limWindow[(size_t) limWrite] = p > ceiling ? ceiling / p : 1.0f;
-
-            float m = 1.0f;
-            for (int i = 0; i < lookAhead; ++i)
-                m = std::min (m, limWindow[(size_t) i]);
+            const float need = p > ceiling ? ceiling / p : 1.0f;
+            const float m = windowMinimum (need);
 
             const float c = m < limSmoothed ? limAttackCoef : limReleaseCoef;
             limSmoothed = std::min (1.0f, c * limSmoothed + (1.0f - c) * m);

@@ -67,6 +67,7 @@ namespace zdsp
         void designGraphicBand (int band) noexcept;
         float limitFrequency (float frequency) const noexcept;
         float processFilters (float x, int channel) noexcept;
+        float windowMinimum (float need) noexcept;
         void clearFilterState() noexcept;
         void updateCoefficients() noexcept;
         void updateLimiterGain() noexcept;
@@ -91,8 +92,16 @@ namespace zdsp
 
         float compEnv = 0.0f;
 
-        std::array<float, maxLookAhead> limDelayL {}, limDelayR {}, limWindow {};
+        std::array<float, maxLookAhead> limDelayL {}, limDelayR {};
         int limWrite = 0;
+
+        // The gains needed over the look-ahead window, kept as a rising run of candidates for its
+        // minimum (oldest first), so the minimum costs no scan of the window. A gain of 1 (no
+        // reduction) is never a candidate: the minimum is taken with 1 anyway.
+        std::array<float, maxLookAhead> limMinGain {};
+        std::array<long long, maxLookAhead> limMinTime {};
+        int limMinFirst = 0, limMinCount = 0;
+        long long limTime = 0;
         int lookAhead = 64;
         float limSmoothed = 1.0f;
 

@@ -108,6 +108,48 @@ TEST (MasterBus, LimiterHoldsTheCeilingAfterTheLookAhead)
     }
 }
 
+// The limiter against a plain reading of its rules: gain window scanned in full every sample.
+TEST (MasterBus, LimiterMatchesAFullWindowScan)
+{
+    struct Reference
+    {
+        int length = 72;
+        float ceiling = std::pow (10.0f, -0.3f / 20.0f);
+        float attack = std::exp (-1.0f / (72.0f * 0.25f));
+        float release = (float) std::exp (-1.0 / (80.0 * 0.001 * 48000.0));
+        std::vector<float> window = std::vector<float> (72, 1.0f), delay = std::vector<float> (72, 0.0f);
+        size_t write = 0;
+        float gain = 1.0f;
+
+        float process (float x)
+        {
+            const float p = std::abs (x);
+            window[write] = p > ceiling ? ceiling / p : 1.0f;
+            const float m = std::min (1.0f, *std::min_element (window.begin(), window.end()));
+            const float c = m < gain ? attack : release;
+            gain = std::min (1.0f, c * gain + (1.0f - c) * m);
+            const float d = delay[write];
+            delay[write] = x;
+            write = (write + 1) % window.size();
+            return std::clamp (d * gain, -ceiling, ceiling);
+        }
+    };
+
+    Reference reference;
+    Bus b (zdsp::MasterParams::workstationDefaults());
+    juce::Random random (42);
+
+    for (int i = 0; i < 48000; ++i)
+    {
+        // Bursts of varying loudness, some far over the ceiling, with short gaps between.
+        const float level = (i / 700) % 5 == 0 ? 0.0f : (float) ((i / 700) % 7) * 0.5f;
+        const float x = (random.nextFloat() * 2.0f - 1.0f) * level;
+        float l = x, r = x;
+        b.bus.process (l, r);
+        ASSERT_NEAR (l, reference.process (x), 1.0e-6f) << i;
+    }
+}
+
 TEST (MasterBus, QuietSignalPassesTheLimiterOnlyDelayed)
 {
     Bus b (zdsp::MasterParams::workstationDefaults());
