@@ -1,0 +1,69 @@
+#include "instrument/Flanger.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zavo
+{
+    namespace
+    {
+        constexpr float twoPi = 6.28318530717958647692f;
+
+        float sat (float u) noexcept
+        {
+            u = std::clamp (u, -3.0f, 3.0f);
+            return u * (u * u + 27.0f) / (9.0f * u * u + 27.0f);
+        }
+    }
+
+    void Flanger::prepare (double rate)
+    {
+        sampleRate = static_cast<float> (rate);
+        const auto length = static_cast<size_t> (std::max (0.0, 0.03 * rate)) + 4;
+        ringL.assign (length, 0.0f);
+        ringR.assign (length, 0.0f);
+        writeL = writeR = 0;
+        phase = 0.0f;
+    }
+
+    void Flanger::reset() noexcept
+    {
+        std::fill (ringL.begin(), ringL.end(), 0.0f);
+        std::fill (ringR.begin(), ringR.end(), 0.0f);
+        phase = 0.0f;
+    }
+
+    void Flanger::process (float& l, float& r, float rateHz, float depth, float feedback, float mix) noexcept
+    {
+        if (ringL.size() < 8)
+            return;
+
+        phase += rateHz / sampleRate;
+        phase -= std::floor (phase);
+
+        auto side = [&] (float in, float modulator, std::vector<float>& ring, int& write)
+        {
+            const int length = static_cast<int> (ring.size());
+            const float delay = std::clamp (((0.5f * modulator + 0.5f) * 0.006f * depth + 0.0007f) * sampleRate,
+                                            1.0f, static_cast<float> (length - 3));
+            float position = static_cast<float> (write) - delay;
+            if (position < 0.0f)
+                position += static_cast<float> (length);
+            int i0 = static_cast<int> (position);
+            const float frac = position - static_cast<float> (i0);
+            if (i0 >= length)
+                i0 -= length;
+            const int i1 = i0 + 1 < length ? i0 + 1 : 0;
+            const float delayed = ring[static_cast<size_t> (i0)] + (ring[static_cast<size_t> (i1)] - ring[static_cast<size_t> (i0)]) * frac;
+
+            const float fed = in + sat (0.95f * feedback * delayed);
+            ring[static_cast<size_t> (write)] = std::isfinite (fed) ? fed : 0.0f;
+            if (++write >= length)
+                write = 0;
+            return in * (1.0f - 0.5f * mix) + 0.7f * mix * delayed;
+        };
+
+        l = side (l, std::sin (twoPi * phase), ringL, writeL);
+        r = side (r, std::sin (twoPi * (phase + 0.5f)), ringR, writeR);
+    }
+}
