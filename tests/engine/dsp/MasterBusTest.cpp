@@ -207,6 +207,32 @@ TEST (MasterBus, LowCutIsAFourthOrderHighPassAboveTwentyHz)
     EXPECT_NEAR (sineGainDb (p, 2000.0), 0.0, 0.05);
 }
 
+TEST (MasterBus, NewRateRedesignsAtTheNextSetParams)
+{
+    auto lowCut = bypassed();
+    lowCut.lowCutFreq = 100.0f;
+    auto peak = bypassed();
+    peak.eqOn = true;
+    peak.eqMidGain = 6.0f;
+
+    struct Case
+    {
+        zdsp::MasterParams params;
+        double frequency, gainDb;
+    };
+
+    for (const auto& c : { Case { lowCut, 100.0, -3.01 }, Case { peak, 1000.0, 6.0 } })
+    {
+        Bus b (c.params, 48000.0f);
+        b.bus.prepare (96000.0f);
+        b.bus.setParams (c.params); // the same record: only the rate changed
+
+        const auto out = b.sine (c.frequency, 0.25, 1.0);
+        EXPECT_NEAR (ztest::gainToDb (ztest::rmsOf (out, 72000) * std::sqrt (2.0) / 0.25), c.gainDb, 0.05)
+            << c.frequency;
+    }
+}
+
 TEST (MasterBus, EqualiserBandsReachTheirGains)
 {
     struct Case
