@@ -210,7 +210,7 @@ namespace zdsp
         float l = finiteOrZero (left);
         float r = finiteOrZero (right);
 
-        // 1-3: low cut, EQ, graphic EQ.
+        // Low cut, EQ, graphic EQ.
         if (params.lowCutFreq > 20.5f || params.eqOn || params.geqOn)
         {
             l = processFilters (l, 0);
@@ -223,7 +223,7 @@ namespace zdsp
             }
         }
 
-        // 4: compressor with a 6 dB soft knee.
+        // Compressor with a 6 dB soft knee.
         if (params.compOn)
         {
             const float x = std::max (std::abs (l), std::abs (r));
@@ -248,14 +248,14 @@ namespace zdsp
             compReductionDb = 0.0f;
         }
 
-        // 5: saturation.
+        // Saturation.
         if (params.satOn)
         {
             l += ((saturate (satK * l + satBias) - satBiasOut) * satNorm - l) * params.satMix;
             r += ((saturate (satK * r + satBias) - satBiasOut) * satNorm - r) * params.satMix;
         }
 
-        // 6: stereo width.
+        // Stereo width.
         if (params.width != 1.0f)
         {
             const float m = (l + r) * 0.5f;
@@ -270,7 +270,7 @@ namespace zdsp
             l = r = 0.0f;
         }
 
-        // 7: look-ahead limiter.
+        // Look-ahead limiter.
         float reduction = 0.0f;
 
         if (params.limOn)
@@ -299,11 +299,11 @@ namespace zdsp
             reduction = -20.0f * std::log10 (limSmoothed + 1.0e-9f);
         }
 
-        // 8: output gain.
+        // Output gain.
         l = finiteOrZero (l * params.outGain);
         r = finiteOrZero (r * params.outGain);
 
-        // 9: loudness and the automatic gain that follows it.
+        // Loudness and the automatic gain that follows it.
         if (loudness.process (l, r))
         {
             const float st = loudness.shortTerm;
@@ -322,7 +322,7 @@ namespace zdsp
             autoGainShown = params.lufsAuto ? autoGainDb : 0.0f;
         }
 
-        // 10: meters with a 300 ms fall.
+        // Meters with a 300 ms fall.
         peakL = std::max (std::abs (l), peakL.load() * meterDecay);
         peakR = std::max (std::abs (r), peakR.load() * meterDecay);
         limReductionDb = std::max (reduction, limReductionDb.load() * meterDecay);
