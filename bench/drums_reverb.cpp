@@ -2,7 +2,7 @@
 // its reverb, as ratios against a baseline of one stereo filter section in the same process.
 
 #include "instrument/DrumSynth.h"
-#include "instrument/FilterSection.h"
+#include "engine/dsp/Biquad.h"
 #include "instrument/Reverb.h"
 
 #include <chrono>
@@ -34,8 +34,8 @@ namespace
 
 int main()
 {
-    zavo::FilterSection sectionL, sectionR;
-    sectionL.setLowPass (0.1, 0.05);
+    zdsp::Biquad sectionL, sectionR;
+    sectionL.makeLowPass (0.1, 0.05);
     sectionR.copyDesign (sectionL);
     const double baseline = nanosecondsPerSample ([&] (int i)
     {

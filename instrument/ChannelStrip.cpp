@@ -33,24 +33,24 @@ namespace zavo
 
         if (dirty || p.lo != designed.lo)
         {
-            lowL.setLowShelf (omega (180.0), amp (p.lo));
+            lowL.makeLowShelf (omega (180.0), amp (p.lo));
             lowR.copyDesign (lowL);
         }
         if (dirty || p.mid != designed.mid || p.mfreq != designed.mfreq)
         {
             const double w = omega (p.mfreq);
-            midL.setPeak (w, std::sin (w) / 1.8, amp (p.mid));
+            midL.makePeak (w, std::sin (w) / 1.8, amp (p.mid));
             midR.copyDesign (midL);
         }
         if (dirty || p.hi != designed.hi)
         {
-            highL.setHighShelf (omega (4500.0), amp (p.hi));
+            highL.makeHighShelf (omega (4500.0), amp (p.hi));
             highR.copyDesign (highL);
         }
         if (dirty)
         {
             const double w = omega (100.0);
-            hpfL.setHighPass (w, std::sin (w) / 1.414);
+            hpfL.makeHighPass (w, std::sin (w) / 1.414);
             hpfR.copyDesign (hpfL);
         }
         if (dirty || p.filt != designed.filt)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/FilterSection.h"
+#include "engine/dsp/Biquad.h"
 
 namespace zavo
 {
@@ -30,7 +30,7 @@ namespace zavo
     struct ChannelStrip
     {
         float rate = 44100.0f;
-        FilterSection hpfL, hpfR, lowL, lowR, midL, midR, highL, highR;
+        zdsp::Biquad hpfL, hpfR, lowL, lowR, midL, midR, highL, highR;
         float djL[2] {}, djR[2] {};
         float djRate = 44100.0f;
         ChannelParams designed;

@@ -44,14 +44,14 @@ namespace zavo
     {
         // Both halves of a crossover share one corner, capped below the Nyquist frequency, so
         // that the bands still add up flat at low sample rates.
-        auto design = [this] (float f, std::array<FilterSection, 2>& lpL, std::array<FilterSection, 2>& lpR,
-                              std::array<FilterSection, 2>& hpL, std::array<FilterSection, 2>& hpR)
+        auto design = [this] (float f, std::array<zdsp::Biquad, 2>& lpL, std::array<zdsp::Biquad, 2>& lpR,
+                              std::array<zdsp::Biquad, 2>& hpL, std::array<zdsp::Biquad, 2>& hpR)
         {
             const double w = 2.0 * pi * std::min (static_cast<double> (f), 0.45 * rate) / rate;
             const double alpha = std::sin (w) / 1.41421356;
-            FilterSection lp, hp;
-            lp.setLowPass (w, alpha);
-            hp.setHighPass (w, alpha);
+            zdsp::Biquad lp, hp;
+            lp.makeLowPass (w, alpha);
+            hp.makeHighPass (w, alpha);
             for (int i = 0; i < 2; ++i)
             {
                 lpL[static_cast<size_t> (i)].copyDesign (lp);
@@ -115,7 +115,7 @@ namespace zavo
             if (p.xLo != designedXLo || p.xHi != designedXHi)
                 designCrossovers (p.xLo, p.xHi);
 
-            auto twice = [] (std::array<FilterSection, 2>& s, float x) { return s[1].process (s[0].process (x)); };
+            auto twice = [] (std::array<zdsp::Biquad, 2>& s, float x) { return s[1].process (s[0].process (x)); };
 
             float bandL[3], bandR[3];
             bandL[0] = twice (lowPassLoL, left);

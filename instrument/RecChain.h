@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/FilterSection.h"
+#include "engine/dsp/Biquad.h"
 
 #include <array>
 #include <atomic>
@@ -31,8 +31,8 @@ namespace zavo
 
         float rate = 44100.0f;
         // Two identical Butterworth sections in series per crossover filter and channel.
-        std::array<FilterSection, 2> lowPassLoL, lowPassLoR, highPassLoL, highPassLoR;
-        std::array<FilterSection, 2> lowPassHiL, lowPassHiR, highPassHiL, highPassHiR;
+        std::array<zdsp::Biquad, 2> lowPassLoL, lowPassLoR, highPassLoL, highPassLoR;
+        std::array<zdsp::Biquad, 2> lowPassHiL, lowPassHiR, highPassHiL, highPassHiR;
         float bandEnv[3] {};
         float bandGr[3] {};
         float designedXLo = -1.0f, designedXHi = -1.0f;

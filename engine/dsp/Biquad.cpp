@@ -29,6 +29,12 @@ namespace zdsp
         a2 = c[4];
     }
 
+    void Biquad::makeLowPass (double w, double alpha) noexcept
+    {
+        const double cw = std::cos (w);
+        setCoefficients ((1.0 - cw) / 2.0, 1.0 - cw, (1.0 - cw) / 2.0, 1.0 + alpha, -2.0 * cw, 1.0 - alpha);
+    }
+
     void Biquad::makeHighPass (double w, double alpha) noexcept
     {
         const double cw = std::cos (w);

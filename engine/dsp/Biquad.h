@@ -19,10 +19,21 @@ namespace zdsp
 
         void reset() noexcept { s1 = s2 = 0.0f; }
 
+        // Takes another section's coefficients and keeps this section's states.
+        void copyDesign (const Biquad& other) noexcept
+        {
+            b0 = other.b0;
+            b1 = other.b1;
+            b2 = other.b2;
+            a1 = other.a1;
+            a2 = other.a2;
+        }
+
         // Stores the coefficients divided by a0.
         void setCoefficients (double nb0, double nb1, double nb2, double na0, double na1, double na2) noexcept;
 
         // Cookbook designs; w = 2 pi f / fs, alpha as the caller chose it, A = 10^(gain / 40).
+        void makeLowPass (double w, double alpha) noexcept;
         void makeHighPass (double w, double alpha) noexcept;
         void makeLowShelf (double w, double A) noexcept;
         void makeHighShelf (double w, double A) noexcept;

@@ -9,7 +9,7 @@ namespace
     constexpr double pi = 3.14159265358979323846;
 
     // Magnitude response of a section, in dB, at frequency f for the given rate.
-    double responseDb (const zavo::FilterSection& s, double f, double rate)
+    double responseDb (const zdsp::Biquad& s, double f, double rate)
     {
         const std::complex<double> z1 = std::polar (1.0, -2.0 * pi * f / rate);
         const double b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
