@@ -76,6 +76,19 @@ namespace zdaw
         void clear();
 
         //==============================================================================
+        // Tracks and play lists (message thread).
+        // Creates a track of the given kind with its sound source; the engine owns it.
+        Track* addTrack (int kind, const juce::String& name, int colour);
+        // Rebuilds a track's play lists from its clips and publishes them under its playLock.
+        void syncTrack (int index);
+        // The track that keys the sidechain ducking, or -1.
+        int32_t keyTrack() const;
+
+        // Audio thread: adds the note-ons and note-offs of the chunk that starts at playheadBeat
+        // and lasts numSamples to the buffer. Allocates nothing.
+        void addArrangementNotes (Track& track, juce::MidiBuffer& buffer, int numSamples, int channel) noexcept;
+
+        //==============================================================================
         // Tempo map (message thread, except where noted).
         void rebuildTempo();
         double tempoAt (double beat) const;   // any thread; never waits
@@ -243,6 +256,7 @@ namespace zdaw
         juce::AudioProcessLoadMeasurer loadMeasurer;
 
     private:
+        void forgetRecordClip() noexcept;
         double tempoAtLocked (double beat) const noexcept;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DawEngine)

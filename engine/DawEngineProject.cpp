@@ -11,6 +11,13 @@ namespace zdaw
         return last;
     }
 
+    void DawEngine::forgetRecordClip() noexcept
+    {
+        // Track indices have changed: the clip that took the last recorded note is looked up afresh.
+        recClipTrack = -1;
+        recClipIndex = -1;
+    }
+
     void DawEngine::removeTrack (int index)
     {
         if (index < 0 || index >= static_cast<int> (tracks.size()))
@@ -29,6 +36,8 @@ namespace zdaw
             remaining = static_cast<int> (tracks.size());
         }
 
+        forgetRecordClip();
+
         const int live = liveTrack.load();
         liveTrack.store (live < 0 ? 0 : std::min (live, std::max (remaining, 1) - 1));
 
@@ -42,8 +51,11 @@ namespace zdaw
         if (index < 0 || index >= count || target < 0 || target >= count)
             return;
 
-        const juce::SpinLock::ScopedLockType sl (lock);
-        std::swap (tracks[static_cast<size_t> (index)], tracks[static_cast<size_t> (target)]);
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+            std::swap (tracks[static_cast<size_t> (index)], tracks[static_cast<size_t> (target)]);
+        }
+        forgetRecordClip();
     }
 
     void DawEngine::clear()
@@ -58,6 +70,7 @@ namespace zdaw
 
         sections.clear();
         liveTrack.store (0);
+        forgetRecordClip();
 
         while (! taken.empty())
             taken.pop_back();

@@ -1,5 +1,7 @@
 #include "engine/DawEngine.h"
 
+#include "platform/Files.h"
+
 namespace zdaw
 {
     std::shared_ptr<Sample> DawEngine::loadSample (const juce::File& file)
@@ -7,6 +9,11 @@ namespace zdaw
         const auto path = file.getFullPathName();
         if (const auto found = sampleCache.find (path); found != sampleCache.end())
             return found->second;
+
+        // Only existing regular files are opened: a FIFO or device named in a project would block
+        // or feed endless data.
+        if (! zplat::isRegularFile (file))
+            return {};
 
         std::unique_ptr<juce::AudioFormatReader> reader (audioFormats.createReaderFor (file));
         if (reader == nullptr || ! std::isfinite (reader->sampleRate) || reader->sampleRate <= 0.0

@@ -9,6 +9,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -70,5 +71,10 @@ namespace zdaw
         juce::MidiBuffer midi;
         uint64_t sounding[2] = { 0, 0 };
         double lastEnd = -1.0;
+
+        // For each sounding pitch: the start and scheduled end beat of the note that switched it
+        // on, so the pitch is ended on time even when an edit has removed the note since.
+        std::array<double, 128> soundingStart {};
+        std::array<double, 128> soundingEnd {};
     };
 }
