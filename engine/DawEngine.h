@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/MidiMap.h"
 #include "engine/DJMixer.h"
 #include "engine/Section.h"
 #include "engine/TempoSeg.h"
@@ -132,6 +133,7 @@ namespace zdaw
         juce::AudioPluginFormatManager pluginFormats;
         juce::KnownPluginList knownPlugins;
         DJMixer dj;
+        MidiMap midiMap;
         juce::SpinLock djLock;
         std::map<juce::String, std::shared_ptr<Sample>> sampleCache;
         juce::AudioFormatManager audioFormats;

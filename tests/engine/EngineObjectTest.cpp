@@ -18,6 +18,7 @@ TEST_F (EngineObjectTest, StartsWithAnEmptyStoppedProject)
     EXPECT_EQ (engine.queuedLen.load(), 8);
     EXPECT_TRUE (engine.countIn.load());
     EXPECT_EQ (engine.lastBar(), 0);
+    EXPECT_EQ (engine.midiMap.name, "Mijn controller");
     EXPECT_EQ (engine.audioFormats.getNumKnownFormats(), 4);
     EXPECT_EQ (engine.recFifo.getFreeSpace(), zdaw::DawEngine::recFifoSize - 1);
 }
