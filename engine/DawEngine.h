@@ -188,7 +188,7 @@ namespace zdaw
 
         // Device, export, idle and MIDI output
         juce::AudioDeviceManager deviceManager;
-        int32_t markerEveryBars = 4;
+        std::atomic<int32_t> markerEveryBars { 4 };
         std::atomic<bool> idleStop { true };
         std::atomic<double> lastActivityMs { 0.0 };
         std::atomic<int32_t> idleLoudestTrack { -1 };
