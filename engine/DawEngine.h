@@ -120,6 +120,20 @@ namespace zdaw
         bool loadDeck (int deck, const juce::File& file);
 
         //==============================================================================
+        // Mixing core: audio thread, or an offline render's thread holding `lock`.
+        // Overwrites left and right with the full mix of n samples; `midi` is the chunk's live
+        // MIDI input, used only when `live` (which also brings in the DJ decks and the preview).
+        void renderChunk (float* left, float* right, int n, bool live, juce::MidiBuffer& midi);
+        // Renders one track's sound source into its work buffer.
+        void renderTrack (int index, int n, bool live, juce::MidiBuffer& midi, int liveTrackIndex);
+        // Adds the track's audio play clips of the chunk.
+        void renderAudioTrack (Track& track, float* left, float* right, int n);
+        // Inserts, then the channel strip, in place on the track's work buffer.
+        void processTrackFx (Track& track, int n);
+        // Sizes the send buffers (never shrinking) and the 4 s send B delay lines.
+        void ensureFxBuffers (int n);
+
+        //==============================================================================
         // Project
         juce::String projectName { "Nieuw project" };
         juce::File projectFile;
@@ -260,6 +274,9 @@ namespace zdaw
     private:
         void forgetRecordClip() noexcept;
         double tempoAtLocked (double beat) const noexcept;
+        void renderDucking (Track& key, int n) noexcept;
+        void renderTempoDelay (float* left, float* right, int n) noexcept;
+        void renderPreview (float* left, float* right, int n) noexcept;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DawEngine)
     };

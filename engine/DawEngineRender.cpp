@@ -1,0 +1,457 @@
+#include "engine/DawEngine.h"
+
+// The mixing core: everything here runs on the audio thread, or on an offline render's thread
+// that holds the engine lock. Nothing allocates except a track's work buffer growing for a chunk
+// longer than any before, and every lock is only tried.
+
+namespace zdaw
+{
+    namespace
+    {
+        constexpr float sqrt2 = 1.41421356f;
+        constexpr int maxDuckTriggers = 64;
+        constexpr double delayNoteBeats[] = { 0.5, 0.75, 1.0, 1.0 / 3.0, 0.25 };
+
+        float decayed (const std::atomic<float>& meter, float peak) noexcept
+        {
+            return juce::jmax (meter.load (std::memory_order_relaxed) * 0.9f, peak);
+        }
+
+        void zeroNonFinite (float* data, int n) noexcept
+        {
+            for (int k = 0; k < n; ++k)
+                if (! std::isfinite (data[k]))
+                    data[k] = 0.0f;
+        }
+
+    }
+
+    void DawEngine::renderChunk (float* left, float* right, int n, bool live, juce::MidiBuffer& midi)
+    {
+        const double rate = sampleRate.load();
+        beatsPerSample = bpm.load() / 60.0 / rate;
+
+        juce::FloatVectorOperations::clear (left, n);
+        juce::FloatVectorOperations::clear (right, n);
+        ensureFxBuffers (n);
+        for (auto* buffer : { &sendABufL, &sendABufR, &sendBBufL, &sendBBufR })
+            juce::FloatVectorOperations::clear (buffer->data(), n);
+
+        const int numTracks = (int) tracks.size();
+        bool anySolo = false, anyDuck = false;
+        for (const auto& t : tracks)
+        {
+            anySolo = anySolo || t->solo.load();
+            anyDuck = anyDuck || t->duck.load();
+        }
+        const int liveInput = liveTrack.load();
+
+        const int key = keyTrack();
+        const bool ducking = key >= 0 && anyDuck;
+        if (ducking)
+        {
+            renderTrack (key, n, live, midi, liveInput);
+            processTrackFx (*tracks[(size_t) key], n);
+            renderDucking (*tracks[(size_t) key], n);
+        }
+
+        for (int i = 0; i < numTracks; ++i)
+        {
+            auto& track = *tracks[(size_t) i];
+            if (! (ducking && i == key))
+            {
+                renderTrack (i, n, live, midi, liveInput);
+                processTrackFx (track, n);
+            }
+
+            float g = track.vol.load();
+            if (track.mute.load())
+                g = 0.0f;
+            else if (anySolo && ! track.solo.load())
+                g = 0.0f;
+
+            const float pan = juce::jlimit (-1.0f, 1.0f, std::isfinite (track.pan.load()) ? track.pan.load() : 0.0f);
+            const float gL = g * std::sqrt ((1.0f - pan) * 0.5f) * sqrt2;
+            const float gR = g * std::sqrt ((1.0f + pan) * 0.5f) * sqrt2;
+            const bool ducked = ducking && i != key && track.duck.load();
+            const float sendA = track.sendA.load(), sendB = track.sendB.load();
+
+            const float* w0 = track.work.getReadPointer (0);
+            const float* w1 = track.work.getReadPointer (1);
+            float peakL = 0.0f, peakR = 0.0f;
+            for (int k = 0; k < n; ++k)
+            {
+                const float d = ducked ? duckGain[(size_t) k] : 1.0f;
+                const float l = w0[k] * gL * d;
+                const float r = w1[k] * gR * d;
+                left[k] += l;
+                right[k] += r;
+                if (sendA > 0.0f)
+                {
+                    sendABufL[(size_t) k] += l * sendA;
+                    sendABufR[(size_t) k] += r * sendA;
+                }
+                if (sendB > 0.0f)
+                {
+                    sendBBufL[(size_t) k] += l * sendB;
+                    sendBBufR[(size_t) k] += r * sendB;
+                }
+                peakL = juce::jmax (peakL, std::abs (l));
+                peakR = juce::jmax (peakR, std::abs (r));
+            }
+            track.meterL = decayed (track.meterL, peakL);
+            track.meterR = decayed (track.meterR, peakR);
+        }
+
+        // Send A: reverb.
+        juce::Reverb::Parameters reverb;
+        reverb.roomSize = revSize.load();
+        reverb.damping = revDamp.load();
+        reverb.wetLevel = 1.0f;
+        reverb.dryLevel = 0.0f;
+        reverb.width = revWidth.load();
+        reverb.freezeMode = 0.0f;
+        sendReverb.setParameters (reverb);
+        sendReverb.processStereo (sendABufL.data(), sendABufR.data(), n);
+        const float revGain = revReturn.load();
+        float returnPeak = 0.0f;
+        for (int k = 0; k < n; ++k)
+        {
+            const float l = sendABufL[(size_t) k] * revGain;
+            left[k] += l;
+            right[k] += sendABufR[(size_t) k] * revGain;
+            returnPeak = juce::jmax (returnPeak, std::abs (l));
+        }
+        sendAPeak = decayed (sendAPeak, returnPeak);
+
+        renderTempoDelay (left, right, n);
+
+        if (live)
+        {
+            if (dj.active.load())
+            {
+                const juce::SpinLock::ScopedTryLockType djTry (djLock);
+                if (djTry.isLocked())
+                    dj.renderDecks (left, right, n, rate);
+            }
+            renderPreview (left, right, n);
+        }
+
+        // One runaway value in a track or a send must not reach (and poison) the master bus.
+        zeroNonFinite (left, n);
+        zeroNonFinite (right, n);
+
+        const float gain = masterGain.load();
+        float outL = 0.0f, outR = 0.0f;
+        for (int k = 0; k < n; ++k)
+        {
+            float l = left[k] * gain, r = right[k] * gain;
+            masterBus.process (l, r);
+            left[k] = l;
+            right[k] = r;
+            outL = juce::jmax (outL, std::abs (l));
+            outR = juce::jmax (outR, std::abs (r));
+        }
+        masterPeakL = decayed (masterPeakL, outL);
+        masterPeakR = decayed (masterPeakR, outR);
+    }
+
+    void DawEngine::renderDucking (Track& key, int n) noexcept
+    {
+        const double rate = sampleRate.load();
+        const auto r = (float) std::exp (-1.0 / (juce::jmax (scRelease.load(), 10.0f) * 0.001 * rate));
+        const auto fast = (float) std::exp (-1.0 / (0.004 * rate));
+        const auto slow = (float) std::exp (-1.0 / (0.12 * rate));
+        const auto hold = (int32_t) (rate * 0.06);
+        const float amount = scAmount.load();
+        const bool kickKey = key.kind == Track::kickKind;
+
+        int triggers[maxDuckTriggers];
+        int numTriggers = 0;
+        for (const auto meta : key.midi)
+        {
+            if (numTriggers >= maxDuckTriggers)
+                break;
+            const auto m = meta.getMessage();
+            if (m.isNoteOn() && (kickKey || m.getNoteNumber() == 36 || m.getNoteNumber() == 35))
+                triggers[numTriggers++] = meta.samplePosition;
+        }
+
+        const bool triggerMode = kickKey || numTriggers > 0;
+        const float* w0 = key.work.getReadPointer (0);
+        const float* w1 = key.work.getReadPointer (1);
+        int next = 0;
+
+        for (int k = 0; k < n; ++k)
+        {
+            const float x = juce::jmax (std::abs (w0[k]), std::abs (w1[k]));
+            duckFast = x > duckFast ? x : duckFast * fast;
+            duckSlow = x > duckSlow ? duckSlow + (x - duckSlow) * 0.002f : duckSlow * slow;
+            if (duckHold > 0)
+                --duckHold;
+
+            if (triggerMode)
+            {
+                if (next < numTriggers && k >= triggers[next])
+                {
+                    while (next < numTriggers && triggers[next] <= k)
+                        ++next;
+                    duckEnv = 1.0f;
+                    duckHold = hold;
+                }
+                else
+                {
+                    duckEnv *= r;
+                }
+            }
+            else if (duckHold == 0 && duckFast > 0.05f && duckFast > 1.6f * duckSlow)
+            {
+                duckEnv = 1.0f;
+                duckHold = hold;
+            }
+            else
+            {
+                duckEnv *= r;
+            }
+
+            duckGain[(size_t) k] = 1.0f - amount * duckEnv;
+        }
+    }
+
+    void DawEngine::renderTempoDelay (float* left, float* right, int n) noexcept
+    {
+        const double rate = sampleRate.load();
+        const int lineLength = (int) delayL.size();
+        const double beats = delayNoteBeats[juce::jlimit (0, 4, (int) dlyNote.load())];
+        const auto s = (int) (beats * 60.0 / juce::jmax (bpm.load(), 20.0) * rate);
+        const int delay = s <= 0 ? 1 : juce::jmin (s, lineLength - 2);
+        const float fb = juce::jlimit (0.0f, 0.95f, dlyFb.load());
+        const float tone = dlyTone.load();
+        const auto c = (float) std::exp (-2.0 * juce::MathConstants<double>::pi * (tone * tone * 15000.0 + 800.0) / rate);
+        const float back = dlyReturn.load();
+
+        float returnPeak = 0.0f;
+        for (int k = 0; k < n; ++k)
+        {
+            int read = delayWrite - delay;
+            if (read < 0)
+                read += lineLength;
+            const float tapL = delayL[(size_t) read];
+            const float tapR = delayR[(size_t) read];
+            delayTone[0] += (tapR - delayTone[0]) * (1.0f - c);
+            delayTone[1] += (tapL - delayTone[1]) * (1.0f - c);
+            delayL[(size_t) delayWrite] = delayTone[0] * fb + sendBBufL[(size_t) k];
+            delayR[(size_t) delayWrite] = delayTone[1] * fb + 0.3f * sendBBufR[(size_t) k];
+            if (++delayWrite >= lineLength)
+                delayWrite = 0;
+            left[k] += tapL * back;
+            right[k] += tapR * back;
+            returnPeak = juce::jmax (returnPeak, std::abs (tapL * back));
+        }
+        sendBPeak = decayed (sendBPeak, returnPeak);
+    }
+
+    void DawEngine::renderPreview (float* left, float* right, int n) noexcept
+    {
+        const juce::SpinLock::ScopedTryLockType previewTry (previewLock);
+        if (! previewTry.isLocked() || preview == nullptr)
+            return;
+
+        const auto& buffer = preview->buffer;
+        const int frames = buffer.getNumSamples();
+        const float* ch0 = buffer.getReadPointer (0);
+        const float* ch1 = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : ch0;
+        const double step = preview->rate / sampleRate.load();
+
+        for (int k = 0; k < n && previewPos < frames - 1; ++k)
+        {
+            const auto i = (int) previewPos;
+            left[k] += ch0[i] * 0.8f;
+            right[k] += ch1[i] * 0.8f;
+            previewPos += step;
+        }
+
+        // The sample is only released here when it is not shared; the cache keeps every preview.
+        if (previewPos >= frames - 1)
+            preview.reset();
+    }
+
+    void DawEngine::renderTrack (int index, int n, bool live, juce::MidiBuffer& liveMidi, int liveTrackIndex)
+    {
+        auto& track = *tracks[(size_t) index];
+
+        int channels = 2;
+        if (track.plugin != nullptr && track.kind == Track::pluginKind)
+            channels = juce::jmax (2, track.plugin->getTotalNumInputChannels(), track.plugin->getTotalNumOutputChannels());
+
+        if (track.work.getNumChannels() < channels || track.work.getNumSamples() < n)
+            track.work.setSize (channels, juce::jmax (blockSize.load(), n), false, true, true);
+
+        juce::AudioBuffer<float> view (track.work.getArrayOfWritePointers(), channels, n);
+        view.clear();
+
+        if (track.kind == Track::videoKind)
+            return;
+
+        if (track.kind == Track::audioKind)
+        {
+            renderAudioTrack (track, track.work.getWritePointer (0), track.work.getWritePointer (1), n);
+            return;
+        }
+
+        track.midi.clear();
+        const int ch = (track.kind == Track::instrumentKind || track.kind == Track::pluginKind) ? 1 : 10;
+
+        if (live && index == liveTrackIndex)
+        {
+            const bool rec = recording.load() && playheadPlaying.load();
+            const double bps = beatsPerSample.load(), start = playheadBeat.load();
+            for (const auto meta : liveMidi)
+            {
+                auto m = meta.getMessage();
+                if (m.isNoteOnOrOff())
+                {
+                    m.setChannel (ch);
+                    if (rec)
+                    {
+                        const auto scope = recFifo.write (1);
+                        if (scope.blockSize1 > 0)
+                            recEvents[(size_t) scope.startIndex1] = { index, m.getNoteNumber(),
+                                                                       m.isNoteOn() ? (int) m.getVelocity() : 0,
+                                                                       meta.samplePosition * bps + start };
+                    }
+                }
+                track.midi.addEvent (m, meta.samplePosition);
+            }
+        }
+
+        addArrangementNotes (track, track.midi, n, ch);
+
+        if (live && track.extCh.load() > 0)
+        {
+            const int out = juce::jlimit (1, 16, (int) track.extCh.load());
+            for (const auto meta : track.midi)
+            {
+                auto m = meta.getMessage();
+                if (m.isNoteOnOrOff() || m.isController())
+                {
+                    m.setChannel (out);
+                    midiOutBuffer.addEvent (m, subBlockOffset + meta.samplePosition);
+                }
+            }
+        }
+
+        if (track.kick != nullptr)
+            track.kick->render (track.midi, track.work.getWritePointer (0), track.work.getWritePointer (1), n);
+        else if (track.plugin != nullptr)
+        {
+            track.plugin->processBlock (view, track.midi);
+            if (track.plugin->getTotalNumOutputChannels() == 1)
+                view.copyFrom (1, 0, view, 0, 0, n);
+        }
+    }
+
+    void DawEngine::processTrackFx (Track& track, int n)
+    {
+        juce::MidiBuffer none;
+        for (auto& insert : track.inserts)
+        {
+            if (insert == nullptr)
+                continue;
+
+            const int needed = juce::jmax (2, insert->getTotalNumInputChannels(), insert->getTotalNumOutputChannels());
+            if (track.work.getNumChannels() < needed)
+                continue;
+
+            juce::AudioBuffer<float> view (track.work.getArrayOfWritePointers(), needed, n);
+            for (int c = 2; c < needed; ++c)
+                view.clear (c, 0, n);
+            insert->processBlock (view, none);
+        }
+
+        if (track.strip.eq.load() || track.strip.comp.load())
+            track.strip.process (track.work.getWritePointer (0), track.work.getWritePointer (1), n, sampleRate.load());
+
+        // A plug-in that produced a non-number must not silence the rest of the mix.
+        zeroNonFinite (track.work.getWritePointer (0), n);
+        zeroNonFinite (track.work.getWritePointer (1), n);
+    }
+
+    void DawEngine::renderAudioTrack (Track& track, float* left, float* right, int n)
+    {
+        if (! playheadPlaying.load())
+            return;
+
+        const juce::SpinLock::ScopedTryLockType playTry (track.playLock);
+        if (! playTry.isLocked())
+            return;
+
+        const double rate = sampleRate.load();
+        const double B = juce::jmax (bpm.load(), 20.0);
+        const double d = B / 60.0 / rate;
+        const double u0 = playheadBeat.load();
+        const double u1 = u0 + n * d;
+        const double edge = 0.004 * rate; // 4 ms of de-click at both ends
+
+        for (const auto& clip : track.playClips)
+        {
+            if (clip.sample == nullptr || clip.endBeat <= u0 || clip.startBeat >= u1)
+                continue;
+
+            const auto& buffer = clip.sample->buffer;
+            const int frames = buffer.getNumSamples();
+            if (frames < 2)
+                continue;
+
+            const double fr = clip.sample->rate;
+            const float* ch0 = buffer.getReadPointer (0);
+            const float* ch1 = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : ch0;
+
+            double speed = 1.0;
+            const double T = (clip.endBeat - clip.startBeat) * 60.0 / B;
+            if (clip.srcBpm > 1.0)
+                speed = B / clip.srcBpm;
+            else if (clip.fit && T > 0.01)
+                speed = (clip.sample->seconds - clip.offset) / T;
+
+            const double offsetFrames = clip.offset * fr;
+            const double loopSpan = frames - 1 - offsetFrames;
+
+            for (int k = 0; k < n; ++k)
+            {
+                const double t = u0 + k * d;
+                if (t < clip.startBeat || t >= clip.endBeat)
+                    continue;
+
+                const double a = t - clip.startBeat;
+                double P = (a * 60.0 / B * speed + clip.offset) * fr;
+                if (P >= frames - 1)
+                {
+                    if (clip.loop && loopSpan >= 2.0)
+                        P = offsetFrames + std::fmod (P - offsetFrames, loopSpan);
+                    else
+                        continue;
+                }
+                if (! (P >= 0.0)) // before the file start (a negative offset) or not a number
+                    continue;
+
+                double gain = clip.gain;
+                const double played = a / d, left4 = (clip.endBeat - t) / d;
+                if (played < edge)
+                    gain *= played / edge;
+                if (left4 < edge)
+                    gain *= left4 / edge;
+                if (clip.fadeIn > 0.0 && a < clip.fadeIn)
+                    gain *= std::sin (a * juce::MathConstants<double>::halfPi / clip.fadeIn);
+                if (clip.fadeOut > 0.0 && clip.endBeat - t < clip.fadeOut)
+                    gain *= std::sin ((clip.endBeat - t) * juce::MathConstants<double>::halfPi / clip.fadeOut);
+
+                const auto i0 = (int) P;
+                const int i1 = juce::jmin (i0 + 1, frames - 1);
+                const double frac = P - i0;
+                left[k] += (float) ((ch0[i0] + (ch0[i1] - ch0[i0]) * frac) * gain);
+                right[k] += (float) ((ch1[i0] + (ch1[i1] - ch1[i0]) * frac) * gain);
+            }
+        }
+    }
+}
