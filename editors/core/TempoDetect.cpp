@@ -58,6 +58,23 @@ namespace zdaw
             return sum;
         }
 
+        double refineBetweenFrames (const std::vector<float>& env, double framesPerMinute, double bpm)
+        {
+            const auto centre = (long long) std::llround (framesPerMinute / bpm);
+            double weighted = 0.0, total = 0.0;
+
+            for (long long lag = centre - 1; lag <= centre + 1; ++lag)
+            {
+                if (lag < 1)
+                    continue;
+                const double s = score (env, framesPerMinute, framesPerMinute / (double) lag);
+                weighted += s * (double) lag;
+                total += s;
+            }
+
+            return total > 0.0 ? framesPerMinute / (weighted / total) : bpm;
+        }
+
         // Frame offset within one beat whose comb of beat-spaced frames holds the most onset energy.
         int beatPhase (const std::vector<float>& env, double framesPerBeat)
         {
@@ -122,6 +139,12 @@ namespace zdaw
                 bpm = t;
             }
         }
+
+        // The interpolated score peaks at whole-frame lags, so the searches alone land on
+        // D / lag: up to half a lag step (about 0.4 BPM at 128, 0.7 at 174) from the true
+        // tempo, too far for the snap below. The centroid of the score at the neighbouring
+        // whole lags places the beat between frames.
+        bpm = refineBetweenFrames (env, framesPerMinute, bpm);
 
         while (bpm < 120.0 && 2.0 * bpm <= 200.0)
             bpm *= 2.0;

@@ -56,13 +56,29 @@ TEST_P (TempoDetectClicks, FindsTempoAndFirstBeat)
 
 INSTANTIATE_TEST_SUITE_P (Tempi, TempoDetectClicks,
                           ::testing::Values (ClickCase { 128.0, 48000.0, 0.0, 128.0 },
-                                             ClickCase { 120.0, 44100.0, 0.0, 120.0 },
+                                             ClickCase { 128.0, 44100.0, 0.0, 128.0 },
                                              ClickCase { 90.0, 48000.0, 0.0, 180.0 },
                                              ClickCase { 110.0, 48000.0, 0.0, 110.0 },
                                              ClickCase { 150.0, 48000.0, 0.0, 150.0 },
                                              ClickCase { 174.0, 44100.0, 0.0, 174.0 },
                                              ClickCase { 140.0, 48000.0, 0.2, 140.0 },
                                              ClickCase { 124.0, 44100.0, 0.31, 124.0 }));
+
+TEST (TempoDetect, WholeTempiAtCommonRatesComeOutWhole)
+{
+    // The beat of most tempi falls between two 128-sample frames; the result must still be the
+    // tempo itself, not the tempo of the nearest whole frame.
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        for (int tempo = 101; tempo <= 199; tempo += 7)
+        {
+            const auto buffer = clickTrack (tempo, rate, 20.0, 0.05);
+            double firstBeat = -1.0;
+            EXPECT_EQ (zdaw::detectBpm (buffer, rate, firstBeat), (double) tempo) << tempo << " BPM at " << rate;
+            EXPECT_NEAR (firstBeat, 0.05, 128.0 / rate + 1e-9) << tempo << " BPM at " << rate;
+        }
+    }
+}
 
 TEST (TempoDetect, NoTempoInTooShortSilentOrSingleHitBuffers)
 {
