@@ -5,6 +5,7 @@ namespace zdaw
     DawEngine::DawEngine()
     {
         pluginFormats.addDefaultFormats();
+        loadPluginList();
         audioFormats.registerBasicFormats();
         masterBus.prepare (static_cast<float> (sampleRate.load()));
         masterBus.setParams (zdsp::MasterParams());

@@ -2,6 +2,7 @@
 
 #include "app/core/MidiMap.h"
 #include "engine/DJMixer.h"
+#include "engine/PluginHost.h"
 #include "engine/Section.h"
 #include "engine/TempoSeg.h"
 #include "engine/Track.h"
@@ -61,6 +62,48 @@ namespace zdaw
 
         // The play head: the start of the chunk being rendered, as written before each chunk.
         juce::Optional<juce::AudioPlayHead::PositionInfo> getPosition() const override;
+
+        //==============================================================================
+        // Audio device and plug-in hosting (message thread, except where noted).
+
+        // Opens the stored device (the device manager's state XML, may be null), else the default
+        // output, else the first device type that opens one; logs what it opened and registers
+        // the engine as audio callback and as callback of every MIDI input.
+        void startAudio (const juce::XmlElement* savedState);
+
+        // "name / type / rate Hz / block samples" of the open device, or "GEEN audio-uitgang".
+        juce::String audioDescription() const;
+        static juce::String describeDevice (juce::AudioIODevice* device);
+
+        // Documents/ZavoStudio/plugins.xml (the folder is created when missing).
+        static juce::File pluginListFile();
+        void loadPluginList();
+
+        // Scans the VST3 folders plus extraFolders, saves the list and returns the number of
+        // known plug-in types. Runs on a background job.
+        int scanPlugins (std::function<void (const juce::String&)> progress, const juce::StringArray& extraFolders);
+
+        // A new instance at the engine's rate and block size, created only from the user's
+        // scanned list or a file the user chose (see PluginHost); empty with error on failure.
+        // The project reader creates stored plug-ins through this too.
+        std::unique_ptr<juce::AudioPluginInstance> createPlugin (const juce::PluginDescription& description,
+                                                                 juce::String& error);
+
+        // The standard preparation of any hosted processor: buses, play head, rate, prepare.
+        void preparePlug (juce::AudioProcessor& processor);
+
+        // A new VST3 instrument track (kind 4) at the end of the list, or null with error.
+        Track* addPluginTrack (const juce::PluginDescription& description, juce::String& error);
+
+        // Insert chain edits. Bad indexes: addInsert fails with "geen spoor"; the others do nothing.
+        bool addInsert (int track, const juce::PluginDescription& description, juce::String& error);
+        void removeInsert (int track, int index);
+        void moveInsert (int track, int index, int delta);
+
+        // The work buffer size rule: 2 x blockSize samples by the channel need of the track's own
+        // sound source (at least 2; inserts do not count). Leaves a right-sized buffer alone.
+        void sizeWorkBuffer (Track& track) const;
+        static int workChannels (const Track& track);
 
         //==============================================================================
         // Engine log: one line per call in Documents/ZavoStudio/zavostudio-log.txt. Thread-safe;
@@ -151,6 +194,7 @@ namespace zdaw
         juce::SpinLock djLock;
         std::map<juce::String, std::shared_ptr<Sample>> sampleCache;
         juce::AudioFormatManager audioFormats;
+        PluginHost pluginHost { pluginFormats, knownPlugins };   // creates instances, trusted ones only
 
         // Transport
         std::atomic<bool> playing { false };

@@ -12,15 +12,6 @@ namespace zdaw
                 juce::FloatVectorOperations::clear (outputChannelData[ch], numSamples);
     }
 
-    void DawEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
-    {
-        if (device == nullptr)
-            return;
-
-        sampleRate.store (device->getCurrentSampleRate());
-        blockSize.store (device->getCurrentBufferSizeSamples());
-    }
-
     void DawEngine::audioDeviceStopped()
     {
     }

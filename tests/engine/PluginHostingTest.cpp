@@ -1,3 +1,4 @@
+#include "engine/DawEngine.h"
 #include "engine/PluginHost.h"
 #include "engine/PluginScan.h"
 #include "tests/engine/TestPlugins.h"
@@ -148,6 +149,7 @@ TEST_F (PluginHostingTest, PluginThatCrashesTheScanIsBlacklistedByTheNextScan)
     output = runScanChild (pluginFolder(), exitCode);
     EXPECT_EQ (exitCode, 0) << output;
     EXPECT_TRUE (output.contains ("types: 1")) << output;
+    EXPECT_TRUE (zdaw::DawEngine::logFile().loadFileAsString().contains ("plugins gescand: 1"));
     EXPECT_FALSE (zdaw::PluginScan::crashFile().loadFileAsString().contains (crasher.getFullPathName()));
 
     ASSERT_TRUE (zdaw::PluginScan::load (known));

@@ -1,8 +1,8 @@
-// Runs the plug-in scan in a process of its own: `zavo_scan_child [extra folder...]`.
+// Runs the engine's plug-in scan in a process of its own: `zavo_scan_child [extra folder...]`.
 // Prints one "scan: <file>" line per file and "types: <n>" at the end. A plug-in that
 // crashes takes only this process down, leaving the dead-man's file behind as the program
 // would.
-#include "engine/PluginScan.h"
+#include "engine/DawEngine.h"
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -25,16 +25,15 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         folders.add (juce::String::fromUTF8 (argv[i]));
 
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    juce::KnownPluginList known;
-    zdaw::PluginScan::load (known);
-
-    const int types = zdaw::PluginScan::scan (formats, known, [] (const juce::String& file)
+    int types = 0;
     {
-        std::printf ("scan: %s\n", file.toRawUTF8());
-        std::fflush (stdout);
-    }, folders);
+        zdaw::DawEngine engine;
+        types = engine.scanPlugins ([] (const juce::String& file)
+        {
+            std::printf ("scan: %s\n", file.toRawUTF8());
+            std::fflush (stdout);
+        }, folders);
+    }
 
     std::printf ("types: %d\n", types);
     juce::DeletedAtShutdown::deleteAll();
