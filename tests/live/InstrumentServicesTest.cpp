@@ -1,0 +1,60 @@
+#include "live/core/AtemClient.h"
+#include "live/core/PcCapture.h"
+#include "live/core/Restreamer.h"
+#include <gtest/gtest.h>
+
+TEST (InstrumentServices, StartIdleWithTheirThreadNamesAndStatus)
+{
+    zatem::AtemClient atem;
+    zavo::PcCapture capture;
+    zavo::Restreamer relay;
+
+    EXPECT_EQ (atem.getThreadName(), "ZavoVST ATEM");
+    EXPECT_EQ (capture.getThreadName(), "ZavoVST PC REC");
+    EXPECT_EQ (relay.getThreadName(), "ZavoVST restream");
+
+    EXPECT_FALSE (atem.isThreadRunning());
+    EXPECT_FALSE (capture.isThreadRunning());
+    EXPECT_FALSE (relay.isThreadRunning());
+    EXPECT_FALSE (atem.hasSocket());
+
+    EXPECT_EQ (capture.getStatus(), "Idle");
+    EXPECT_FALSE (capture.running.load());
+    EXPECT_EQ (relay.getStatus(), "Off");
+    EXPECT_FALSE (relay.enabled.load());
+    EXPECT_FALSE (relay.live.load());
+}
+
+TEST (InstrumentServices, BeatSourceIsReadThroughTheClient)
+{
+    zatem::AtemClient atem;
+    EXPECT_EQ (atem.currentBeat(), 0.0);
+    std::atomic<double> beat { 12.5 };
+    atem.beatSource = [&beat] { return beat.load(); };
+    EXPECT_EQ (atem.currentBeat(), 12.5);
+}
+
+TEST (InstrumentServices, RunningThreadsStopPromptly)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    {
+        zatem::AtemClient atem;
+        atem.startThread();
+        zavo::PcCapture capture;
+        capture.running = true;
+        capture.startThread();
+        ASSERT_TRUE (capture.isThreadRunning());
+        capture.stop();
+        EXPECT_FALSE (capture.isThreadRunning());
+        EXPECT_FALSE (capture.running.load());
+        EXPECT_EQ (capture.getStatus(), "Idle");
+
+        zavo::Restreamer relay;
+        relay.enabled = true;
+        relay.startThread();
+        relay.stop();
+        EXPECT_FALSE (relay.isThreadRunning());
+        EXPECT_EQ (relay.getStatus(), "Off");
+    } // the switcher client's destructor ends its thread
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1500.0);
+}
