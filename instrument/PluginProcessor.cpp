@@ -1,0 +1,192 @@
+#include "instrument/PluginProcessor.h"
+#include "instrument/DrumPresets.h"
+#include "instrument/Gift.h"
+#include "instrument/PluginEditor.h"
+#include "instrument/SoundLog.h"
+
+namespace
+{
+    void setChoice (juce::AudioProcessorValueTreeState& state, const char* id, float plain)
+    {
+        if (auto* p = state.getParameter (id))
+            p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+}
+
+ZavoVSTProcessor::ZavoVSTProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Out 2", juce::AudioChannelSet::stereo(), false))
+{
+    for (auto& entry : learnMap)
+        entry = -1;
+
+    const auto& params = getParameters();
+    for (int i = 0; i < params.size() && i < zavo::numParams; ++i)
+        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[i]))
+            if (p->paramID != "live_lock")
+                paramPtrs[static_cast<size_t> (i)] = apvts.getRawParameterValue (p->paramID);
+
+    paramIndexMaster = paramIndex ("master");
+    paramIndexPlayMode = paramIndex ("play_mode");
+
+    // The pattern slots have loaded the drum presets into the drum slots and slot 0 into livePattern.
+    programs.applyInitProgram (apvts);
+    setChoice (apvts, "play_mode", 0.0f);
+    setChoice (apvts, "dm_play", 0.0f);
+    programs.presetName = "Init";
+
+    const auto& gift = zavo::gift::get();
+    if (gift.isGift && gift.state != nullptr)
+        applyStateXml (*gift.state);
+
+    for (auto& entry : learnMap)
+        entry = -1;
+    loadLearn();
+
+    undoManager.clearUndoHistory();
+
+    atem.beatSource = [this] { return beatClock.load(); };
+
+    soundLog = std::make_unique<SoundLog> (*this);
+    soundLog->startTimer (500);
+
+    songHelper = std::make_unique<zavo::SongHelper> (*this, apvts, song, songRecorder, slots, songSeqSlot, songDrumSlot);
+}
+
+ZavoVSTProcessor::~ZavoVSTProcessor()
+{
+    soundLog.reset();
+    recorder.stop(); // withdraws the writer under its lock, then closes the file
+    pcCapture.stop();
+}
+
+//==============================================================================
+void ZavoVSTProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    const float rate = static_cast<float> (sampleRate > 0.0 ? sampleRate : 44100.0);
+
+    masterBus.prepare (rate);
+    masterBus.setParams (masterParams);
+
+    drums.prepare (rate);
+
+    for (auto& strip : strips)
+        strip.prepare (rate);
+
+    sendDelay.prepare (rate);
+    sendReverb.prepare (rate);
+
+    recChain.prepare (rate);
+
+    loadMeasurer.reset (sampleRate, maximumBlockSize);
+
+    const auto length = static_cast<size_t> (std::max (maximumBlockSize, 512)) * 2;
+    renderL.assign (length, 0.0f);
+    renderR.assign (length, 0.0f);
+
+    pendingDrums.clear();
+    pendingDrums.reserve (256);
+
+    lastDrumTick = -1;
+    lastRollTick = -1.0;
+}
+
+juce::AudioProcessorEditor* ZavoVSTProcessor::createEditor()
+{
+    return new ZavoVSTEditor (*this);
+}
+
+bool ZavoVSTProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    if (layout.outputBuses.isEmpty())
+        return false;
+
+    const auto main = layout.outputBuses[0];
+    if (main != juce::AudioChannelSet::mono() && main != juce::AudioChannelSet::stereo())
+        return false;
+
+    if (layout.outputBuses.size() > 1)
+    {
+        const auto second = layout.outputBuses[1];
+        if (! second.isDisabled() && second != juce::AudioChannelSet::stereo())
+            return false;
+    }
+    return true;
+}
+
+//==============================================================================
+int ZavoVSTProcessor::getNumPrograms()
+{
+    return programs.getNumPrograms();
+}
+
+int ZavoVSTProcessor::getCurrentProgram()
+{
+    return programs.getCurrentProgram();
+}
+
+void ZavoVSTProcessor::setCurrentProgram (int index)
+{
+    programs.setCurrentProgram (apvts, index);
+}
+
+const juce::String ZavoVSTProcessor::getProgramName (int index)
+{
+    return programs.getProgramName (index);
+}
+
+//==============================================================================
+void ZavoVSTProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    slots.captureCurrentSlots();
+    auto state = apvts.copyState();
+    state.setProperty ("presetName", programs.presetName, nullptr);
+    state.setProperty ("bpm", clockBpm.load(), nullptr);
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void ZavoVSTProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+        applyStateXml (*xml);
+}
+
+bool ZavoVSTProcessor::applyStateXml (const juce::XmlElement& xml)
+{
+    if (! xml.hasTagName (apvts.state.getType()))
+        return false;
+
+    const auto tree = juce::ValueTree::fromXml (xml);
+    if (! tree.isValid())
+        return false;
+
+    apvts.replaceState (tree);
+    programs.presetName = tree.getProperty ("presetName", programs.presetName).toString();
+    const auto bpm = static_cast<float> (tree.getProperty ("bpm", clockBpm.load()));
+    if (std::isfinite (bpm) && bpm >= 20.0f && bpm <= 300.0f)
+        clockBpm = bpm;
+    return true;
+}
+
+void ZavoVSTProcessor::loadLearn()
+{
+    // The stored controller bindings are read with MIDI learn; until then none are bound.
+}
+
+//==============================================================================
+float ZavoVSTProcessor::raw (int index) const noexcept
+{
+    if (index < 0 || index >= zavo::numParams)
+        return 0.0f;
+    const auto* p = paramPtrs[static_cast<size_t> (index)];
+    return p != nullptr ? p->load() : 0.0f;
+}
+
+int ZavoVSTProcessor::paramIndex (const juce::String& id) const
+{
+    if (auto* p = apvts.getParameter (id))
+        return p->getParameterIndex();
+    return -1;
+}

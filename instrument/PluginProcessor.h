@@ -1,0 +1,241 @@
+#pragma once
+
+#include "engine/dsp/MasterBus.h"
+#include "instrument/AudioRecorder.h"
+#include "instrument/ChannelStrip.h"
+#include "instrument/DrumPattern.h"
+#include "instrument/DrumSynth.h"
+#include "instrument/Params.h"
+#include "instrument/PatternSlots.h"
+#include "instrument/ProgramList.h"
+#include "instrument/RecChain.h"
+#include "instrument/Song.h"
+#include "instrument/SongHelper.h"
+#include "instrument/SongPlayer.h"
+#include "instrument/SongRecorder.h"
+#include "instrument/Reverb.h"
+#include "instrument/StereoDelay.h"
+#include "instrument/SynthSlot.h"
+#include "live/core/AtemClient.h"
+#include "live/core/PcCapture.h"
+#include "live/core/Restreamer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <array>
+#include <cmath>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// The built-in instrument: a monophonic synthesizer with step sequencer and arpeggiator, an
+// eight-voice drum machine, an effects rack with a two-channel mixer, a master bus, a recording
+// chain and a WAV recorder. One processor plays every instrument and drum track of the workstation.
+//
+// Threads: construction, destruction, the timers, slot selection and the program interface run on
+// the message thread; processBlock runs on the audio thread (or an offline render's worker) and
+// reaches the other threads only through the atomic members, the scope FIFOs and try-locks.
+class ZavoVSTProcessor : public juce::AudioProcessor
+{
+public:
+    // One drum hit queued for the rack within the current block.
+    struct PendingDrum
+    {
+        int32_t offset = 0; // sample index in the block
+        int32_t voice = 0;  // drum voice 0-7
+        float velocity = 0.0f;
+    };
+
+    // The state captured when sound returns after silence.
+    struct SoundSnapshot
+    {
+        double peak = 0.0;
+        double ppq = 0.0;
+        double bpm = 0.0;
+        bool hostPlaying = false;
+        bool clockRunning = false;
+        int32_t playMode = 0;
+        int32_t midiEvents = 0;
+        int32_t seqStep = -1;
+        int32_t drumStep = -1;
+        int32_t roll = -1;
+        int32_t drumHits = 0;
+        double msSinceMidi = 0.0;
+    };
+
+    class SoundLog;
+
+    ZavoVSTProcessor();
+    ~ZavoVSTProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "ZavoVST"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 4.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    //==============================================================================
+    // Restores a state element of this instrument's kind (tag "ZavoVST"); false for any other.
+    bool applyStateXml (const juce::XmlElement& xml);
+
+    // Reads the stored MIDI-learn bindings into learnMap.
+    void loadLearn();
+
+    //==============================================================================
+    // Copies the rack's parameters into its block snapshots. Audio thread.
+    void updateRackParams() noexcept;
+
+    // Renders the drum machine, the mixer channels and the master bus into the outputs for samples
+    // start .. start + count of the block; out2L and out2R are null when Out 2 is not in use.
+    void renderRack (const float* synthL, const float* synthR, float* outL, float* outR, float* out2L, float* out2R,
+                     int start, int count, double ppq, double beatsPerSample, bool isPlaying, double bpm) noexcept;
+
+    // The drum voice of a channel-10 note (General MIDI map), -1 for notes the drum machine ignores.
+    static int drumVoiceForNote (int note) noexcept;
+
+    // The raw value of a parameter by index (its plain value); 0 for live_lock and out-of-range indices.
+    float raw (int index) const noexcept;
+
+    // The parameter index of an id, -1 when unknown. Message thread.
+    int paramIndex (const juce::String& id) const;
+
+    //==============================================================================
+    static constexpr int scopeSize = 32768;
+    static constexpr int maxDrumHitsPerBlock = 250;
+
+    juce::AbstractFifo scopeFifo { scopeSize };
+    std::vector<float> scopeBuffer = std::vector<float> (scopeSize);
+    juce::AbstractFifo stereoScopeFifo { scopeSize };
+    std::vector<float> stereoScopeBuffer = std::vector<float> (scopeSize * 2);
+
+    juce::UndoManager undoManager { 30000, 40 };
+    juce::AudioProcessorValueTreeState apvts { *this, &undoManager, "ZavoVST", zavo::createLayout() };
+
+    std::array<std::unique_ptr<juce::XmlElement>, 2> abState;
+    int32_t abCurrent = 0;
+
+    std::array<std::atomic<int32_t>, 128> learnMap;
+    std::atomic<int32_t> learnTarget { -1 };
+    std::atomic<bool> learnChanged { false };
+
+    juce::SpinLock refLock;
+    juce::AudioBuffer<float> refBuffer;
+    double refSampleRate = 44100.0;
+    double refPos = 0.0;
+    std::atomic<bool> refOn { false };
+    std::atomic<bool> refLoaded { false };
+    std::atomic<float> refGain { 1.0f };
+    std::atomic<float> programMeanSquare { 0.0f };
+    float refRms = 0.0f;
+    juce::String refName;
+    std::vector<float> refSpectrum;
+
+    juce::AudioProcessLoadMeasurer loadMeasurer;
+    juce::MidiKeyboardState keyboardState;
+
+    std::atomic<bool> clockRunning { false };
+    std::atomic<float> clockBpm { 128.0f };
+    std::atomic<bool> playing { false };
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<double> beatClock { 0.0 };
+
+    zavo::DrumSynth drums;
+
+    // The pattern slots: livePattern, drumSlots, drumSlot, seqSlots and seqSlot.
+    zavo::PatternSlots slots { apvts };
+
+    std::atomic<int32_t> rollVoice { -1 };
+    std::atomic<int32_t> rollRate { 2 };
+    std::atomic<bool> fxFill { false }, fxStutter { false }, fxTape { false }, fxGate { false }, fxRiser { false };
+    std::atomic<float> liveFilter { 0.0f };
+    std::atomic<float> delayThrow { 0.0f };
+    std::atomic<float> reverbThrow { 0.0f };
+    std::atomic<int32_t> transpose { 0 };
+
+    std::atomic<bool> resetRequest { false };
+
+    std::atomic<bool> soundLogPending { false };
+    SoundSnapshot soundSnapshot;
+    juce::String soundLogFx;
+    std::unique_ptr<SoundLog> soundLog;
+    int32_t silentBlocks = 0;
+    double lastMidiMs = 0.0;
+
+    std::array<std::atomic<float>, 2> mixMeters {};
+
+    zavo::AudioRecorder recorder;
+    zavo::RecChain recChain;
+
+    zatem::AtemClient atem;
+    zavo::PcCapture pcCapture;
+    zavo::Restreamer restreamer;
+
+    // The song: blocks, slot copies and automation lanes under its own spin lock, its player on the
+    // audio thread and the recorder of parameter moves.
+    zavo::Song song;
+    std::atomic<int32_t> songSeqSlot { 0 }, songDrumSlot { 0 };
+    zavo::SongPlayer songPlayer;
+    zavo::SongRecorder songRecorder { *this, song };
+    std::unique_ptr<zavo::SongHelper> songHelper;
+
+    // The instrument's master bus and its parameter block.
+    zdsp::MasterBus masterBus;
+    zdsp::MasterParams masterParams;
+
+    // The factory program list: programIndex and presetName.
+    zavo::ProgramList programs;
+
+    std::atomic<double> hostBpm { 120.0 };
+    double clockPpq = 0.0;
+    std::atomic<int32_t> drumStep { -1 };
+
+    // Rack parameter snapshots.
+    zavo::DrumParams drumParams;
+    std::array<zavo::ChannelParams, 2> channelParams;
+    zavo::RecParams recParams;
+    float sendALevel = 0.0f, sendBLevel = 0.0f;
+    float out2Level = 1.0f;
+
+    std::array<zavo::ChannelStrip, 2> strips;
+
+    // Rack processors.
+    zdsp::Reverb sendReverb;
+    zdsp::StereoDelay sendDelay;
+    int64_t lastDrumTick = -1;
+    double lastRollTick = -1.0;
+    juce::Random rackRandom;
+
+    std::vector<float> renderL, renderR;
+    std::vector<float> monoScratch;
+    std::vector<PendingDrum> pendingDrums;
+
+    // The raw value of every parameter by index; null for live_lock, which no audio code reads.
+    std::array<std::atomic<float>*, zavo::numParams> paramPtrs {};
+
+private:
+    void renderSynth (int start, int count) noexcept;
+    void handleSynthMessage (const juce::MidiMessage& m) noexcept;
+    void playReference (float* left, float* right, int n, double rate) noexcept;
+    void resetAudioState() noexcept;
+
+    int paramIndexMaster = -1;
+    int paramIndexPlayMode = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZavoVSTProcessor)
+};

@@ -1,0 +1,398 @@
+// The instrument's block processing: everything here runs on the audio thread (or an offline
+// render's worker) and allocates nothing in steady state, takes no lock but try-locks and does no I/O.
+
+#include "instrument/PluginProcessor.h"
+
+namespace
+{
+    // General MIDI drum notes of channel 10 to drum voices; -1 for notes the drum machine ignores.
+    constexpr std::array<int8_t, 128> makeDrumMap()
+    {
+        std::array<int8_t, 128> map {};
+        for (auto& v : map)
+            v = -1;
+        const struct { int note; int8_t voice; } rows[] {
+            { 35, 0 }, { 36, 0 },
+            { 38, 1 }, { 40, 1 },
+            { 39, 2 },
+            { 42, 3 }, { 44, 3 },
+            { 46, 4 },
+            { 41, 5 }, { 43, 5 }, { 45, 5 },
+            { 47, 6 }, { 48, 6 }, { 50, 6 },
+            { 37, 7 }, { 54, 7 }, { 56, 7 },
+        };
+        for (const auto& r : rows)
+            map[static_cast<size_t> (r.note)] = r.voice;
+        return map;
+    }
+
+    constexpr auto drumMap = makeDrumMap();
+
+    template <typename Sample>
+    void writeToFifo (juce::AbstractFifo& fifo, std::vector<float>& store, int count, Sample&& sampleAt)
+    {
+        const auto scope = fifo.write (std::min (count, fifo.getFreeSpace()));
+        int done = 0;
+        for (int i = 0; i < scope.blockSize1; ++i)
+            store[static_cast<size_t> (scope.startIndex1 + i)] = sampleAt (done++);
+        for (int i = 0; i < scope.blockSize2; ++i)
+            store[static_cast<size_t> (scope.startIndex2 + i)] = sampleAt (done++);
+    }
+}
+
+int ZavoVSTProcessor::drumVoiceForNote (int note) noexcept
+{
+    return note >= 0 && note < 128 ? drumMap[static_cast<size_t> (note)] : -1;
+}
+
+void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    const juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, n);
+
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+
+    // 1. Keyboard merge.
+    keyboardState.processNextMidiBuffer (midi, 0, n, true);
+
+    // 2. Reset.
+    if (resetRequest.exchange (false))
+    {
+        resetAudioState();
+        midi.clear();
+    }
+
+    // 3. MIDI time.
+    const int events = midi.getNumEvents();
+    if (events > 0)
+        lastMidiMs = juce::Time::getMillisecondCounterHiRes();
+
+    // 4. Transport.
+    double bpm = clockBpm.load();
+    double hostPpq = 0.0;
+    bool hostIsPlaying = false;
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            const double tempo = position->getBpm().orFallback (0.0);
+            hostPpq = position->getPpqPosition().orFallback (0.0);
+            hostIsPlaying = position->getIsPlaying();
+            if (tempo > 1.0)
+                bpm = hostIsPlaying ? tempo : std::max (tempo, 20.0);
+        }
+    }
+    hostPlaying = hostIsPlaying;
+
+    bool isPlaying = false;
+    double ppq = 0.0;
+    if (hostIsPlaying)
+    {
+        isPlaying = true;
+        ppq = hostPpq;
+    }
+    else if (clockRunning.load())
+    {
+        isPlaying = true;
+        ppq = clockPpq;
+    }
+    else
+    {
+        clockPpq = 0.0;
+    }
+
+    const double playFrom = song.playFromBeat.exchange (-1.0);
+    if (playFrom >= 0.0 && ! hostIsPlaying)
+    {
+        clockPpq = playFrom;
+        if (isPlaying)
+            ppq = playFrom;
+    }
+
+    const double beatsPerSample = bpm / 60.0 / rate;
+
+    // 5. Snapshots.
+    zavo::SongPlayer::Context context;
+    context.positionBeats = ppq;
+    context.playing = isPlaying;
+    context.hostPlaying = hostIsPlaying;
+    context.seqSlot = songSeqSlot.load();
+    context.drumSlot = songDrumSlot.load();
+    context.livePattern = &slots.livePattern;
+    context.recorder = &songRecorder;
+    if (songPlayer.applySong (song, context))
+        clockRunning = false;
+    updateRackParams();
+    masterParams.outGain = juce::Decibels::decibelsToGain (raw (paramIndexMaster));
+    masterBus.setParams (masterParams);
+
+    // 8. Transport state.
+    playing = isPlaying;
+    hostBpm = bpm;
+
+    // 9. Buffers.
+    if (static_cast<size_t> (n) > renderL.size())
+    {
+        renderL.resize (static_cast<size_t> (n));
+        renderR.resize (static_cast<size_t> (n));
+    }
+    pendingDrums.clear();
+
+    // 10. MIDI events, in buffer order.
+    int rendered = 0;
+    for (const auto metadata : midi)
+    {
+        const auto& m = metadata.getMessage();
+        const int position = juce::jlimit (0, std::max (n, 0), metadata.samplePosition);
+
+        if (m.isController())
+        {
+            const int controller = juce::jlimit (0, 127, m.getControllerNumber());
+            const int target = learnTarget.exchange (-1);
+            if (target >= 0)
+            {
+                for (auto& entry : learnMap)
+                    if (entry.load() == target)
+                        entry = -1;
+                learnMap[static_cast<size_t> (controller)] = target;
+                learnChanged = true;
+            }
+
+            const int index = learnMap[static_cast<size_t> (controller)].load();
+            const auto& params = getParameters();
+            if (index >= 0 && index < params.size())
+                params[index]->setValueNotifyingHost (static_cast<float> (m.getControllerValue()) / 127.0f);
+        }
+
+        if (m.getChannel() == 10)
+        {
+            if (m.isNoteOn() && m.getVelocity() > 0)
+            {
+                const int voice = drumVoiceForNote (m.getNoteNumber());
+                if (voice >= 0 && static_cast<int> (pendingDrums.size()) < maxDrumHitsPerBlock)
+                    pendingDrums.push_back ({ position, voice, m.getFloatVelocity() });
+            }
+            continue;
+        }
+
+        if (position > rendered)
+        {
+            renderSynth (rendered, position - rendered);
+            rendered = position;
+        }
+        handleSynthMessage (m);
+    }
+
+    // 11. Synth tail.
+    if (rendered < n)
+        renderSynth (rendered, n - rendered);
+
+    // 12. Output buses.
+    float* outL = nullptr;
+    float* outR = nullptr;
+    const int mainChannels = getBusBuffer (buffer, false, 0).getNumChannels();
+    if (mainChannels >= 2)
+    {
+        outL = buffer.getWritePointer (0);
+        outR = buffer.getWritePointer (1);
+    }
+    else if (mainChannels == 1)
+    {
+        outL = buffer.getWritePointer (0);
+        if (monoScratch.size() < static_cast<size_t> (n))
+            monoScratch.resize (static_cast<size_t> (n));
+        std::fill_n (monoScratch.begin(), n, 0.0f);
+        outR = monoScratch.data();
+    }
+
+    float* out2L = nullptr;
+    float* out2R = nullptr;
+    if (auto* bus2 = getBus (false, 1); bus2 != nullptr && bus2->isEnabled() && bus2->getNumberOfChannels() >= 2)
+    {
+        const int first = bus2->getChannelIndexInProcessBlockBuffer (0);
+        if (first + 1 < buffer.getNumChannels())
+        {
+            out2L = buffer.getWritePointer (first);
+            out2R = buffer.getWritePointer (first + 1);
+        }
+    }
+
+    if (outL == nullptr || n <= 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    // 13. Rack.
+    renderRack (renderL.data(), renderR.data(), outL, outR, out2L, out2R, 0, n, ppq, beatsPerSample, isPlaying, bpm);
+
+    // 14. Meters.
+    masterBus.publishDisplay();
+
+    // 15. Recorder.
+    recorder.write (renderL.data(), renderR.data(), n);
+
+    // 16. Silence and the sound log.
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max ({ peak, std::abs (outL[i]), std::abs (outR[i]) });
+
+    if (peak < 0.003f)
+    {
+        ++silentBlocks;
+    }
+    else
+    {
+        if (static_cast<double> (silentBlocks) * n / rate > 2.0 && ! soundLogPending.load())
+        {
+            soundSnapshot.peak = peak;
+            soundSnapshot.ppq = ppq;
+            soundSnapshot.bpm = bpm;
+            soundSnapshot.hostPlaying = hostIsPlaying;
+            soundSnapshot.clockRunning = clockRunning.load();
+            soundSnapshot.playMode = juce::roundToInt (raw (paramIndexPlayMode));
+            soundSnapshot.midiEvents = events;
+            soundSnapshot.seqStep = -1;
+            soundSnapshot.drumStep = drumStep.load();
+            soundSnapshot.roll = rollVoice.load();
+            soundSnapshot.drumHits = static_cast<int32_t> (pendingDrums.size());
+            soundSnapshot.msSinceMidi = lastMidiMs > 0.0 ? juce::Time::getMillisecondCounterHiRes() - lastMidiMs : -1.0;
+            soundLogFx.clear(); // a short text: it stays within the string's capacity after the first capture
+            if (fxStutter.load()) soundLogFx << "stutter ";
+            if (fxTape.load())    soundLogFx << "tape ";
+            if (fxGate.load())    soundLogFx << "gate ";
+            if (fxRiser.load())   soundLogFx << "riser ";
+            if (fxFill.load())    soundLogFx << "fill ";
+            soundLogPending = true;
+        }
+        silentBlocks = 0;
+    }
+
+    // 17. Internal clock.
+    if (clockRunning.load() && ! hostIsPlaying)
+        clockPpq += n * beatsPerSample;
+
+    // 18. Beat clock.
+    beatClock = (isPlaying ? ppq : beatClock.load()) + n * beatsPerSample;
+
+    // 19. Mono scope.
+    writeToFifo (scopeFifo, scopeBuffer, n, [&] (int i) { return (outL[i] + outR[i]) * 0.5f; });
+
+    // 20. Reference or loudness average.
+    if (refOn.load())
+    {
+        playReference (outL, outR, n, rate);
+    }
+    else
+    {
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+            sum += (static_cast<double> (outL[i]) * outL[i] + static_cast<double> (outR[i]) * outR[i]) * 0.5;
+        const double ms = sum / std::max (n, 1);
+        if (ms > 1.0e-8)
+        {
+            const double a = std::exp (n / (rate * -3.0));
+            programMeanSquare = static_cast<float> (a * programMeanSquare.load() + (1.0 - a) * ms);
+        }
+    }
+
+    // 21. Stereo scope.
+    {
+        const auto scope = stereoScopeFifo.write (std::min (n, stereoScopeFifo.getFreeSpace()));
+        int frame = 0;
+        auto put = [&] (int start, int size)
+        {
+            for (int i = 0; i < size; ++i, ++frame)
+            {
+                stereoScopeBuffer[static_cast<size_t> (2 * (start + i))] = outL[frame];
+                stereoScopeBuffer[static_cast<size_t> (2 * (start + i) + 1)] = outR[frame];
+            }
+        };
+        put (scope.startIndex1, scope.blockSize1);
+        put (scope.startIndex2, scope.blockSize2);
+    }
+
+    // 22. Mono fold-down.
+    if (mainChannels == 1)
+        for (int i = 0; i < n; ++i)
+            outL[i] = (outL[i] + outR[i]) * 0.5f;
+}
+
+void ZavoVSTProcessor::playReference (float* left, float* right, int n, double rate) noexcept
+{
+    const juce::SpinLock::ScopedTryLockType lock (refLock);
+    if (! lock.isLocked())
+        return;
+
+    const int length = refBuffer.getNumSamples();
+    if (length < 2 || refBuffer.getNumChannels() < 1)
+        return;
+
+    const float* refL = refBuffer.getReadPointer (0);
+    const float* refR = refBuffer.getReadPointer (refBuffer.getNumChannels() > 1 ? 1 : 0);
+    const float gain = refGain.load();
+    const double step = refSampleRate / rate;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const int k = juce::jlimit (0, length - 1, static_cast<int> (refPos));
+        const int next = (k + 1) % length;
+        const float f = static_cast<float> (refPos - k);
+        left[i] = (refL[k] + (refL[next] - refL[k]) * f) * gain;
+        right[i] = (refR[k] + (refR[next] - refR[k]) * f) * gain;
+        refPos += step;
+        if (refPos >= length)
+            refPos -= length;
+    }
+}
+
+void ZavoVSTProcessor::resetAudioState() noexcept
+{
+    masterBus.reset();
+}
+
+void ZavoVSTProcessor::renderSynth (int start, int count) noexcept
+{
+    // The synth voice renders here; until it plays, its part of the block is silent.
+    std::fill_n (renderL.begin() + start, count, 0.0f);
+    std::fill_n (renderR.begin() + start, count, 0.0f);
+}
+
+void ZavoVSTProcessor::handleSynthMessage (const juce::MidiMessage&) noexcept
+{
+}
+
+void ZavoVSTProcessor::updateRackParams() noexcept
+{
+}
+
+void ZavoVSTProcessor::renderRack (const float* synthL, const float* synthR, float* outL, float* outR,
+                                   float* out2L, float* out2R, int start, int count, double, double, bool,
+                                   double) noexcept
+{
+    // Until the rack's effects and mixer are in place: the synth and the queued channel-10 hits
+    // through the drum machine and the master bus, on the main output.
+    size_t nextHit = 0;
+    for (int i = start; i < start + count; ++i)
+    {
+        while (nextHit < pendingDrums.size() && pendingDrums[nextHit].offset <= i)
+        {
+            drums.trigger (pendingDrums[nextHit].voice, pendingDrums[nextHit].velocity);
+            ++nextHit;
+        }
+
+        float dl = 0.0f, dr = 0.0f;
+        drums.render (dl, dr);
+        float l = synthL[i] + dl;
+        float r = synthR[i] + dr;
+        masterBus.process (l, r);
+        outL[i] = l;
+        outR[i] = r;
+        if (out2L != nullptr)
+        {
+            out2L[i] = 0.0f;
+            out2R[i] = 0.0f;
+        }
+    }
+}
