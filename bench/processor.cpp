@@ -2,7 +2,7 @@
 // machine playing, and with every effect that is built switched on; as ratios against a baseline
 // of one stereo filter section over the same 256 samples, measured in the same process.
 
-#include "instrument/FilterSection.h"
+#include "engine/dsp/Biquad.h"
 #include "instrument/PluginProcessor.h"
 
 #include <chrono>
@@ -74,8 +74,8 @@ int main()
 {
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    zavo::FilterSection sectionL, sectionR;
-    sectionL.setLowPass (0.1, 0.05);
+    zdsp::Biquad sectionL, sectionR;
+    sectionL.makeLowPass (0.1, 0.05);
     sectionR.copyDesign (sectionL);
     const double baseline = nanosecondsPerBlock ([&] (int b)
     {
