@@ -177,6 +177,17 @@ namespace zdaw
         void ensureFxBuffers (int n);
 
         //==============================================================================
+        // Offline renders. First, on the message thread, prepareOfflineRender() rebuilds every
+        // track's play lists and the tempo map; then a job (any thread) calls renderOffline, which
+        // only takes the engine lock, sets `offline` and renders: beats startBeat..endBeat with
+        // the play head playing, then tailBeats more with it stopped, in blocks of at most 512
+        // samples handed to `consume`. Transport position, playing and tempo are restored after.
+        void prepareOfflineRender();
+        using OfflineConsumer = std::function<void (const float* left, const float* right, int n)>;
+        void renderOffline (double startBeat, double endBeat, double tailBeats, const OfflineConsumer& consume,
+                            const std::function<void (float)>& progress = {});
+
+        //==============================================================================
         // Project
         juce::String projectName { "Nieuw project" };
         juce::File projectFile;
@@ -318,6 +329,7 @@ namespace zdaw
     private:
         void forgetRecordClip() noexcept;
         double tempoAtLocked (double beat) const noexcept;
+        juce::Reverb::Parameters sendReverbParameters() const noexcept;
         void renderDucking (Track& key, int n) noexcept;
         void renderTempoDelay (float* left, float* right, int n) noexcept;
         void renderPreview (float* left, float* right, int n) noexcept;

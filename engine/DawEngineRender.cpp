@@ -104,14 +104,7 @@ namespace zdaw
         }
 
         // Send A: reverb.
-        juce::Reverb::Parameters reverb;
-        reverb.roomSize = revSize.load();
-        reverb.damping = revDamp.load();
-        reverb.wetLevel = 1.0f;
-        reverb.dryLevel = 0.0f;
-        reverb.width = revWidth.load();
-        reverb.freezeMode = 0.0f;
-        sendReverb.setParameters (reverb);
+        sendReverb.setParameters (sendReverbParameters());
         sendReverb.processStereo (sendABufL.data(), sendABufR.data(), n);
         const float revGain = revReturn.load();
         float returnPeak = 0.0f;
@@ -154,6 +147,18 @@ namespace zdaw
         }
         masterPeakL = decayed (masterPeakL, outL);
         masterPeakR = decayed (masterPeakR, outR);
+    }
+
+    juce::Reverb::Parameters DawEngine::sendReverbParameters() const noexcept
+    {
+        juce::Reverb::Parameters reverb;
+        reverb.roomSize = revSize.load();
+        reverb.damping = revDamp.load();
+        reverb.wetLevel = 1.0f;
+        reverb.dryLevel = 0.0f;
+        reverb.width = revWidth.load();
+        reverb.freezeMode = 0.0f;
+        return reverb;
     }
 
     void DawEngine::renderDucking (Track& key, int n) noexcept
