@@ -1,0 +1,229 @@
+#include "tests/instrument/voice/EngineTestHelpers.h"
+
+#include "tests/support/AllocationCounter.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+using ztest::EngineTest;
+
+namespace
+{
+    // Power away from the harmonics of f0 between 30 Hz and 18 kHz (below the decimators' transition
+    // band), relative to the harmonics' power, in dB: what aliasing and noise add. Blackman-Harris
+    // window over 2^15 samples.
+    double inharmonicDb (const std::vector<float>& x, double f0, double rate)
+    {
+        constexpr int order = 15;
+        constexpr int n = 1 << order;
+        std::vector<float> data (2 * n, 0.0f);
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = 2.0 * 3.141592653589793 * i / (n - 1);
+            const double w = 0.35875 - 0.48829 * std::cos (t) + 0.14128 * std::cos (2 * t) - 0.01168 * std::cos (3 * t);
+            data[static_cast<size_t> (i)] = static_cast<float> (w * x[x.size() - n + static_cast<size_t> (i)]);
+        }
+        juce::dsp::FFT fft (order);
+        fft.performFrequencyOnlyForwardTransform (data.data());
+
+        const double binHz = rate / n;
+        double harmonic = 0.0, other = 0.0;
+        for (int bin = 1; bin < n / 2; ++bin)
+        {
+            const double hz = bin * binHz;
+            if (hz < 30.0 || hz > 18000.0)
+                continue;
+            const double power = static_cast<double> (data[static_cast<size_t> (bin)]) * data[static_cast<size_t> (bin)];
+            const double k = std::round (hz / f0);
+            const bool nearHarmonic = k >= 1.0 && std::abs (hz - k * f0) <= 8.0 * binHz;
+            (nearHarmonic ? harmonic : other) += power;
+        }
+        return 10.0 * std::log10 (other / harmonic);
+    }
+
+    // The largest step between neighbouring samples, relative to the largest sample.
+    double largestStep (const std::vector<float>& x, size_t from, size_t to)
+    {
+        double step = 0.0, peak = 1.0e-12;
+        for (size_t i = std::max<size_t> (from, 1); i < to; ++i)
+        {
+            step = std::max (step, static_cast<double> (std::abs (x[i] - x[i - 1])));
+            peak = std::max (peak, static_cast<double> (std::abs (x[i])));
+        }
+        return step / peak;
+    }
+}
+
+TEST_F (EngineTest, UnisonVoicesSitAtTheirDetuneAroundAnInTuneMain)
+{
+    struct Case
+    {
+        int voices;
+        std::vector<double> offsets; // in units of the spread, rising
+    };
+    const Case cases[] {
+        { 2, { -1.0, 0.0 } },
+        { 3, { -1.0, 0.0, 1.0 } },
+        { 7, { -1.0, -2.0 / 3.0, -1.0 / 3.0, 0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0 } },
+    };
+
+    const double spread = 4.0 + 60.0; // cents at a detune of 1
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.voices);
+        SetUp();
+        engine->params.uniVoices = c.voices;
+        engine->params.uniDetune = 1.0f;
+        engine->noteOn (81, 1.0f); // 880 Hz
+        render (4800);
+        const auto x = render (48000);
+
+        const auto found = peaks (x, 820.0, 940.0, 0.5);
+        ASSERT_EQ (found.size(), c.offsets.size());
+        for (size_t i = 0; i < found.size(); ++i)
+            EXPECT_NEAR (found[i], 880.0 * std::pow (2.0, c.offsets[i] * spread / 1200.0), 1.0) << i;
+    }
+}
+
+TEST_F (EngineTest, OneVoiceIsOneTone)
+{
+    engine->noteOn (69, 1.0f);
+    render (4800);
+    const auto found = peaks (render (48000), 380.0, 500.0, 0.5);
+    ASSERT_EQ (found.size(), 1u);
+    EXPECT_NEAR (found[0], 440.0, 0.5);
+}
+
+TEST_F (EngineTest, HighNotesStayFreeOfAliasing)
+{
+    // A bright saw near the top of the keyboard, and a pulse driven hard into the resonant ladder:
+    // everything the oscillators and filter make above half the rate must not fold back.
+    struct Case
+    {
+        const char* name;
+        float shape;
+        int filterType;
+        float drive, reso, cutoff;
+        double limit2x, limit4x; // dB
+    };
+    const Case cases[] {
+        { "saw, open filter", 2.0f, 2, 0.0f, 0.0f, 18000.0f, -52.0, -64.0 },
+        { "saw, acid at its defaults", 2.0f, 0, 0.3f, 0.7f, 3000.0f, -38.0, -44.0 },
+        { "pulse, driven ladder", 3.0f, 1, 1.0f, 0.6f, 6000.0f, -29.0, -35.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        double db[2] {};
+        for (int quality = 0; quality < 2; ++quality)
+        {
+            SetUp();
+            auto& p = engine->params;
+            p.o1Shape = c.shape;
+            p.filterType = c.filterType;
+            p.drive = c.drive;
+            p.reso = c.reso;
+            p.cutoff = c.cutoff;
+            p.oversample = quality == 0 ? 2 : 4;
+            engine->noteOn (100, 1.0f);
+            const auto x = render (4800 + 32768);
+            db[quality] = inharmonicDb (x, hzOf (100.0), rate);
+        }
+        SCOPED_TRACE (c.name);
+        EXPECT_LT (db[0], c.limit2x);
+        EXPECT_LT (db[1], c.limit4x);
+        std::printf ("%s: inharmonic %.1f dB at 2x, %.1f dB at 4x\n", c.name, db[0], db[1]);
+    }
+}
+
+TEST_F (EngineTest, NotesStartAndEndWithoutClicks)
+{
+    engine->params.e2R = 0.02f;
+    engine->noteOn (45, 1.0f); // 110 Hz sine
+    auto x = render (9600);
+    engine->noteOff (45);
+    const auto tail = render (4800);
+    x.insert (x.end(), tail.begin(), tail.end());
+
+    // A 110 Hz sine moves at most 1.44 % of its peak per sample.
+    EXPECT_LT (largestStep (x, 0, 960), 0.05);
+    EXPECT_LT (largestStep (x, 9000, x.size()), 0.05);
+    EXPECT_LT (std::abs (x.back()), 1.0e-4f);
+}
+
+TEST_F (EngineTest, AccentedStepsChangeLevelWithoutClicks)
+{
+    // Full-length gates with a long release: each step starts while the previous note still sounds
+    // at full level, and the accent raises every second step by 42 %.
+    auto& p = engine->params;
+    p.playMode = zavo::Engine::sequencerMode;
+    p.seqRoot = 45;
+    p.seqGate = 1.0f;
+    p.e2R = 0.5f;
+    p.accent = 0.7f;
+    for (size_t i = 0; i < 16; ++i)
+        p.steps[i] = { 0, true, i % 2 == 0, false };
+    engine->playing = true;
+    engine->seqClock = 0.0;
+
+    const auto x = render (6000 * 6);
+    EXPECT_LT (largestStep (x, 1000, x.size()), 0.05);
+}
+
+TEST_F (EngineTest, NonFiniteSampleResetsAndTheNextNotePlays)
+{
+    engine->noteOn (60, 1.0f);
+    render (2000);
+    engine->pitchBend = std::numeric_limits<float>::quiet_NaN();
+    const auto broken = render (512);
+    for (size_t i = 0; i < broken.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (broken[i]));
+        if (i >= 2) // the decimator's newest taps are zero: the fault shows a sample late
+        {
+            ASSERT_EQ (broken[i], 0.0f) << i;
+        }
+    }
+    EXPECT_EQ (engine->heldCount, 0);
+    EXPECT_EQ (engine->env2.stage, zdsp::Envelope::idle);
+    EXPECT_FALSE (engine->gateOn);
+
+    engine->noteOn (62, 1.0f);
+    const auto again = render (4800);
+    for (float v : again)
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_GT (rms (again, 1000), 0.05);
+}
+
+TEST_F (EngineTest, SwitchingQualityKeepsTheNoteGoing)
+{
+    engine->noteOn (57, 1.0f);
+    const double before = rms (render (4800), 2400);
+    engine->params.oversample = 4;
+    const auto after = render (4800);
+    EXPECT_EQ (engine->osFactor, 4);
+    EXPECT_FLOAT_EQ (engine->osRate, 4.0f * 48000.0f);
+    EXPECT_EQ (engine->env2.stage, zdsp::Envelope::decaySustain);
+    EXPECT_NEAR (rms (after, 2400), before, 0.1 * before);
+}
+
+TEST_F (EngineTest, ProcessAllocatesNothing)
+{
+    auto& p = engine->params;
+    p.uniVoices = 7;
+    p.oversample = 4;
+    p.distMix = p.chorusMix = p.delayMix = p.revMix = 0.5f;
+    p.playMode = zavo::Engine::arpeggiatorMode;
+    engine->noteOn (60, 1.0f);
+    engine->noteOn (64, 1.0f);
+    std::vector<float> l (512), r (512);
+    engine->process (l.data(), r.data(), 512);
+
+    int allocations = 0;
+    {
+        ztest::AllocationCounter counter;
+        for (int i = 0; i < 20; ++i)
+            engine->process (l.data(), r.data(), 512);
+        allocations = counter.count();
+    }
+    EXPECT_EQ (allocations, 0);
+}
