@@ -35,7 +35,10 @@ namespace zdaw
                 for (auto& t : e.tracks)
                 {
                     if (t->instrument != nullptr)
+                    {
+                        t->instrument->setNonRealtime (false);
                         t->instrument->resetRequest = true;
+                    }
                     if (t->plugin != nullptr && t->kind == Track::pluginKind)
                     {
                         t->plugin->setNonRealtime (false);
@@ -49,10 +52,18 @@ namespace zdaw
             }
         } done { *this, wasPlaying, wasPosition, wasBpm };
 
+        const int deviceBlock = juce::jmax (1, (int) blockSize.load());
         for (auto& t : tracks)
         {
-            if (t->instrument != nullptr)
-                t->instrument->resetRequest = true;
+            if (auto* inst = t->instrument.get())
+            {
+                inst->setNonRealtime (true);
+                inst->enableAllBuses();
+                inst->setPlayHead (this);
+                inst->setRateAndBufferSizeDetails (rate, deviceBlock);
+                inst->prepareToPlay (rate, deviceBlock);
+                inst->resetRequest = true;
+            }
             if (t->plugin != nullptr && t->kind == Track::pluginKind)
             {
                 t->plugin->setNonRealtime (true);

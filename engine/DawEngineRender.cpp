@@ -286,7 +286,9 @@ namespace zdaw
         auto& track = *tracks[(size_t) index];
 
         int channels = 2;
-        if (track.plugin != nullptr && track.kind == Track::pluginKind)
+        if (track.instrument != nullptr && (track.kind == Track::instrumentKind || track.kind == Track::drumsKind))
+            channels = juce::jmax (2, track.instrument->getTotalNumOutputChannels());
+        else if (track.plugin != nullptr && track.kind == Track::pluginKind)
             channels = juce::jmax (2, track.plugin->getTotalNumInputChannels(), track.plugin->getTotalNumOutputChannels());
 
         if (track.work.getNumChannels() < channels || track.work.getNumSamples() < n)
@@ -348,6 +350,8 @@ namespace zdaw
 
         if (track.kick != nullptr)
             track.kick->render (track.midi, track.work.getWritePointer (0), track.work.getWritePointer (1), n);
+        else if (track.instrument != nullptr)
+            track.instrument->processBlock (view, track.midi);
         else if (track.plugin != nullptr)
         {
             track.plugin->processBlock (view, track.midi);

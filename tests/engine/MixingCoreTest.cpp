@@ -435,3 +435,33 @@ TEST_F (MixingCore, RenderingAllocatesNothingOnceSized)
         engine.renderChunk (outL.data(), outR.data(), 512, true, liveMidi);
     EXPECT_EQ (counter.count(), 0);
 }
+
+TEST_F (MixingCore, InstrumentTracksPlayTheirNotesAndDrumsKeyTheDuckingByLevel)
+{
+    auto& drums = appendTrack (zdaw::Track::drumsKind, "DRUMS");
+    drums.instrument = std::make_unique<ZavoVSTProcessor>();
+    drums.instrument->enableAllBuses();
+    drums.instrument->setPlayHead (&engine);
+    drums.instrument->setRateAndBufferSizeDetails (rate, 512);
+    drums.instrument->prepareToPlay (rate, 512);
+    auto& pad = constantTrack (0.5f, "PAD");
+    pad.duck = true;
+    engine.liveTrack = 0;
+    engine.playheadPlaying = false;
+
+    // A snare (38) is no trigger note: the drums key the ducking by their level.
+    for (int chunk = 0; chunk < 4; ++chunk)
+        render (512);
+    EXPECT_FLOAT_EQ (engine.duckEnv, 0.0f);
+
+    liveMidi.addEvent (juce::MidiMessage::noteOn (1, 38, (juce::uint8) 127), 0);
+    float lowest = 1.0f;
+    for (int chunk = 0; chunk < 8; ++chunk)
+    {
+        render (512);
+        liveMidi.clear();
+        lowest = juce::jmin (lowest, *std::min_element (engine.duckGain.begin(), engine.duckGain.begin() + 512));
+    }
+    EXPECT_GT (drums.meterL.load(), 0.0f);
+    EXPECT_NEAR (lowest, 0.3f, 1.0e-3f);
+}
