@@ -1,0 +1,94 @@
+// Cost of the synth's one voice at 2x and 4x oversampling, with one and with seven unison voices,
+// as a multiple of real time at 48 kHz (how many such voices one core could render), and as a
+// ratio against a baseline of one stereo filter section in the same process.
+
+#include "engine/dsp/Biquad.h"
+#include "instrument/Engine.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    constexpr int blocksPerRun = 750; // four seconds
+    volatile float sink = 0.0f;
+
+    // Best of five runs, in nanoseconds per sample.
+    template <typename Body>
+    double nanosecondsPerSample (Body&& body)
+    {
+        double best = 1.0e30;
+        for (int run = 0; run < 5; ++run)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            float acc = 0.0f;
+            for (int b = 0; b < blocksPerRun; ++b)
+                acc += body (b);
+            const auto end = std::chrono::steady_clock::now();
+            sink = acc;
+            best = std::min (best, std::chrono::duration<double, std::nano> (end - start).count()
+                                       / (blocksPerRun * block));
+        }
+        return best;
+    }
+}
+
+int main()
+{
+    std::vector<float> left (block), right (block);
+
+    zdsp::Biquad sectionL, sectionR;
+    sectionL.makeLowPass (0.1, 0.05);
+    sectionR.copyDesign (sectionL);
+    const double baseline = nanosecondsPerSample ([&] (int)
+    {
+        float acc = 0.0f;
+        for (int i = 0; i < block; ++i)
+        {
+            const float x = static_cast<float> (i & 255) * 0.001f;
+            acc += sectionL.process (x) + sectionR.process (-x);
+        }
+        return acc;
+    });
+
+    std::printf ("baseline (one stereo filter section): %.2f ns per sample\n", baseline);
+    std::printf ("%-34s %10s %12s %14s\n", "synth voice (48 kHz)", "ns/sample", "x baseline", "x real time");
+
+    for (int factor : { 2, 4 })
+    {
+        for (int unison : { 1, 7 })
+        {
+            auto engine = std::make_unique<zavo::Engine>();
+            engine->prepare (rate);
+            auto& p = engine->params;
+            p.playMode = zavo::Engine::keysMode;
+            p.oversample = factor;
+            p.uniVoices = unison;
+            p.o1Shape = 2.5f; // saw and pulse blended: both waves computed
+            p.o2Level = 0.5f;
+            p.subLevel = 0.3f;
+            p.e2S = 1.0f;
+            p.modSrc[0] = 1;
+            p.modDst[0] = 1; // LFO 1 sweeps the cut-off
+            p.modAmt[0] = 0.3f;
+            engine->noteOn (48, 1.0f);
+
+            const double ns = nanosecondsPerSample ([&] (int b)
+            {
+                if (b % 250 == 0)
+                    engine->noteOn (48 + (b / 250) % 12, 1.0f);
+                engine->process (left.data(), right.data(), block);
+                return left[0] + right[block - 1];
+            });
+
+            char name[64];
+            std::snprintf (name, sizeof (name), "%dx, unison %d", factor, unison);
+            std::printf ("%-34s %10.1f %12.1f %14.1f\n", name, ns, ns / baseline, 1.0e9 / (ns * rate));
+        }
+    }
+    return 0;
+}
