@@ -206,6 +206,7 @@ namespace zdaw
         std::map<juce::String, std::shared_ptr<Sample>> sampleCache;
         juce::AudioFormatManager audioFormats;
         PluginHost pluginHost { pluginFormats, knownPlugins };   // creates instances, trusted ones only
+        juce::MidiBuffer pluginMidiScratch;   // MIDI of one piece of a chunk longer than the block size
 
         // Transport
         std::atomic<bool> playing { false };

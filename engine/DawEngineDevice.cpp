@@ -149,6 +149,7 @@ namespace zdaw
     void DawEngine::preparePlug (juce::AudioProcessor& processor)
     {
         PluginHost::prepare (processor, this, sampleRate.load(), blockSize.load());
+        pluginMidiScratch.ensureSize (Track::midiReserveBytes);
     }
 
     //==============================================================================

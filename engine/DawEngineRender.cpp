@@ -354,7 +354,7 @@ namespace zdaw
             track.instrument->processBlock (view, track.midi);
         else if (track.plugin != nullptr)
         {
-            track.plugin->processBlock (view, track.midi);
+            PluginHost::processInBlocks (*track.plugin, view, track.midi, pluginMidiScratch);
             if (track.plugin->getTotalNumOutputChannels() == 1)
                 view.copyFrom (1, 0, view, 0, 0, n);
         }
@@ -375,7 +375,7 @@ namespace zdaw
             juce::AudioBuffer<float> view (track.work.getArrayOfWritePointers(), needed, n);
             for (int c = 2; c < needed; ++c)
                 view.clear (c, 0, n);
-            insert->processBlock (view, none);
+            PluginHost::processInBlocks (*insert, view, none, pluginMidiScratch);
         }
 
         if (track.strip.eq.load() || track.strip.comp.load())

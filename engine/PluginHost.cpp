@@ -77,6 +77,30 @@ namespace zdaw
         processor.prepareToPlay (sampleRate, blockSize);
     }
 
+    void PluginHost::processInBlocks (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                                      juce::MidiBuffer& midi, juce::MidiBuffer& scratch)
+    {
+        const int n = buffer.getNumSamples();
+        const int most = processor.getBlockSize();
+        if (most <= 0 || n <= most)
+        {
+            processor.processBlock (buffer, midi);
+            return;
+        }
+
+        for (int start = 0; start < n; start += most)
+        {
+            const int length = std::min (most, n - start);
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+            scratch.clear();
+            for (const auto event : midi)
+                if (event.samplePosition >= start && event.samplePosition < start + length)
+                    scratch.addEvent (event.data, event.numBytes, event.samplePosition - start);
+            processor.processBlock (piece, scratch);
+        }
+        scratch.clear();
+    }
+
     int PluginHost::channelNeed (const juce::AudioProcessor& processor)
     {
         return juce::jmax (2, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());

@@ -35,6 +35,13 @@ namespace zdaw
         static void prepare (juce::AudioProcessor& processor, juce::AudioPlayHead* playHead,
                              double sampleRate, int blockSize);
 
+        // Runs the processor over the whole buffer in pieces no longer than the block size it
+        // was prepared for (a hosted plug-in must never be handed more: it would write past its
+        // own buffers), giving each piece its MIDI events through scratch. Audio thread:
+        // allocates nothing while scratch has room for the events.
+        static void processInBlocks (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                                     juce::MidiBuffer& midi, juce::MidiBuffer& scratch);
+
         // Channels a work buffer needs for the processor: 2 or its larger bus total.
         static int channelNeed (const juce::AudioProcessor& processor);
 

@@ -314,3 +314,37 @@ TEST_F (PluginHostingTest, SidechainEffectReadsItsSideInputOnceBusesAreEnabled)
     EXPECT_NEAR (buffer.getSample (0, 0), 0.75f, 1.0e-5f);
     EXPECT_NEAR (buffer.getSample (1, 63), 0.75f, 1.0e-5f);
 }
+
+TEST_F (PluginHostingTest, ChunksLongerThanTheBlockSizeReachPluginsInPieces)
+{
+    TestPlugins::copyInto (TestPlugins::gain(), pluginFolder());
+    TestPlugins::copyInto (TestPlugins::synth(), pluginFolder());
+    ASSERT_EQ (scan(), 2);
+    auto gain = load ("ZTest Gain");
+    auto synth = load ("ZTest Multi-Out Synth");
+    ASSERT_NE (gain, nullptr);
+    ASSERT_NE (synth, nullptr);
+    zdaw::PluginHost::prepare (*gain, &playHead, 48000.0, 128);
+    zdaw::PluginHost::prepare (*synth, &playHead, 48000.0, 128);
+    parameterNamed (*gain, "Gain")->setValueNotifyingHost (0.25f);
+
+    juce::MidiBuffer scratch;
+    scratch.ensureSize (4096);
+    juce::MidiBuffer none;
+    juce::AudioBuffer<float> buffer (6, 1000);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, 1000);
+    juce::AudioBuffer<float> stereo (buffer.getArrayOfWritePointers(), 2, 1000);
+    zdaw::PluginHost::processInBlocks (*gain, stereo, none, scratch);
+    for (int i : { 0, 127, 128, 999 })
+        EXPECT_NEAR (buffer.getSample (1, i), 0.5f, 1.0e-5f) << i;
+
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 300);
+    zdaw::PluginHost::processInBlocks (*synth, buffer, midi, scratch);
+    EXPECT_EQ (buffer.getSample (0, 299), 0.0f);
+    EXPECT_NEAR (buffer.getSample (0, 300), 0.1f, 1.0e-5f);
+    EXPECT_NEAR (buffer.getSample (5, 999), 0.6f, 1.0e-5f);
+    EXPECT_EQ (ownState (*synth)->getIntAttribute ("noteOns"), 1);
+}
