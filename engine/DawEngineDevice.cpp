@@ -2,23 +2,12 @@
 
 #include "engine/PluginScan.h"
 
-#include <type_traits>
 
 namespace zdaw
 {
     namespace
     {
         const juce::String noDeviceText = "GEEN audio-uitgang";
-
-        // The built-in instrument is prepared like any hosted processor once it is one.
-        template <typename Instrument>
-        juce::AudioProcessor* asProcessor (Instrument* instrument)
-        {
-            if constexpr (std::is_base_of_v<juce::AudioProcessor, Instrument>)
-                return instrument;
-            else
-                return nullptr;
-        }
     }
 
     //==============================================================================
@@ -116,8 +105,8 @@ namespace zdaw
 
         for (auto& t : tracks)
         {
-            if (auto* instrument = asProcessor (t->instrument.get()))
-                preparePlug (*instrument);
+            if (t->instrument != nullptr)
+                preparePlug (*t->instrument);
             sizeWorkBuffer (*t);
         }
     }
@@ -155,8 +144,8 @@ namespace zdaw
     //==============================================================================
     int DawEngine::workChannels (const Track& track)
     {
-        if (auto* instrument = asProcessor (track.instrument.get()))
-            return std::max (2, instrument->getTotalNumOutputChannels());
+        if (track.instrument != nullptr)
+            return std::max (2, track.instrument->getTotalNumOutputChannels());
         if (track.plugin != nullptr)
             return PluginHost::channelNeed (*track.plugin);
         return 2;

@@ -177,6 +177,21 @@ TEST_F (DeviceTest, DeviceStartTakesRateAndBlockAndSizesEveryBuffer)
     EXPECT_EQ (engine.mixL.size(), 128u);
 }
 
+TEST_F (DeviceTest, DeviceStartPreparesTheBuiltInInstrumentAndSizesItsWorkBuffer)
+{
+    auto& synth = appendTrack (0, "SYNTH");
+    synth.instrument = std::make_unique<ZavoVSTProcessor>();
+    FakeDevice device (44100.0, 128);
+    engine.audioDeviceAboutToStart (&device);
+
+    EXPECT_EQ (synth.instrument->getSampleRate(), 44100.0);
+    EXPECT_EQ (synth.instrument->getBlockSize(), 128);
+    EXPECT_EQ (synth.instrument->getPlayHead(), &engine);
+    EXPECT_EQ (synth.work.getNumChannels(), std::max (2, synth.instrument->getTotalNumOutputChannels()));
+    EXPECT_EQ (synth.instrument->getTotalNumOutputChannels(), 4); // both output pairs enabled
+    EXPECT_EQ (synth.work.getNumSamples(), 256);
+}
+
 TEST_F (DeviceTest, FxBuffersGrowToTheLargestNeedAndAtLeast1024)
 {
     struct Case
