@@ -17,12 +17,12 @@ namespace
     constexpr int blocksPerRun = 750; // four seconds
     volatile float sink = 0.0f;
 
-    // Best of five runs, in nanoseconds per sample.
+    // Best of seven runs, in nanoseconds per sample.
     template <typename Body>
     double nanosecondsPerSample (Body&& body)
     {
         double best = 1.0e30;
-        for (int run = 0; run < 5; ++run)
+        for (int run = 0; run < 7; ++run)
         {
             const auto start = std::chrono::steady_clock::now();
             float acc = 0.0f;
@@ -44,19 +44,23 @@ int main()
     zdsp::Biquad sectionL, sectionR;
     sectionL.makeLowPass (0.1, 0.05);
     sectionR.copyDesign (sectionL);
-    const double baseline = nanosecondsPerSample ([&] (int)
-    {
-        float acc = 0.0f;
-        for (int i = 0; i < block; ++i)
+    // Measured again beside every case, so that a busy machine shifts both alike.
+    auto measureBaseline = [&] {
+        return nanosecondsPerSample ([&] (int)
         {
-            const float x = static_cast<float> (i & 255) * 0.001f;
-            acc += sectionL.process (x) + sectionR.process (-x);
-        }
-        return acc;
-    });
+            float acc = 0.0f;
+            for (int i = 0; i < block; ++i)
+            {
+                const float x = static_cast<float> (i & 255) * 0.001f;
+                acc += sectionL.process (x) + sectionR.process (-x);
+            }
+            return acc;
+        });
+    };
 
-    std::printf ("baseline (one stereo filter section): %.2f ns per sample\n", baseline);
-    std::printf ("%-34s %10s %12s %14s\n", "synth voice (48 kHz)", "ns/sample", "x baseline", "x real time");
+    std::printf ("baseline: one stereo filter section per sample\n");
+    std::printf ("%-20s %10s %12s %12s %14s\n", "synth voice, 48 kHz", "ns/sample", "baseline ns", "x baseline",
+                 "x real time");
 
     for (int factor : { 2, 4 })
     {
@@ -77,6 +81,7 @@ int main()
             p.modAmt[0] = 0.3f;
             engine->noteOn (48, 1.0f);
 
+            const double baseline = measureBaseline();
             const double ns = nanosecondsPerSample ([&] (int b)
             {
                 if (b % 250 == 0)
@@ -87,7 +92,7 @@ int main()
 
             char name[64];
             std::snprintf (name, sizeof (name), "%dx, unison %d", factor, unison);
-            std::printf ("%-34s %10.1f %12.1f %14.1f\n", name, ns, ns / baseline, 1.0e9 / (ns * rate));
+            std::printf ("%-20s %10.1f %12.2f %12.1f %14.1f\n", name, ns, baseline, ns / baseline, 1.0e9 / (ns * rate));
         }
     }
     return 0;

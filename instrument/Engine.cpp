@@ -368,21 +368,23 @@ namespace zavo
         else
             uniGain = 1.0f;
 
+        const auto wave1 = zdsp::Osc::makeWave (shape1, pw1);
+        const auto wave2 = zdsp::Osc::makeWave (shape2, pw2);
         float voice;
         if (osFactor == 4)
         {
-            const float s0 = renderStep (inc1, inc2, shape1, shape2, pw1, pw2, fm, sub, noise, fold, voices);
-            const float s1 = renderStep (inc1, inc2, shape1, shape2, pw1, pw2, fm, sub, noise, fold, voices);
-            const float s2 = renderStep (inc1, inc2, shape1, shape2, pw1, pw2, fm, sub, noise, fold, voices);
-            const float s3 = renderStep (inc1, inc2, shape1, shape2, pw1, pw2, fm, sub, noise, fold, voices);
+            const float s0 = renderStep (inc1, inc2, wave1, wave2, fm, sub, noise, fold, voices);
+            const float s1 = renderStep (inc1, inc2, wave1, wave2, fm, sub, noise, fold, voices);
+            const float s2 = renderStep (inc1, inc2, wave1, wave2, fm, sub, noise, fold, voices);
+            const float s3 = renderStep (inc1, inc2, wave1, wave2, fm, sub, noise, fold, voices);
             const float a = dec2.process (s0, s1);
             const float b = dec2.process (s2, s3);
             voice = dec1.process (a, b);
         }
         else
         {
-            const float s0 = renderStep (inc1, inc2, shape1, shape2, pw1, pw2, fm, sub, noise, fold, voices);
-            const float s1 = renderStep (inc1, inc2, shape1, shape2, pw1, pw2, fm, sub, noise, fold, voices);
+            const float s0 = renderStep (inc1, inc2, wave1, wave2, fm, sub, noise, fold, voices);
+            const float s1 = renderStep (inc1, inc2, wave1, wave2, fm, sub, noise, fold, voices);
             voice = dec1.process (s0, s1);
         }
 
@@ -393,26 +395,26 @@ namespace zavo
         left = right = v;
     }
 
-    float Engine::renderStep (float inc1, float inc2, float shape1, float shape2, float pw1, float pw2, float fm,
-                              float sub, float noise, float fold, int voices) noexcept
+    float Engine::renderStep (float inc1, float inc2, const zdsp::Osc::Wave& wave1, const zdsp::Osc::Wave& wave2,
+                              float fm, float sub, float noise, float fold, int voices) noexcept
     {
         const EngineParams& p = params;
 
-        float a = osc1.process (inc1, shape1, pw1, 0.0f);
+        float a = osc1.process (inc1, wave1, 0.0f);
         if (osc1.wrapped)
         {
             subFlip = ! subFlip;
             if (p.o2Sync)
                 osc2.phase = osc1.phase * inc2 / inc1;
         }
-        float b = osc2.process (inc2, shape2, pw2, 0.6f * fm * a);
+        float b = osc2.process (inc2, wave2, 0.6f * fm * a);
 
         if (voices >= 2)
         {
             for (size_t j = 0; j < static_cast<size_t> (voices - 1); ++j)
             {
-                const float va = uni1[j].process (inc1 * uniRatio[j], shape1, pw1, 0.0f);
-                const float vb = uni2[j].process (inc2 * uniRatio[j], shape2, pw2, 0.6f * fm * va);
+                const float va = uni1[j].process (inc1 * uniRatio[j], wave1, 0.0f);
+                const float vb = uni2[j].process (inc2 * uniRatio[j], wave2, 0.6f * fm * va);
                 a += va;
                 b += vb;
             }
@@ -430,8 +432,10 @@ namespace zavo
             // band-limited like the pulse wave's.
             const float subPhase = 0.5f * (osc1.phase + (subFlip ? 0.0f : 1.0f));
             const float dt = VoiceMath::clamp (0.5f * inc1, 1.0e-6f, 0.5f);
-            const float square = (subFlip ? 1.0f : -1.0f) + zdsp::Osc::blep (subPhase, dt)
-                                 - zdsp::Osc::blep (VoiceMath::frac (subPhase + 0.5f), dt);
+            const float invDt = 1.0f / dt;
+            const float shifted = subPhase >= 0.5f ? subPhase - 0.5f : subPhase + 0.5f;
+            const float square = (subFlip ? 1.0f : -1.0f) + zdsp::Osc::blep (subPhase, dt, invDt)
+                                 - zdsp::Osc::blep (shifted, dt, invDt);
             x += square * sub;
         }
 

@@ -155,7 +155,7 @@ namespace zavo
         void setOversampling (int factor) noexcept;
         void clockStep() noexcept;
         void renderVoiceSample (float& left, float& right) noexcept;
-        float renderStep (float inc1, float inc2, float shape1, float shape2, float pw1, float pw2, float fm,
+        float renderStep (float inc1, float inc2, const zdsp::Osc::Wave& wave1, const zdsp::Osc::Wave& wave2, float fm,
                           float sub, float noise, float fold, int voices) noexcept;
         void clockTick (double beat) noexcept;
         void arpStep() noexcept;

@@ -12,11 +12,35 @@ namespace zdsp
         float phase = 0.0f;  // 0 ... 1
         bool wrapped = false; // set when the last advance passed 1
 
+        // A shape and pulse width made ready once for many samples: the lower of the two blended
+        // waves, the blend towards the next one, and the clamped pulse width.
+        struct Wave
+        {
+            int index = 2;
+            float blend = 0.0f;
+            float pulseWidth = 0.5f;
+        };
+
+        static Wave makeWave (float shape, float pulseWidth) noexcept
+        {
+            shape = VoiceMath::clamp (shape, 0.0f, 3.0f);
+            Wave w;
+            w.index = shape >= 2.0f ? 2 : static_cast<int> (shape);
+            w.blend = shape - static_cast<float> (w.index);
+            w.pulseWidth = VoiceMath::clamp (pulseWidth, 0.05f, 0.95f);
+            return w;
+        }
+
         // Returns one sample at the current phase (plus phaseMod, in cycles) and advances the phase.
         float process (float increment, float shape, float pulseWidth, float phaseMod) noexcept
         {
-            const float t = VoiceMath::frac (phase + phaseMod);
-            const float out = render (t, increment, shape, pulseWidth);
+            return process (increment, makeWave (shape, pulseWidth), phaseMod);
+        }
+
+        float process (float increment, const Wave& w, float phaseMod) noexcept
+        {
+            const float t = phaseMod == 0.0f ? phase : VoiceMath::frac (phase + phaseMod);
+            const float out = render (t, increment, w);
             advance (increment);
             return out;
         }
@@ -28,7 +52,9 @@ namespace zdsp
             wrapped = false;
             if (phase >= 1.0f)
             {
-                phase = VoiceMath::frac (phase);
+                phase -= 1.0f;
+                if (phase >= 1.0f)
+                    phase = VoiceMath::frac (phase);
                 wrapped = true;
             }
             else if (phase < 0.0f)
@@ -37,24 +63,26 @@ namespace zdsp
             }
         }
 
-        // The correction of a unit step at t = 0 for a phase advancing by dt per sample.
-        static float blep (float t, float dt) noexcept
+        // The correction of a unit step at t = 0 for a phase advancing by dt (1 / invDt) per sample.
+        static float blep (float t, float dt, float invDt) noexcept
         {
             if (t < dt)
             {
-                const float u = t / dt;
+                const float u = t * invDt;
                 return u + u - u * u - 1.0f;
             }
             if (t > 1.0f - dt)
             {
-                const float e = (t - 1.0f) / dt;
+                const float e = (t - 1.0f) * invDt;
                 return e * e + e + e + 1.0f;
             }
             return 0.0f;
         }
 
+        static float blep (float t, float dt) noexcept { return blep (t, dt, 1.0f / dt); }
+
         // Wave 0 sine, 1 triangle, 2 saw, 3 pulse at phase t.
-        static float wave (int index, float t, float dt, float pulseWidth) noexcept
+        static float wave (int index, float t, float dt, float invDt, float pulseWidth) noexcept
         {
             switch (index)
             {
@@ -63,26 +91,36 @@ namespace zdsp
                 case 1:
                     return 1.0f - 4.0f * std::abs (t - 0.5f);
                 case 2:
-                    return 2.0f * t - 1.0f - blep (t, dt);
+                    return 2.0f * t - 1.0f - blep (t, dt, invDt);
                 default:
                 {
-                    const float pw = VoiceMath::clamp (pulseWidth, 0.05f, 0.95f);
-                    return (t < pw ? 1.0f : -1.0f) + blep (t, dt) - blep (VoiceMath::frac (t + 1.0f - pw), dt);
+                    float shifted = t + 1.0f - pulseWidth;
+                    if (shifted >= 1.0f)
+                        shifted -= 1.0f;
+                    return (t < pulseWidth ? 1.0f : -1.0f) + blep (t, dt, invDt) - blep (shifted, dt, invDt);
                 }
             }
         }
 
+        static float wave (int index, float t, float dt, float pulseWidth) noexcept
+        {
+            return wave (index, t, dt, 1.0f / dt, VoiceMath::clamp (pulseWidth, 0.05f, 0.95f));
+        }
+
         // The blended wave at phase t, without advancing.
-        static float render (float t, float increment, float shape, float pulseWidth) noexcept
+        static float render (float t, float increment, const Wave& w) noexcept
         {
             const float dt = VoiceMath::clamp (std::abs (increment), 1.0e-6f, 0.5f);
-            shape = VoiceMath::clamp (shape, 0.0f, 3.0f);
-            const int i = shape >= 2.0f ? 2 : static_cast<int> (shape);
-            float out = wave (i, t, dt, pulseWidth);
-            const float blend = shape - static_cast<float> (i);
-            if (blend > 0.0001f)
-                out += (wave (i + 1, t, dt, pulseWidth) - out) * blend;
+            const float invDt = 1.0f / dt;
+            float out = wave (w.index, t, dt, invDt, w.pulseWidth);
+            if (w.blend > 0.0001f)
+                out += (wave (w.index + 1, t, dt, invDt, w.pulseWidth) - out) * w.blend;
             return out;
+        }
+
+        static float render (float t, float increment, float shape, float pulseWidth) noexcept
+        {
+            return render (t, increment, makeWave (shape, pulseWidth));
         }
     };
 }

@@ -43,7 +43,12 @@ namespace zdsp
             return static_cast<float> (next (state) >> 8) * (1.0f / 16777216.0f);
         }
 
-        static float frac (float x) noexcept { return x - std::floor (x); }
+        // x minus the largest whole number not above it (for |x| below 2^31).
+        static float frac (float x) noexcept
+        {
+            const float f = x - static_cast<float> (static_cast<int> (x));
+            return f < 0.0f ? f + 1.0f : f;
+        }
 
         static float clamp (float x, float lo, float hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
     };
