@@ -29,6 +29,7 @@ ZavoVSTProcessor::ZavoVSTProcessor()
 
     paramIndexMaster = paramIndex ("master");
     paramIndexPlayMode = paramIndex ("play_mode");
+    resolveRackParams();
 
     // The pattern slots have loaded the drum presets into the drum slots and slot 0 into livePattern.
     programs.applyInitProgram (apvts);
@@ -71,11 +72,8 @@ void ZavoVSTProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     drums.prepare (rate);
 
-    for (auto& strip : strips)
-        strip.prepare (rate);
-
-    sendDelay.prepare (rate);
-    sendReverb.prepare (rate);
+    mixer.prepare (rate);
+    rack.prepare (rate);
 
     recChain.prepare (rate);
 
@@ -88,8 +86,8 @@ void ZavoVSTProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     pendingDrums.clear();
     pendingDrums.reserve (256);
 
-    lastDrumTick = -1;
-    lastRollTick = -1.0;
+    drumClock.stop();
+    drumClock.stopRoll();
 }
 
 juce::AudioProcessorEditor* ZavoVSTProcessor::createEditor()

@@ -2,19 +2,20 @@
 
 #include "engine/dsp/MasterBus.h"
 #include "instrument/AudioRecorder.h"
-#include "instrument/ChannelStrip.h"
+#include "instrument/DrumClock.h"
 #include "instrument/DrumPattern.h"
 #include "instrument/DrumSynth.h"
 #include "instrument/Params.h"
 #include "instrument/PatternSlots.h"
 #include "instrument/ProgramList.h"
+#include "instrument/FxParams.h"
 #include "instrument/RecChain.h"
 #include "instrument/Song.h"
 #include "instrument/SongHelper.h"
 #include "instrument/SongPlayer.h"
 #include "instrument/SongRecorder.h"
-#include "instrument/Reverb.h"
-#include "instrument/StereoDelay.h"
+#include "instrument/RackEffects.h"
+#include "instrument/RackMixer.h"
 #include "instrument/SynthSlot.h"
 #include "live/core/AtemClient.h"
 #include "live/core/PcCapture.h"
@@ -116,6 +117,26 @@ public:
     int paramIndex (const juce::String& id) const;
 
     //==============================================================================
+    // The rack's single parameters, resolved to indices once.
+    enum RackParam
+    {
+        dmModel, dmLevel, dmAccent, dmShuffle, dmLength, dmRate, dmPlay,
+        lofiOn, lofiBits, lofiRate, lofiCrackle, lofiTone, lofiDrive, lofiMix,
+        mxXfader, mxXfcurve, sndAOn, sndASize, sndADamp, sndBOn, sndBDiv, sndBFb,
+        out2LevelParam,
+        fxFltOn, fxFltTgt, fxFltFreq, fxFltReso,
+        fxRingOn, fxRingTgt, fxRingFreq, fxRingMix,
+        fxCrOn, fxCrTgt, fxCrBits, fxCrDown, fxCrMix,
+        fxPhOn, fxPhTgt, fxPhRate, fxPhDepth, fxPhFb, fxPhMix,
+        fxFlOn, fxFlTgt, fxFlRate, fxFlDepth, fxFlFb, fxFlMix,
+        fxDlOn, fxDlTgt, fxDlDiv, fxDlFb, fxDlMix, fxDlPp,
+        fxRvOn, fxRvTgt, fxRvSize, fxRvDamp, fxRvMix,
+        fxLiveTgt, fxStutDiv, fxTapeTime, fxGateDiv, fxGateDuty, fxGateDepth, fxRiserTime,
+        recMbOn, recLoThr, recMidThr, recHiThr, recRatio, recAtt, recRel, recMakeup,
+        recXlo, recXhi, recLimOn, recCeiling, recLimGain, recOnOut,
+        numRackParams
+    };
+
     static constexpr int scopeSize = 32768;
     static constexpr int maxDrumHitsPerBlock = 250;
 
@@ -205,21 +226,21 @@ public:
     double clockPpq = 0.0;
     std::atomic<int32_t> drumStep { -1 };
 
-    // Rack parameter snapshots.
+    // Rack parameter snapshots, taken by updateRackParams.
     zavo::DrumParams drumParams;
-    std::array<zavo::ChannelParams, 2> channelParams;
+    zavo::FxParams fxParams;
+    zavo::MixerParams mixerParams;
     zavo::RecParams recParams;
-    float sendALevel = 0.0f, sendBLevel = 0.0f;
-    float out2Level = 1.0f;
+    int drumLength = 16, drumRate = 1;
+    float drumShuffle = 0.0f;
+    bool drumPlay = false;
 
-    std::array<zavo::ChannelStrip, 2> strips;
-
-    // Rack processors.
-    zdsp::Reverb sendReverb;
-    zdsp::StereoDelay sendDelay;
-    int64_t lastDrumTick = -1;
-    double lastRollTick = -1.0;
-    juce::Random rackRandom;
+    // Rack processors: the two mixer channels (mixer.strips) with the send-A reverb and send-B
+    // delay, the effects of the three targets with the live effects, and the drum clock.
+    zavo::RackMixer mixer;
+    zavo::RackEffects rack;
+    zavo::DrumClock drumClock;
+    juce::Random fillRandom;
 
     std::vector<float> renderL, renderR;
     std::vector<float> monoScratch;
@@ -234,6 +255,12 @@ private:
     void playReference (float* left, float* right, int n, double rate) noexcept;
     void resetAudioState() noexcept;
 
+    void resolveRackParams();
+    float rackRaw (RackParam p) const noexcept;
+
+    std::array<int, numRackParams> rackIndex {};
+    std::array<std::array<int, 5>, 8> drumVoiceIndex {};
+    std::array<std::array<int, 15>, 2> channelIndex {};
     int paramIndexMaster = -1;
     int paramIndexPlayMode = -1;
 

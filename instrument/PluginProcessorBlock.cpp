@@ -362,37 +362,3 @@ void ZavoVSTProcessor::renderSynth (int start, int count) noexcept
 void ZavoVSTProcessor::handleSynthMessage (const juce::MidiMessage&) noexcept
 {
 }
-
-void ZavoVSTProcessor::updateRackParams() noexcept
-{
-}
-
-void ZavoVSTProcessor::renderRack (const float* synthL, const float* synthR, float* outL, float* outR,
-                                   float* out2L, float* out2R, int start, int count, double, double, bool,
-                                   double) noexcept
-{
-    // Until the rack's effects and mixer are in place: the synth and the queued channel-10 hits
-    // through the drum machine and the master bus, on the main output.
-    size_t nextHit = 0;
-    for (int i = start; i < start + count; ++i)
-    {
-        while (nextHit < pendingDrums.size() && pendingDrums[nextHit].offset <= i)
-        {
-            drums.trigger (pendingDrums[nextHit].voice, pendingDrums[nextHit].velocity);
-            ++nextHit;
-        }
-
-        float dl = 0.0f, dr = 0.0f;
-        drums.render (dl, dr);
-        float l = synthL[i] + dl;
-        float r = synthR[i] + dr;
-        masterBus.process (l, r);
-        outL[i] = l;
-        outR[i] = r;
-        if (out2L != nullptr)
-        {
-            out2L[i] = 0.0f;
-            out2R[i] = 0.0f;
-        }
-    }
-}

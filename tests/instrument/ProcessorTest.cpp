@@ -188,7 +188,7 @@ TEST_F (ProcessorTest, PreparationSizesTheBlockBuffers)
         EXPECT_EQ (proc->renderR.size(), c.length) << c.block;
         EXPECT_TRUE (std::all_of (proc->renderL.begin(), proc->renderL.end(), [] (float x) { return x == 0.0f; }));
         EXPECT_GE (proc->pendingDrums.capacity(), 256u);
-        EXPECT_EQ (proc->lastDrumTick, -1);
+        EXPECT_EQ (proc->drumClock.lastDrumTick, -1);
     }
     EXPECT_EQ (proc->recChain.limLen, 72);
     EXPECT_EQ (proc->masterBus.getSampleRate(), 48000.0f);
@@ -464,4 +464,159 @@ TEST_F (ProcessorTest, DestroyingWhileRecordingClosesTheFile)
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 2560);
     EXPECT_EQ (reader->numChannels, 2u);
+}
+
+//==============================================================================
+namespace
+{
+    // A processor with Out 2 enabled, one kick on channel 10 per block.
+    class RackRoutingTest : public ProcessorTest
+    {
+    protected:
+        RackRoutingTest() { prepare (48000.0, 512, true); }
+
+        struct Levels { float main, out2; };
+
+        // Cuts every drum voice and lets the master bus's look-ahead run empty.
+        void silence()
+        {
+            proc->drums.prepare (48000.0);
+            for (int i = 0; i < 4; ++i)
+                block();
+        }
+
+        Levels kick()
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 127), 0);
+            block (midi);
+            const int n = buffer.getNumSamples();
+            return { std::max (buffer.getMagnitude (0, 0, n), buffer.getMagnitude (1, 0, n)),
+                     std::max (buffer.getMagnitude (2, 0, n), buffer.getMagnitude (3, 0, n)) };
+        }
+    };
+}
+
+TEST_F (RackRoutingTest, DrumChannelRoutedToOut2LeavesTheMainMixButFeedsTheSends)
+{
+    const auto plainMain = kick();
+    EXPECT_GT (plainMain.main, 0.01f);
+    EXPECT_EQ (plainMain.out2, 0.0f);
+
+    set ("mx2_out", 1.0f);
+    silence();
+    const auto routed = kick();
+    EXPECT_EQ (routed.main, 0.0f);
+    EXPECT_GT (routed.out2, 0.01f);
+
+    set ("out2_level", 0.4f);
+    silence();
+    const auto quieter = kick();
+    EXPECT_NEAR (quieter.out2 / routed.out2, 0.5f, 0.02f); // 0.4 against the default 0.8
+
+    // The drum channel still feeds send B, whose echo comes back on the main mix.
+    set ("mx2_sendB", 1.0f);
+    set ("snd_b_div", 0.0f); // the shortest delay, so that the echo falls in the next blocks
+    silence();
+    kick();
+    float echo = 0.0f;
+    for (int i = 0; i < 12; ++i)
+    {
+        block();
+        echo = std::max (echo, buffer.getMagnitude (0, 0, buffer.getNumSamples()));
+    }
+    EXPECT_GT (echo, 1.0e-3f);
+}
+
+TEST_F (RackRoutingTest, SoloAndMute)
+{
+    struct Case { const char* name; bool synthSolo, drumSolo, drumMute; bool drumsHeard; };
+    const Case cases[] {
+        { "nothing set",         false, false, false, true },
+        { "synth soloed",        true,  false, false, false },
+        { "drums soloed",        false, true,  false, true },
+        { "drums muted",         false, false, true,  false },
+        { "soloed and muted",    false, true,  true,  false },
+    };
+    for (const auto& c : cases)
+    {
+        set ("mx1_solo", c.synthSolo ? 1.0f : 0.0f);
+        set ("mx2_solo", c.drumSolo ? 1.0f : 0.0f);
+        set ("mx2_mute", c.drumMute ? 1.0f : 0.0f);
+        silence();
+        EXPECT_EQ (kick().main > 0.01f, c.drumsHeard) << c.name;
+    }
+}
+
+TEST_F (RackRoutingTest, CrossfaderSidesFollowTheCurve)
+{
+    // The drum channel sits on side B by default.
+    set ("mx_xfader", -1.0f);
+    EXPECT_EQ (kick().main, 0.0f);
+
+    set ("mx2_xf", 1.0f); // THRU ignores the fader
+    silence();
+    EXPECT_GT (kick().main, 0.01f);
+
+    set ("mx2_xf", 2.0f);
+    set ("mx_xfcurve", 1.0f); // Sharp: full level a little away from the end
+    set ("mx_xfader", -0.8f);
+    silence();
+    EXPECT_GT (kick().main, 0.01f);
+}
+
+TEST_F (RackRoutingTest, DrumClockPlaysTheLivePatternAndRollsWhileStopped)
+{
+    zavo::DrumPattern pattern;
+    pattern.set (0, 0, true); // a kick on step 1 only
+    proc->slots.setLivePattern (pattern);
+
+    proc->clockRunning = true;
+    block();
+    EXPECT_EQ (proc->drumStep.load(), -1) << "the drum machine is off";
+    EXPECT_EQ (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.0f);
+
+    proc->clockRunning = false;
+    block();
+    set ("dm_play", 1.0f);
+    proc->clockRunning = true;
+    block();
+    EXPECT_EQ (proc->drumStep.load(), 0);
+    EXPECT_GT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.01f);
+
+    // Stopped: the step display clears; a held roll still plays on the free-running beat.
+    proc->clockRunning = false;
+    silence();
+    EXPECT_EQ (proc->drumStep.load(), -1);
+    EXPECT_EQ (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.0f);
+    proc->rollVoice = 1;
+    block();
+    EXPECT_GT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.01f);
+    EXPECT_GT (proc->drums.flash[1].load(), 0.0f);
+}
+
+TEST_F (RackRoutingTest, EveryEffectOnStaysFiniteAndMetersPublish)
+{
+    for (const char* id : { "lofi_on", "fx_flt_on", "fx_ring_on", "fx_cr_on", "fx_ph_on", "fx_fl_on", "fx_dl_on",
+                            "fx_rv_on", "rec_on_out", "geq_on", "comp_on", "sat_on" })
+        set (id, 1.0f);
+    set ("fx_flt_freq", 0.5f);
+    proc->fxStutter = true;
+    proc->fxGate = true;
+    proc->fxRiser = true;
+    proc->clockRunning = true;
+    set ("dm_play", 1.0f);
+    bool finite = true;
+    float loudest = 0.0f;
+    for (int i = 0; i < 50; ++i)
+    {
+        block();
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int s = 0; s < buffer.getNumSamples(); ++s)
+                finite = finite && std::isfinite (buffer.getSample (ch, s));
+        loudest = std::max (loudest, buffer.getMagnitude (0, 0, buffer.getNumSamples()));
+    }
+    EXPECT_TRUE (finite);
+    EXPECT_GT (loudest, 0.01f);
+    EXPECT_GT (proc->mixMeters[1].load(), 0.0f);
 }
