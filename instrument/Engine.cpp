@@ -40,7 +40,8 @@ namespace zavo
 
     void Engine::prepare (double newSampleRate)
     {
-        sampleRate = static_cast<float> (newSampleRate);
+        if (newSampleRate > 0.0 && std::isfinite (newSampleRate))
+            sampleRate = static_cast<float> (newSampleRate);
         osFactor = 2;
         osRate = static_cast<float> (osFactor) * sampleRate;
         filter.setRate (osRate);
@@ -179,9 +180,13 @@ namespace zavo
 
         distToneCoef = 1.0f - std::exp (-VoiceMath::twoPi * 800.0f * std::exp2 (4.5f * params.distTone) / rate);
         delayToneCoef = 1.0f - std::exp (-VoiceMath::twoPi * 600.0f * std::exp2 (5.0f * params.delayTone) / rate);
-        delaySeconds = static_cast<float> (division (params.delayDiv) * 60.0 / bpm);
+        // A host without a tempo may send none: timed effects then keep to 120 BPM, and the step
+        // clock stands still, rather than anything dividing by zero.
+        const double tempo = bpm > 0.0 && std::isfinite (bpm) ? bpm : 120.0;
+        beatsPerSample = bpm > 0.0 && std::isfinite (bpm) ? bpm / 60.0 / static_cast<double> (sampleRate) : 0.0;
+        delaySeconds = static_cast<float> (division (params.delayDiv) * 60.0 / tempo);
 
-        const float beatsPerSecond = static_cast<float> (bpm / 60.0);
+        const float beatsPerSecond = static_cast<float> (tempo / 60.0);
         lfo1Hz = params.l1Sync ? beatsPerSecond / division (params.l1Div) : params.l1Rate;
         lfo2Hz = params.l2Sync ? beatsPerSecond / division (params.l2Div) : params.l2Rate;
     }
@@ -278,7 +283,6 @@ namespace zavo
             return;
         }
 
-        const double beatsPerSample = bpm / 60.0 / static_cast<double> (sampleRate);
         if (playing)
         {
             clockTick (seqClock);

@@ -165,6 +165,7 @@ namespace zavo
         void repairState() noexcept;
 
         int lastPlayMode = -1;
+        double beatsPerSample = 0.0;
         int uniVoicesDesigned = 1;
         float uniDetuneDesigned = -1.0f;
 

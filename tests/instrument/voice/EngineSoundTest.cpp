@@ -194,6 +194,27 @@ TEST_F (EngineTest, NonFiniteSampleResetsAndTheNextNotePlays)
     EXPECT_GT (rms (again, 1000), 0.05);
 }
 
+TEST_F (EngineTest, ATempoOfZeroOrNoneKeepsTheDelaySoundingAndTheClockStill)
+{
+    auto& p = engine->params;
+    p.delayMix = 0.5f;
+    p.playMode = zavo::Engine::sequencerMode;
+    engine->playing = true;
+    for (double tempo : { 0.0, -10.0, std::numeric_limits<double>::quiet_NaN() })
+    {
+        engine->bpm = tempo;
+        engine->seqClock = 0.0;
+        const auto x = render (4800);
+        for (float v : x)
+            ASSERT_TRUE (std::isfinite (v));
+        EXPECT_EQ (engine->seqClock, 0.0);
+        EXPECT_FLOAT_EQ (engine->delaySeconds, 0.25f); // an eighth at 120 BPM
+    }
+    engine->bpm = 120.0;
+    render (4800);
+    EXPECT_GT (engine->seqClock, 0.19);
+}
+
 TEST_F (EngineTest, SwitchingQualityKeepsTheNoteGoing)
 {
     engine->noteOn (57, 1.0f);
