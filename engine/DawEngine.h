@@ -158,6 +158,30 @@ namespace zdaw
         std::shared_ptr<Sample> loadSample (const juce::File& file);
         static constexpr int samplePeakCount = 1024;
 
+        // Appends a clip of the file at the bar (at least 0), as long in whole bars as the file
+        // lasts at the current tempo, to the given audio track, or to a new audio track named after
+        // the file when the index names no audio track; then rebuilds the track's play list.
+        // Returns the track, or null (and changes nothing) when the file cannot be used.
+        Track* addAudioClip (int trackIndex, const juce::File& file, int bar);
+
+        // Starts auditioning a file through the live output, replacing any running preview; a
+        // file that cannot be previewed stops it. Files of 200 MiB or more are not previewed.
+        void previewFile (const juce::File& file);
+        void stopPreview();
+        static constexpr juce::int64 previewSizeLimit = 209715199;
+
+        // Drops the cached samples nobody else holds any more. The cache does this itself when a
+        // new preview starts and when its decoded total passes sampleCacheBudget; samples in use
+        // stay cached, so a path keeps answering with the same object while it plays anywhere.
+        void trimSampleCache();
+        juce::int64 cachedSampleBytes() const;
+        juce::int64 sampleCacheBudget = juce::int64 { 1 } << 30;
+
+        //==============================================================================
+        // Recording (message thread, from the 30 Hz timer): turns the note events the audio thread
+        // put into recFifo into notes of note clips and rebuilds the touched tracks' play lists.
+        void drainRecording();
+
         //==============================================================================
         // DJ decks (message thread): loads a file into deck 0 (A) or 1 (B).
         bool loadDeck (int deck, const juce::File& file);
@@ -254,6 +278,11 @@ namespace zdaw
         std::array<RecEvent, recFifoSize> recEvents {};
         int32_t recClipTrack = -1;
         int32_t recClipIndex = -1;
+        // What the remembered clip looked like when it last took a note: it is reused only while
+        // the same track still holds a note clip of those bars at that index.
+        const Track* recClipOwner = nullptr;
+        int32_t recClipStart = 0;
+        int32_t recClipLen = 0;
         std::map<int, std::pair<double, int>> recHeld;   // note -> start beat, velocity
 
         // Device, export, idle and MIDI output
@@ -329,6 +358,8 @@ namespace zdaw
 
     private:
         void forgetRecordClip() noexcept;
+        void rememberRecordClip (int trackIndex, int clipIndex) noexcept;
+        Clip* recordClip (int trackIndex, double beat);
         double tempoAtLocked (double beat) const noexcept;
         juce::Reverb::Parameters sendReverbParameters() const noexcept;
         void renderDucking (Track& key, int n) noexcept;

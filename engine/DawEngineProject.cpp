@@ -16,12 +16,17 @@ namespace zdaw
         // Track indices have changed: the clip that took the last recorded note is looked up afresh.
         recClipTrack = -1;
         recClipIndex = -1;
+        recClipOwner = nullptr;
+        recClipStart = 0;
+        recClipLen = 0;
     }
 
     void DawEngine::removeTrack (int index)
     {
         if (index < 0 || index >= static_cast<int> (tracks.size()))
             return;
+
+        drainRecording();   // recorded events name tracks by index: place them first
 
         const auto slot = static_cast<size_t> (index);
         if (onTrackRemoved)
@@ -51,6 +56,8 @@ namespace zdaw
         if (index < 0 || index >= count || target < 0 || target >= count)
             return;
 
+        drainRecording();   // recorded events name tracks by index: place them first
+
         {
             const juce::SpinLock::ScopedLockType sl (lock);
             std::swap (tracks[static_cast<size_t> (index)], tracks[static_cast<size_t> (target)]);
@@ -70,6 +77,10 @@ namespace zdaw
 
         sections.clear();
         liveTrack.store (0);
+
+        // Recorded events and held notes belong to the project that is gone.
+        recFifo.read (recFifo.getNumReady());
+        recHeld.clear();
         forgetRecordClip();
 
         while (! taken.empty())
