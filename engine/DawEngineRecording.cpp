@@ -52,27 +52,37 @@ namespace zdaw
         const auto bar = (int) juce::jlimit (0.0, 1.0e7, std::floor (beat / 4.0));
         auto& clips = track.clips;
 
-        // The clip that took the last note, as long as it is still the same note clip: an edit
-        // that removed, replaced, moved or resized it since makes the search start afresh.
-        if (trackIndex == recClipTrack && recClipOwner == &track
-            && recClipIndex >= 0 && recClipIndex < (int) clips.size())
+        // The clip that took the last note, followed to wherever an edit of the clip list has
+        // put it; when no note clip of its bars is left, the search starts afresh.
+        if (trackIndex == recClipTrack && recClipOwner == &track)
+        {
+            const auto isRemembered = [this] (const Clip& c)
+            {
+                return c.noteClip && c.start == recClipStart && c.len == recClipLen;
+            };
+
+            if (recClipIndex < 0 || recClipIndex >= (int) clips.size()
+                || ! isRemembered (clips[(size_t) recClipIndex]))
+            {
+                const auto found = std::find_if (clips.begin(), clips.end(), isRemembered);
+                if (found == clips.end())
+                    forgetRecordClip();
+                else
+                    recClipIndex = (int32_t) std::distance (clips.begin(), found);
+            }
+        }
+
+        if (recClipTrack == trackIndex && recClipIndex >= 0)
         {
             auto& clip = clips[(size_t) recClipIndex];
-            if (clip.noteClip && clip.start == recClipStart && clip.len == recClipLen)
-            {
-                if (bar >= clip.start && bar < clip.start + clip.len)
-                    return &clip;
+            if (bar >= clip.start && bar < clip.start + clip.len)
+                return &clip;
 
-                if (bar >= clip.start + clip.len)
-                {
-                    clip.len = bar - clip.start + 1;   // the clip grows to take the new bar
-                    recClipLen = clip.len;
-                    return &clip;
-                }
-            }
-            else
+            if (bar >= clip.start + clip.len)
             {
-                forgetRecordClip();
+                clip.len = bar - clip.start + 1;   // the clip grows to take the new bar
+                recClipLen = clip.len;
+                return &clip;
             }
         }
 
