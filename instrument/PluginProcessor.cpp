@@ -135,39 +135,6 @@ const juce::String ZavoVSTProcessor::getProgramName (int index)
 }
 
 //==============================================================================
-void ZavoVSTProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    slots.captureCurrentSlots();
-    auto state = apvts.copyState();
-    state.setProperty ("presetName", programs.presetName, nullptr);
-    state.setProperty ("bpm", clockBpm.load(), nullptr);
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void ZavoVSTProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        applyStateXml (*xml);
-}
-
-bool ZavoVSTProcessor::applyStateXml (const juce::XmlElement& xml)
-{
-    if (! xml.hasTagName (apvts.state.getType()))
-        return false;
-
-    const auto tree = juce::ValueTree::fromXml (xml);
-    if (! tree.isValid())
-        return false;
-
-    apvts.replaceState (tree);
-    programs.presetName = tree.getProperty ("presetName", programs.presetName).toString();
-    const auto bpm = static_cast<float> (tree.getProperty ("bpm", clockBpm.load()));
-    if (std::isfinite (bpm) && bpm >= 20.0f && bpm <= 300.0f)
-        clockBpm = bpm;
-    return true;
-}
-
 void ZavoVSTProcessor::loadLearn()
 {
     // The stored controller bindings are read with MIDI learn; until then none are bound.

@@ -92,8 +92,25 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
     //==============================================================================
-    // Restores a state element of this instrument's kind (tag "ZavoVST"); false for any other.
+    // The instrument state element (tag "ZavoVST"): parameters, pattern slots, clock tempo,
+    // preset name and song. Message thread. Numbers that are not finite read as missing.
+
+    // The state as an element (null when the tree gives none); refreshes the current slots.
+    std::unique_ptr<juce::XmlElement> createStateXml();
+
+    // Restores a state element exactly; false, changing nothing, for another tag.
     bool applyStateXml (const juce::XmlElement& xml);
+
+    // Loads a preset element into the playing instrument under the given name, keeping
+    // os_quality and, while live_lock is on, the master section; false for another tag.
+    bool loadPresetXml (const juce::XmlElement& xml, const juce::String& name);
+
+    // User presets in Documents/ZavoVST/Presets (see zavo::userPresets). Saving takes the
+    // name as a legal file name, which becomes the preset name; a failed save changes nothing.
+    static juce::File getUserPresetFolder();
+    bool saveUserPreset (const juce::String& name);
+    bool loadUserPreset (const juce::File& file);
+    bool loadUserPreset (const juce::File& file, juce::String& error);
 
     // Reads the stored MIDI-learn bindings into learnMap.
     void loadLearn();

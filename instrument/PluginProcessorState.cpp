@@ -1,0 +1,253 @@
+#include "instrument/PluginProcessor.h"
+#include "instrument/UserPresets.h"
+
+#include <map>
+#include <optional>
+
+namespace
+{
+    constexpr const char* songTag = "Song";
+
+    // A number from a state property: absent, unreadable and non-finite values are all missing.
+    std::optional<double> readNumber (const juce::var& value)
+    {
+        if (value.isVoid() || value.isUndefined())
+            return {};
+
+        double number = 0.0;
+        if (value.isDouble() || value.isInt() || value.isInt64() || value.isBool())
+        {
+            number = static_cast<double> (value);
+        }
+        else
+        {
+            const auto text = value.toString().trim();
+            if (! text.containsAnyOf ("0123456789"))
+                return {};
+            number = text.getDoubleValue();
+        }
+
+        if (! std::isfinite (number))
+            return {};
+        return number;
+    }
+
+    int readSlotIndex (const juce::var& value)
+    {
+        const auto number = readNumber (value).value_or (0.0);
+        return juce::roundToInt (juce::jlimit (0.0, static_cast<double> (zavo::PatternSlots::numSlots - 1), number));
+    }
+
+    // Drum slots from "drumSlots" (the eight texts joined with ";"): token k fills slot k while
+    // tokens last, "drumSlot" selects the slot that plays. States from before the slots carry one
+    // "drumPattern", read into slot 0 when oldForm allows it. Without either nothing changes.
+    void restoreDrumSlots (zavo::PatternSlots& slots, const juce::ValueTree& tree, bool oldForm)
+    {
+        const auto joined = tree.getProperty ("drumSlots").toString();
+
+        if (joined.isNotEmpty())
+        {
+            juce::StringArray tokens;
+            tokens.addTokens (joined, ";", "");
+
+            for (int k = 0; k < zavo::PatternSlots::numSlots && k < tokens.size(); ++k)
+                slots.drumSlots[static_cast<size_t> (k)].fromString (tokens[k].trim());
+
+            slots.drumSlot = readSlotIndex (tree.getProperty ("drumSlot"));
+        }
+        else if (oldForm && tree.hasProperty ("drumPattern"))
+        {
+            slots.drumSlots[0].fromString (tree.getProperty ("drumPattern").toString().trim());
+            slots.drumSlot = 0;
+        }
+        else
+        {
+            return;
+        }
+
+        slots.setLivePattern (slots.drumSlots[static_cast<size_t> (slots.drumSlot)]);
+    }
+
+    template <typename Texts>
+    juce::String joinSlots (const Texts& texts)
+    {
+        juce::StringArray parts;
+        for (const auto& text : texts)
+            parts.add (text);
+        return parts.joinIntoString (";");
+    }
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> ZavoVSTProcessor::createStateXml()
+{
+    auto state = apvts.copyState();
+    state.setProperty ("presetName", programs.presetName, nullptr);
+
+    slots.captureCurrentSlots();
+
+    juce::StringArray drumTexts;
+    for (const auto& pattern : slots.drumSlots)
+        drumTexts.add (pattern.toString());
+    state.setProperty ("drumSlots", joinSlots (drumTexts), nullptr);
+    state.setProperty ("drumSlot", slots.drumSlot, nullptr);
+
+    state.setProperty ("seqSlots", joinSlots (slots.seqSlots), nullptr);
+    state.setProperty ("seqSlot", slots.seqSlot, nullptr);
+
+    state.setProperty ("bpm", static_cast<double> (clockBpm.load()), nullptr);
+
+    auto xml = state.createXml();
+    if (xml == nullptr)
+        return {};
+
+    std::unique_ptr<juce::XmlElement> songXml;
+    {
+        const juce::SpinLock::ScopedLockType sl (song.lock);
+        songXml = song.toXml();
+    }
+    xml->addChildElement (songXml.release());
+    return xml;
+}
+
+bool ZavoVSTProcessor::applyStateXml (const juce::XmlElement& xml)
+{
+    if (! xml.hasTagName (apvts.state.getType().toString()))
+        return false;
+
+    auto tree = juce::ValueTree::fromXml (xml);
+    if (! tree.isValid())
+        return false;
+
+    programs.presetName = tree.hasProperty ("presetName") ? tree.getProperty ("presetName").toString()
+                                                          : juce::String ("Custom");
+
+    restoreDrumSlots (slots, tree, true);
+
+    if (const auto bpm = readNumber (tree.getProperty ("bpm")))
+        if (*bpm >= 20.0 && *bpm <= 300.0)
+            clockBpm = static_cast<float> (*bpm);
+
+    slots.restoreSeqSlots (tree);
+
+    tree.removeChild (tree.getChildWithName (songTag), nullptr);
+
+    // A value that is not a finite number counts as missing: the parameter takes its default.
+    for (auto child : tree)
+        if (child.hasProperty ("value") && ! readNumber (child.getProperty ("value")))
+            child.removeProperty ("value", nullptr);
+
+    apvts.replaceState (tree);
+
+    if (const auto* songXml = xml.getChildByName (songTag))
+        song.fromXml (songXml, apvts);
+
+    return true;
+}
+
+bool ZavoVSTProcessor::loadPresetXml (const juce::XmlElement& xml, const juce::String& name)
+{
+    if (! xml.hasTagName (apvts.state.getType().toString()))
+        return false;
+
+    const auto tree = juce::ValueTree::fromXml (xml);
+
+    const auto* lockValue = apvts.getRawParameterValue ("live_lock");
+    const bool masterLocked = lockValue != nullptr && lockValue->load() > 0.5f;
+
+    std::map<juce::String, juce::ValueTree> byId;
+    for (const auto& child : tree)
+        if (child.hasProperty ("id"))
+            byId.emplace (child.getProperty ("id").toString(), child);
+
+    for (auto* parameter : getParameters())
+    {
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (p == nullptr || p->paramID == "os_quality" || (masterLocked && zavo::isMasterParam (p->paramID)))
+            continue;
+
+        const auto found = byId.find (p->paramID);
+        if (found == byId.end())
+            continue;
+
+        float value = 0.0f; // a missing "value" reads as 0, which the range clamps
+        if (found->second.hasProperty ("value"))
+        {
+            const auto number = readNumber (found->second.getProperty ("value"));
+            if (! number)
+                continue; // not a finite number: the parameter keeps its value
+            value = static_cast<float> (*number);
+        }
+
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    restoreDrumSlots (slots, tree, false);
+    slots.restoreSeqSlots (tree);
+
+    if (const auto* songXml = xml.getChildByName (songTag))
+        song.fromXml (songXml, apvts);
+
+    programs.presetName = name;
+    return true;
+}
+
+//==============================================================================
+void ZavoVSTProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (const auto xml = createStateXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void ZavoVSTProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+        applyStateXml (*xml);
+}
+
+//==============================================================================
+juce::File ZavoVSTProcessor::getUserPresetFolder()
+{
+    return zavo::userPresets::folder();
+}
+
+bool ZavoVSTProcessor::saveUserPreset (const juce::String& name)
+{
+    const auto legal = zavo::userPresets::legalName (name);
+    const auto file = zavo::userPresets::fileFor (legal);
+    if (file == juce::File())
+        return false;
+
+    const auto previousName = programs.presetName;
+    programs.presetName = legal;
+
+    if (const auto xml = createStateXml())
+        if (zavo::userPresets::write (file, *xml))
+            return true;
+
+    programs.presetName = previousName;
+    return false;
+}
+
+bool ZavoVSTProcessor::loadUserPreset (const juce::File& file)
+{
+    juce::String error;
+    return loadUserPreset (file, error);
+}
+
+bool ZavoVSTProcessor::loadUserPreset (const juce::File& file, juce::String& error)
+{
+    const auto xml = zavo::userPresets::read (file, error);
+    if (xml == nullptr)
+        return false;
+
+    if (! loadPresetXml (*xml, file.getFileNameWithoutExtension()))
+    {
+        error = "Not a ZavoVST preset: " + file.getFileName();
+        return false;
+    }
+    return true;
+}
