@@ -69,6 +69,7 @@ namespace zavo
     void Engine::reset() noexcept
     {
         filter.reset();
+        osc2Delayed = 0.0f;
         dec1.reset();
         dec2.reset();
         dist.reset();
@@ -405,13 +406,40 @@ namespace zavo
         const EngineParams& p = params;
 
         float a = osc1.process (inc1, wave1, 0.0f);
+        const float phaseMod2 = 0.6f * fm * a;
+        float fixNow = 0.0f, fixBefore = 0.0f;
         if (osc1.wrapped)
         {
             subFlip = ! subFlip;
             if (p.o2Sync)
+            {
+                // Oscillator 2 restarts a fraction d of a step before this one. Its jump there gets
+                // the same band-limited step as its own edges: half on this sample, half on the
+                // previous one (hence the one-step delay below), in place of the correction its
+                // render makes for an ordinary wrap.
+                const float d = VoiceMath::clamp (osc1.phase / inc1, 0.0f, 0.99999f);
+                const float oldPhase = VoiceMath::frac (osc2.phase - d * inc2 + phaseMod2);
                 osc2.phase = osc1.phase * inc2 / inc1;
+                const float jump = zdsp::Osc::naive (wave2, VoiceMath::frac (phaseMod2))
+                                   - zdsp::Osc::naive (wave2, oldPhase);
+                const float t = VoiceMath::frac (osc2.phase + phaseMod2);
+                const float dt = VoiceMath::clamp (inc2, 1.0e-6f, 0.5f);
+                const float after = 2.0f * d - d * d - 1.0f;
+                fixBefore = 0.5f * jump * d * d;
+                fixNow = 0.5f * jump * after;
+                if (t < dt)
+                {
+                    const float u = t / dt;
+                    fixNow -= 0.5f * zdsp::Osc::jumpAtWrap (wave2) * (2.0f * u - u * u - 1.0f);
+                }
+            }
         }
-        float b = osc2.process (inc2, wave2, 0.6f * fm * a);
+        float b = osc2.process (inc2, wave2, phaseMod2) + fixNow;
+        if (p.o2Sync)
+            std::swap (b, osc2Delayed);
+        else
+            osc2Delayed = b;
+        b += fixBefore;
 
         if (voices >= 2)
         {

@@ -109,6 +109,7 @@ namespace zavo
         std::array<float, 6> uniRatio {};
         float uniGain = 1.0f;
         bool subFlip = false;
+        float osc2Delayed = 0.0f; // oscillator 2 runs one step late while synced
 
         // Filter
         zdsp::VoiceFilter filter;

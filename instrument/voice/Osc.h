@@ -107,6 +107,36 @@ namespace zdsp
             return wave (index, t, dt, 1.0f / dt, VoiceMath::clamp (pulseWidth, 0.05f, 0.95f));
         }
 
+        // The waves without edge correction, for measuring a jump.
+        static float naiveWave (int index, float t, float pulseWidth) noexcept
+        {
+            switch (index)
+            {
+                case 0: return std::sin (VoiceMath::twoPi * t);
+                case 1: return 1.0f - 4.0f * std::abs (t - 0.5f);
+                case 2: return 2.0f * t - 1.0f;
+                default: return t < pulseWidth ? 1.0f : -1.0f;
+            }
+        }
+
+        static float naive (const Wave& w, float t) noexcept
+        {
+            float out = naiveWave (w.index, t, w.pulseWidth);
+            if (w.blend > 0.0001f)
+                out += (naiveWave (w.index + 1, t, w.pulseWidth) - out) * w.blend;
+            return out;
+        }
+
+        // The jump of the blended wave where its phase wraps, which render corrects by itself.
+        static float jumpAtWrap (const Wave& w) noexcept
+        {
+            constexpr float jumps[4] { 0.0f, 0.0f, -2.0f, 2.0f };
+            float jump = jumps[w.index];
+            if (w.blend > 0.0001f)
+                jump += (jumps[w.index + 1] - jump) * w.blend;
+            return jump;
+        }
+
         // The blended wave at phase t, without advancing.
         static float render (float t, float increment, const Wave& w) noexcept
         {

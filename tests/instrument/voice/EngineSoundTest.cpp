@@ -135,6 +135,29 @@ TEST_F (EngineTest, HighNotesStayFreeOfAliasing)
     }
 }
 
+TEST_F (EngineTest, HardSyncStaysFreeOfAliasing)
+{
+    // Oscillator 2 a fifth and a bit above oscillator 1 and restarted by it: the output repeats at
+    // oscillator 1's period, so everything between its harmonics is folded sound.
+    for (float shape : { 2.0f, 3.0f })
+    {
+        SCOPED_TRACE (shape);
+        SetUp();
+        auto& p = engine->params;
+        p.o1Level = 0.0f;
+        p.o2Level = 0.5f;
+        p.o2Shape = shape;
+        p.o2Semi = 7.0f;
+        p.o2Fine = 30.0f;
+        p.o2Sync = true;
+        engine->noteOn (84, 1.0f);
+        const auto x = render (4800 + 32768);
+        const double db = inharmonicDb (x, hzOf (84.0), rate);
+        std::printf ("sync, shape %.0f: inharmonic %.1f dB at 2x\n", shape, db);
+        EXPECT_LT (db, -54.0); // about -40 and -35 dB without the correction at the restart
+    }
+}
+
 TEST_F (EngineTest, NotesStartAndEndWithoutClicks)
 {
     engine->params.e2R = 0.02f;
