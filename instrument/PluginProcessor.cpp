@@ -27,8 +27,7 @@ ZavoVSTProcessor::ZavoVSTProcessor()
             if (p->paramID != "live_lock")
                 paramPtrs[static_cast<size_t> (i)] = apvts.getRawParameterValue (p->paramID);
 
-    paramIndexMaster = paramIndex ("master");
-    paramIndexPlayMode = paramIndex ("play_mode");
+    engineParamSource.bind (apvts);
     resolveRackParams();
 
     // The pattern slots have loaded the drum presets into the drum slots and slot 0 into livePattern.
@@ -67,8 +66,9 @@ void ZavoVSTProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     const float rate = static_cast<float> (sampleRate > 0.0 ? sampleRate : 44100.0);
 
-    masterBus.prepare (rate);
-    masterBus.setParams (masterParams);
+    engine.prepare (rate);
+    updateEngineParams();
+    applyEngineParams();
 
     drums.prepare (rate);
 

@@ -5,6 +5,9 @@
 #include "instrument/DrumClock.h"
 #include "instrument/DrumPattern.h"
 #include "instrument/DrumSynth.h"
+#include "instrument/Engine.h"
+#include "instrument/EngineParamSource.h"
+#include "instrument/EngineParams.h"
 #include "instrument/Params.h"
 #include "instrument/PatternSlots.h"
 #include "instrument/ProgramList.h"
@@ -116,6 +119,10 @@ public:
     void loadLearn();
 
     //==============================================================================
+    // Copies the synth's parameters into engineParams, with the live transposition and filter
+    // offset. Audio thread.
+    void updateEngineParams() noexcept;
+
     // Copies the rack's parameters into its block snapshots. Audio thread.
     void updateRackParams() noexcept;
 
@@ -232,9 +239,11 @@ public:
     zavo::SongRecorder songRecorder { *this, song };
     std::unique_ptr<zavo::SongHelper> songHelper;
 
-    // The instrument's master bus and its parameter block.
-    zdsp::MasterBus masterBus;
-    zdsp::MasterParams masterParams;
+    // The synth voice engine (its first member is the instrument's master bus), the block's
+    // snapshot of its parameters and where that snapshot is read from.
+    zavo::Engine engine;
+    zavo::EngineParams engineParams;
+    zavo::EngineParamSource engineParamSource;
 
     // The factory program list: programIndex and presetName.
     zavo::ProgramList programs;
@@ -270,7 +279,8 @@ private:
     void renderSynth (int start, int count) noexcept;
     void handleSynthMessage (const juce::MidiMessage& m) noexcept;
     void playReference (float* left, float* right, int n, double rate) noexcept;
-    void resetAudioState() noexcept;
+    void allNotesOff() noexcept;
+    void applyEngineParams() noexcept;
 
     void resolveRackParams();
     float rackRaw (RackParam p) const noexcept;
@@ -278,8 +288,7 @@ private:
     std::array<int, numRackParams> rackIndex {};
     std::array<std::array<int, 5>, 8> drumVoiceIndex {};
     std::array<std::array<int, 15>, 2> channelIndex {};
-    int paramIndexMaster = -1;
-    int paramIndexPlayMode = -1;
+    int previousPlayMode = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZavoVSTProcessor)
 };

@@ -59,7 +59,8 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     // 2. Reset.
     if (resetRequest.exchange (false))
     {
-        resetAudioState();
+        allNotesOff();
+        engine.reset();
         midi.clear();
     }
 
@@ -123,13 +124,61 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     context.recorder = &songRecorder;
     if (songPlayer.applySong (song, context))
         clockRunning = false;
+    updateEngineParams();
     updateRackParams();
-    masterParams.outGain = juce::Decibels::decibelsToGain (raw (paramIndexMaster));
-    masterBus.setParams (masterParams);
 
-    // 8. Transport state.
+    // 6. Song overrides of the synth.
+    switch (songPlayer.synthSource)
+    {
+        case zavo::SongPlayer::synthFromLiveSteps:
+            engineParams.playMode = zavo::Engine::sequencerMode;
+            break;
+        case zavo::SongPlayer::synthFromSongSteps:
+            for (size_t s = 0; s < engineParams.steps.size(); ++s)
+            {
+                const auto& step = songPlayer.steps.steps[s];
+                engineParams.steps[s].note = step.note;
+                engineParams.steps[s].gate = step.gate;
+                engineParams.steps[s].accent = step.acc;
+                engineParams.steps[s].slide = step.slide;
+            }
+            engineParams.seqLen = songPlayer.steps.length;
+            engineParams.playMode = zavo::Engine::sequencerMode;
+            break;
+        case zavo::SongPlayer::synthNone:
+            if (engineParams.playMode == zavo::Engine::sequencerMode)
+                for (auto& step : engineParams.steps)
+                    step.gate = false;
+            break;
+        default:
+            break;
+    }
+
+    // 7. Engine and master parameters.
+    applyEngineParams();
+
+    // 8. Transport state. A change from a sequenced play mode back to Keys (a pattern clip
+    // ending, the song moving on) releases the voice as the stop edge does, so no note hangs.
     playing = isPlaying;
     hostBpm = bpm;
+    if (bpm > 1.0)
+        engine.bpm = bpm;
+
+    if (isPlaying && ! engine.playing)
+        engine.transportStarted();
+    else if (engine.playing && ! isPlaying)
+        engine.transportStopped();
+
+    const int playMode = engine.params.playMode;
+    if (playMode == zavo::Engine::keysMode && previousPlayMode != zavo::Engine::keysMode)
+    {
+        engine.releaseVoice();
+        engine.lastStep = -1;
+    }
+    previousPlayMode = playMode;
+
+    engine.playing = isPlaying;
+    engine.seqClock = ppq;
 
     // 9. Buffers.
     if (static_cast<size_t> (n) > renderL.size())
@@ -228,7 +277,7 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     renderRack (renderL.data(), renderR.data(), outL, outR, out2L, out2R, 0, n, ppq, beatsPerSample, isPlaying, bpm);
 
     // 14. Meters.
-    masterBus.publishDisplay();
+    engine.masterBus.publishDisplay();
 
     // 15. Recorder.
     recorder.write (renderL.data(), renderR.data(), n);
@@ -251,9 +300,9 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             soundSnapshot.bpm = bpm;
             soundSnapshot.hostPlaying = hostIsPlaying;
             soundSnapshot.clockRunning = clockRunning.load();
-            soundSnapshot.playMode = juce::roundToInt (raw (paramIndexPlayMode));
+            soundSnapshot.playMode = engineParams.playMode;
             soundSnapshot.midiEvents = events;
-            soundSnapshot.seqStep = -1;
+            soundSnapshot.seqStep = engine.displayStep.load();
             soundSnapshot.drumStep = drumStep.load();
             soundSnapshot.roll = rollVoice.load();
             soundSnapshot.drumHits = static_cast<int32_t> (pendingDrums.size());
@@ -347,18 +396,43 @@ void ZavoVSTProcessor::playReference (float* left, float* right, int n, double r
     }
 }
 
-void ZavoVSTProcessor::resetAudioState() noexcept
+void ZavoVSTProcessor::updateEngineParams() noexcept
 {
-    masterBus.reset();
+    zavo::updateEngineParams (engineParams, engineParamSource, transpose.load(), liveFilter.load());
+}
+
+void ZavoVSTProcessor::applyEngineParams() noexcept
+{
+    engine.params = engineParams;
+    auto master = engineParams.masterParams;
+    master.outGain = engineParams.masterGain;
+    engine.masterBus.setParams (master);
+}
+
+void ZavoVSTProcessor::allNotesOff() noexcept
+{
+    engine.heldCount = 0;
+    engine.freeRun = false;
+    engine.releaseVoice();
 }
 
 void ZavoVSTProcessor::renderSynth (int start, int count) noexcept
 {
-    // The synth voice renders here; until it plays, its part of the block is silent.
-    std::fill_n (renderL.begin() + start, count, 0.0f);
-    std::fill_n (renderR.begin() + start, count, 0.0f);
+    engine.process (renderL.data() + start, renderR.data() + start, count);
 }
 
-void ZavoVSTProcessor::handleSynthMessage (const juce::MidiMessage&) noexcept
+void ZavoVSTProcessor::handleSynthMessage (const juce::MidiMessage& m) noexcept
 {
+    if (m.isNoteOn() && m.getVelocity() > 0)
+        engine.noteOn (m.getNoteNumber(), m.getFloatVelocity());
+    else if (m.isNoteOff() || m.isNoteOn())
+        engine.noteOff (m.getNoteNumber());
+    else if (m.isAllNotesOff() || m.isAllSoundOff())
+        allNotesOff();
+    else if (m.isPitchWheel())
+        engine.pitchBend = static_cast<float> (m.getPitchWheelValue() - 8192) / 8192.0f;
+    else if (m.isControllerOfType (1))
+        engine.modWheel = static_cast<float> (m.getControllerValue()) / 127.0f;
+    else if (m.isChannelPressure())
+        engine.pressure = static_cast<float> (m.getChannelPressureValue()) / 127.0f;
 }

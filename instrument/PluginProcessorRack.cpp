@@ -247,7 +247,7 @@ void ZavoVSTProcessor::renderRack (const float* synthL, const float* synthR, flo
         rack.apply (mixL, mixR, zavo::targetBoth, fxParams, fx2Seconds);
         rack.applyLive (mixL, mixR, zavo::targetBoth, fxParams, pos, tempo, stutter, tape, gate, riser);
 
-        masterBus.process (mixL, mixR);
+        engine.masterBus.process (mixL, mixR);
         if (! std::isfinite (mixL) || ! std::isfinite (mixR))
             mixL = mixR = 0.0f;
 

@@ -191,7 +191,7 @@ TEST_F (ProcessorTest, PreparationSizesTheBlockBuffers)
         EXPECT_EQ (proc->drumClock.lastDrumTick, -1);
     }
     EXPECT_EQ (proc->recChain.limLen, 72);
-    EXPECT_EQ (proc->masterBus.getSampleRate(), 48000.0f);
+    EXPECT_EQ (proc->engine.masterBus.getSampleRate(), 48000.0f);
 }
 
 TEST_F (ProcessorTest, ProgramInterfaceForwardsToTheFactoryList)
@@ -619,4 +619,89 @@ TEST_F (RackRoutingTest, EveryEffectOnStaysFiniteAndMetersPublish)
     EXPECT_TRUE (finite);
     EXPECT_GT (loudest, 0.01f);
     EXPECT_GT (proc->mixMeters[1].load(), 0.0f);
+}
+
+//==============================================================================
+TEST_F (ProcessorTest, SynthNotesStartAtTheirSampleAndControllersReachTheVoice)
+{
+    prepare (48000.0, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 300);
+    block (midi);
+    float before = 0.0f, after = 0.0f;
+    for (int i = 0; i < 300; ++i)
+        before = std::max (before, std::abs (proc->renderL[static_cast<size_t> (i)]));
+    for (int i = 300; i < 512; ++i)
+        after = std::max (after, std::abs (proc->renderL[static_cast<size_t> (i)]));
+    EXPECT_EQ (before, 0.0f);
+    EXPECT_GT (after, 0.0f);
+    EXPECT_EQ (proc->engine.heldCount, 1);
+
+    struct Bend { int value; float bend; };
+    for (const auto& c : { Bend { 0, -1.0f }, Bend { 8192, 0.0f }, Bend { 16383, 8191.0f / 8192.0f } })
+    {
+        juce::MidiBuffer wheel;
+        wheel.addEvent (juce::MidiMessage::pitchWheel (2, c.value), 0);
+        block (wheel);
+        EXPECT_FLOAT_EQ (proc->engine.pitchBend, c.bend) << c.value;
+    }
+
+    juce::MidiBuffer controls;
+    controls.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
+    controls.addEvent (juce::MidiMessage::channelPressureChange (1, 64), 1);
+    block (controls);
+    EXPECT_FLOAT_EQ (proc->engine.modWheel, 1.0f);
+    EXPECT_FLOAT_EQ (proc->engine.pressure, 64.0f / 127.0f);
+
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    block (off);
+    EXPECT_EQ (proc->engine.heldCount, 0);
+    EXPECT_FALSE (proc->engine.gateOn);
+}
+
+TEST_F (ProcessorTest, ResetRequestSilencesTheSynth)
+{
+    prepare (48000.0, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+    block (midi);
+    ASSERT_EQ (proc->engine.heldCount, 1);
+
+    juce::MidiBuffer more;
+    more.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8) 100), 0);
+    proc->resetRequest = true;
+    block (more);
+    EXPECT_EQ (proc->engine.heldCount, 0);
+    EXPECT_FALSE (proc->engine.gateOn);
+    float peak = 0.0f;
+    for (int i = 0; i < 512; ++i)
+        peak = std::max (peak, std::abs (proc->renderL[static_cast<size_t> (i)]));
+    EXPECT_EQ (peak, 0.0f);
+}
+
+TEST_F (ProcessorTest, LeavingTheSequencerForKeysReleasesTheVoice)
+{
+    prepare (48000.0, 512);
+    set ("play_mode", 1.0f); // Sequencer
+    proc->clockRunning = true;
+    for (int i = 0; i < 4; ++i)
+        block();
+    ASSERT_TRUE (proc->engine.gateOn || proc->engine.seqNoteOn) << "the sequencer plays a step";
+
+    set ("play_mode", 0.0f); // Keys, while the clock keeps running
+    block();
+    EXPECT_FALSE (proc->engine.gateOn);
+    EXPECT_FALSE (proc->engine.seqNoteOn);
+    EXPECT_EQ (proc->engine.lastStep, -1);
+    EXPECT_NE (proc->engine.env2.stage, zdsp::Envelope::attack);
+    EXPECT_NE (proc->engine.env2.stage, zdsp::Envelope::decaySustain);
+
+    // The note fades out instead of hanging.
+    for (int i = 0; i < 400; ++i)
+        block();
+    float peak = 0.0f;
+    for (int i = 0; i < 512; ++i)
+        peak = std::max (peak, std::abs (proc->renderL[static_cast<size_t> (i)]));
+    EXPECT_LT (peak, 1.0e-3f);
 }
