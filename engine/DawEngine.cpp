@@ -9,11 +9,15 @@ namespace zdaw
         audioFormats.registerBasicFormats();
         masterBus.prepare (static_cast<float> (sampleRate.load()));
         masterBus.setParams (zdsp::MasterParams());
+
+        for (auto* buffer : { &midiOutBuffer, &blockMidi, &chunkMidi })
+            buffer->ensureSize (midiReserveBytes);
     }
 
     DawEngine::~DawEngine()
     {
         deviceManager.removeAudioCallback (this);
+        swapMidiOut (nullptr);   // its thread reads the clock, which goes before it
 
         for (const auto& device : juce::MidiInput::getAvailableDevices())
             deviceManager.removeMidiInputDeviceCallback (device.identifier, this);

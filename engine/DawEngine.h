@@ -2,6 +2,8 @@
 
 #include "app/core/MidiMap.h"
 #include "engine/DJMixer.h"
+#include "engine/LiveMidiQueue.h"
+#include "engine/MidiOutSender.h"
 #include "engine/PluginHost.h"
 #include "engine/Section.h"
 #include "engine/TempoSeg.h"
@@ -62,6 +64,24 @@ namespace zdaw
 
         // The play head: the start of the chunk being rendered, as written before each chunk.
         juce::Optional<juce::AudioPlayHead::PositionInfo> getPosition() const override;
+
+        //==============================================================================
+        // Block rendering helpers of the audio callback (audio thread).
+        // Places and renders the metronome clicks of a chunk that starts at startBeat.
+        void addClicks (float* left, float* right, int n, double startBeat, double beatsPerSampleNow) noexcept;
+        // Adds the sounding click to samples [start, start + count) of each channel that is not null.
+        void renderClick (float* left, float* right, int start, int count) noexcept;
+
+        //==============================================================================
+        // MIDI output (message thread). Opens the output device with that identifier, or closes
+        // the output for an empty name; true when an output is open afterwards or the name was
+        // empty. Logs "MIDI uit: " and the device name, or "geen".
+        bool openMidiOut (const juce::String& name);
+        // Puts a sender (or none) in place of the current output and returns the previous one;
+        // the audio thread never sees a sender that is being replaced.
+        std::unique_ptr<MidiOutSender> swapMidiOut (std::unique_ptr<MidiOutSender> sender);
+        // The open output's device name, or empty.
+        juce::String midiOutName() const;
 
         //==============================================================================
         // Audio device and plug-in hosting (message thread, except where noted).
@@ -292,7 +312,7 @@ namespace zdaw
         std::atomic<double> lastActivityMs { 0.0 };
         std::atomic<int32_t> idleLoudestTrack { -1 };
         std::atomic<float> idleLoudestLevel { 0.0f };
-        std::unique_ptr<juce::MidiOutput> midiOut;
+        std::unique_ptr<MidiOutSender> midiOut;   // the open output device and its sending thread
         juce::SpinLock midiOutLock;
         std::atomic<bool> clockOut { false };
         std::atomic<bool> clockIn { false };
@@ -340,7 +360,7 @@ namespace zdaw
         std::atomic<double> playheadBeat { 0.0 };
         std::atomic<bool> playheadPlaying { false };
 
-        juce::MidiMessageCollector midiCollector;
+        LiveMidiQueue midiCollector;   // live MIDI input for the audio thread
         zdsp::MasterBus masterBus;
 
         std::vector<float> mixL, mixR, sendABufL, sendABufR, sendBBufL, sendBBufR, duckGain, delayL, delayR;
@@ -356,7 +376,29 @@ namespace zdaw
 
         juce::AudioProcessLoadMeasurer loadMeasurer;
 
+        // The millisecond clock of the callback and the MIDI input (the high-resolution counter;
+        // tests drive time through it). Replace it only while no device or MIDI input runs.
+        std::function<double()> nowMs { [] { return juce::Time::getMillisecondCounterHiRes(); } };
+
+        // A MIDI Stop that came in while the engine was busy: the next block raises every
+        // instrument's reset request.
+        std::atomic<bool> resetPending { false };
+
+        // The callback's own MIDI buffers, reserved at construction so that it never allocates:
+        // the block's live input and one sub-block's share of it.
+        juce::MidiBuffer blockMidi, chunkMidi;
+        static constexpr int midiReserveBytes = 32768;
+
     private:
+        // Callback steps (audio thread).
+        // Plays the count-in into the outputs: -1 while it goes on after this block, else the
+        // sample at which the transport starts (0 without a count-in).
+        int runCountIn (float* const* outputs, int numOutputs, int n) noexcept;
+        void startClick (double frequency) noexcept;
+        void sendClock (bool isPlaying, double u, int e, double d, int o, double tickEnd) noexcept;
+        void guardIdle (float* const* outputs, int numOutputs, int n, double now) noexcept;
+        void raiseResetRequests() noexcept;
+
         void forgetRecordClip() noexcept;
         void rememberRecordClip (int trackIndex, int clipIndex) noexcept;
         Clip* recordClip (int trackIndex, double beat);
