@@ -1,5 +1,7 @@
 #include "engine/DJCueFile.h"
 
+#include "platform/Files.h"
+
 namespace zdaw
 {
     namespace
@@ -29,8 +31,10 @@ namespace zdaw
 
     DJCueFile DJCueFile::read (const juce::File& audioFile)
     {
+        // Only a regular file of sensible size is read: a FIFO or device under the side file's
+        // name would block the deck loader or feed it endless data.
         const auto file = fileFor (audioFile);
-        if (! file.existsAsFile())
+        if (! zplat::isRegularFile (file) || file.getSize() > maxBytes)
             return {};
 
         return parse (file.loadFileAsString());

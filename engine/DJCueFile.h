@@ -18,6 +18,7 @@ namespace zdaw
 
         // Highest tempo taken from a side file; anything above counts as not given.
         static constexpr double maxBpm = 999.0;
+        static constexpr juce::int64 maxBytes = 1 << 20;   // larger side files are not read
 
         bool hasTempo() const noexcept { return valid && bpm > 0.0; }
 

@@ -1,3 +1,4 @@
+#include "engine/DJCueFile.h"
 #include "tests/engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,11 @@ TEST_F (Samples, OnlyExistingRegularFilesOfAKnownFormatAreOpened)
     }
     EXPECT_TRUE (engine.tracks.empty());
     EXPECT_TRUE (engine.sampleCache.empty());
+
+    // A FIFO in place of a deck's cue side file is not read: the deck loads with no cues.
+    const auto deckFile = wav ("deck.wav", 1.0);
+    ASSERT_EQ (::mkfifo (zdaw::DJCueFile::fileFor (deckFile).getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_TRUE (engine.loadDeck (0, deckFile));
 
     // A project that names the FIFO still syncs: the clip plays nothing.
     auto& track = appendTrack (zdaw::Track::audioKind, "AUDIO");
