@@ -1,4 +1,5 @@
 #include "instrument/AudioRecorder.h"
+#include "instrument/EventLog.h"
 
 namespace zavo
 {
@@ -19,7 +20,13 @@ namespace zavo
             const juce::ScopedLock sl (writerLock);
             activeWriter = nullptr;
         }
-        writer.reset(); // flushes what is buffered and closes the file
+        startRequest = false;
+        writer.reset(); // writes what is queued and closes the file
+    }
+
+    int AudioRecorder::bitsForFormat (int formatIndex) noexcept
+    {
+        return formatIndex == 0 ? 16 : (formatIndex == 1 ? 24 : 32);
     }
 
     bool AudioRecorder::start (double sampleRate, int formatIndex)
@@ -33,17 +40,23 @@ namespace zavo
         if (! stream->openedOk())
             return false;
 
-        const int bits = formatIndex == 0 ? 16 : (formatIndex == 1 ? 24 : 32);
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> wavWriter (wav.createWriterFor (stream.get(), sampleRate, 2,
-                                                                                bits, {}, 0));
+                                                                                bitsForFormat (formatIndex), {}, 0));
         if (wavWriter == nullptr)
+        {
+            stream.reset();
+            file.deleteFile();
             return false;
+        }
+        stream.release(); // the WAV writer owns it now
 
-        stream.release(); // the writer owns it now
-        writer = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (wavWriter.release(), *this, 32768);
+        writer = std::make_unique<RecordingWriter> (*this, std::move (wavWriter), fifoFrames);
         startMs = juce::Time::getMillisecondCounter();
         samplesWritten = 0;
+        framesDropped = 0;
+        startRequest = true;
+
         const juce::ScopedLock sl (writerLock);
         activeWriter = writer.get();
         return true;
@@ -51,7 +64,7 @@ namespace zavo
 
     void AudioRecorder::write (const float* left, const float* right, int n) noexcept
     {
-        if (activeWriter.load() == nullptr || n <= 0)
+        if (activeWriter.load() == nullptr || n <= 0 || startRequest.load())
             return;
 
         const juce::ScopedTryLock stl (writerLock);
@@ -60,17 +73,16 @@ namespace zavo
 
         if (auto* w = activeWriter.load())
         {
-            const float* channels[] { left, right };
-            w->write (channels, n);
-            samplesWritten += n;
+            if (w->write (left, right, n))
+                samplesWritten += n;
+            else
+                framesDropped += n;
         }
     }
 
     juce::File AudioRecorder::recordingsFolder()
     {
-        auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                          .getChildFile ("ZavoVST")
-                          .getChildFile ("Recordings");
+        auto folder = EventLog::zavoFolder().getChildFile ("Recordings");
         folder.createDirectory();
         return folder;
     }

@@ -1,0 +1,121 @@
+#include "instrument/MidiLearn.h"
+#include "instrument/EventLog.h"
+
+namespace zavo
+{
+    MidiLearn::MidiLearn (juce::AudioProcessor& p, Map& learnMap, std::atomic<int32_t>& learnTarget,
+                          std::atomic<bool>& learnChanged)
+        : processor (p), map (learnMap), target (learnTarget), changed (learnChanged)
+    {
+    }
+
+    juce::File MidiLearn::defaultFile()
+    {
+        return EventLog::zavoFolder().getChildFile ("midilearn.xml");
+    }
+
+    int MidiLearn::findParameter (const juce::String& paramId) const
+    {
+        const auto& params = processor.getParameters();
+        for (int i = 0; i < params.size(); ++i)
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i]))
+                if (withId->paramID == paramId)
+                    return i;
+        return -1;
+    }
+
+    juce::String MidiLearn::idOf (int index) const
+    {
+        const auto& params = processor.getParameters();
+        if (index < 0 || index >= params.size())
+            return {};
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[index]))
+            return withId->paramID;
+        return {};
+    }
+
+    void MidiLearn::load (const juce::File& file)
+    {
+        if (! file.existsAsFile())
+            return;
+
+        const auto xml = juce::parseXML (file);
+        if (xml == nullptr)
+            return;
+
+        for (auto* child : xml->getChildWithTagNameIterator ("map"))
+        {
+            const int cc = child->getIntAttribute ("cc", -1);
+            const int index = findParameter (child->getStringAttribute ("param"));
+            if (index >= 0 && cc >= 0 && cc <= 127)
+                map[static_cast<size_t> (cc)] = index;
+        }
+    }
+
+    void MidiLearn::save (const juce::File& file) const
+    {
+        juce::XmlElement root ("ZavoVSTMidiLearn");
+        for (int cc = 0; cc < 128; ++cc)
+        {
+            const auto id = idOf (map[static_cast<size_t> (cc)].load());
+            if (id.isEmpty())
+                continue;
+
+            auto* child = root.createNewChildElement ("map");
+            child->setAttribute ("cc", cc);
+            child->setAttribute ("param", id);
+        }
+        file.getParentDirectory().createDirectory();
+        root.writeTo (file); // through a temporary file, so a failed write leaves the old one
+    }
+
+    void MidiLearn::startLearn (const juce::String& paramId)
+    {
+        target = findParameter (paramId);
+    }
+
+    void MidiLearn::forget (const juce::String& paramId, const juce::File& file)
+    {
+        const int index = findParameter (paramId);
+        if (index >= 0)
+            for (auto& entry : map)
+                if (entry.load() == index)
+                    entry = -1;
+        save (file);
+    }
+
+    void MidiLearn::forgetAll (const juce::File& file)
+    {
+        for (auto& entry : map)
+            entry = -1;
+        save (file);
+    }
+
+    int MidiLearn::ccForParam (const juce::String& paramId) const
+    {
+        const int index = findParameter (paramId);
+        if (index < 0)
+            return -1;
+        for (int cc = 0; cc < 128; ++cc)
+            if (map[static_cast<size_t> (cc)].load() == index)
+                return cc;
+        return -1;
+    }
+
+    int MidiLearn::bindController (Map& learnMap, std::atomic<int32_t>& learnTarget, std::atomic<bool>& learnChanged,
+                                   int controller, int numParams) noexcept
+    {
+        const auto cc = static_cast<size_t> (juce::jlimit (0, 127, controller));
+        const int armed = learnTarget.exchange (-1);
+        if (armed >= 0)
+        {
+            for (auto& entry : learnMap)
+                if (entry.load() == armed)
+                    entry = -1;
+            learnMap[cc] = armed;
+            learnChanged = true;
+        }
+        const int index = learnMap[cc].load();
+        return index >= 0 && index < numParams ? index : -1;
+    }
+}

@@ -1,0 +1,62 @@
+#include "instrument/SoundLogLine.h"
+#include "instrument/EventLog.h"
+
+#include <cmath>
+
+namespace zavo
+{
+    namespace
+    {
+        const char* yesNo (bool b) { return b ? "YES" : "no"; }
+
+        const char* modeName (int32_t mode)
+        {
+            static const char* const names[] { "KEYS", "SEQ", "ARP" };
+            return names[juce::jlimit (0, 2, static_cast<int> (mode))];
+        }
+
+        // Whole milliseconds, truncated toward zero; a value that is not a number reads as -1.
+        juce::int64 wholeMs (double ms)
+        {
+            if (! std::isfinite (ms))
+                return -1;
+            return static_cast<juce::int64> (juce::jlimit (-1.0e15, 1.0e15, ms));
+        }
+    }
+
+    juce::String SoundLogLine::format (juce::Time time, const SoundSnapshot& s, const juce::String& liveFx,
+                                       const juce::String& wrapper)
+    {
+        juce::String line;
+        line << EventLog::timeStamp (time)
+             << "  sound after silence  peak " << juce::String (s.peak, 3)
+             << " | host playing " << yesNo (s.hostPlaying)
+             << " | ZavoVST PLAY " << yesNo (s.clockRunning)
+             << " | mode " << modeName (s.playMode)
+             << " | midi in block " << s.midiEvents
+             << " | ms since last midi " << juce::String (wholeMs (s.msSinceMidi))
+             << " | seq step " << s.seqStep
+             << " | drum step " << s.drumStep
+             << " | roll " << s.roll
+             << " | drum hits " << s.drumHits
+             << " | ppq " << juce::String (s.ppq, 2)
+             << " | bpm " << juce::String (s.bpm, 1);
+
+        if (liveFx.isNotEmpty())
+            line << " | live fx " << liveFx;
+
+        line << " | wrapper " << wrapper << "\r\n";
+        return line;
+    }
+
+    juce::File SoundLogLine::file()
+    {
+        return EventLog::zavoFolder().getChildFile ("soundlog.txt");
+    }
+
+    void SoundLogLine::append (const juce::File& target, const juce::String& line)
+    {
+        target.getParentDirectory().createDirectory();
+        target.appendText (line, false, false, "\r\n");
+    }
+}
