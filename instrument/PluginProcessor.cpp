@@ -135,12 +135,6 @@ const juce::String ZavoVSTProcessor::getProgramName (int index)
 }
 
 //==============================================================================
-void ZavoVSTProcessor::loadLearn()
-{
-    // The stored controller bindings are read with MIDI learn; until then none are bound.
-}
-
-//==============================================================================
 float ZavoVSTProcessor::raw (int index) const noexcept
 {
     if (index < 0 || index >= zavo::numParams)

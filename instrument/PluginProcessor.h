@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/dsp/MasterBus.h"
+#include "instrument/AbCompare.h"
 #include "instrument/AudioRecorder.h"
 #include "instrument/DrumClock.h"
+#include "instrument/MidiLearn.h"
 #include "instrument/DrumPattern.h"
 #include "instrument/DrumSynth.h"
 #include "instrument/Engine.h"
@@ -19,6 +21,7 @@
 #include "instrument/SongRecorder.h"
 #include "instrument/RackEffects.h"
 #include "instrument/RackMixer.h"
+#include "instrument/SoundLogLine.h"
 #include "instrument/SynthSlot.h"
 #include "live/core/AtemClient.h"
 #include "live/core/PcCapture.h"
@@ -52,21 +55,7 @@ public:
     };
 
     // The state captured when sound returns after silence.
-    struct SoundSnapshot
-    {
-        double peak = 0.0;
-        double ppq = 0.0;
-        double bpm = 0.0;
-        bool hostPlaying = false;
-        bool clockRunning = false;
-        int32_t playMode = 0;
-        int32_t midiEvents = 0;
-        int32_t seqStep = -1;
-        int32_t drumStep = -1;
-        int32_t roll = -1;
-        int32_t drumHits = 0;
-        double msSinceMidi = 0.0;
-    };
+    using SoundSnapshot = zavo::SoundSnapshot;
 
     class SoundLog;
 
@@ -115,8 +104,35 @@ public:
     bool loadUserPreset (const juce::File& file);
     bool loadUserPreset (const juce::File& file, juce::String& error);
 
+    // Documents/ZavoVST of the current user, after trying to create it.
+    static juce::File getZavoFolder();
+
+    //==============================================================================
+    // MIDI learn, A/B compare and the reference track; message thread.
+
     // Reads the stored MIDI-learn bindings into learnMap.
     void loadLearn();
+    void saveLearn();
+    void startLearn (const juce::String& paramId);
+    void forgetLearn (const juce::String& paramId);
+    void forgetAllLearn();
+    int ccForParam (const juce::String& paramId) const;
+
+    void selectAB (int slot);
+    void copyABToOther();
+
+    // Empty on success, otherwise the error text to show.
+    juce::String loadReference (const juce::File& file);
+    void clearReference();
+    void setReferenceOn (bool on);
+
+    //==============================================================================
+    // Stops everything the instrument plays live.
+    void panic();
+
+    // Starts a WAV recording of the recording chain's output; false when no file could be opened.
+    bool startAudioRecording();
+    void stopAudioRecording();
 
     //==============================================================================
     // Copies the synth's parameters into engineParams, with the live transposition and filter
@@ -178,6 +194,9 @@ public:
     std::array<std::atomic<int32_t>, 128> learnMap;
     std::atomic<int32_t> learnTarget { -1 };
     std::atomic<bool> learnChanged { false };
+    zavo::MidiLearn midiLearn { *this, learnMap, learnTarget, learnChanged };
+    zavo::AbCompare abCompare { abState, abCurrent, [this] { return createStateXml(); },
+                                [this] (const juce::XmlElement& xml) { applyStateXml (xml); }, undoManager };
 
     juce::SpinLock refLock;
     juce::AudioBuffer<float> refBuffer;

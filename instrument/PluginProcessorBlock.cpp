@@ -64,6 +64,10 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         midi.clear();
     }
 
+    // A recording that has just started records from a cleared recording chain.
+    if (recorder.takeStartRequest())
+        recChain.prepare (rate);
+
     // 3. MIDI time.
     const int events = midi.getNumEvents();
     if (events > 0)

@@ -15,8 +15,17 @@ void ZavoVSTProcessor::SoundLog::timerCallback()
     if (! mouse.isDragging() && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
         processor.undoManager.beginNewTransaction();
 
-    processor.learnChanged.exchange (false);
+    if (processor.learnChanged.exchange (false))
+        processor.saveLearn();
 
     if (processor.soundLogPending.load())
+    {
+        const auto snapshot = processor.soundSnapshot;
+        const juce::String fx (processor.soundLogFx.toRawUTF8()); // a copy that shares no buffer with the audio thread
         processor.soundLogPending = false;
+
+        const auto wrapper = juce::AudioProcessor::getWrapperTypeDescription (processor.wrapperType);
+        zavo::SoundLogLine::append (zavo::SoundLogLine::file(),
+                                    zavo::SoundLogLine::format (juce::Time::getCurrentTime(), snapshot, fx, wrapper));
+    }
 }
