@@ -1,0 +1,160 @@
+// Load of the real-time audio callback at 48 kHz and 256 samples for a project of 16 tracks (4
+// built-in synth tracks, 4 built-in drum tracks, 4 kick tracks and 4 audio tracks, all on both
+// sends), looping, with MIDI clock out and the metronome, with live mastering off and on. The
+// load is the callback's time as a fraction of the block's duration, and a ratio against a
+// baseline of the same callback on an empty project in the same process.
+
+#include "engine/DawEngine.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    constexpr int blocksPerRun = 1875;   // 10 s of audio
+    constexpr double blockSeconds = block / rate;
+
+    // Only its rate and block size are read at device start.
+    class BenchDevice : public juce::AudioIODevice
+    {
+    public:
+        BenchDevice() : juce::AudioIODevice ("Bench", "Bench") {}
+
+        juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
+        juce::StringArray getInputChannelNames() override { return {}; }
+        juce::Array<double> getAvailableSampleRates() override { return { rate }; }
+        juce::Array<int> getAvailableBufferSizes() override { return { block }; }
+        int getDefaultBufferSize() override { return block; }
+        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+        void close() override {}
+        bool isOpen() override { return true; }
+        void start (juce::AudioIODeviceCallback*) override {}
+        void stop() override {}
+        bool isPlaying() override { return true; }
+        juce::String getLastError() override { return {}; }
+        int getCurrentBufferSizeSamples() override { return block; }
+        double getCurrentSampleRate() override { return rate; }
+        int getCurrentBitDepth() override { return 32; }
+        juce::BigInteger getActiveOutputChannels() const override { return 3; }
+        juce::BigInteger getActiveInputChannels() const override { return 0; }
+        int getOutputLatencyInSamples() override { return 0; }
+        int getInputLatencyInSamples() override { return 0; }
+    };
+
+    void addNoteClip (zdaw::DawEngine& engine, int index, int firstPitch, double step, double length)
+    {
+        auto& track = *engine.tracks[(size_t) index];
+        zdaw::Clip clip;
+        clip.noteClip = true;
+        clip.start = 0;
+        clip.len = 16;
+        for (double beat = 0.0; beat < 64.0; beat += step)
+            clip.notes.push_back ({ beat, length, firstPitch + (int) (beat * 7) % 12, 100 });
+        track.clips.push_back (clip);
+        engine.syncTrack (index);
+    }
+
+    void buildProject (zdaw::DawEngine& engine)
+    {
+        auto sample = std::make_shared<zdaw::Sample>();
+        sample->buffer.setSize (2, (int) rate * 8);
+        juce::Random random (7);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < sample->buffer.getNumSamples(); ++i)
+                sample->buffer.setSample (c, i, random.nextFloat() * 0.2f - 0.1f);
+        sample->rate = 44100.0;
+        sample->seconds = sample->buffer.getNumSamples() / 44100.0;
+
+        const int kinds[] = { 0, 0, 0, 0, 1, 1, 1, 1, 3, 3, 3, 3, 2, 2, 2, 2 };
+        for (int kind : kinds)
+        {
+            auto* track = engine.addTrack (kind, "T" + juce::String (engine.tracks.size()), 0);
+            track->sendA = 0.2f;
+            track->sendB = 0.1f;
+            if (kind == zdaw::Track::instrumentKind || kind == zdaw::Track::drumsKind)
+                track->instrument = std::make_unique<ZavoVSTProcessor>();
+        }
+
+        for (int i = 0; i < 16; ++i)
+        {
+            const int kind = kinds[i];
+            if (kind == zdaw::Track::instrumentKind)
+                addNoteClip (engine, i, 48 + 5 * i, 0.5, 0.4);
+            else if (kind == zdaw::Track::drumsKind)
+                addNoteClip (engine, i, 36, 0.25, 0.1);
+            else if (kind == zdaw::Track::kickKind)
+                addNoteClip (engine, i, 36, 1.0, 0.5);
+            else
+            {
+                zdaw::PlayClip clip;
+                clip.startBeat = 0.0;
+                clip.endBeat = 64.0;
+                clip.sample = sample;
+                clip.loop = true;
+                clip.srcBpm = 140.0;
+                engine.tracks[(size_t) i]->playClips.push_back (clip);
+            }
+        }
+    }
+
+    struct Result
+    {
+        double seconds;   // best time per callback
+        float reported;   // the engine's own cpuLoad afterwards
+    };
+
+    Result measure (bool withTracks, bool mastering)
+    {
+        zdaw::DawEngine engine;
+        if (withTracks)
+            buildProject (engine);
+
+        BenchDevice device;
+        engine.audioDeviceAboutToStart (&device);
+        engine.idleStop = false;
+        engine.bpm = 150.0;
+        engine.loop = true;
+        engine.loopStart = 0;
+        engine.loopEnd = 16;
+        engine.position = 0.0;
+        engine.metronome = true;
+        engine.clockOut = true;
+        engine.masterLive = mastering;
+        engine.playing = true;
+
+        std::vector<float> left ((size_t) block), right ((size_t) block);
+        float* outs[] = { left.data(), right.data() };
+
+        double best = 1.0e30;
+        for (int run = 0; run < 3; ++run)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            for (int b = 0; b < blocksPerRun; ++b)
+                engine.audioDeviceIOCallbackWithContext (nullptr, 0, outs, 2, block, {});
+            const auto end = std::chrono::steady_clock::now();
+            best = std::min (best, std::chrono::duration<double> (end - start).count() / blocksPerRun);
+        }
+        return { best, engine.cpuLoad.load() };
+    }
+}
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    const auto baseline = measure (false, false);
+    std::printf ("baseline (empty project): %.1f us per callback = %.2f %% of the %d-sample block\n",
+                 baseline.seconds * 1.0e6, 100.0 * baseline.seconds / blockSeconds, block);
+
+    for (const bool mastering : { false, true })
+    {
+        const auto r = measure (true, mastering);
+        std::printf ("16 tracks, live mastering %s: %.1f us per callback = load %.3f of the block "
+                     "(engine's cpuLoad %.3f), %.1fx the baseline\n",
+                     mastering ? "on " : "off", r.seconds * 1.0e6, r.seconds / blockSeconds, (double) r.reported,
+                     r.seconds / baseline.seconds);
+    }
+    return 0;
+}
