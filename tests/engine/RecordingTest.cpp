@@ -119,22 +119,20 @@ TEST_F (Recording, NotesLandAtTheirNoteOffWithTheirOwnTiming)
 
 TEST_F (Recording, TheRememberedClipGrowsToTakeALaterBar)
 {
-    playNote (1, 60, 1.0, 2.0);            // a clip of bars 0..3
+    playNote (1, 60, 9.0, 10.0);             // a clip of bars 2..5
+    ASSERT_EQ (clips().size(), 1u);
+    ASSERT_EQ (clips()[0].start, 2);
     ASSERT_EQ (clips()[0].len, 4);
-    playNote (1, 62, 6 * 4.0 + 1.0, 27.0); // bar 6
+    playNote (1, 62, 8 * 4.0 + 1.0, 35.0);   // bar 8
     ASSERT_EQ (clips().size(), 1u);
     EXPECT_EQ (clips()[0].len, 7);
     expectNote (clips()[0].notes[1], 25.0, 2.0, 62, 100);
 
-    // A note before the clip finds or makes its own.
-    zdaw::Clip earlier;
-    earlier.noteClip = true;
-    earlier.start = 0;
-    earlier.len = 1;
-    clips()[0].start = 2;
-    clips()[0].len = 5;
-    clips().push_back (earlier);
+    // A note before the clip's start gets a clip of its own.
     playNote (1, 64, 1.0, 1.5);
+    ASSERT_EQ (clips().size(), 2u);
+    EXPECT_EQ (clips()[0].len, 7);
+    EXPECT_EQ (clips()[1].start, 0);
     EXPECT_EQ (clips()[1].notes.size(), 1u);
 }
 
