@@ -1,4 +1,5 @@
 #include "DawEngine.h"
+#include "engine/InstrumentTracks.h"
 
 namespace zdaw
 {
@@ -57,6 +58,14 @@ namespace zdaw
             track->kick->prepare (sampleRate.load());
         }
 
+        if (kind == Track::instrumentKind || kind == Track::drumsKind)
+        {
+            track->instrument = std::make_unique<ZavoVSTProcessor>();
+            InstrumentTracks::studioInit (*track->instrument);
+            preparePlug (*track->instrument);
+            sizeWorkBuffer (*track);
+        }
+
         auto* added = track.get();
         int index = 0;
         {
@@ -83,6 +92,9 @@ namespace zdaw
         auto sorted = track.clips;
         std::stable_sort (sorted.begin(), sorted.end(),
                           [] (const Clip& a, const Clip& b) { return a.start < b.start; });
+
+        if (track.kind == Track::instrumentKind && track.instrument != nullptr)
+            InstrumentTracks::keepKeysMode (*track.instrument);
 
         if (track.kind == Track::audioKind)
         {
@@ -117,8 +129,10 @@ namespace zdaw
             const juce::SpinLock::ScopedLockType sl (track.playLock);
             track.playNotes.swap (notes);
         }
-        // Instrument tracks also rewrite their instrument's song from `sorted` once the
-        // instrument is in place.
+
+        if (track.instrument != nullptr)
+            InstrumentTracks::rewriteSong (*track.instrument,
+                                           InstrumentTracks::songBlocks (sorted, track.kind == Track::drumsKind));
     }
 
     int32_t DawEngine::keyTrack() const

@@ -51,10 +51,11 @@ TEST_F (TracksTest, AddTrackGivesEachKindItsSoundSource)
         EXPECT_EQ (track->kind, kind);
         EXPECT_EQ (track->name, "K" + juce::String (kind));
         EXPECT_EQ (track->colour, kind + 10);
-        EXPECT_EQ (track->work.getNumChannels(), 2);
+        const bool builtIn = kind == 0 || kind == 1;
+        EXPECT_EQ (track->work.getNumChannels(), builtIn ? 4 : 2); // the instrument's two stereo outputs
         EXPECT_EQ (track->work.getNumSamples(), 512);
         EXPECT_EQ (track->kick != nullptr, kind == 3) << kind;
-        EXPECT_EQ (track->instrument, nullptr);
+        EXPECT_EQ (track->instrument != nullptr, builtIn) << kind;
         EXPECT_EQ (track->plugin, nullptr);
         EXPECT_FLOAT_EQ (track->vol.load(), 0.8f);
         EXPECT_DOUBLE_EQ (track->lastEnd, -1.0);

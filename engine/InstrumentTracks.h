@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/Clip.h"
+#include "instrument/SongBlock.h"
+#include "instrument/ZavoVSTProcessor.h"
+
+#include <vector>
+
+namespace zdaw
+{
+    // The workstation's side of the built-in instrument on instrument and drum tracks: the
+    // studio set-up of a new instrument, and the instrument's song rewritten from the track's
+    // clips so that pattern clips play in step with the arrangement. Message thread.
+    struct InstrumentTracks
+    {
+        // Studio mode: play mode "Keys", drum play off, song on without loop or follow.
+        static void studioInit (ZavoVSTProcessor& instrument);
+
+        // A synth track's instrument in "Sequencer" mode goes back to "Keys"; other modes stay.
+        static void keepKeysMode (ZavoVSTProcessor& instrument);
+
+        // The song blocks of clips sorted by start: empty blocks for gaps, blocks of at most 64
+        // bars for each clip's part after the earlier clips, and a closing empty block of 4 bars,
+        // 64 blocks at most. Pattern clips name their slot (clamped to 0-7) as the synth slot, or
+        // the drum slot on a drum track; note clips name none. When the list fills up inside a
+        // gap the blocks end there, so no clip block ever starts before its clip.
+        static std::vector<zavo::SongBlock> songBlocks (const std::vector<Clip>& sortedClips, bool drumTrack);
+
+        // Replaces the instrument's song blocks and its snapshots of the eight synth and eight
+        // drum slots (the playing slots from the live sources) under the song's lock, then
+        // switches the song on without loop or follow.
+        static void rewriteSong (ZavoVSTProcessor& instrument, const std::vector<zavo::SongBlock>& blocks);
+    };
+}
