@@ -201,20 +201,10 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         if (m.isController())
         {
-            const int controller = juce::jlimit (0, 127, m.getControllerNumber());
-            const int target = learnTarget.exchange (-1);
-            if (target >= 0)
-            {
-                for (auto& entry : learnMap)
-                    if (entry.load() == target)
-                        entry = -1;
-                learnMap[static_cast<size_t> (controller)] = target;
-                learnChanged = true;
-            }
-
-            const int index = learnMap[static_cast<size_t> (controller)].load();
             const auto& params = getParameters();
-            if (index >= 0 && index < params.size())
+            const int index = zavo::MidiLearn::bindController (learnMap, learnTarget, learnChanged,
+                                                               m.getControllerNumber(), params.size());
+            if (index >= 0)
                 params[index]->setValueNotifyingHost (static_cast<float> (m.getControllerValue()) / 127.0f);
         }
 
