@@ -295,6 +295,20 @@ public:
     std::array<std::atomic<float>*, zavo::numParams> paramPtrs {};
 
 private:
+    // One stretch of a block rendered with one set of song sources and parameter snapshots.
+    struct Segment
+    {
+        float* outL;
+        float* outR;
+        float* out2L;
+        float* out2R;
+        int start, end;
+        double ppq, beatsPerSample, bpm;
+        bool isPlaying, hostPlaying;
+        bool takesTail; // also takes the events placed at or past the block's end
+    };
+
+    void renderSegment (juce::MidiBuffer& midi, const Segment& segment) noexcept;
     void renderSynth (int start, int count) noexcept;
     void handleSynthMessage (const juce::MidiMessage& m) noexcept;
     void playReference (float* left, float* right, int n, double rate) noexcept;
@@ -308,6 +322,7 @@ private:
     std::array<std::array<int, 5>, 8> drumVoiceIndex {};
     std::array<std::array<int, 15>, 2> channelIndex {};
     int previousPlayMode = 0;
+    int drumHitsInBlock = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZavoVSTProcessor)
 };

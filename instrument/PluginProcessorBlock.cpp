@@ -117,72 +117,8 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     const double beatsPerSample = bpm / 60.0 / rate;
 
-    // 5. Snapshots.
-    zavo::SongPlayer::Context context;
-    context.positionBeats = ppq;
-    context.playing = isPlaying;
-    context.hostPlaying = hostIsPlaying;
-    context.seqSlot = songSeqSlot.load();
-    context.drumSlot = songDrumSlot.load();
-    context.livePattern = &slots.livePattern;
-    context.recorder = &songRecorder;
-    if (songPlayer.applySong (song, context))
-        clockRunning = false;
-    updateEngineParams();
-    updateRackParams();
-
-    // 6. Song overrides of the synth.
-    switch (songPlayer.synthSource)
-    {
-        case zavo::SongPlayer::synthFromLiveSteps:
-            engineParams.playMode = zavo::Engine::sequencerMode;
-            break;
-        case zavo::SongPlayer::synthFromSongSteps:
-            for (size_t s = 0; s < engineParams.steps.size(); ++s)
-            {
-                const auto& step = songPlayer.steps.steps[s];
-                engineParams.steps[s].note = step.note;
-                engineParams.steps[s].gate = step.gate;
-                engineParams.steps[s].accent = step.acc;
-                engineParams.steps[s].slide = step.slide;
-            }
-            engineParams.seqLen = songPlayer.steps.length;
-            engineParams.playMode = zavo::Engine::sequencerMode;
-            break;
-        case zavo::SongPlayer::synthNone:
-            if (engineParams.playMode == zavo::Engine::sequencerMode)
-                for (auto& step : engineParams.steps)
-                    step.gate = false;
-            break;
-        default:
-            break;
-    }
-
-    // 7. Engine and master parameters.
-    applyEngineParams();
-
-    // 8. Transport state. A change from a sequenced play mode back to Keys (a pattern clip
-    // ending, the song moving on) releases the voice as the stop edge does, so no note hangs.
     playing = isPlaying;
     hostBpm = bpm;
-    if (bpm > 1.0)
-        engine.bpm = bpm;
-
-    if (isPlaying && ! engine.playing)
-        engine.transportStarted();
-    else if (engine.playing && ! isPlaying)
-        engine.transportStopped();
-
-    const int playMode = engine.params.playMode;
-    if (playMode == zavo::Engine::keysMode && previousPlayMode != zavo::Engine::keysMode)
-    {
-        engine.releaseVoice();
-        engine.lastStep = -1;
-    }
-    previousPlayMode = playMode;
-
-    engine.playing = isPlaying;
-    engine.seqClock = ppq;
 
     // 9. Buffers.
     if (static_cast<size_t> (n) > renderL.size())
@@ -190,46 +126,6 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         renderL.resize (static_cast<size_t> (n));
         renderR.resize (static_cast<size_t> (n));
     }
-    pendingDrums.clear();
-
-    // 10. MIDI events, in buffer order.
-    int rendered = 0;
-    for (const auto metadata : midi)
-    {
-        const auto& m = metadata.getMessage();
-        const int position = juce::jlimit (0, std::max (n, 0), metadata.samplePosition);
-
-        if (m.isController())
-        {
-            const auto& params = getParameters();
-            const int index = zavo::MidiLearn::bindController (learnMap, learnTarget, learnChanged,
-                                                               m.getControllerNumber(), params.size());
-            if (index >= 0)
-                params[index]->setValueNotifyingHost (static_cast<float> (m.getControllerValue()) / 127.0f);
-        }
-
-        if (m.getChannel() == 10)
-        {
-            if (m.isNoteOn() && m.getVelocity() > 0)
-            {
-                const int voice = drumVoiceForNote (m.getNoteNumber());
-                if (voice >= 0 && static_cast<int> (pendingDrums.size()) < maxDrumHitsPerBlock)
-                    pendingDrums.push_back ({ position, voice, m.getFloatVelocity() });
-            }
-            continue;
-        }
-
-        if (position > rendered)
-        {
-            renderSynth (rendered, position - rendered);
-            rendered = position;
-        }
-        handleSynthMessage (m);
-    }
-
-    // 11. Synth tail.
-    if (rendered < n)
-        renderSynth (rendered, n - rendered);
 
     // 12. Output buses.
     float* outL = nullptr;
@@ -267,8 +163,29 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         return;
     }
 
-    // 13. Rack.
-    renderRack (renderL.data(), renderR.data(), outL, outR, out2L, out2R, 0, n, ppq, beatsPerSample, isPlaying, bpm);
+    // Steps 5 to 13 run once per segment. A song block that starts inside this block splits it
+    // there, so that no step of the next block plays under the previous block's sources.
+    Segment segment { outL, outR, out2L, out2R, 0, n, ppq, beatsPerSample, bpm, isPlaying, hostIsPlaying, true };
+    int split = n;
+    if (isPlaying && beatsPerSample > 0.0)
+    {
+        const double beats = zavo::SongPlayer::beatsToNextBlock (song, ppq);
+        if (beats > 0.0)
+            split = static_cast<int> (std::min (static_cast<double> (n), std::ceil (beats / beatsPerSample)));
+    }
+
+    drumHitsInBlock = 0;
+    if (split > 0 && split < n)
+    {
+        segment.end = split;
+        segment.takesTail = false;
+        renderSegment (midi, segment);
+        segment.start = split;
+        segment.end = n;
+        segment.ppq = ppq + split * beatsPerSample;
+        segment.takesTail = true;
+    }
+    renderSegment (midi, segment);
 
     // 14. Meters.
     engine.masterBus.publishDisplay();
@@ -299,7 +216,7 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             soundSnapshot.seqStep = engine.displayStep.load();
             soundSnapshot.drumStep = drumStep.load();
             soundSnapshot.roll = rollVoice.load();
-            soundSnapshot.drumHits = static_cast<int32_t> (pendingDrums.size());
+            soundSnapshot.drumHits = drumHitsInBlock;
             soundSnapshot.msSinceMidi = lastMidiMs > 0.0 ? juce::Time::getMillisecondCounterHiRes() - lastMidiMs : -1.0;
             soundLogFx.clear(); // a short text: it stays within the string's capacity after the first capture
             if (fxStutter.load()) soundLogFx << "stutter ";
@@ -360,6 +277,128 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (mainChannels == 1)
         for (int i = 0; i < n; ++i)
             outL[i] = (outL[i] + outR[i]) * 0.5f;
+}
+
+void ZavoVSTProcessor::renderSegment (juce::MidiBuffer& midi, const Segment& seg) noexcept
+{
+    // 5. Snapshots.
+    zavo::SongPlayer::Context context;
+    context.positionBeats = seg.ppq;
+    context.playing = seg.isPlaying;
+    context.hostPlaying = seg.hostPlaying;
+    context.seqSlot = songSeqSlot.load();
+    context.drumSlot = songDrumSlot.load();
+    context.livePattern = &slots.livePattern;
+    context.recorder = &songRecorder;
+    if (songPlayer.applySong (song, context))
+        clockRunning = false;
+    updateEngineParams();
+    updateRackParams();
+
+    // 6. Song overrides of the synth.
+    switch (songPlayer.synthSource)
+    {
+        case zavo::SongPlayer::synthFromLiveSteps:
+            engineParams.playMode = zavo::Engine::sequencerMode;
+            break;
+        case zavo::SongPlayer::synthFromSongSteps:
+            for (size_t s = 0; s < engineParams.steps.size(); ++s)
+            {
+                const auto& step = songPlayer.steps.steps[s];
+                engineParams.steps[s].note = step.note;
+                engineParams.steps[s].gate = step.gate;
+                engineParams.steps[s].accent = step.acc;
+                engineParams.steps[s].slide = step.slide;
+            }
+            engineParams.seqLen = songPlayer.steps.length;
+            engineParams.playMode = zavo::Engine::sequencerMode;
+            break;
+        case zavo::SongPlayer::synthNone:
+            if (engineParams.playMode == zavo::Engine::sequencerMode)
+                for (auto& step : engineParams.steps)
+                    step.gate = false;
+            break;
+        default:
+            break;
+    }
+
+    // 7. Engine and master parameters.
+    applyEngineParams();
+
+    // 8. Transport state. A change from a sequenced play mode back to Keys (a pattern clip
+    // ending, the song moving on) releases the voice as the stop edge does, so no note hangs.
+    if (seg.bpm > 1.0)
+        engine.bpm = seg.bpm;
+
+    if (seg.isPlaying && ! engine.playing)
+        engine.transportStarted();
+    else if (engine.playing && ! seg.isPlaying)
+        engine.transportStopped();
+
+    const int playMode = engine.params.playMode;
+    if (playMode == zavo::Engine::keysMode && previousPlayMode != zavo::Engine::keysMode)
+    {
+        engine.releaseVoice();
+        engine.lastStep = -1;
+    }
+    previousPlayMode = playMode;
+
+    engine.playing = seg.isPlaying;
+    engine.seqClock = seg.ppq;
+
+    pendingDrums.clear();
+
+    // 10. MIDI events of this segment, in buffer order; the last segment also takes events placed
+    // at or past the block's end.
+    const int n = seg.end;
+    int rendered = seg.start;
+    for (const auto metadata : midi)
+    {
+        const int position = std::max (0, metadata.samplePosition);
+        if (position < seg.start || (position >= seg.end && ! seg.takesTail))
+            continue;
+
+        const auto& m = metadata.getMessage();
+        const int at = std::min (position, n);
+
+        if (m.isController())
+        {
+            const auto& params = getParameters();
+            const int index = zavo::MidiLearn::bindController (learnMap, learnTarget, learnChanged,
+                                                               m.getControllerNumber(), params.size());
+            if (index >= 0)
+                params[index]->setValueNotifyingHost (static_cast<float> (m.getControllerValue()) / 127.0f);
+        }
+
+        if (m.getChannel() == 10)
+        {
+            if (m.isNoteOn() && m.getVelocity() > 0)
+            {
+                const int voice = drumVoiceForNote (m.getNoteNumber());
+                if (voice >= 0 && drumHitsInBlock < maxDrumHitsPerBlock)
+                {
+                    pendingDrums.push_back ({ at, voice, m.getFloatVelocity() });
+                    ++drumHitsInBlock;
+                }
+            }
+            continue;
+        }
+
+        if (at > rendered)
+        {
+            renderSynth (rendered, at - rendered);
+            rendered = at;
+        }
+        handleSynthMessage (m);
+    }
+
+    // 11. Synth tail.
+    if (rendered < n)
+        renderSynth (rendered, n - rendered);
+
+    // 13. Rack.
+    renderRack (renderL.data(), renderR.data(), seg.outL, seg.outR, seg.out2L, seg.out2R, seg.start,
+                seg.end - seg.start, seg.ppq, seg.beatsPerSample, seg.isPlaying, seg.bpm);
 }
 
 void ZavoVSTProcessor::playReference (float* left, float* right, int n, double rate) noexcept

@@ -175,7 +175,7 @@ void ZavoVSTProcessor::renderRack (const float* synthL, const float* synthR, flo
     const int roll = rollVoice.load();
     const double rollLength = zavo::rollBeats (rollRate.load());
     const float accent = drumParams.accent;
-    const double freeStart = beatClock.load();
+    const double freeStart = beatClock.load() + start * beatsPerSample;
     const bool withRecorder = recorder.isRecording() || recParams.onOut;
 
     if (! clockRuns)

@@ -705,3 +705,28 @@ TEST_F (ProcessorTest, LeavingTheSequencerForKeysReleasesTheVoice)
         peak = std::max (peak, std::abs (proc->renderL[static_cast<size_t> (i)]));
     EXPECT_LT (peak, 1.0e-3f);
 }
+
+TEST_F (ProcessorTest, SongBlockStartingInsideABlockPlaysItsOwnPatternFromItsFirstStep)
+{
+    prepare (48000.0, 512);
+    std::array<zavo::SynthSlot, zavo::Song::numSlots> synth {};
+    std::array<zavo::DrumPattern, zavo::Song::numSlots> patterns {};
+    patterns[1].set (0, 0, true); // a kick on the first step of drum slot 1 only
+    proc->song.replaceBlocks ({ { 1, -1, 0 }, { 1, -1, 1 } }, synth, patterns);
+    proc->song.on = true;
+
+    ScriptedPlayHead head;
+    head.isPlaying = true;
+    head.bpm = 120.0;
+    head.ppq = 3.99; // the second song block starts 240 samples into this block
+    proc->setPlayHead (&head);
+    block();
+    EXPECT_EQ (proc->drumStep.load(), 0);
+    EXPECT_GT (proc->drums.flash[0].load(), 0.0f) << "the kick of the new block's pattern";
+    EXPECT_EQ (proc->song.currentBlock.load(), 1);
+
+    // The audio before the boundary came from the first block: silent.
+    EXPECT_LT (buffer.getMagnitude (0, 0, 200), 1.0e-6f);
+    EXPECT_GT (buffer.getMagnitude (0, 240, 272), 0.01f);
+    proc->setPlayHead (nullptr);
+}
