@@ -218,12 +218,11 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             soundSnapshot.roll = rollVoice.load();
             soundSnapshot.drumHits = drumHitsInBlock;
             soundSnapshot.msSinceMidi = lastMidiMs > 0.0 ? juce::Time::getMillisecondCounterHiRes() - lastMidiMs : -1.0;
-            soundLogFx.clear(); // a short text: it stays within the string's capacity after the first capture
-            if (fxStutter.load()) soundLogFx << "stutter ";
-            if (fxTape.load())    soundLogFx << "tape ";
-            if (fxGate.load())    soundLogFx << "gate ";
-            if (fxRiser.load())   soundLogFx << "riser ";
-            if (fxFill.load())    soundLogFx << "fill ";
+            using Fx = zavo::SoundLogLine::LiveFx;
+            const auto fxMask = (fxStutter.load() ? Fx::stutter : 0u) | (fxTape.load() ? Fx::tape : 0u)
+                              | (fxGate.load() ? Fx::gate : 0u) | (fxRiser.load() ? Fx::riser : 0u)
+                              | (fxFill.load() ? Fx::fill : 0u);
+            soundLogFx = zavo::SoundLogLine::liveFxText (fxMask); // a shared text: no allocation here
             soundLogPending = true;
         }
         silentBlocks = 0;

@@ -2,6 +2,7 @@
 
 ZavoVSTProcessor::SoundLog::SoundLog (ZavoVSTProcessor& owner) : processor (owner)
 {
+    zavo::SoundLogLine::liveFxText (0); // builds the shared texts before the audio thread needs one
 }
 
 ZavoVSTProcessor::SoundLog::~SoundLog()
@@ -21,7 +22,7 @@ void ZavoVSTProcessor::SoundLog::timerCallback()
     if (processor.soundLogPending.load())
     {
         const auto snapshot = processor.soundSnapshot;
-        const juce::String fx (processor.soundLogFx.toRawUTF8()); // a copy that shares no buffer with the audio thread
+        const auto fx = processor.soundLogFx;
         processor.soundLogPending = false;
 
         const auto wrapper = juce::AudioProcessor::getWrapperTypeDescription (processor.wrapperType);

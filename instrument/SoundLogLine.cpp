@@ -1,6 +1,7 @@
 #include "instrument/SoundLogLine.h"
 #include "instrument/EventLog.h"
 
+#include <array>
 #include <cmath>
 
 namespace zavo
@@ -47,6 +48,21 @@ namespace zavo
 
         line << " | wrapper " << wrapper << "\r\n";
         return line;
+    }
+
+    const juce::String& SoundLogLine::liveFxText (uint32_t mask) noexcept
+    {
+        static const auto texts = []
+        {
+            static const char* const names[] { "stutter ", "tape ", "gate ", "riser ", "fill " };
+            std::array<juce::String, 32> t;
+            for (uint32_t m = 0; m < 32; ++m)
+                for (uint32_t bit = 0; bit < 5; ++bit)
+                    if ((m & (1u << bit)) != 0)
+                        t[m] << names[bit];
+            return t;
+        }();
+        return texts[mask & 31u];
     }
 
     juce::File SoundLogLine::file()

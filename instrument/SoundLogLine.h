@@ -31,6 +31,15 @@ namespace zavo
         static juce::String format (juce::Time time, const SoundSnapshot& s, const juce::String& liveFx,
                                     const juce::String& wrapper);
 
+        // Bits of the live effects held at a capture, in the order the log names them.
+        enum LiveFx : uint32_t { stutter = 1, tape = 2, gate = 4, riser = 8, fill = 16 };
+
+        // The live-effects text of a mask of LiveFx bits: "stutter ", "tape ", "gate ", "riser ",
+        // "fill " for each bit set, in that order. The 32 texts are built on the first call and
+        // shared afterwards, so the audio thread can assign one without allocating once a message
+        // thread call has built them.
+        static const juce::String& liveFxText (uint32_t mask) noexcept;
+
         // Documents/ZavoVST/soundlog.txt.
         static juce::File file();
 

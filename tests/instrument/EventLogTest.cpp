@@ -1,5 +1,6 @@
 #include "instrument/EventLog.h"
 #include "instrument/SoundLogLine.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,20 @@ TEST (SoundLogLine, FieldsInOrderWithModeLimitsAndOptionalFx)
     const auto withFx = zavo::SoundLogLine::format (time, s, "stutter tape ", "VST3");
     EXPECT_TRUE (withFx.contains ("ms since last midi -1 |"));
     EXPECT_TRUE (withFx.endsWith (" | bpm 128.0 | live fx stutter tape  | wrapper VST3\r\n")) << withFx;
+}
+
+TEST (SoundLogLine, LiveFxTextsInOrderAndSharedWithoutAllocation)
+{
+    using Fx = zavo::SoundLogLine::LiveFx;
+    EXPECT_EQ (zavo::SoundLogLine::liveFxText (0), "");
+    EXPECT_EQ (zavo::SoundLogLine::liveFxText (Fx::fill | Fx::stutter | Fx::gate), "stutter gate fill ");
+    EXPECT_EQ (zavo::SoundLogLine::liveFxText (31), "stutter tape gate riser fill ");
+
+    juce::String held = "a text of the message thread";
+    ztest::AllocationCounter counter;
+    for (uint32_t mask = 0; mask < 64; ++mask)
+        held = zavo::SoundLogLine::liveFxText (mask);
+    EXPECT_EQ (counter.count(), 0);
 }
 
 TEST_F (EventLogTest, SoundLogAppendsWithoutLimit)
