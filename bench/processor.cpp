@@ -1,6 +1,7 @@
 // Cost of one instrument block at 48 kHz / 256 samples: with the Init program, with the drum
-// machine playing, and with every effect that is built switched on; as ratios against a baseline
-// of one stereo filter section over the same 256 samples, measured in the same process.
+// machine playing, and with every effect switched on, each with one synth note held; as ratios
+// against a baseline of one stereo filter section over the same 256 samples, measured in the
+// same process.
 
 #include "engine/dsp/Biquad.h"
 #include "instrument/PluginProcessor.h"
@@ -52,6 +53,8 @@ namespace
         float run (int blockIndex, bool drums)
         {
             midi.clear();
+            if (blockIndex == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0); // held for the run
             if (drums)
             {
                 midi.addEvent (juce::MidiMessage::noteOn (10, 42, (juce::uint8) 90), 0);
