@@ -2,6 +2,7 @@
 #include "instrument/FactoryPresets.h"
 #include "instrument/PluginEditor.h"
 #include "instrument/PluginProcessor.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TempHome.h"
 
 namespace
@@ -729,4 +730,42 @@ TEST_F (ProcessorTest, SongBlockStartingInsideABlockPlaysItsOwnPatternFromItsFir
     EXPECT_LT (buffer.getMagnitude (0, 0, 200), 1.0e-6f);
     EXPECT_GT (buffer.getMagnitude (0, 240, 272), 0.01f);
     proc->setPlayHead (nullptr);
+}
+
+TEST_F (RackRoutingTest, SteadyBlocksAllocateNothing)
+{
+    for (const char* id : { "dm_play", "lofi_on", "fx_flt_on", "fx_ring_on", "fx_cr_on", "fx_ph_on", "fx_fl_on",
+                            "fx_dl_on", "fx_rv_on", "rec_on_out", "geq_on", "comp_on", "sat_on", "lufs_auto" })
+        set (id, 1.0f);
+    set ("mx1_sendA", 0.5f);
+    set ("mx2_sendB", 0.5f);
+    set ("mx2_out", 1.0f);
+    proc->clockRunning = true;
+    proc->fxStutter = true;
+    proc->fxTape = true;
+    proc->fxRiser = true;
+    proc->rollVoice = 3;
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    auto events = [&midi] (int b)
+    {
+        midi.clear();
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 5);
+        midi.addEvent (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 120), 7);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, b % 128), 9);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, 8192 + b), 11);
+    };
+
+    events (0);
+    block (midi); // the first block after the buttons were pressed
+
+    ztest::AllocationCounter counter;
+    for (int b = 1; b < 40; ++b)
+    {
+        events (b);
+        proc->processBlock (buffer, midi);
+    }
+    EXPECT_EQ (counter.count(), 0);
 }
