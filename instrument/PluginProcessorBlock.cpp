@@ -160,6 +160,7 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (outL == nullptr || n <= 0)
     {
         buffer.clear();
+        ++silentBlocks; // an empty block never ends a silence
         return;
     }
 
