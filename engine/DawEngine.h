@@ -398,6 +398,7 @@ namespace zdaw
         void sendClock (bool isPlaying, double u, int e, double d, int o, double tickEnd) noexcept;
         void guardIdle (float* const* outputs, int numOutputs, int n, double now) noexcept;
         void raiseResetRequests() noexcept;
+        int clockRoom = 0;   // clock ticks the current device block may still send
 
         void forgetRecordClip() noexcept;
         void rememberRecordClip (int trackIndex, int clipIndex) noexcept;

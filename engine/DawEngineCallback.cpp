@@ -41,6 +41,10 @@ namespace zdaw
             return count < (double) most ? (int) count : most;
         }
 
+        // Clock ticks one device block may carry: far more than any real tempo needs, and few
+        // enough that they always fit in the reserved output buffer.
+        constexpr int maxClocksPerBlock = 1024;
+
         void clearOutputs (float* const* outputs, int numOutputs, int n) noexcept
         {
             for (int ch = 0; ch < numOutputs; ++ch)
@@ -89,6 +93,7 @@ namespace zdaw
             return;
 
         midiOutBuffer.clear();
+        clockRoom = maxClocksPerBlock;
 
         if (resetPending.exchange (false))
             raiseResetRequests();
@@ -328,8 +333,10 @@ namespace zdaw
             if (u * 24.0 - 1.0 > h || h - u * 24.0 > 1.0)
                 h = std::ceil (u * 24.0);
 
-            while (h / 24.0 < tickEnd)
+            // An absurd tempo cannot flood the block or outgrow the reserved buffer.
+            while (h / 24.0 < tickEnd && clockRoom > 0)
             {
+                --clockRoom;
                 const double at = (h / 24.0 - u) / d;
                 const int offset = at > 0.0 ? juce::jmin (e - 1, (int) at) : 0;
                 midiOutBuffer.addEvent (juce::MidiMessage::midiClock(), o + offset);

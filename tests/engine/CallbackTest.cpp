@@ -405,4 +405,22 @@ namespace
         EXPECT_EQ (allocations, 0);
         EXPECT_GT (engine.midiOutBuffer.getNumEvents() + received.load(), 0);
     }
+
+    TEST_F (CallbackTest, AnAbsurdTempoCannotFloodTheMidiOutput)
+    {
+        engine.bpm = 1.0e9;
+        engine.clockOut = true;
+        engine.playing = true;
+        runBlock (512);   // first block: the start
+
+        int allocations = 0;
+        {
+            const ztest::AllocationCounter counter;
+            runBlock (512);
+            allocations = counter.count();
+        }
+        EXPECT_EQ (allocations, 0);
+        EXPECT_GT (engine.midiOutBuffer.getNumEvents(), 0);
+        EXPECT_LE (engine.midiOutBuffer.data.size(), zdaw::DawEngine::midiReserveBytes);
+    }
 }
