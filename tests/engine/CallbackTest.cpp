@@ -423,4 +423,40 @@ namespace
         EXPECT_GT (engine.midiOutBuffer.getNumEvents(), 0);
         EXPECT_LE (engine.midiOutBuffer.data.size(), zdaw::DawEngine::midiReserveBytes);
     }
+
+    TEST_F (CallbackTest, LiveNotesKeepTheirSampleWhenTheBlockIsCut)
+    {
+        engine.addTrack (3, "KICK", 0);
+        engine.liveTrack = 0;
+        engine.bpm = 150.0;   // 19200 samples per beat
+        engine.loopStart = 0;
+        engine.loopEnd = 1;
+        engine.playing = true;
+
+        // The first sample of the block that is not silent, for a live kick arriving so that it
+        // lands on sample 300.
+        const auto onsetOfLiveKick = [this]
+        {
+            const double arrival = clockMs.load() - 211.5 / 48.0;
+            engine.midiCollector.addMessageToQueue (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 120), arrival);
+            runBlock (512);
+            for (size_t k = 0; k < left.size(); ++k)
+                if (left[k] != 0.0f)
+                    return (int) k;
+            return -1;
+        };
+
+        engine.loop = false;
+        engine.position = 0.0;
+        const int whole = onsetOfLiveKick();
+        ASSERT_GE (whole, 300);
+
+        for (int i = 0; i < 400; ++i)
+            runBlock (512);   // the kick dies away
+
+        // The loop end falls on sample 100: the note is in the second sub-block.
+        engine.loop = true;
+        engine.position = 4.0 - 100.0 / 19200.0;
+        EXPECT_EQ (onsetOfLiveKick(), whole);
+    }
 }
