@@ -404,6 +404,8 @@ namespace
         }
         EXPECT_EQ (allocations, 0);
         EXPECT_GT (engine.midiOutBuffer.getNumEvents() + received.load(), 0);
+        EXPECT_GT (engine.cpuLoad.load(), 0.0f);
+        EXPECT_LE (engine.cpuLoad.load(), 1.0f);
     }
 
     TEST_F (CallbackTest, AnAbsurdTempoCannotFloodTheMidiOutput)
