@@ -8,7 +8,7 @@ namespace zdaw
         loadPluginList();
         audioFormats.registerBasicFormats();
         masterBus.prepare (static_cast<float> (sampleRate.load()));
-        masterBus.setParams (zdsp::MasterParams());
+        masterBus.setParams (zdsp::MasterParams::workstationDefaults());
 
         for (auto* buffer : { &midiOutBuffer, &blockMidi, &chunkMidi })
             buffer->ensureSize (midiReserveBytes);

@@ -21,6 +21,12 @@ TEST_F (EngineObjectTest, StartsWithAnEmptyStoppedProject)
     EXPECT_EQ (engine.midiMap.name, "Mijn controller");
     EXPECT_EQ (engine.audioFormats.getNumKnownFormats(), 4);
     EXPECT_EQ (engine.recFifo.getFreeSpace(), zdaw::DawEngine::recFifoSize - 1);
+
+    // The workstation's master bus is the limiter and the meter: no EQ runs on the mix.
+    const auto& master = engine.masterBus.getParams();
+    EXPECT_FALSE (master.eqOn);
+    EXPECT_TRUE (master.limOn);
+    EXPECT_FLOAT_EQ (master.limCeiling, -0.3f);
 }
 
 TEST_F (EngineObjectTest, PlayHeadReportsTheChunkStart)
