@@ -24,6 +24,13 @@ namespace zdaw
                     data[k] = 0.0f;
         }
 
+        // A setting as the mix uses it: one that is not a number (a broken project or controller
+        // value) plays as its default, so it can never put a non-number into a filter state.
+        float finiteOr (float value, float fallback) noexcept
+        {
+            return std::isfinite (value) ? value : fallback;
+        }
+
     }
 
     void DawEngine::renderChunk (float* left, float* right, int n, bool live, juce::MidiBuffer& midi)
@@ -64,7 +71,7 @@ namespace zdaw
                 processTrackFx (track, n);
             }
 
-            float g = track.vol.load();
+            float g = finiteOr (track.vol.load(), 0.0f);
             if (track.mute.load())
                 g = 0.0f;
             else if (anySolo && ! track.solo.load())
@@ -74,7 +81,7 @@ namespace zdaw
             const float gL = g * std::sqrt ((1.0f - pan) * 0.5f) * sqrt2;
             const float gR = g * std::sqrt ((1.0f + pan) * 0.5f) * sqrt2;
             const bool ducked = ducking && i != key && track.duck.load();
-            const float sendA = track.sendA.load(), sendB = track.sendB.load();
+            const float sendA = finiteOr (track.sendA.load(), 0.0f), sendB = finiteOr (track.sendB.load(), 0.0f);
 
             const float* w0 = track.work.getReadPointer (0);
             const float* w1 = track.work.getReadPointer (1);
@@ -103,10 +110,14 @@ namespace zdaw
             track.meterR = decayed (track.meterR, peakR);
         }
 
+        // The send buses feed filters with memory: a sum that overflowed must not stay in them.
+        for (auto* buffer : { &sendABufL, &sendABufR, &sendBBufL, &sendBBufR })
+            zeroNonFinite (buffer->data(), n);
+
         // Send A: reverb.
         sendReverb.setParameters (sendReverbParameters());
         sendReverb.processStereo (sendABufL.data(), sendABufR.data(), n);
-        const float revGain = revReturn.load();
+        const float revGain = finiteOr (revReturn.load(), 0.8f);
         float returnPeak = 0.0f;
         for (int k = 0; k < n; ++k)
         {
@@ -114,6 +125,11 @@ namespace zdaw
             left[k] += l;
             right[k] += sendABufR[(size_t) k] * revGain;
             returnPeak = juce::jmax (returnPeak, std::abs (l));
+        }
+        if (! std::isfinite (returnPeak))
+        {
+            sendReverb.reset();
+            returnPeak = 0.0f;
         }
         sendAPeak = decayed (sendAPeak, returnPeak);
 
@@ -134,7 +150,7 @@ namespace zdaw
         zeroNonFinite (left, n);
         zeroNonFinite (right, n);
 
-        const float gain = masterGain.load();
+        const float gain = finiteOr (masterGain.load(), 1.0f);
         float outL = 0.0f, outR = 0.0f;
         for (int k = 0; k < n; ++k)
         {
@@ -152,11 +168,11 @@ namespace zdaw
     juce::Reverb::Parameters DawEngine::sendReverbParameters() const noexcept
     {
         juce::Reverb::Parameters reverb;
-        reverb.roomSize = revSize.load();
-        reverb.damping = revDamp.load();
+        reverb.roomSize = finiteOr (revSize.load(), 0.7f);
+        reverb.damping = finiteOr (revDamp.load(), 0.4f);
         reverb.wetLevel = 1.0f;
         reverb.dryLevel = 0.0f;
-        reverb.width = revWidth.load();
+        reverb.width = finiteOr (revWidth.load(), 1.0f);
         reverb.freezeMode = 0.0f;
         return reverb;
     }
@@ -164,11 +180,11 @@ namespace zdaw
     void DawEngine::renderDucking (Track& key, int n) noexcept
     {
         const double rate = sampleRate.load();
-        const auto r = (float) std::exp (-1.0 / (juce::jmax (scRelease.load(), 10.0f) * 0.001 * rate));
+        const auto r = (float) std::exp (-1.0 / (juce::jmax (finiteOr (scRelease.load(), 180.0f), 10.0f) * 0.001 * rate));
         const auto fast = (float) std::exp (-1.0 / (0.004 * rate));
         const auto slow = (float) std::exp (-1.0 / (0.12 * rate));
         const auto hold = (int32_t) (rate * 0.06);
-        const float amount = scAmount.load();
+        const float amount = finiteOr (scAmount.load(), 0.7f);
         const bool kickKey = key.kind == Track::kickKind;
 
         int triggers[maxDuckTriggers];
@@ -230,10 +246,10 @@ namespace zdaw
         const double beats = delayNoteBeats[juce::jlimit (0, 4, (int) dlyNote.load())];
         const auto s = (int) (beats * 60.0 / juce::jmax (bpm.load(), 20.0) * rate);
         const int delay = s <= 0 ? 1 : juce::jmin (s, lineLength - 2);
-        const float fb = juce::jlimit (0.0f, 0.95f, dlyFb.load());
-        const float tone = dlyTone.load();
+        const float fb = juce::jlimit (0.0f, 0.95f, finiteOr (dlyFb.load(), 0.4f));
+        const float tone = finiteOr (dlyTone.load(), 0.6f);
         const auto c = (float) std::exp (-2.0 * juce::MathConstants<double>::pi * (tone * tone * 15000.0 + 800.0) / rate);
-        const float back = dlyReturn.load();
+        const float back = finiteOr (dlyReturn.load(), 0.7f);
 
         float returnPeak = 0.0f;
         for (int k = 0; k < n; ++k)
@@ -252,6 +268,15 @@ namespace zdaw
             left[k] += tapL * back;
             right[k] += tapR * back;
             returnPeak = juce::jmax (returnPeak, std::abs (tapL * back));
+        }
+
+        // An overflow that reached the feedback path would ring on for good: start the lines over.
+        if (! std::isfinite (delayTone[0]) || ! std::isfinite (delayTone[1]) || ! std::isfinite (returnPeak))
+        {
+            std::fill (delayL.begin(), delayL.end(), 0.0f);
+            std::fill (delayR.begin(), delayR.end(), 0.0f);
+            delayTone[0] = delayTone[1] = 0.0f;
+            returnPeak = 0.0f;
         }
         sendBPeak = decayed (sendBPeak, returnPeak);
     }

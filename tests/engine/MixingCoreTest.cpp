@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     constexpr double rate = 48000.0;
@@ -414,6 +416,64 @@ TEST_F (MixingCore, ANonNumberInOneTrackDoesNotSilenceTheMix)
         peak = juce::jmax (peak, std::abs (x));
     }
     EXPECT_GT (peak, 0.1f);
+}
+
+TEST_F (MixingCore, ABrokenSettingForOneChunkLeavesBothSendsWorking)
+{
+    // Each case breaks one setting for a single chunk; the reverb and the delay must both come
+    // back afterwards instead of ringing non-numbers (or nothing) for the rest of the session.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { const char* what; std::function<void (zdaw::DawEngine&, zdaw::Track&, float)> set; float good, bad; };
+    const Case cases[] = {
+        { "volume", [] (zdaw::DawEngine&, zdaw::Track& t, float v) { t.vol = v; }, 0.8f, inf },
+        { "send A", [] (zdaw::DawEngine&, zdaw::Track& t, float v) { t.sendA = v; }, 1.0f, inf },
+        { "send B", [] (zdaw::DawEngine&, zdaw::Track& t, float v) { t.sendB = v; }, 1.0f, inf },
+        { "room size", [] (zdaw::DawEngine& e, zdaw::Track&, float v) { e.revSize = v; }, 0.7f, nan },
+        { "delay feedback", [] (zdaw::DawEngine& e, zdaw::Track&, float v) { e.dlyFb = v; }, 0.4f, nan },
+        { "delay tone", [] (zdaw::DawEngine& e, zdaw::Track&, float v) { e.dlyTone = v; }, 0.6f, nan },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        zdaw::DawEngine fresh;
+        fresh.sampleRate = rate;
+        fresh.bpm = 120.0;
+        fresh.playheadPlaying = true;
+        fresh.playheadBeat = 4.0;
+        fresh.dlyNote = 4; // a quarter beat: the delay returns within the test
+        auto track = std::make_unique<zdaw::Track>();
+        track->kind = zdaw::Track::audioKind;
+        zdaw::PlayClip clip;
+        clip.endBeat = 64.0;
+        clip.sample = constantSample ((int) rate * 40, 0.5f);
+        track->playClips.push_back (clip);
+        track->sendA = 1.0f;
+        track->sendB = 1.0f;
+        auto& t = *track;
+        fresh.tracks.push_back (std::move (track));
+
+        std::vector<float> l (512), r (512);
+        auto chunk = [&]
+        {
+            fresh.renderChunk (l.data(), r.data(), 512, false, liveMidi);
+            fresh.playheadBeat = fresh.playheadBeat.load() + 512 * 120.0 / 60.0 / rate;
+        };
+
+        chunk();
+        c.set (fresh, t, c.bad);
+        chunk();
+        c.set (fresh, t, c.good);
+        for (int i = 0; i < 40; ++i)
+            chunk();
+
+        EXPECT_TRUE (std::isfinite (fresh.sendAPeak.load()));
+        EXPECT_TRUE (std::isfinite (fresh.sendBPeak.load()));
+        EXPECT_GT (fresh.sendAPeak.load(), 0.01f);
+        EXPECT_GT (fresh.sendBPeak.load(), 0.01f);
+        EXPECT_GT (std::abs (l.back()), 0.1f);
+    }
 }
 
 TEST_F (MixingCore, RenderingAllocatesNothingOnceSized)
