@@ -429,15 +429,15 @@ namespace zavo
         juce::String floatText (float value, int decimals, const juce::String& label, float snapSpan)
         {
             juce::String text;
+            const float whole = std::round (value);
+            if (std::abs (value - whole) <= snapSpan)
+                value = whole + 0.0f; // also turns -0 into 0, so a zero never reads "-0.0"
             if (decimals > 0)
             {
                 text = juce::String (value, decimals);
             }
             else
             {
-                const float whole = std::round (value);
-                if (std::abs (value - whole) <= snapSpan)
-                    value = whole;
                 char buffer[32];
                 std::snprintf (buffer, sizeof (buffer), "%g", static_cast<double> (value));
                 text = buffer;

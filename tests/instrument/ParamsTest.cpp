@@ -266,6 +266,8 @@ TEST_F (ParamTree, ValueTexts)
         { "s3_note", 12, "C'" },             { "s3_note", 23, "B'" },                  { "s15_note", 24, "C''" },
         { "m0_src", 15, "Macro 4" },         { "m0_dst", 19, "Unison Detune" },        { "lufs_target", 9, "Custom" },
         { "s0_gate", 0, "Off" },             { "o1_fine", -1, "-1 ct" },               { "o1_fine", 0.5f, "0.5 ct" },
+        // Skewed about -1: a zero comes back from the normalised form a hair below 0.
+        { "mx1_gain", 0, "0.0 dB" },         { "mx2_hi", 0, "0.0 dB" },                { "eq_lg", 0, "0.0 dB" },
     };
     for (auto& [id, value, text] : cases)
         EXPECT_EQ (textOf (id, value), juce::String (text)) << id << " " << value;
