@@ -22,7 +22,9 @@ namespace zdaw
 
     void DJDeck::updateFilters (double sampleRate) noexcept
     {
-        const float knobs[numStages] = { eqLow.load(), eqMid.load(), eqHigh.load(), filter.load() };
+        // A knob that is not a number sits in the centre (flat), so no filter is designed from it.
+        auto knob = [] (const std::atomic<float>& v) { const float x = v.load(); return std::isfinite (x) ? x : 0.5f; };
+        const float knobs[numStages] = { knob (eqLow), knob (eqMid), knob (eqHigh), knob (filter) };
         const double maxFreq = 0.45 * sampleRate;
         const bool rateChanged = designedRate != sampleRate;
         designedRate = sampleRate;
@@ -64,6 +66,19 @@ namespace zdaw
             for (auto& channel : stages)
                 channel[filterStage].reset();
         filterOn = on;
+    }
+
+    void DJDeck::resetStagesIfBroken() noexcept
+    {
+        for (const auto& channel : stages)
+            for (const auto& b : channel)
+                if (! b.stateIsFinite())
+                {
+                    for (auto& c : stages)
+                        for (auto& stage : c)
+                            stage.reset();
+                    return;
+                }
     }
 
     double DJDeck::processStages (int channel, double x) noexcept

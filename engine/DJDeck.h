@@ -58,6 +58,9 @@ namespace zdaw
         // Redesigns the stages whose knob moved since their last design (audio thread).
         void updateFilters (double sampleRate) noexcept;
 
+        // Clears every stage when one of them holds a state that is not a number any more.
+        void resetStagesIfBroken() noexcept;
+
         // Runs one sample of one channel through the EQ and, when on, the filter.
         double processStages (int channel, double x) noexcept;
     };

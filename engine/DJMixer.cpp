@@ -138,10 +138,14 @@ namespace zdaw
         const float* ch0 = buffer.getReadPointer (0);
         const float* ch1 = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : ch0;
 
+        // Values the page wrote that are not numbers play as their defaults.
+        auto finiteOr = [] (auto v, decltype (v) fallback) { return std::isfinite (v) ? v : fallback; };
         double p = deck.position.load() * fr;
-        const double step = ((double) deck.pitch.load() * deck.pitchRange.load() + 1.0 + deck.nudge.load()) * fr / sampleRate;
-        const float vol = deck.volume.load();
-        const double level = gain * std::pow (10.0, (deck.trim.load() - 0.5) * 24.0 / 20.0) * vol * vol;
+        const double step = ((double) finiteOr (deck.pitch.load(), 0.0f) * finiteOr (deck.pitchRange.load(), 0.08f) + 1.0
+                             + finiteOr (deck.nudge.load(), 0.0))
+                            * fr / sampleRate;
+        const float vol = finiteOr (deck.volume.load(), 0.85f);
+        const double level = finiteOr (gain, 0.0f) * std::pow (10.0, (finiteOr (deck.trim.load(), 0.5f) - 0.5) * 24.0 / 20.0) * vol * vol;
         const double loopStart = deck.loopStart.load(), loopEnd = deck.loopEnd.load();
         const bool looping = loopStart >= 0.0 && loopStart < loopEnd;
         const double loopEndFrame = loopEnd * fr, loopLength = (loopEnd - loopStart) * fr;
@@ -173,6 +177,7 @@ namespace zdaw
             p += step;
         }
 
+        deck.resetStagesIfBroken();
         deck.position = p / fr;
         deck.meter = juce::jmax (0.9f * deck.meter.load(), peak);
     }

@@ -350,6 +350,39 @@ TEST (DJMixer, EqKnobsAndFilterDesign)
     EXPECT_FALSE (d.filterOn);
 }
 
+TEST (DJMixer, AKnobThatIsNotANumberForOneChunkLeavesTheDeckPlaying)
+{
+    // The deck's filters keep state: one chunk with a broken knob must not leave them ringing
+    // non-numbers, which would silence the whole mix for as long as the deck plays.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { const char* what; std::atomic<float> DJDeck::* knob; float good; };
+    const Case cases[] = {
+        { "low", &DJDeck::eqLow, 0.5f }, { "mid", &DJDeck::eqMid, 0.5f }, { "high", &DJDeck::eqHigh, 0.5f },
+        { "filter", &DJDeck::filter, 0.3f }, { "trim", &DJDeck::trim, 0.5f }, { "pitch", &DJDeck::pitch, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DJMixer mixer;
+        auto& d = mixer.decks[0];
+        startFlat (d, rampSample (48000, 48000.0));
+        d.position = 0.25;
+        (d.*c.knob) = c.good;
+        render (mixer, 0, 256, 48000.0);
+        (d.*c.knob) = nan;
+        const auto broken = render (mixer, 0, 256, 48000.0);
+        (d.*c.knob) = c.good;
+        const auto after = render (mixer, 0, 256, 48000.0);
+
+        for (const auto* out : { &broken, &after })
+            for (const float x : out->l)
+                ASSERT_TRUE (std::isfinite (x));
+        EXPECT_GT (std::abs (after.l.back()), 0.05f);
+        EXPECT_TRUE (d.playing.load());
+    }
+}
+
 TEST (DJMixer, SyncMatchesTempoAndNearestBeat)
 {
     DJMixer mixer;
