@@ -2,7 +2,6 @@
 #include "instrument/Params.h"
 
 #include <cmath>
-#include <limits>
 
 namespace zavo
 {
@@ -33,8 +32,12 @@ namespace zavo
             setPlain (state, stepId (step, suffix), value);
         }
 
+        // Beyond this a number saturates: far outside every note and length, and small enough
+        // that a player adding a root note and a transposition to a step's note cannot overflow.
+        constexpr int64_t numberLimit = 1 << 20;
+
         // Optional sign and the digits up to the first non-digit, 0 without digits; saturates
-        // instead of overflowing on very long digit runs.
+        // at numberLimit.
         int leadingInt (const juce::String& text)
         {
             auto p = text.getCharPointer();
@@ -50,15 +53,11 @@ namespace zavo
 
             while (*p >= '0' && *p <= '9')
             {
-                value = std::min<int64_t> (value * 10 + static_cast<int64_t> (*p - '0'), int64_t { 1 } << 40);
+                value = std::min<int64_t> (value * 10 + static_cast<int64_t> (*p - '0'), numberLimit);
                 ++p;
             }
 
-            if (negative)
-                value = -value;
-
-            return static_cast<int> (juce::jlimit<int64_t> (std::numeric_limits<int>::min(),
-                                                            std::numeric_limits<int>::max(), value));
+            return static_cast<int> (negative ? -value : value);
         }
 
         // The number formed by every decimal digit of the text in order ("12as" -> 12, "-5" -> 5).

@@ -122,7 +122,7 @@ TEST (SynthSlotParse, LengthTokens)
 
 TEST (SynthSlotParse, StepTokens)
 {
-    const auto slot = parseSynthSlot ("  -5 30 .a . 12as 7s  3a" " 99999999999999999999");
+    const auto slot = parseSynthSlot ("  -5 30 .a . 12as 7s  3a" " 99999999999999999999 -99999999999");
 
     EXPECT_EQ (slot.steps[0].note, -5);   // kept as written
     EXPECT_EQ (slot.steps[1].note, 30);
@@ -135,8 +135,11 @@ TEST (SynthSlotParse, StepTokens)
     EXPECT_TRUE (slot.steps[4].acc && slot.steps[4].slide);
     EXPECT_TRUE (slot.steps[5].slide && ! slot.steps[5].acc);
     EXPECT_TRUE (slot.steps[6].acc);
-    EXPECT_EQ (slot.steps[7].note, std::numeric_limits<int>::max());   // saturates, no overflow
-    EXPECT_EQ (slot.steps[8], zavo::SynthStep {});
+    // Huge notes saturate far outside the MIDI range, but low enough that the sequencer can add
+    // its root note and a transposition without overflowing.
+    EXPECT_EQ (slot.steps[7].note, 1 << 20);
+    EXPECT_EQ (slot.steps[8].note, -(1 << 20));
+    EXPECT_EQ (slot.steps[9], zavo::SynthStep {});
     EXPECT_TRUE (slot.valid);
 
     // Steps past the sixteenth are ignored.
