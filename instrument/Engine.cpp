@@ -233,18 +233,7 @@ namespace zavo
         if (factor != osFactor)
             setOversampling (factor);
 
-        if (params.playMode != lastPlayMode)
-        {
-            // A note started in one play mode has nobody to end it in another: let it fade.
-            if (lastPlayMode >= 0)
-            {
-                releaseVoice();
-                lastStep = -1;
-                freeRun = false;
-            }
-            lastPlayMode = params.playMode;
-        }
-
+        followPlayMode();
         updateBlockCoefficients();
 
         for (int i = 0; i < count; ++i)
@@ -530,8 +519,35 @@ namespace zavo
         }
     }
 
+    void Engine::followPlayMode() noexcept
+    {
+        if (params.playMode == lastPlayMode)
+            return;
+
+        // A note started in one play mode has nobody to end it in another: let it fade.
+        if (lastPlayMode >= 0)
+        {
+            releaseVoice();
+            lastStep = -1;
+            freeRun = false;
+        }
+        const bool wasKeys = lastPlayMode == keysMode;
+        lastPlayMode = params.playMode;
+
+        // Keys still held when the sequencer hands over (a note placed a sample before the end
+        // of a pattern clip) play on in Keys mode: the last of them sounds.
+        if (! wasKeys && params.playMode == keysMode && heldCount > 0)
+        {
+            const auto top = static_cast<size_t> (heldCount - 1);
+            startNote (heldNotes[top], heldVel[top], false, false, true);
+        }
+    }
+
     void Engine::noteOn (int note, float velocity) noexcept
     {
+        // A key that arrives with a new play mode starts under that mode, and is not released
+        // by the mode change when the block renders.
+        followPlayMode();
         removeHeld (note);
         if (heldCount < maxHeld)
         {
@@ -562,6 +578,7 @@ namespace zavo
 
     void Engine::noteOff (int note) noexcept
     {
+        followPlayMode();
         removeHeld (note);
 
         if (params.playMode != keysMode)

@@ -165,6 +165,9 @@ namespace zavo
         void removeHeld (int note) noexcept;
         void repairState() noexcept;
 
+        // Releases the voice once when params.playMode differs from the mode last played.
+        void followPlayMode() noexcept;
+
         int lastPlayMode = -1;
         double beatsPerSample = 0.0;
         int uniVoicesDesigned = 1;
