@@ -405,6 +405,8 @@ namespace zdaw
 
         if (track.strip.eq.load() || track.strip.comp.load())
             track.strip.process (track.work.getWritePointer (0), track.work.getWritePointer (1), n, sampleRate.load());
+        else
+            track.strip.grMeter = 0.0f;   // the strip is not run: its compressor reduces nothing
 
         // A plug-in that produced a non-number must not silence the rest of the mix.
         zeroNonFinite (track.work.getWritePointer (0), n);

@@ -396,6 +396,19 @@ TEST_F (MixingCore, PreviewPlaysAtTheFileRateAndEndsBeforeTheLastFrame)
     EXPECT_GE (engine.previewPos, 999.0);
 }
 
+TEST_F (MixingCore, StripMeterFallsToZeroWhenTheWholeStripIsSwitchedOff)
+{
+    auto& t = constantTrack (1.0f);
+    t.strip.comp = true;
+    for (int i = 0; i < 20; ++i)
+        render (512);
+    ASSERT_GT (t.strip.grMeter.load(), 6.0f);
+
+    t.strip.comp = false; // and the EQ is off: the strip no longer runs
+    render (512);
+    EXPECT_EQ (t.strip.grMeter.load(), 0.0f);
+}
+
 TEST_F (MixingCore, ANonNumberInOneTrackDoesNotSilenceTheMix)
 {
     auto& bad = constantTrack (std::numeric_limits<float>::quiet_NaN(), "BAD");
