@@ -149,3 +149,10 @@ int ZavoVSTProcessor::paramIndex (const juce::String& id) const
         return p->getParameterIndex();
     return -1;
 }
+
+//==============================================================================
+// The framework's plug-in factory; the workstation constructs its processors directly.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ZavoVSTProcessor();
+}

@@ -134,6 +134,8 @@ TEST_F (ProcessorTest, FrameworkOverridesAndBuses)
     EXPECT_FALSE (proc->producesMidi());
     EXPECT_FALSE (proc->isMidiEffect());
     EXPECT_TRUE (proc->hasEditor());
+    const std::unique_ptr<juce::AudioProcessor> fromFactory (createPluginFilter());
+    EXPECT_NE (dynamic_cast<ZavoVSTProcessor*> (fromFactory.get()), nullptr);
 
     EXPECT_EQ (proc->getBusCount (true), 0);
     ASSERT_EQ (proc->getBusCount (false), 2);

@@ -56,6 +56,31 @@ TEST_F (ReferenceTrackTest, RefusalsUseTheirTextsAndLeaveTheResultAlone)
     }
 }
 
+TEST_F (ReferenceTrackTest, CutOffFileLoadsOnlyTheAudioItHolds)
+{
+    // The header still claims four seconds; the file holds what survived the cut.
+    juce::int64 headerBytes = 0;
+    const auto cutTo = [this, &headerBytes] (const juce::String& name, juce::int64 frames)
+    {
+        const auto file = writeWav (name, 8000.0, 32000, 2, 0.5f);
+        headerBytes = file.getSize() - 32000 * 4;
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        data.setSize (static_cast<size_t> (headerBytes + frames * 4));
+        file.replaceWithData (data.getData(), data.getSize());
+        return file;
+    };
+
+    EXPECT_EQ (decode (cutTo ("half.wav", 4000)), "The track is shorter than 1 second.");
+    EXPECT_EQ (out.buffer.getNumSamples(), 0);
+
+    // At most the header's size in frames of padding remains, not the 20000 frames cut off.
+    EXPECT_EQ (decode (cutTo ("short.wav", 12000)), "");
+    EXPECT_GE (out.buffer.getNumSamples(), 12000);
+    EXPECT_LE (out.buffer.getNumSamples(), 12000 + headerBytes / 4);
+    EXPECT_NEAR (out.buffer.getSample (1, 11999), 0.25f, 1.0e-3f);
+}
+
 TEST_F (ReferenceTrackTest, MonoFillsBothChannelsAndLongFilesStopAtSixMinutes)
 {
     ASSERT_EQ (decode (writeWav ("One second.wav", 8000.0, 8000, 1, 0.5f)), "");
