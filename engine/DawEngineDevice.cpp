@@ -144,11 +144,18 @@ namespace zdaw
     //==============================================================================
     int DawEngine::workChannels (const Track& track)
     {
+        int channels = 2;
         if (track.instrument != nullptr)
-            return std::max (2, track.instrument->getTotalNumOutputChannels());
-        if (track.plugin != nullptr)
-            return PluginHost::channelNeed (*track.plugin);
-        return 2;
+            channels = std::max (2, track.instrument->getTotalNumOutputChannels());
+        else if (track.plugin != nullptr)
+            channels = PluginHost::channelNeed (*track.plugin);
+
+        // An insert with a side input needs its extra channels in the work buffer, or the render
+        // skips it: a device restart must not take such an effect out of the sound.
+        for (const auto& insert : track.inserts)
+            if (insert != nullptr)
+                channels = std::max (channels, PluginHost::channelNeed (*insert));
+        return channels;
     }
 
     void DawEngine::sizeWorkBuffer (Track& track) const

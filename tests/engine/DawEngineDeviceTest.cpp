@@ -369,10 +369,16 @@ TEST_F (DeviceTest, InsertsAreAddedMovedAndRemovedWithTheirWorkBuffer)
     engine.removeInsert (0, 0);
     EXPECT_EQ (insertNames (0).joinIntoString (","), "ZTest Gain,ZTest Sidechain");
 
-    // After a device restart the buffer follows the track's own source again.
+    // A device restart keeps room for the side input, so the render does not skip that insert.
+    engine.audioDeviceAboutToStart (&device);
+    EXPECT_EQ (track.inserts[1]->getTotalNumInputChannels(), 4);
+    EXPECT_EQ (track.work.getNumChannels(), 4);
+    EXPECT_EQ (track.work.getNumSamples(), 512);
+
+    // Without it the buffer follows the track's own source again.
+    engine.removeInsert (0, 1);
     engine.audioDeviceAboutToStart (&device);
     EXPECT_EQ (track.work.getNumChannels(), 2);
-    EXPECT_EQ (track.inserts[1]->getTotalNumInputChannels(), 4);
 }
 
 TEST_F (DeviceTest, DeviceStartPreparesPluginTracksAndInsertsAgain)
