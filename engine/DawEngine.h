@@ -120,8 +120,8 @@ namespace zdaw
         void removeInsert (int track, int index);
         void moveInsert (int track, int index, int delta);
 
-        // The work buffer size rule: 2 x blockSize samples by the channel need of the track's own
-        // sound source (at least 2; inserts do not count). Leaves a right-sized buffer alone.
+        // The work buffer size rule: 2 x blockSize samples by the largest channel need of the
+        // track's own sound source and its inserts (at least 2). Leaves a right-sized buffer alone.
         void sizeWorkBuffer (Track& track) const;
         static int workChannels (const Track& track);
 
@@ -177,6 +177,7 @@ namespace zdaw
         // empty when the file cannot be used.
         std::shared_ptr<Sample> loadSample (const juce::File& file);
         static constexpr int samplePeakCount = 1024;
+        static constexpr double maxSampleRate = 768000.0;   // files claiming more are refused
 
         // Appends a clip of the file at the bar (at least 0), as long in whole bars as the file
         // lasts at the current tempo, to the given audio track, or to a new audio track named after

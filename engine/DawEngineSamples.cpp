@@ -15,8 +15,10 @@ namespace zdaw
         if (! zplat::isRegularFile (file))
             return {};
 
+        // The 600-second cut bounds the decoded size only at a real sample rate: a header that
+        // claims some absurd rate would have its whole stated length allocated.
         std::unique_ptr<juce::AudioFormatReader> reader (audioFormats.createReaderFor (file));
-        if (reader == nullptr || ! std::isfinite (reader->sampleRate) || reader->sampleRate <= 0.0
+        if (reader == nullptr || ! (reader->sampleRate > 0.0 && reader->sampleRate <= maxSampleRate)
             || reader->numChannels < 1)
             return {};
 
@@ -28,7 +30,14 @@ namespace zdaw
         sample->path = path;
         sample->name = file.getFileNameWithoutExtension();
         sample->rate = reader->sampleRate;
-        sample->buffer.setSize (2, n);
+        try
+        {
+            sample->buffer.setSize (2, n);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return {};   // too large to decode here: as unusable as a broken file
+        }
         sample->buffer.clear();
         if (! reader->read (&sample->buffer, 0, n, 0, true, reader->numChannels > 1))
             return {};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +125,28 @@ TEST_F (Samples, ALongFileIsCutAtSixHundredSeconds)
     EXPECT_EQ (sample->buffer.getNumSamples(), 1200000);
     EXPECT_DOUBLE_EQ (sample->seconds, 600.0);
     EXPECT_GT (sample->peaks.back(), 0.4f);
+}
+
+TEST_F (Samples, AFileClaimingAnAbsurdSampleRateIsRefused)
+{
+    // The 600-second cut is counted in the file's own samples: at a claimed rate of 2 GHz a
+    // broken header could make the decoder allocate its whole stated length.
+    auto file = wav ("absurd.wav", 1.0, 1000.0, 1);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const char tag[] = "fmt ";
+    const auto fmt = (size_t) (std::search (data, data + bytes.getSize(), tag, tag + 4) - data);
+    ASSERT_LT (fmt + 16, bytes.getSize());
+    const juce::uint32 absurd = 2000000000u;
+    bytes.copyFrom (&absurd, fmt + 12, 4);   // the rate field of the format chunk
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    EXPECT_EQ (engine.loadSample (file), nullptr);
+    EXPECT_TRUE (engine.sampleCache.empty());
+
+    // The same file at its own rate loads.
+    EXPECT_NE (engine.loadSample (wav ("plain.wav", 1.0, 1000.0, 1)), nullptr);
 }
 
 TEST_F (Samples, OnlyExistingRegularFilesOfAKnownFormatAreOpened)
