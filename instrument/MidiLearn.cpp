@@ -54,16 +54,49 @@ namespace zavo
 
     void MidiLearn::save (const juce::File& file) const
     {
-        juce::XmlElement root ("ZavoVSTMidiLearn");
-        for (int cc = 0; cc < 128; ++cc)
+        write (file, {}, false);
+    }
+
+    void MidiLearn::write (const juce::File& file, const juce::String& forgottenId, bool forgetAll) const
+    {
+        // Every instrument of the process shares the file, and each holds only the bindings it had
+        // when it was created plus its own changes. The bindings this map has win; the file's other
+        // bindings stay, unless their controller or parameter is bound here or was just forgotten,
+        // so learning on one instrument no longer erases what another one learned.
+        std::array<juce::String, 128> ids;
+        juce::StringArray boundHere;
+        for (size_t cc = 0; cc < ids.size(); ++cc)
         {
-            const auto id = idOf (map[static_cast<size_t> (cc)].load());
-            if (id.isEmpty())
+            ids[cc] = idOf (map[cc].load());
+            if (ids[cc].isNotEmpty())
+                boundHere.add (ids[cc]);
+        }
+
+        if (! forgetAll && file.existsAsFile())
+        {
+            if (const auto stored = juce::parseXML (file))
+            {
+                for (auto* child : stored->getChildWithTagNameIterator ("map"))
+                {
+                    const int cc = child->getIntAttribute ("cc", -1);
+                    const auto id = child->getStringAttribute ("param");
+                    if (cc < 0 || cc > 127 || ids[static_cast<size_t> (cc)].isNotEmpty() || id == forgottenId
+                        || boundHere.contains (id) || findParameter (id) < 0)
+                        continue;
+                    ids[static_cast<size_t> (cc)] = id;
+                }
+            }
+        }
+
+        juce::XmlElement root ("ZavoVSTMidiLearn");
+        for (size_t cc = 0; cc < ids.size(); ++cc)
+        {
+            if (ids[cc].isEmpty())
                 continue;
 
             auto* child = root.createNewChildElement ("map");
-            child->setAttribute ("cc", cc);
-            child->setAttribute ("param", id);
+            child->setAttribute ("cc", static_cast<int> (cc));
+            child->setAttribute ("param", ids[cc]);
         }
         file.getParentDirectory().createDirectory();
         root.writeTo (file); // through a temporary file, so a failed write leaves the old one
@@ -81,14 +114,14 @@ namespace zavo
             for (auto& entry : map)
                 if (entry.load() == index)
                     entry = -1;
-        save (file);
+        write (file, index >= 0 ? paramId : juce::String(), false);
     }
 
     void MidiLearn::forgetAll (const juce::File& file)
     {
         for (auto& entry : map)
             entry = -1;
-        save (file);
+        write (file, {}, true);
     }
 
     int MidiLearn::ccForParam (const juce::String& paramId) const

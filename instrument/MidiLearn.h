@@ -25,16 +25,17 @@ namespace zavo
         // Adds the file's bindings to the map; a missing or broken file changes nothing.
         void load (const juce::File& file);
 
-        // Writes the map to the file, replacing it; a failed write is ignored.
+        // Writes the map to the file, keeping the bindings other instruments stored there for
+        // controllers and parameters this map leaves unbound; a failed write is ignored.
         void save (const juce::File& file) const;
 
         // Arms learning for the parameter, or disarms it when no parameter has that ID.
         void startLearn (const juce::String& paramId);
 
-        // Unbinds the parameter's controllers, then saves.
+        // Unbinds the parameter's controllers, then saves without the parameter.
         void forget (const juce::String& paramId, const juce::File& file);
 
-        // Unbinds every controller (learning stays armed as it was), then saves.
+        // Unbinds every controller (learning stays armed as it was), then saves an empty file.
         void forgetAll (const juce::File& file);
 
         // The lowest controller bound to the parameter, -1 when none or no such parameter.
@@ -50,6 +51,7 @@ namespace zavo
 
     private:
         juce::String idOf (int index) const;
+        void write (const juce::File& file, const juce::String& forgottenId, bool forgetAll) const;
 
         juce::AudioProcessor& processor;
         Map& map;

@@ -4,6 +4,7 @@
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace
 {
@@ -145,6 +146,45 @@ TEST_F (MidiLearnTest, UnknownIdDisarmsAndForgettingSaves)
 
     learn.forget ("no_such_param", file.getSiblingFile ("other.xml")); // still saves
     EXPECT_TRUE (file.getSiblingFile ("other.xml").existsAsFile());
+}
+
+TEST_F (MidiLearnTest, InstrumentsSharingTheFileKeepEachOthersBindings)
+{
+    // A second instrument, created before the first one learned anything.
+    zavo::MidiLearn::Map otherMap;
+    for (auto& entry : otherMap)
+        entry = -1;
+    std::atomic<int32_t> otherTarget { -1 };
+    std::atomic<bool> otherChanged { false };
+    zavo::MidiLearn other { owner, otherMap, otherTarget, otherChanged };
+    const auto otherBinds = [&] (const char* id, int cc)
+    {
+        other.startLearn (id);
+        zavo::MidiLearn::bindController (otherMap, otherTarget, otherChanged, cc, owner.getParameters().size());
+        other.save (file);
+    };
+
+    bind ("f_cutoff", 74);
+    bind ("master", 10);
+    learn.save (file);
+    otherBinds ("f_reso", 71);
+    otherBinds ("master", 11); // moves master away from controller 10 for everyone
+
+    const auto stored = [this]
+    {
+        std::map<int, juce::String> m;
+        if (const auto xml = juce::parseXML (file))
+            for (auto* child : xml->getChildIterator())
+                m[child->getIntAttribute ("cc")] = child->getStringAttribute ("param");
+        return m;
+    };
+    EXPECT_EQ (stored(), (std::map<int, juce::String> { { 11, "master" }, { 71, "f_reso" }, { 74, "f_cutoff" } }));
+
+    other.forget ("f_cutoff", file); // forgotten for everyone, though the other one never had it
+    EXPECT_EQ (stored(), (std::map<int, juce::String> { { 11, "master" }, { 71, "f_reso" } }));
+
+    other.forgetAll (file);
+    EXPECT_TRUE (stored().empty());
 }
 
 TEST_F (MidiLearnTest, BindingAllocatesNothing)
