@@ -357,10 +357,8 @@ namespace zavo
 
         // Unison
         const int voices = clampInt (p.uniVoices, 1, 7);
-        if (voices >= 2)
-            updateUnison (voices, VoiceMath::clamp (p.uniDetune + modDest[19], 0.0f, 1.0f));
-        else
-            uniGain = 1.0f;
+        updateUnison (voices, voices >= 2 ? VoiceMath::clamp (p.uniDetune + modDest[19], 0.0f, 1.0f)
+                                          : uniDetuneDesigned);
 
         const auto wave1 = zdsp::Osc::makeWave (shape1, pw1);
         const auto wave2 = zdsp::Osc::makeWave (shape2, pw2);

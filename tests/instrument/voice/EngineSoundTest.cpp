@@ -84,6 +84,22 @@ TEST_F (EngineTest, UnisonVoicesSitAtTheirDetuneAroundAnInTuneMain)
     }
 }
 
+TEST_F (EngineTest, UnisonKeepsItsLevelWhenTheVoiceCountChangesBack)
+{
+    // Detuned voices sum in power: any count keeps the single voice's level.
+    engine->params.uniDetune = 1.0f;
+    engine->noteOn (81, 1.0f);
+    render (4800);
+    const double single = rms (render (24000));
+    for (int voices : { 3, 1, 3 })
+    {
+        SCOPED_TRACE (voices);
+        engine->params.uniVoices = voices;
+        render (4800);
+        EXPECT_NEAR (rms (render (24000)), single, 0.15 * single);
+    }
+}
+
 TEST_F (EngineTest, OneVoiceIsOneTone)
 {
     engine->noteOn (69, 1.0f);
