@@ -69,6 +69,11 @@ juce::String ZavoVSTProcessor::loadReference (const juce::File& file)
     }
     refName = decoded.name;
     refLoaded = true;
+
+    // A track replaced while it plays is matched to the program's loudness again, rather than
+    // playing at the gain worked out for the previous one.
+    if (refOn.load())
+        refGain = zavo::ReferenceTrack::matchingGain (programMeanSquare.load(), refRms);
     return {};
 }
 

@@ -174,6 +174,12 @@ TEST_F (ProcessorServicesTest, ReferenceLoadSwitchAndClear)
     proc->setReferenceOn (true);
     EXPECT_TRUE (proc->refOn.load());
     EXPECT_NEAR (proc->refGain.load(), 4.0f, 1.0e-4f);
+
+    // A louder track loaded while the reference plays gets its own matching gain.
+    ASSERT_EQ (proc->loadReference (writeWav ("Loud Song.wav", 16000, 0.5f)), "");
+    EXPECT_TRUE (proc->refOn.load());
+    EXPECT_NEAR (proc->refGain.load(), 1.0f, 1.0e-4f);
+    ASSERT_EQ (proc->loadReference (writeWav ("Quiet Song.wav", 16000, 0.05f)), "");
     proc->setReferenceOn (false);
     EXPECT_FALSE (proc->refOn.load());
     EXPECT_NEAR (proc->refGain.load(), 4.0f, 1.0e-4f);
