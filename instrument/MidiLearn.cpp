@@ -3,6 +3,20 @@
 
 namespace zavo
 {
+    namespace
+    {
+        // The controller number of a stored binding, -1 unless "cc" is a whole number 0..127:
+        // text such as "abc" or "7.5" must not bind controller 0 or 7.
+        int controllerOf (const juce::XmlElement& binding)
+        {
+            const auto text = binding.getStringAttribute ("cc").trim();
+            if (text.isEmpty() || text.length() > 3 || ! text.containsOnly ("0123456789"))
+                return -1;
+            const int cc = text.getIntValue();
+            return cc <= 127 ? cc : -1;
+        }
+    }
+
     MidiLearn::MidiLearn (juce::AudioProcessor& p, Map& learnMap, std::atomic<int32_t>& learnTarget,
                           std::atomic<bool>& learnChanged)
         : processor (p), map (learnMap), target (learnTarget), changed (learnChanged)
@@ -45,7 +59,7 @@ namespace zavo
 
         for (auto* child : xml->getChildWithTagNameIterator ("map"))
         {
-            const int cc = child->getIntAttribute ("cc", -1);
+            const int cc = controllerOf (*child);
             const int index = findParameter (child->getStringAttribute ("param"));
             if (index >= 0 && cc >= 0 && cc <= 127)
                 map[static_cast<size_t> (cc)] = index;
@@ -78,7 +92,7 @@ namespace zavo
             {
                 for (auto* child : stored->getChildWithTagNameIterator ("map"))
                 {
-                    const int cc = child->getIntAttribute ("cc", -1);
+                    const int cc = controllerOf (*child);
                     const auto id = child->getStringAttribute ("param");
                     if (cc < 0 || cc > 127 || ids[static_cast<size_t> (cc)].isNotEmpty() || id == forgottenId
                         || boundHere.contains (id) || findParameter (id) < 0)

@@ -76,6 +76,9 @@ TEST_F (MidiLearnTest, LoadingSkipsBadEntriesAndKeepsExistingBindings)
                           "<map cc=\"128\" param=\"f_cutoff\"/>"
                           "<map cc=\"-1\" param=\"f_cutoff\"/>"
                           "<map param=\"f_cutoff\"/>"
+                          "<map cc=\"abc\" param=\"f_reso\"/>"
+                          "<map cc=\"12.5\" param=\"f_reso\"/>"
+                          "<map cc=\"\" param=\"f_reso\"/>"
                           "<map cc=\"5\" param=\"no_such_param\"/>"
                           "<other cc=\"6\" param=\"f_cutoff\"/>"
                           "<map cc=\"7\" param=\"f_cutoff\"/>"
@@ -93,6 +96,7 @@ TEST_F (MidiLearnTest, LoadingSkipsBadEntriesAndKeepsExistingBindings)
     EXPECT_EQ (learn.ccForParam ("f_cutoff"), 7);
     EXPECT_EQ (learn.ccForParam ("master"), 1);
     EXPECT_EQ (learn.ccForParam ("no_such_param"), -1);
+    EXPECT_EQ (learn.ccForParam ("f_reso"), -1); // no number, no binding (not controller 0 or 12)
 
     for (const char* broken : { "<AnyRoot><map cc=\"3\" param=\"master\"", "", "not xml at all" })
     {
