@@ -612,15 +612,18 @@ namespace zavo
         const double h = (1.0 + s) * L;
         const bool second = pos >= h;
         const int64_t step = 2 * static_cast<int64_t> (pair) + (second ? 1 : 0);
+        // lastStep -1 means "none", so the step just before beat 0 (a host's pre-roll) counts as -2
+        // there: a transport starting inside it plays it rather than waiting for beat 0.
+        const int64_t stepKey = step < 0 ? step - 1 : step;
 
-        if (step == lastStep)
+        if (stepKey == lastStep)
         {
             if (seqNoteOn && ! curSlide && beat >= gateEnd)
                 releaseVoice();
             return;
         }
 
-        lastStep = step;
+        lastStep = stepKey;
         const double gate = std::clamp (static_cast<double> (params.seqGate), 0.05, 1.0);
         gateEnd = pairLength * pair + (second ? h : 0.0) + gate * (second ? (1.0 - s) * L : h);
 

@@ -117,6 +117,17 @@ TEST_F (NoteLogicTest, SequencerStepsFollowSwingAndGate)
     }
 }
 
+TEST_F (NoteLogicTest, ATransportStartingInTheStepBeforeBeatZeroPlaysIt)
+{
+    // A host's pre-roll starts at a negative position; the last step before beat 0 is pattern
+    // step 15.
+    engine->params.playMode = zavo::Engine::sequencerMode;
+    engine->params.steps[15].note = 7;
+    startTransport();
+    engine->seqClock = -0.2;
+    expectNear (run (5000), { { 0, 's', 55 }, { 1800, 'r', 55 }, { 4800, 's', 48 } });
+}
+
 TEST_F (NoteLogicTest, SlideTiesIntoTheNextStepAndGlides)
 {
     auto& p = engine->params;
