@@ -149,6 +149,25 @@ TEST_F (Samples, AFileClaimingAnAbsurdSampleRateIsRefused)
     EXPECT_NE (engine.loadSample (wav ("plain.wav", 1.0, 1000.0, 1)), nullptr);
 }
 
+TEST_F (Samples, ACutOffFileLoadsOnlyTheAudioItHolds)
+{
+    // A download cut off halfway: the header still names the whole length.
+    for (const auto* name : { "cut.wav", "cut.aiff" })
+    {
+        SCOPED_TRACE (name);
+        const auto file = writeAudio (music (name), juce::String (name).endsWith ("wav") ? Format::wav : Format::aiff,
+                                      2, 8000, 1000.0);
+        const auto whole = file.getSize();
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) (whole - 4 * 6000)), 0);
+
+        const auto sample = engine.loadSample (file);
+        ASSERT_NE (sample, nullptr);
+        // 2000 frames remain; the header's bytes may count as a few frames more, not minutes.
+        EXPECT_GE (sample->buffer.getNumSamples(), 2000);
+        EXPECT_LE (sample->buffer.getNumSamples(), 2050);
+    }
+}
+
 TEST_F (Samples, OnlyExistingRegularFilesOfAKnownFormatAreOpened)
 {
     // Sound data under a name the readers do not know, no data under a known name, a folder,
