@@ -46,22 +46,25 @@ namespace zdaw
         const double c = playheadBeat.load (std::memory_order_relaxed);
         const bool isPlaying = playheadPlaying.load (std::memory_order_relaxed);
         const double b = beatsPerSample.load (std::memory_order_relaxed);
-        if (numSamples <= 0 || ! (b > 0.0))
+        if (numSamples <= 0)
             return;
 
+        // Without a usable clock nothing can be placed; what sounds still ends, so that a stop
+        // (or a tempo gone bad) leaves no note hanging.
+        const bool hasClock = b > 0.0 && std::isfinite (b) && std::isfinite (c);
         const double f = c + numSamples * b;
         const ChunkClock clock { c, b, numSamples };
 
         // A jump (loop wrap, locate) or a stop ends everything that sounds, at sample 0.
         const bool continues = track.lastEnd < 0.0 || std::abs (track.lastEnd - c) <= 0.000001;
-        if (! (continues && isPlaying))
+        if (! (continues && isPlaying && hasClock))
         {
             for (int p = 0; p < 128; ++p)
                 if (isSounding (track, p))
                     buffer.addEvent (juce::MidiMessage::noteOff (channel, p), 0);
             track.sounding[0] = track.sounding[1] = 0;
-            track.lastEnd = isPlaying ? f : -1.0;
-            if (! isPlaying)
+            track.lastEnd = isPlaying && hasClock ? f : -1.0;
+            if (! (isPlaying && hasClock))
                 return;
         }
         else

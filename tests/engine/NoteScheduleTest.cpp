@@ -1,6 +1,8 @@
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/AllocationCounter.h"
 
+#include <limits>
+
 using zdaw::Clip;
 using zdaw::Note;
 using zdaw::Track;
@@ -99,6 +101,16 @@ TEST_F (NoteScheduleTest, JumpsAndStopsEndSoundingNotesAtSampleZero)
     EXPECT_EQ (chunk (1.0, false), (Events { off (36, 0), off (40, 0) }));   // stop
     EXPECT_DOUBLE_EQ (track->lastEnd, -1.0);
     EXPECT_EQ (chunk (0.0), (Events { on (36, 50), on (40, 60) }));         // restart plays again
+
+    // A clock that went bad (a tempo of 0 or not a number) places nothing but ends what sounds.
+    for (const double bad : { 0.0, std::numeric_limits<double>::quiet_NaN() })
+    {
+        engine.beatsPerSample = 0.01;
+        chunk (0.0);
+        engine.beatsPerSample = bad;
+        EXPECT_EQ (chunk (1.0), (Events { off (36, 0), off (40, 0) })) << bad;
+        EXPECT_EQ (chunk (2.0), Events {}) << bad;
+    }
 }
 
 TEST_F (NoteScheduleTest, DeletedOrShortenedSoundingNotesStillEnd)
