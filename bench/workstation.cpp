@@ -73,8 +73,6 @@ namespace
             auto* track = engine.addTrack (kind, "T" + juce::String (engine.tracks.size()), 0);
             track->sendA = 0.2f;
             track->sendB = 0.1f;
-            if (kind == zdaw::Track::instrumentKind || kind == zdaw::Track::drumsKind)
-                track->instrument = std::make_unique<ZavoVSTProcessor>();
         }
 
         for (int i = 0; i < 16; ++i)

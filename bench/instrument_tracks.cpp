@@ -1,0 +1,166 @@
+// Whole-workstation figures for projects of 8, 16 and 32 built-in instrument tracks, half synth
+// tracks and half drum tracks, each playing an 8-bar pattern clip through the instrument's song:
+//  - the real-time callback's load at 48 kHz and 256 samples (its time as a fraction of the
+//    block's duration), and as a ratio against the same callback on an empty project;
+//  - the speed of an offline render of the same 8 bars, as a multiple of real time, and the
+//    render's time per track against the callback's time per track.
+// Run: scripts/bench instrument_tracks
+
+#include "engine/DawEngine.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    constexpr double tempo = 128.0;
+    constexpr int bars = 8;
+    constexpr int blocksPerRun = 750; // 4 s of audio
+    constexpr double blockSeconds = block / rate;
+
+    // Only its rate and block size are read at device start.
+    class BenchDevice : public juce::AudioIODevice
+    {
+    public:
+        BenchDevice() : juce::AudioIODevice ("Bench", "Bench") {}
+
+        juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
+        juce::StringArray getInputChannelNames() override { return {}; }
+        juce::Array<double> getAvailableSampleRates() override { return { rate }; }
+        juce::Array<int> getAvailableBufferSizes() override { return { block }; }
+        int getDefaultBufferSize() override { return block; }
+        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+        void close() override {}
+        bool isOpen() override { return true; }
+        void start (juce::AudioIODeviceCallback*) override {}
+        void stop() override {}
+        bool isPlaying() override { return true; }
+        juce::String getLastError() override { return {}; }
+        int getCurrentBufferSizeSamples() override { return block; }
+        double getCurrentSampleRate() override { return rate; }
+        int getCurrentBitDepth() override { return 32; }
+        juce::BigInteger getActiveOutputChannels() const override { return 3; }
+        juce::BigInteger getActiveInputChannels() const override { return 0; }
+        int getOutputLatencyInSamples() override { return 0; }
+        int getInputLatencyInSamples() override { return 0; }
+    };
+
+    // Synth tracks play slot (i % 8) with an acid line of their own; drum tracks play drum slot
+    // (i % 8), which holds one of the factory drum patterns.
+    void buildProject (zdaw::DawEngine& engine, int tracks)
+    {
+        for (int i = 0; i < tracks; ++i)
+        {
+            const bool drums = (i % 2) == 1;
+            auto* track = engine.addTrack (drums ? zdaw::Track::drumsKind : zdaw::Track::instrumentKind,
+                                           "T" + juce::String (i), i % 8);
+            track->sendA = 0.1f;
+            track->vol = 0.3f;
+
+            zdaw::Clip clip;
+            clip.start = 0;
+            clip.len = bars;
+            clip.slot = (i / 2) % 8;
+            if (! drums)
+            {
+                juce::String steps;
+                for (int s = 0; s < 16; ++s)
+                    steps << (s % 3 == 2 ? juce::String (".") : juce::String ((s * 5 + i) % 12)) << " ";
+                track->instrument->slots.seqSlots[(size_t) clip.slot] = steps + "L16";
+            }
+            track->clips.push_back (clip);
+            engine.syncTrack ((int) engine.tracks.size() - 1);
+        }
+    }
+
+    void startEngine (zdaw::DawEngine& engine)
+    {
+        BenchDevice device;
+        engine.audioDeviceAboutToStart (&device);
+        engine.idleStop = false;
+        engine.bpm = tempo;
+        engine.loop = true;
+        engine.loopStart = 0;
+        engine.loopEnd = bars;
+        engine.position = 0.0;
+        engine.playing = true;
+    }
+
+    // Best time of one callback over two runs of 4 s of audio.
+    double callbackSeconds (int tracks)
+    {
+        zdaw::DawEngine engine;
+        buildProject (engine, tracks);
+        startEngine (engine);
+
+        std::vector<float> left ((size_t) block), right ((size_t) block);
+        float* outs[] = { left.data(), right.data() };
+
+        double best = 1.0e30;
+        for (int run = 0; run < 2; ++run)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            for (int b = 0; b < blocksPerRun; ++b)
+                engine.audioDeviceIOCallbackWithContext (nullptr, 0, outs, 2, block, {});
+            const auto end = std::chrono::steady_clock::now();
+            best = std::min (best, std::chrono::duration<double> (end - start).count() / blocksPerRun);
+        }
+        return best;
+    }
+
+    // Wall time of an offline render of the 8 bars.
+    double renderSeconds (int tracks)
+    {
+        zdaw::DawEngine engine;
+        buildProject (engine, tracks);
+        startEngine (engine);
+        engine.playing = false;
+
+        double best = 1.0e30;
+        for (int run = 0; run < 1; ++run)
+        {
+            engine.prepareOfflineRender();
+            double sum = 0.0;
+            const auto start = std::chrono::steady_clock::now();
+            engine.renderOffline (0.0, bars * 4.0, 0.0, [&sum] (const float* l, const float*, int n)
+            {
+                sum += l[n - 1]; // keeps the work observable
+            });
+            const auto end = std::chrono::steady_clock::now();
+            best = std::min (best, std::chrono::duration<double> (end - start).count());
+            if (! std::isfinite (sum))
+                std::printf ("render produced non-finite samples\n");
+        }
+        return best;
+    }
+}
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    const double baseline = callbackSeconds (0);
+    std::printf ("callback at 48 kHz / %d samples, empty project (baseline): %.1f us = load %.4f\n", block,
+                 baseline * 1.0e6, baseline / blockSeconds);
+
+    const double songSeconds = bars * 4.0 * 60.0 / tempo;
+    double perTrack8 = 0.0;
+    for (const int tracks : { 8, 16, 32 })
+    {
+        const double callback = callbackSeconds (tracks);
+        const double render = renderSeconds (tracks);
+        const double perTrack = (callback - baseline) / tracks;
+        if (tracks == 8)
+            perTrack8 = perTrack;
+
+        std::printf ("%2d instrument tracks: callback %.1f us = load %.3f of the block, %.1fx the baseline, "
+                     "%.2fx the per-track cost at 8 tracks; offline render %.1fx real time "
+                     "(render time per audio second %.3fx the callback's)\n",
+                     tracks, callback * 1.0e6, callback / blockSeconds, callback / baseline,
+                     perTrack / perTrack8, songSeconds / render,
+                     (render / songSeconds) / (callback / blockSeconds));
+    }
+    return 0;
+}
