@@ -130,7 +130,9 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     // 12. Output buses.
     float* outL = nullptr;
     float* outR = nullptr;
-    const int mainChannels = getBusBuffer (buffer, false, 0).getNumChannels();
+    // A caller's buffer with fewer channels than the main bus is played as far as it reaches.
+    const auto* mainBus = getBus (false, 0);
+    const int mainChannels = std::min (mainBus != nullptr ? mainBus->getNumberOfChannels() : 0, buffer.getNumChannels());
     if (mainChannels >= 2)
     {
         outL = buffer.getWritePointer (0);

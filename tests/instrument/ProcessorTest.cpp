@@ -402,6 +402,12 @@ TEST_F (ProcessorTest, MonoOutputFoldsDownAndOut2StaysSilent)
     EXPECT_GT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.001f);
     EXPECT_EQ (buffer.getMagnitude (2, 0, buffer.getNumSamples()), 0.0f);
     EXPECT_EQ (buffer.getMagnitude (3, 0, buffer.getNumSamples()), 0.0f);
+
+    // A caller that hands the stereo instrument a single channel gets the mono fold-down.
+    juce::AudioBuffer<float> single (1, 256);
+    single.clear();
+    proc->processBlock (single, midi);
+    EXPECT_GT (single.getMagnitude (0, 0, 256), 0.001f);
 }
 
 TEST_F (ProcessorTest, SoundAfterSilenceIsCapturedOnlyAfterTwoSeconds)
