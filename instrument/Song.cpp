@@ -148,6 +148,13 @@ namespace zavo
         return sum;
     }
 
+    void Song::playFrom (int i, bool hostPlaying, std::atomic<bool>& clockRunning)
+    {
+        playFromBeat = startBeatOf (i);
+        if (! hostPlaying)
+            clockRunning = true;
+    }
+
     juce::StringArray Song::laneNames() const
     {
         juce::StringArray names;

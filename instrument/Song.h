@@ -73,6 +73,10 @@ namespace zavo
         // The beat at which block i starts (all blocks for i past the end, 0 for i <= 0).
         double startBeatOf (int i);
 
+        // The song page's "play from block i": asks the next audio block to start at block i's
+        // first beat and, when no host is playing, starts the internal clock.
+        void playFrom (int i, bool hostPlaying, std::atomic<bool>& clockRunning);
+
         // One name per lane: its parameter's name (at most 40 characters), else its id. Takes no
         // lock: every writer of the lanes runs on the message thread.
         juce::StringArray laneNames() const;

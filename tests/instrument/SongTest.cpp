@@ -265,6 +265,16 @@ TEST_F (SongTest, BlockEdits)
     EXPECT_DOUBLE_EQ (song.startBeatOf (-1), 0.0);
     EXPECT_DOUBLE_EQ (song.startBeatOf (99), song.startBeatOf (5));
 
+    // Play from a block: the start beat goes to the next audio block; the internal clock starts
+    // only when no host plays.
+    std::atomic<bool> clock { false };
+    song.playFrom (2, true, clock);
+    EXPECT_DOUBLE_EQ (song.playFromBeat.load(), 20.0);
+    EXPECT_FALSE (clock.load());
+    song.playFrom (1, false, clock);
+    EXPECT_DOUBLE_EQ (song.playFromBeat.load(), 8.0);
+    EXPECT_TRUE (clock.load());
+
     while (song.blocks.size() < 64)
         song.addBlock (0);
     song.addBlock (0);
