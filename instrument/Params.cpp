@@ -567,9 +567,10 @@ namespace zavo
         return (voice >= 0 && voice < 8) ? drumShorts[voice] : "";
     }
 
-    const std::array<float, 5>& seqRateTable()
+    // Exact in double: the step clocks compare positions to multiples of these over a whole song.
+    const std::array<double, 5>& seqRateTable()
     {
-        static const std::array<float, 5> table { 0.5f, 0.25f, 0.125f, 1.0f / 3.0f, 1.0f / 6.0f };
+        static const std::array<double, 5> table { 0.5, 0.25, 0.125, 1.0 / 3.0, 1.0 / 6.0 };
         return table;
     }
 

@@ -33,7 +33,7 @@ namespace zavo
 
     // Step length in beats of each item of the step-rate list ("1/8", "1/16", "1/32", "1/8T", "1/16T").
     // Clamp a raw choice index into 0-4 before looking it up.
-    const std::array<float, 5>& seqRateTable();
+    const std::array<double, 5>& seqRateTable();
 
     // Length in beats of each item of the division list ("1/32" ... "4/1").
     // Clamp a raw choice index into 0-13 before looking it up.

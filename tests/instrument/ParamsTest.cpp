@@ -350,11 +350,11 @@ TEST (ParamTables, IdentifiersNamesAndLengths)
     EXPECT_STREQ (zavo::drumName (-1), "");
     EXPECT_STREQ (zavo::drumShort (8), "");
 
-    const float rates[] { 0.5f, 0.25f, 0.125f, 1.0f / 3.0f, 1.0f / 6.0f };
+    const double rates[] { 0.5, 0.25, 0.125, 1.0 / 3.0, 1.0 / 6.0 };
     for (size_t i = 0; i < 5; ++i)
-        EXPECT_FLOAT_EQ (zavo::seqRateTable()[i], rates[i]);
+        EXPECT_DOUBLE_EQ (zavo::seqRateTable()[i], rates[i]);
     // A raw index above 4 reads the last entry once clamped, as readers do.
-    EXPECT_FLOAT_EQ (zavo::seqRateTable()[static_cast<size_t> (juce::jlimit (0, 4, 7))], 1.0f / 6.0f);
+    EXPECT_DOUBLE_EQ (zavo::seqRateTable()[static_cast<size_t> (juce::jlimit (0, 4, 7))], 1.0 / 6.0);
 
     const float divisions[] { 0.125f, 1.0f / 6.0f, 0.25f, 0.375f, 1.0f / 3.0f, 0.5f, 0.75f,
                               2.0f / 3.0f, 1, 1.5f, 2, 4, 8, 16 };

@@ -128,6 +128,18 @@ TEST_F (NoteLogicTest, ATransportStartingInTheStepBeforeBeatZeroPlaysIt)
     expectNear (run (5000), { { 0, 's', 55 }, { 1800, 'r', 55 }, { 4800, 's', 48 } });
 }
 
+TEST_F (NoteLogicTest, TripletStepsStartOnTheBeat)
+{
+    // At "1/8T" beat 4 starts step 12; a start there must not play step 11 first.
+    engine->params.playMode = zavo::Engine::sequencerMode;
+    engine->params.seqRate = 3;
+    for (size_t i = 0; i < 16; ++i)
+        engine->params.steps[i].note = static_cast<int> (i);
+    startTransport();
+    engine->seqClock = 4.0;
+    expectNear (run (2000), { { 0, 's', 60 } });
+}
+
 TEST_F (NoteLogicTest, SlideTiesIntoTheNextStepAndGlides)
 {
     auto& p = engine->params;
