@@ -1,17 +1,12 @@
 #include "engine/PluginScan.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/engine/JackServer.h"
 #include "tests/engine/TestPlugins.h"
-
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
+    using ztest::JackServer;
+    using ztest::ScopedEnv;
     using ztest::TestPlugins;
 
     // A device that only reports a name, type, rate and block size.
@@ -43,32 +38,6 @@ namespace
     private:
         double rate;
         int block;
-    };
-
-    // Sets an environment variable for the life of the object.
-    class ScopedEnv
-    {
-    public:
-        ScopedEnv (const char* n, const juce::String& value) : name (n)
-        {
-            if (const char* old = std::getenv (n))
-                previous = juce::String (old);
-            hadValue = std::getenv (n) != nullptr;
-            ::setenv (n, value.toRawUTF8(), 1);
-        }
-
-        ~ScopedEnv()
-        {
-            if (hadValue)
-                ::setenv (name, previous.toRawUTF8(), 1);
-            else
-                ::unsetenv (name);
-        }
-
-    private:
-        const char* name;
-        juce::String previous;
-        bool hadValue = false;
     };
 
     class DeviceTest : public ztest::EngineTest
@@ -406,73 +375,6 @@ TEST_F (DeviceTest, DeviceStartPreparesPluginTracksAndInsertsAgain)
     engine.preparePlug (*fresh);
     EXPECT_EQ (fresh->getSampleRate(), 96000.0);
     EXPECT_EQ (fresh->getBlockSize(), 480);
-}
-
-namespace
-{
-    // A private JACK server on the dummy back-end, stopped when the object goes.
-    class JackServer
-    {
-    public:
-        JackServer (const juce::String& name, const juce::File& logFile)
-        {
-            const auto jackd = juce::File ("/usr/bin/jackd");
-            if (! jackd.existsAsFile())
-                return;
-            std::vector<std::string> args { "jackd", "-n", name.toStdString(), "-r", "-d", "dummy",
-                                            "-r", "48000", "-p", "256", "-w", "5333" };
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back (a.data());
-            argv.push_back (nullptr);
-
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init (&actions);
-            posix_spawn_file_actions_addopen (&actions, 1, logFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-            posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-            if (posix_spawn (&pid, jackd.getFullPathName().toRawUTF8(), &actions, nullptr, argv.data(), environ) != 0)
-                pid = 0;
-            posix_spawn_file_actions_destroy (&actions);
-        }
-
-        ~JackServer()
-        {
-            if (pid <= 0)
-                return;
-            ::kill (pid, SIGTERM);
-            for (int i = 0; i < 100; ++i)
-            {
-                if (::waitpid (pid, nullptr, WNOHANG) == pid)
-                    return;
-                juce::Thread::sleep (50);
-            }
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, nullptr, 0);
-        }
-
-        bool started() const { return pid > 0; }
-
-        // Waits until a client can see the server's "system" ports.
-        static bool waitUntilReady()
-        {
-            for (int i = 0; i < 100; ++i)
-            {
-                std::unique_ptr<juce::AudioIODeviceType> jack (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
-                if (jack != nullptr)
-                {
-                    jack->scanForDevices();
-                    if (jack->getDeviceNames (false).contains ("system"))
-                        return true;
-                }
-                juce::Thread::sleep (100);
-            }
-            return false;
-        }
-
-    private:
-        pid_t pid = 0;
-    };
 }
 
 // JACK client names are fixed, so every case that opens the server runs here, one engine at a time.

@@ -1,4 +1,5 @@
 #include "tests/engine/CallbackFixture.h"
+#include "tests/engine/JackServer.h"
 
 using zdaw::Clip;
 using zdaw::Track;
@@ -173,4 +174,80 @@ TEST_F (EndToEnd, OfflineRenderMatchesTheLivePlay)
 
     for (int beat = 0; beat < 12; ++beat)
         EXPECT_NEAR (rmsOfBeat (beat), live[(size_t) beat], 0.05 * live[(size_t) beat] + 1.0e-4) << "beat " << beat;
+}
+
+//==============================================================================
+// The same song once through a real, paced device: JACK on a private server with the dummy back-end.
+TEST_F (EndToEnd, PlaysThroughARealDevice)
+{
+    const auto name = "zavo-song-" + juce::String (getpid());
+    const ztest::ScopedEnv noStart ("JACK_NO_START_SERVER", "1");
+    const ztest::ScopedEnv server ("JACK_DEFAULT_SERVER", name);
+    const auto serverLog = tempHome.home().getChildFile ("jackd.log");
+    ztest::JackServer jack (name, serverLog);
+    if (! jack.started())
+        GTEST_SKIP() << "jackd is not installed";
+    ASSERT_TRUE (ztest::JackServer::waitUntilReady()) << serverLog.loadFileAsString();
+
+    // Twice the tempo, so the song and its tails pass in four seconds.
+    engine.bpm = 2.0 * tempo;
+    engine.position = 0.0;
+    solo (-1);
+
+    const auto stored = juce::parseXML ("<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                                        "audioInputDeviceName=\"\" audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"256\"/>");
+    engine.startAudio (stored.get());
+    auto* device = engine.deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (device->getTypeName(), "JACK");
+    ASSERT_TRUE (ztest::pumpUntil ([device] { return device->isPlaying(); }));
+
+    // The loudest meter reading of every track in each beat, polled while the song plays.
+    constexpr int beats = 16;
+    const auto count = engine.tracks.size();
+    std::vector<std::array<float, beats>> loudest (count);
+    std::array<float, beats> master {};
+    for (auto& row : loudest)
+        row.fill (0.0f);
+
+    engine.playing = true;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while (engine.position.load() < beats && juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        const int beat = juce::jlimit (0, beats - 1, static_cast<int> (engine.position.load()));
+        for (size_t t = 0; t < count; ++t)
+            loudest[t][(size_t) beat] = std::max (loudest[t][(size_t) beat], engine.tracks[t]->meterL.load());
+        master[(size_t) beat] = std::max (master[(size_t) beat], engine.masterPeakL.load());
+        juce::Thread::sleep (2);
+    }
+    engine.playing = false;
+    engine.deviceManager.closeAudioDevice();
+    ASSERT_GE (engine.position.load(), beats) << "the device callback did not keep pace";
+
+    const struct
+    {
+        const char* track;
+        int endBeat;
+        bool sharpEnd; // no tail to speak of after the last clip
+    } expected[] = { { "SYNTH", 8, true }, { "DRUMS", 8, false }, { "KICK", 8, false }, { "AUDIO", 4, true } };
+
+    for (size_t t = 0; t < count; ++t)
+    {
+        const auto& e = expected[t];
+        SCOPED_TRACE (e.track);
+        const auto& row = loudest[t];
+        for (int beat = 0; beat < e.endBeat; ++beat)
+            EXPECT_GT (row[(size_t) beat], 0.02f) << "beat " << beat;
+        if (e.sharpEnd)
+        {
+            // Meters fall by 0.9 every chunk: two beats at this tempo take them below 1e-4.
+            for (int beat = e.endBeat + 2; beat < beats; ++beat)
+                EXPECT_LT (row[(size_t) beat], 1.0e-4f) << "beat " << beat;
+        }
+        EXPECT_LT (row[beats - 1], 0.25f * row[(size_t) e.endBeat - 1]);
+    }
+
+    for (int beat = 0; beat < 8; ++beat)
+        EXPECT_GT (master[(size_t) beat], 0.05f) << "master, beat " << beat;
+    EXPECT_LT (master[beats - 1], 0.25f * master[7]);
 }
