@@ -285,6 +285,7 @@ namespace zdaw
         std::atomic<bool> metronome { false };
         std::atomic<bool> countIn { true };
         std::atomic<bool> countInPending { false };
+        std::atomic<bool> countInCancel { false };   // a stop: the next block ends a running count-in
         std::atomic<float> clickVolume { 0.5f };
         std::atomic<int32_t> quantise { 1 };        // section-switch grid in bars, 0 = loop end / 8 bars
         std::atomic<int32_t> queuedSection { -1 };

@@ -218,6 +218,13 @@ namespace zdaw
         const double rate = sampleRate.load (std::memory_order_relaxed);
         const double tempo = juce::jmax (bpm.load (std::memory_order_relaxed), 20.0);
 
+        // A stop during the count-in ends it there: the transport does not start after all.
+        if (countInCancel.exchange (false))
+        {
+            countInLeft = 0;
+            clickLeft = 0;
+        }
+
         if (countInPending.exchange (false))
         {
             countInLeft = (int) (240.0 / tempo * rate);

@@ -52,6 +52,8 @@ namespace zdaw
 
             if (m.isMidiStop())
             {
+                countInPending.store (false);
+                countInCancel.store (true);
                 playing.store (false);
 
                 // The track list may only be walked under the engine lock; when it is busy the

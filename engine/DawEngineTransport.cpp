@@ -37,6 +37,8 @@ namespace zdaw
         if (! playing.load())
             position.store (loop.load() ? loopStart.load() * 4.0 : 0.0);
 
+        countInPending.store (false);
+        countInCancel.store (true);
         playing.store (false);
         panicAll();
     }

@@ -73,6 +73,30 @@ namespace
         EXPECT_FALSE (engine.playing.load());
     }
 
+    TEST_F (CallbackTest, AStopDuringTheCountInEndsItAndTheTransportStaysStopped)
+    {
+        for (const bool fromMidi : { false, true })
+        {
+            engine.bpm = 150.0;
+            engine.clockIn = fromMidi;
+            engine.countInPending = true;
+            tapeL.clear();
+            record (10, 512);   // inside the first count-in beat
+            ASSERT_GT (engine.countInLeft, 0);
+
+            if (fromMidi)
+                sendMidi ({ juce::MidiMessage::midiStop() });
+            else
+                engine.stop();
+
+            tapeL.clear();
+            record (160, 512);   // past where the count-in would have ended
+            EXPECT_FALSE (engine.playing.load()) << fromMidi;
+            EXPECT_EQ (engine.countInLeft, 0) << fromMidi;
+            expectSilent (tapeL, 0, (int64_t) tapeL.size());
+        }
+    }
+
     TEST_F (CallbackTest, MetronomeClicksOnWholeBeatsAccentingTheBar)
     {
         engine.bpm = 150.0;
