@@ -54,7 +54,10 @@ namespace zdaw
 
         // The clip that took the last note, followed to wherever an edit of the clip list has
         // put it; when no note clip of its bars is left, the search starts afresh.
-        if (trackIndex == recClipTrack && recClipOwner == &track)
+        if (trackIndex == recClipTrack && recClipOwner != &track)
+            forgetRecordClip();   // another track now stands at that index
+
+        if (trackIndex == recClipTrack)
         {
             const auto isRemembered = [this] (const Clip& c)
             {

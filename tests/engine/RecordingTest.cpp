@@ -229,6 +229,28 @@ TEST_F (Recording, TheRememberedClipFollowsItsClipNotAStaleIndex)
     EXPECT_EQ (clips().size(), 4u);
 }
 
+TEST_F (Recording, ARememberedClipOfATrackThatWasReplacedIsNotUsed)
+{
+    zdaw::Clip a, b;
+    a.noteClip = b.noteClip = true;
+    a.start = 0;
+    b.start = 8;
+    clips() = { a, b };
+    playNote (1, 60, 33.0, 34.0);
+    ASSERT_EQ (engine.recClipIndex, 1);
+
+    // Something puts a new, empty track at that index without going through the track
+    // operations: the remembered index names no clip of it.
+    auto fresh = std::make_unique<zdaw::Track>();
+    fresh->kind = zdaw::Track::pluginKind;
+    engine.tracks[1] = std::move (fresh);
+    playNote (1, 62, 97.0, 98.0);   // bar 24
+    ASSERT_EQ (clips().size(), 1u);
+    EXPECT_EQ (clips()[0].start, 24);
+    ASSERT_EQ (clips()[0].notes.size(), 1u);
+    expectNote (clips()[0].notes[0], 1.0, 1.0, 62, 100);
+}
+
 TEST_F (Recording, StructuralChangesPlacePendingNotesFirstAndForgetTheClip)
 {
     appendTrack (zdaw::Track::kickKind, "KICK 2");
