@@ -131,11 +131,9 @@ namespace zdaw
                 const bool looping = loop.load() && loopEndBeat > loopStartBeat;
                 if (looping)
                 {
-                    if (u >= loopEndBeat || u < loopStartBeat - 1e-9)
-                    {
+                    // A position moved meanwhile stays (u then holds it); the next sub-block wraps it.
+                    if ((u >= loopEndBeat || u < loopStartBeat - 1e-9) && position.compare_exchange_strong (u, loopStartBeat))
                         u = loopStartBeat;
-                        position.store (u);
-                    }
                     e = juce::jmin (e, samplesUntil (u, loopEndBeat, d, e));
                 }
 
@@ -186,12 +184,11 @@ namespace zdaw
             if (outR != nullptr)
                 juce::FloatVectorOperations::copy (outR + o, mixR.data(), e);
 
-            if (t)
-            {
-                position.store (u + e * d);
-                if (hasBoundary)
-                    passLaunchBoundary (boundary);
-            }
+            // A locate, MIDI Start or Song Position that came while the sub-block rendered wins over
+            // the advance; its boundary is worked out again from there.
+            double rendered = u;
+            if (t && position.compare_exchange_strong (rendered, u + e * d) && hasBoundary)
+                passLaunchBoundary (boundary);
 
             o += e;
         }

@@ -42,6 +42,39 @@ namespace
         engine.syncTrack (index);
     }
 
+    // An insert that runs a function while the engine renders, to stand in for another thread
+    // that acts in the middle of a device block.
+    class ActingInsert : public juce::AudioPluginInstance
+    {
+    public:
+        explicit ActingInsert (std::function<void()> f) : action (std::move (f)) {}
+
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override
+        {
+            if (action)
+                action();
+        }
+
+        void fillInPluginDescription (juce::PluginDescription&) const override {}
+        const juce::String getName() const override { return "Acting"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+
+        std::function<void()> action;
+    };
+
     //==============================================================================
     TEST_F (CallbackTest, CountInClicksOnEveryBeatThenStartsTheTransportOnTheSampleAfterIt)
     {
@@ -448,6 +481,33 @@ namespace
         EXPECT_EQ (allocations, 0);
         EXPECT_GT (engine.midiOutBuffer.getNumEvents(), 0);
         EXPECT_LE (engine.midiOutBuffer.data.size(), zdaw::DawEngine::midiReserveBytes);
+    }
+
+    TEST_F (CallbackTest, APositionSetWhileTheBlockRendersIsNotOverwritten)
+    {
+        // A MIDI Song Position, and a stop pressed twice (the rewind), while a block renders.
+        engine.clockIn = true;
+        engine.loop = true;
+        engine.loopStart = 0;
+        engine.loopEnd = 4;
+        engine.position = 3.0;
+        engine.playing = true;
+
+        std::function<void()> act;
+        appendTrack (2, "FX").inserts.push_back (std::make_unique<ActingInsert> ([&] { if (act) act(); }));
+
+        act = [&] { engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage::songPositionPointer (40)); };
+        runBlock (512);
+        EXPECT_EQ (engine.position.load(), 10.0);
+
+        act = {};
+        runBlock (512);
+        EXPECT_NEAR (engine.position.load(), 10.0 + 512 * 150.0 / 60.0 / 48000.0, 1e-12);
+
+        act = [&] { engine.stop(); engine.stop(); };
+        runBlock (512);
+        EXPECT_FALSE (engine.playing.load());
+        EXPECT_EQ (engine.position.load(), 0.0);
     }
 
     TEST_F (CallbackTest, LiveNotesKeepTheirSampleWhenTheBlockIsCut)
