@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -41,12 +42,18 @@ namespace ztest
         bool hadValue = false;
     };
 
-    // A private JACK server on the dummy back-end, stopped when the object goes.
+    // A private JACK server on the dummy back-end, stopped when the object goes. Servers share
+    // JACK's registry in shared memory, so test processes that run side by side take turns: each
+    // server holds an exclusive lock on one file for its life.
     class JackServer
     {
     public:
         JackServer (const juce::String& name, const juce::File& logFile)
+            : turn (::open ("/tmp/zavo-test-jack.lock", O_RDWR | O_CREAT, 0666))
         {
+            if (turn >= 0)
+                ::flock (turn, LOCK_EX);
+
             const auto jackd = juce::File ("/usr/bin/jackd");
             if (! jackd.existsAsFile())
                 return;
@@ -69,17 +76,9 @@ namespace ztest
 
         ~JackServer()
         {
-            if (pid <= 0)
-                return;
-            ::kill (pid, SIGTERM);
-            for (int i = 0; i < 100; ++i)
-            {
-                if (::waitpid (pid, nullptr, WNOHANG) == pid)
-                    return;
-                juce::Thread::sleep (50);
-            }
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, nullptr, 0);
+            stop();
+            if (turn >= 0)
+                ::close (turn); // releases the lock
         }
 
         bool started() const { return pid > 0; }
@@ -102,6 +101,22 @@ namespace ztest
         }
 
     private:
+        void stop()
+        {
+            if (pid <= 0)
+                return;
+            ::kill (pid, SIGTERM);
+            for (int i = 0; i < 100; ++i)
+            {
+                if (::waitpid (pid, nullptr, WNOHANG) == pid)
+                    return;
+                juce::Thread::sleep (50);
+            }
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+
+        int turn = -1;
         pid_t pid = 0;
     };
 }
