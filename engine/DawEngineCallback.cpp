@@ -157,7 +157,16 @@ namespace zdaw
             subBlockOffset = o;
 
             if (clockOut.load (std::memory_order_relaxed))
+            {
                 sendClock (t, u, e, d, o, juce::jmin (u + e * d, tickEnd));
+            }
+            else if (clockWasPlaying)
+            {
+                // Clock out switched off while running: the receiver stops once, and switching it
+                // on again starts it with a Song Position and Continue.
+                midiOutBuffer.addEvent (juce::MidiMessage::midiStop(), o);
+                clockWasPlaying = false;
+            }
 
             // This sub-block's share of the live input; what came before a count-in's end joins
             // the first sub-block.

@@ -282,6 +282,28 @@ namespace
         EXPECT_EQ (stops.front(), stoppedAt);
     }
 
+    TEST_F (CallbackTest, SwitchingClockOutOffAndOnWhilePlayingStopsAndResumesTheReceiver)
+    {
+        engine.bpm = 120.0;
+        engine.clockOut = true;
+        engine.playing = true;
+        record (10, 256);
+
+        engine.clockOut = false;
+        sent.clear();
+        record (10, 256);
+        ASSERT_EQ (sent.size(), 1u);
+        EXPECT_TRUE (sent[0].message.isMidiStop());
+
+        engine.clockOut = true;
+        sent.clear();
+        record (5, 256);   // a tick lasts 1000 samples
+        ASSERT_GE (sent.size(), 3u);
+        EXPECT_TRUE (sent[0].message.isSongPositionPointer());
+        EXPECT_TRUE (sent[1].message.isMidiContinue());
+        EXPECT_TRUE (sent[2].message.isMidiClock());
+    }
+
     TEST_F (CallbackTest, ClockKeepsItsPaceThroughASectionSwitch)
     {
         addSection (10, 2, 0.0);
