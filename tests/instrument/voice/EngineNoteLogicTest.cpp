@@ -229,6 +229,36 @@ TEST_F (NoteLogicTest, ChangingThePlayModeLetsASequencedNoteFade)
     EXPECT_EQ (engine->env2.stage, zdsp::Envelope::idle);
 }
 
+TEST_F (NoteLogicTest, AKeyArrivingWithTheSwitchToKeysPlays)
+{
+    auto& p = engine->params;
+    p.playMode = zavo::Engine::sequencerMode;
+    p.seqGate = 1.0f;
+    p.steps[0].slide = true;
+    startTransport();
+    run (100);
+
+    // The key comes in the block that switches to Keys: the switch ends the sequenced note,
+    // not the key.
+    p.playMode = zavo::Engine::keysMode;
+    engine->noteOn (60, 0.8f);
+    run (4800);
+    EXPECT_TRUE (engine->gateOn);
+    EXPECT_EQ (engine->currentNote, 60);
+
+    // A key held (in Sequencer mode it only transposes) sounds once the mode is Keys.
+    engine->noteOff (60);
+    p.playMode = zavo::Engine::sequencerMode;
+    run (100);
+    engine->noteOn (64, 0.8f);
+    run (100);
+    ASSERT_NE (engine->currentNote, 64); // the sequencer plays its own step
+    p.playMode = zavo::Engine::keysMode;
+    run (100);
+    EXPECT_EQ (engine->currentNote, 64);
+    EXPECT_TRUE (engine->gateOn);
+}
+
 //==============================================================================
 TEST_F (NoteLogicTest, ArpeggiatorOrders)
 {
