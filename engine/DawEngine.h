@@ -389,7 +389,7 @@ namespace zdaw
         // The callback's own MIDI buffers, reserved at construction so that it never allocates:
         // the block's live input and one sub-block's share of it.
         juce::MidiBuffer blockMidi, chunkMidi;
-        static constexpr int midiReserveBytes = 32768;
+        static constexpr int midiReserveBytes = 65536;
 
     private:
         // Callback steps (audio thread).
@@ -401,6 +401,14 @@ namespace zdaw
         void guardIdle (float* const* outputs, int numOutputs, int n, double now) noexcept;
         void raiseResetRequests() noexcept;
         int clockRoom = 0;   // clock ticks the current device block may still send
+
+        // Releases (note-offs, sustain pedal up) of live input that came in blocks the engine could
+        // not play (busy, offline, count-in): the next block it plays starts with them, so no
+        // live note hangs. One bit per channel and note, one per channel for the pedal.
+        void keepMissedReleases() noexcept;
+        void playMissedReleases() noexcept;
+        std::array<uint64_t, 32> missedNoteOffs {};
+        uint32_t missedPedalUps = 0;
 
         void forgetRecordClip() noexcept;
         void rememberRecordClip (int trackIndex, int clipIndex) noexcept;

@@ -82,6 +82,18 @@ namespace zdaw
                 lastActivityMs.store (now, std::memory_order_relaxed);
         }
 
+        // A block that ends before it is played keeps the releases of its live input.
+        struct ReleaseKeeper
+        {
+            DawEngine& engine;
+            bool played = false;
+            ~ReleaseKeeper()
+            {
+                if (! played)
+                    engine.keepMissedReleases();
+            }
+        } releases { *this };
+
         if (offline.load())
             return;
 
@@ -103,6 +115,11 @@ namespace zdaw
         if (o < 0)
             return;
         const int firstOffset = o;
+
+        // A count-in that ends with the block leaves nothing of it to play the input in.
+        releases.played = o < n;
+        if (releases.played)
+            playMissedReleases();
 
         float* const outL = numOutputs > 0 ? outputs[0] : nullptr;
         float* const outR = numOutputs > 1 ? outputs[1] : nullptr;
@@ -212,6 +229,50 @@ namespace zdaw
         }
 
         cpuLoad.store ((float) loadMeasurer.getLoadAsProportion(), std::memory_order_relaxed);
+    }
+
+    void DawEngine::keepMissedReleases() noexcept
+    {
+        for (const auto meta : blockMidi)
+        {
+            if (meta.numBytes < 3)
+                continue;
+
+            const int type = meta.data[0] & 0xf0;
+            const int channel = meta.data[0] & 0x0f;
+            if (type == 0x80 || (type == 0x90 && meta.data[2] == 0))
+            {
+                const int bit = channel * 128 + (meta.data[1] & 0x7f);
+                missedNoteOffs[(size_t) (bit >> 6)] |= uint64_t { 1 } << (bit & 63);
+            }
+            else if (type == 0xb0 && meta.data[1] == 64 && meta.data[2] < 64)
+            {
+                missedPedalUps |= 1u << channel;
+            }
+        }
+    }
+
+    void DawEngine::playMissedReleases() noexcept
+    {
+        bool any = missedPedalUps != 0;
+        for (const auto word : missedNoteOffs)
+            any = any || word != 0;
+        if (! any)
+            return;
+
+        // They go ahead of the block's own input, so a key pressed again in this block sounds.
+        chunkMidi.clear();
+        for (int bit = 0; bit < 16 * 128; ++bit)
+            if ((missedNoteOffs[(size_t) (bit >> 6)] >> (bit & 63)) & 1u)
+                chunkMidi.addEvent (juce::MidiMessage::noteOff (bit / 128 + 1, bit % 128), 0);
+        for (int channel = 0; channel < 16; ++channel)
+            if ((missedPedalUps >> channel) & 1u)
+                chunkMidi.addEvent (juce::MidiMessage::controllerEvent (channel + 1, 64, 0), 0);
+
+        chunkMidi.addEvents (blockMidi, 0, -1, 0);
+        blockMidi.swapWith (chunkMidi);
+        missedNoteOffs.fill (0);
+        missedPedalUps = 0;
     }
 
     void DawEngine::audioDeviceStopped()

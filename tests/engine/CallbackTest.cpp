@@ -476,7 +476,12 @@ namespace
                     engine.midiCollector.addMessageToQueue (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), clockMs.load());
                     engine.midiCollector.addMessageToQueue (juce::MidiMessage::noteOff (1, 64), clockMs.load());
                 }
+                const bool busy = i % 11 == 0;   // releases kept for the next block
+                if (busy)
+                    engine.lock.enter();
                 runBlock (512);
+                if (busy)
+                    engine.lock.exit();
                 clockMs = clockMs.load() + 10.0;
             }
             allocations = counter.count();
@@ -530,6 +535,49 @@ namespace
         runBlock (512);
         EXPECT_FALSE (engine.playing.load());
         EXPECT_EQ (engine.position.load(), 0.0);
+    }
+
+    TEST_F (CallbackTest, ReleasesOfLiveInputInBlocksThatAreNotPlayedComeInTheNextOne)
+    {
+        enum Cause { busy, offline, countIn };
+        auto& live = appendTrack (0, "LIVE");
+        live.extCh = 1;   // the track's MIDI is mirrored to the output, where the test reads it
+        engine.liveTrack = (int) engine.tracks.size() - 1;
+
+        for (const auto cause : { busy, offline, countIn })
+        {
+            sendMidi ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+            runBlock (512);
+            ASSERT_EQ (engine.midiOutBuffer.getNumEvents(), 1) << cause;
+
+            if (cause == busy)
+                engine.lock.enter();
+            if (cause == offline)
+                engine.offline = true;
+            if (cause == countIn)
+                engine.countInPending = true;
+
+            sendMidi ({ juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::controllerEvent (1, 64, 0) });
+            runBlock (512);
+
+            if (cause == busy)
+                engine.lock.exit();
+            engine.offline = false;
+            while (engine.countInLeft > 0)
+                runBlock (512);   // the count-in ends with a block
+            runBlock (512);
+
+            std::vector<juce::MidiMessage> out;
+            for (const auto meta : engine.midiOutBuffer)
+                out.push_back (meta.getMessage());
+            ASSERT_EQ (out.size(), 2u) << cause;
+            EXPECT_TRUE (out[0].isNoteOff() && out[0].getNoteNumber() == 60) << cause;
+            EXPECT_TRUE (out[1].isSustainPedalOff()) << cause;
+
+            runBlock (512);
+            EXPECT_TRUE (engine.midiOutBuffer.isEmpty()) << cause;   // once only
+            engine.playing = false;
+        }
     }
 
     TEST_F (CallbackTest, LiveNotesKeepTheirSampleWhenTheBlockIsCut)
