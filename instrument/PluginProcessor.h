@@ -135,6 +135,25 @@ public:
     void stopAudioRecording();
 
     //==============================================================================
+    // The song page's edits of the song; message thread. Each holds the song lock for its work;
+    // indices that name no block or lane change nothing.
+    void songAddBlock (int i);
+    void songDuplicateBlock (int i);
+    void songDeleteBlock (int i);
+    void songMoveBlock (int i, int delta);
+    void songSetBlock (int i, int bars, int synth, int drums);
+    void songClearLane (int i);
+    void songClearAll();
+    void songDrawLane (int i, double beatA, double beatB, float valueA, float valueB);
+
+    // Plays from block i's first beat: the next audio block starts there and, when no host
+    // plays, the internal clock starts.
+    void songPlayFrom (int i);
+
+    // One name per lane, in lane order.
+    juce::StringArray songLaneNames() const;
+
+    //==============================================================================
     // Copies the synth's parameters into engineParams, with the live transposition and filter
     // offset. Audio thread.
     void updateEngineParams() noexcept;
