@@ -141,7 +141,7 @@ public:
     void songDuplicateBlock (int i);
     void songDeleteBlock (int i);
     void songMoveBlock (int i, int delta);
-    void songSetBlock (int i, int bars, int synth, int drums);
+    void songSetBlock (int i, int bars, int synthSlot, int drumSlot);
     void songClearLane (int i);
     void songClearAll();
     void songDrawLane (int i, double beatA, double beatB, float valueA, float valueB);

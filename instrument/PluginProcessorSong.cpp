@@ -23,9 +23,9 @@ void ZavoVSTProcessor::songMoveBlock (int i, int delta)
     song.moveBlock (i, delta);
 }
 
-void ZavoVSTProcessor::songSetBlock (int i, int bars, int synth, int drums)
+void ZavoVSTProcessor::songSetBlock (int i, int bars, int synthSlot, int drumSlot)
 {
-    song.setBlock (i, bars, synth, drums);
+    song.setBlock (i, bars, synthSlot, drumSlot);
 }
 
 void ZavoVSTProcessor::songClearLane (int i)
