@@ -283,7 +283,9 @@ namespace zdaw
     int DawEngine::runCountIn (float* const* outputs, int numOutputs, int n) noexcept
     {
         const double rate = sampleRate.load (std::memory_order_relaxed);
-        const double tempo = juce::jmax (bpm.load (std::memory_order_relaxed), 20.0);
+        // A tempo that is not a number counts as the slowest, as everywhere in the callback.
+        const double current = bpm.load (std::memory_order_relaxed);
+        const double tempo = std::isnan (current) ? 20.0 : juce::jmax (current, 20.0);
 
         // A stop during the count-in ends it there: the transport does not start after all.
         if (countInCancel.exchange (false))

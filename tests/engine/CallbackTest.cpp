@@ -2,6 +2,7 @@
 #include "tests/support/AllocationCounter.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -99,11 +100,14 @@ namespace
 
     TEST_F (CallbackTest, CountInAtATempoUnderTwentyCountsAsTwenty)
     {
-        engine.bpm = 10.0;
-        engine.countInPending = true;
-        runBlock (500);
-        EXPECT_EQ (engine.countInLeft, 576000 - 500);
-        EXPECT_FALSE (engine.playing.load());
+        for (const double tempo : { 10.0, std::numeric_limits<double>::quiet_NaN() })
+        {
+            engine.bpm = tempo;
+            engine.countInPending = true;
+            runBlock (500);
+            EXPECT_EQ (engine.countInLeft, 576000 - 500) << tempo;
+            EXPECT_FALSE (engine.playing.load()) << tempo;
+        }
     }
 
     TEST_F (CallbackTest, AStopDuringTheCountInEndsItAndTheTransportStaysStopped)
