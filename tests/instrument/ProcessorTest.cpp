@@ -5,6 +5,8 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempHome.h"
 
+#include <set>
+
 namespace
 {
     // A play head that reports what the test sets.
@@ -776,4 +778,52 @@ TEST_F (RackRoutingTest, SteadyBlocksAllocateNothing)
         proc->processBlock (buffer, midi);
     }
     EXPECT_EQ (counter.count(), 0);
+}
+
+TEST_F (RackRoutingTest, FillAddsHitsFromItsOwnVoicesOnlyWhileTheDrumClockRuns)
+{
+    proc->slots.setLivePattern (zavo::DrumPattern {}); // no step of its own: every hit is the fill's
+    set ("dm_play", 1.0f);
+
+    std::set<int> fillVoices (zavo::fillDrums.begin(), zavo::fillDrums.end());
+
+    struct Case { const char* name; bool fill, running; bool expectHits; };
+    const Case cases[] {
+        { "fill off, clock running", false, true,  false },
+        { "fill on, clock stopped",  true,  false, false },
+        { "fill on, clock running",  true,  true,  true },
+    };
+    for (const auto& c : cases)
+    {
+        proc->clockRunning = false;
+        proc->fxFill = c.fill;
+        silence();
+        for (auto& f : proc->drums.flash)
+            f = 0.0f;
+        proc->clockRunning = c.running;
+
+        std::set<int> struck;
+        float loudest = 0.0f;
+        for (int b = 0; b < 400; ++b) // about 35 steps at the internal clock's 128 BPM
+        {
+            block();
+            loudest = std::max (loudest, buffer.getMagnitude (0, 0, buffer.getNumSamples()));
+            for (int v = 0; v < 8; ++v)
+                if (proc->drums.flash[v].exchange (0.0f) > 0.0f)
+                    struck.insert (v);
+        }
+
+        if (! c.expectHits)
+        {
+            EXPECT_TRUE (struck.empty()) << c.name;
+            EXPECT_EQ (loudest, 0.0f) << c.name;
+            continue;
+        }
+        // About 45 % of the steps get a hit, each from the fill's own voices.
+        EXPECT_GE (struck.size(), 3u) << c.name;
+        EXPECT_GT (loudest, 0.01f) << c.name;
+        for (int v : struck)
+            EXPECT_EQ (fillVoices.count (v), 1u) << c.name << ": voice " << v;
+    }
+    proc->fxFill = false;
 }
