@@ -348,3 +348,26 @@ TEST_F (PluginHostingTest, ChunksLongerThanTheBlockSizeReachPluginsInPieces)
     EXPECT_NEAR (buffer.getSample (5, 999), 0.6f, 1.0e-5f);
     EXPECT_EQ (ownState (*synth)->getIntAttribute ("noteOns"), 1);
 }
+
+TEST_F (PluginHostingTest, OnlyVst3IsHostedAndItsLinuxFoldersAreScannedByDefault)
+{
+    ASSERT_EQ (formats.getNumFormats(), 1);
+    auto* vst3 = formats.getFormat (0);
+    EXPECT_EQ (vst3->getName(), "VST3");
+
+    const auto home = tempHome.home();
+    const auto path = vst3->getDefaultLocationsToSearch();
+    juce::StringArray folders;
+    for (int i = 0; i < path.getNumPaths(); ++i)
+        folders.add (path[i].getFullPathName());
+    for (const auto& folder : { home.getChildFile (".vst3"), juce::File ("/usr/lib/vst3"), juce::File ("/usr/local/lib/vst3") })
+        EXPECT_TRUE (folders.contains (folder.getFullPathName())) << folder.getFullPathName() << " is not in " << path.toString();
+
+    // A plug-in in the user's own folder is found by a scan that names no folder of its own.
+    TestPlugins::copyInto (TestPlugins::gain(), home.getChildFile (".vst3"));
+    zdaw::PluginScan::scan (formats, known, {}, {});
+    bool found = false;
+    for (const auto& d : known.getTypes())
+        found = found || (d.name == "ZTest Gain" && d.fileOrIdentifier.startsWith (home.getChildFile (".vst3").getFullPathName()));
+    EXPECT_TRUE (found);
+}
