@@ -1,5 +1,7 @@
 #include "DawEngine.h"
 
+#include <cmath>
+
 namespace zdaw
 {
     void DawEngine::rebuildTempo()
@@ -8,14 +10,15 @@ namespace zdaw
         segs.reserve (sections.size());
         for (const auto& section : sections)
         {
-            if (section.bpm <= 0.0)
+            // A tempo that is not a number (a damaged project) counts as no tempo of its own.
+            if (! std::isfinite (section.bpm) || section.bpm <= 0.0)
                 continue;
 
             TempoSeg seg;
             seg.startBeat = section.start * 4.0;
             seg.endBeat = (static_cast<double> (section.start) + section.len) * 4.0;
             seg.bpmStart = section.bpm;
-            seg.bpmEnd = section.bpmEnd > 0.0 ? section.bpmEnd : section.bpm;
+            seg.bpmEnd = std::isfinite (section.bpmEnd) && section.bpmEnd > 0.0 ? section.bpmEnd : section.bpm;
             segs.push_back (seg);
         }
 

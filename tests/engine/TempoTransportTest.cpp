@@ -1,5 +1,8 @@
 #include "tests/engine/EngineFixture.h"
 
+#include <cmath>
+#include <limits>
+
 using TempoMapTest = ztest::EngineTest;
 using TransportTest = ztest::EngineTest;
 
@@ -34,6 +37,20 @@ TEST_F (TempoMapTest, OverlapFollowsTheEarlierSectionUntilItsEnd)
     EXPECT_DOUBLE_EQ (engine.tempoAt (63.9), 120.0);
     EXPECT_DOUBLE_EQ (engine.tempoAt (64.0), 90.0);
     EXPECT_DOUBLE_EQ (engine.tempoAt (80.0), 150.0);
+}
+
+TEST_F (TempoMapTest, TempoThatIsNotANumberCountsAsNone)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    addSection (0, 4, nan);
+    addSection (4, 4, inf, 140.0);
+    addSection (8, 4, 120.0, nan);   // a broken ramp end: constant at the start tempo
+    engine.rebuildTempo();
+    ASSERT_EQ (engine.tempoCount.load(), 1);
+    for (double beat : { 0.0, 20.0, 32.0, 40.0, 47.9, 48.0 })
+        EXPECT_TRUE (std::isfinite (engine.tempoAt (beat))) << "beat " << beat;
+    EXPECT_DOUBLE_EQ (engine.tempoAt (40.0), 120.0);
 }
 
 TEST_F (TempoMapTest, EmptyMapFollowsTheUserTempo)
