@@ -5,6 +5,7 @@
 // baseline of the same callback on an empty project in the same process.
 
 #include "engine/DawEngine.h"
+#include "tests/support/StubAudioDevice.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,33 +16,6 @@ namespace
     constexpr int block = 256;
     constexpr int blocksPerRun = 1875;   // 10 s of audio
     constexpr double blockSeconds = block / rate;
-
-    // Only its rate and block size are read at device start.
-    class BenchDevice : public juce::AudioIODevice
-    {
-    public:
-        BenchDevice() : juce::AudioIODevice ("Bench", "Bench") {}
-
-        juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
-        juce::StringArray getInputChannelNames() override { return {}; }
-        juce::Array<double> getAvailableSampleRates() override { return { rate }; }
-        juce::Array<int> getAvailableBufferSizes() override { return { block }; }
-        int getDefaultBufferSize() override { return block; }
-        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-        void close() override {}
-        bool isOpen() override { return true; }
-        void start (juce::AudioIODeviceCallback*) override {}
-        void stop() override {}
-        bool isPlaying() override { return true; }
-        juce::String getLastError() override { return {}; }
-        int getCurrentBufferSizeSamples() override { return block; }
-        double getCurrentSampleRate() override { return rate; }
-        int getCurrentBitDepth() override { return 32; }
-        juce::BigInteger getActiveOutputChannels() const override { return 3; }
-        juce::BigInteger getActiveInputChannels() const override { return 0; }
-        int getOutputLatencyInSamples() override { return 0; }
-        int getInputLatencyInSamples() override { return 0; }
-    };
 
     void addNoteClip (zdaw::DawEngine& engine, int index, int firstPitch, double step, double length)
     {
@@ -109,7 +83,7 @@ namespace
         if (withTracks)
             buildProject (engine);
 
-        BenchDevice device;
+        ztest::StubAudioDevice device ("Bench", "Bench", rate, block);
         engine.audioDeviceAboutToStart (&device);
         engine.idleStop = false;
         engine.bpm = 150.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/StubAudioDevice.h"
 
 #include <atomic>
 #include <thread>
@@ -8,37 +9,6 @@
 
 namespace ztest
 {
-    // A stand-in audio device: only its rate and block size are read at device start.
-    class FakeAudioDevice : public juce::AudioIODevice
-    {
-    public:
-        FakeAudioDevice (double r, int b) : juce::AudioIODevice ("Fake", "Test"), rate (r), block (b) {}
-
-        juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
-        juce::StringArray getInputChannelNames() override { return {}; }
-        juce::Array<double> getAvailableSampleRates() override { return { rate }; }
-        juce::Array<int> getAvailableBufferSizes() override { return { block }; }
-        int getDefaultBufferSize() override { return block; }
-        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-        void close() override {}
-        bool isOpen() override { return true; }
-        void start (juce::AudioIODeviceCallback*) override {}
-        void stop() override {}
-        bool isPlaying() override { return true; }
-        juce::String getLastError() override { return {}; }
-        int getCurrentBufferSizeSamples() override { return block; }
-        double getCurrentSampleRate() override { return rate; }
-        int getCurrentBitDepth() override { return 32; }
-        juce::BigInteger getActiveOutputChannels() const override { return 3; }
-        juce::BigInteger getActiveInputChannels() const override { return 0; }
-        int getOutputLatencyInSamples() override { return 0; }
-        int getInputLatencyInSamples() override { return 0; }
-
-    private:
-        double rate;
-        int block;
-    };
-
     // An engine started on a fake 48 kHz device, with a test clock and stereo output buffers that
     // the tests run the audio callback on directly.
     class CallbackTest : public EngineTest
@@ -57,7 +27,7 @@ namespace ztest
 
         void start (int block)
         {
-            FakeAudioDevice device (rate, block);
+            StubAudioDevice device ("Fake", "Test", rate, block);
             engine.audioDeviceAboutToStart (&device);
         }
 

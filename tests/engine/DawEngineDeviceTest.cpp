@@ -2,6 +2,7 @@
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/JackServer.h"
 #include "tests/engine/TestPlugins.h"
+#include "tests/support/StubAudioDevice.h"
 
 namespace
 {
@@ -10,34 +11,9 @@ namespace
     using ztest::TestPlugins;
 
     // A device that only reports a name, type, rate and block size.
-    class FakeDevice : public juce::AudioIODevice
+    struct FakeDevice : ztest::StubAudioDevice
     {
-    public:
-        FakeDevice (double r, int b) : AudioIODevice ("Fake Out", "Test"), rate (r), block (b) {}
-
-        juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
-        juce::StringArray getInputChannelNames() override { return {}; }
-        juce::Array<double> getAvailableSampleRates() override { return { rate }; }
-        juce::Array<int> getAvailableBufferSizes() override { return { block }; }
-        int getDefaultBufferSize() override { return block; }
-        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-        void close() override {}
-        bool isOpen() override { return true; }
-        void start (juce::AudioIODeviceCallback*) override {}
-        void stop() override {}
-        bool isPlaying() override { return false; }
-        juce::String getLastError() override { return {}; }
-        int getCurrentBufferSizeSamples() override { return block; }
-        double getCurrentSampleRate() override { return rate; }
-        int getCurrentBitDepth() override { return 32; }
-        juce::BigInteger getActiveOutputChannels() const override { return 3; }
-        juce::BigInteger getActiveInputChannels() const override { return 0; }
-        int getOutputLatencyInSamples() override { return 0; }
-        int getInputLatencyInSamples() override { return 0; }
-
-    private:
-        double rate;
-        int block;
+        FakeDevice (double r, int b) : StubAudioDevice ("Fake Out", "Test", r, b, false) {}
     };
 
     class DeviceTest : public ztest::EngineTest
