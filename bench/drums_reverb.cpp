@@ -4,31 +4,19 @@
 #include "instrument/DrumSynth.h"
 #include "engine/dsp/Biquad.h"
 #include "instrument/Reverb.h"
+#include "bench/BenchUtil.h"
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
 namespace
 {
     constexpr int samplesPerRun = 48000 * 4;
-    volatile float sink = 0.0f;
 
     template <typename Body>
     double nanosecondsPerSample (Body&& body)
     {
-        double best = 1.0e30;
-        for (int run = 0; run < 5; ++run)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            float acc = 0.0f;
-            for (int i = 0; i < samplesPerRun; ++i)
-                acc += body (i);
-            const auto end = std::chrono::steady_clock::now();
-            sink = acc;
-            best = std::min (best, std::chrono::duration<double, std::nano> (end - start).count() / samplesPerRun);
-        }
-        return best;
+        return 1.0e9 * zbench::bestSecondsPerCall (5, samplesPerRun, body);
     }
 }
 

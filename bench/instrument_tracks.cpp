@@ -8,8 +8,8 @@
 
 #include "engine/DawEngine.h"
 #include "tests/support/StubAudioDevice.h"
+#include "bench/BenchUtil.h"
 
-#include <chrono>
 #include <cstdio>
 
 namespace
@@ -72,16 +72,10 @@ namespace
         std::vector<float> left ((size_t) block), right ((size_t) block);
         float* outs[] = { left.data(), right.data() };
 
-        double best = 1.0e30;
-        for (int run = 0; run < 2; ++run)
+        return zbench::bestSecondsPerCall (2, blocksPerRun, [&] (int)
         {
-            const auto start = std::chrono::steady_clock::now();
-            for (int b = 0; b < blocksPerRun; ++b)
-                engine.audioDeviceIOCallbackWithContext (nullptr, 0, outs, 2, block, {});
-            const auto end = std::chrono::steady_clock::now();
-            best = std::min (best, std::chrono::duration<double> (end - start).count() / blocksPerRun);
-        }
-        return best;
+            engine.audioDeviceIOCallbackWithContext (nullptr, 0, outs, 2, block, {});
+        });
     }
 
     // Wall time of an offline render of the 8 bars.
@@ -92,22 +86,18 @@ namespace
         startEngine (engine);
         engine.playing = false;
 
-        double best = 1.0e30;
-        for (int run = 0; run < 1; ++run)
+        engine.prepareOfflineRender();
+        double sum = 0.0;
+        const double seconds = zbench::seconds ([&]
         {
-            engine.prepareOfflineRender();
-            double sum = 0.0;
-            const auto start = std::chrono::steady_clock::now();
             engine.renderOffline (0.0, bars * 4.0, 0.0, [&sum] (const float* l, const float*, int n)
             {
                 sum += l[n - 1]; // keeps the work observable
             });
-            const auto end = std::chrono::steady_clock::now();
-            best = std::min (best, std::chrono::duration<double> (end - start).count());
-            if (! std::isfinite (sum))
-                std::printf ("render produced non-finite samples\n");
-        }
-        return best;
+        });
+        if (! std::isfinite (sum))
+            std::printf ("render produced non-finite samples\n");
+        return seconds;
     }
 }
 

@@ -6,8 +6,8 @@
 #include "engine/dsp/Biquad.h"
 #include "engine/dsp/KickSynth.h"
 #include "engine/dsp/MasterBus.h"
+#include "bench/BenchUtil.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -18,24 +18,12 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int samplesPerRun = 48000 * 4;
     constexpr int blockSize = 512;
-    volatile float sink = 0.0f;
 
     // Best of five runs of samplesPerRun calls, in nanoseconds per sample.
     template <typename Body>
     double nanosecondsPerSample (Body&& body)
     {
-        double best = 1.0e30;
-        for (int run = 0; run < 5; ++run)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            float acc = 0.0f;
-            for (int i = 0; i < samplesPerRun; ++i)
-                acc += body (i);
-            const auto end = std::chrono::steady_clock::now();
-            sink = acc;
-            best = std::min (best, std::chrono::duration<double, std::nano> (end - start).count() / samplesPerRun);
-        }
-        return best;
+        return 1.0e9 * zbench::bestSecondsPerCall (5, samplesPerRun, body);
     }
 
     float testSignal (int i) noexcept
@@ -80,22 +68,13 @@ namespace
         hit.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 110), 17);
 
         const int blocksPerRun = samplesPerRun / blockSize;
-        double best = 1.0e30;
-
-        for (int run = 0; run < 5; ++run)
+        const double best = zbench::bestSecondsPerCall (5, blocksPerRun, [&] (int block)
         {
-            const auto start = std::chrono::steady_clock::now();
-            for (int block = 0; block < blocksPerRun; ++block)
-            {
-                // A kick every 0.5 s (about 47 blocks).
-                kick->render (block % 47 == 0 ? hit : none, left.data(), right.data(), blockSize);
-            }
-            const auto end = std::chrono::steady_clock::now();
-            sink = left[0];
-            best = std::min (best, std::chrono::duration<double, std::nano> (end - start).count()
-                                       / (blocksPerRun * blockSize));
-        }
-        return best;
+            // A kick every 0.5 s (about 47 blocks).
+            kick->render (block % 47 == 0 ? hit : none, left.data(), right.data(), blockSize);
+        });
+        zbench::sink = left[0];
+        return 1.0e9 * best / blockSize;
     }
 }
 

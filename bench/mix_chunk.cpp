@@ -6,8 +6,8 @@
 // off, all measured in the same process.
 
 #include "engine/DawEngine.h"
+#include "bench/BenchUtil.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,26 +17,19 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int chunksPerRun = 400;
     constexpr int runs = 8;   // best of; the cases take turns, so a busy spell hits them alike
-    volatile float sink = 0.0f;
+    using zbench::sink;
 
     // Seconds per chunk of one run of the body over chunksPerRun chunks.
     template <typename Body>
     double timeOneRun (Body&& body)
     {
-        const auto start = std::chrono::steady_clock::now();
-        for (int c = 0; c < chunksPerRun; ++c)
-            body (c);
-        const auto end = std::chrono::steady_clock::now();
-        return std::chrono::duration<double> (end - start).count() / chunksPerRun;
+        return zbench::secondsPerCall (chunksPerRun, body);
     }
 
     template <typename Body>
     double secondsPerChunk (Body&& body)
     {
-        double best = 1.0e30;
-        for (int run = 0; run < runs; ++run)
-            best = std::min (best, timeOneRun (body));
-        return best;
+        return zbench::bestSecondsPerCall (runs, chunksPerRun, body);
     }
 
     void buildProject (zdaw::DawEngine& engine)

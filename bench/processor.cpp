@@ -5,8 +5,8 @@
 
 #include "engine/dsp/Biquad.h"
 #include "instrument/PluginProcessor.h"
+#include "bench/BenchUtil.h"
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -15,21 +15,12 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
     constexpr int blocksPerRun = 2000;
-    volatile float sink = 0.0f;
+    using zbench::sink;
 
     template <typename Body>
     double nanosecondsPerBlock (Body&& body)
     {
-        double best = 1.0e30;
-        for (int run = 0; run < 5; ++run)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            for (int b = 0; b < blocksPerRun; ++b)
-                body (b);
-            const auto end = std::chrono::steady_clock::now();
-            best = std::min (best, std::chrono::duration<double, std::nano> (end - start).count() / blocksPerRun);
-        }
-        return best;
+        return 1.0e9 * zbench::bestSecondsPerCall (5, blocksPerRun, body);
     }
 
     void set (ZavoVSTProcessor& proc, const char* id, float plain)

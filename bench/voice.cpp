@@ -4,8 +4,8 @@
 
 #include "engine/dsp/Biquad.h"
 #include "instrument/Engine.h"
+#include "bench/BenchUtil.h"
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -15,25 +15,12 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int block = 256;
     constexpr int blocksPerRun = 750; // four seconds
-    volatile float sink = 0.0f;
 
     // Best of seven runs, in nanoseconds per sample.
     template <typename Body>
     double nanosecondsPerSample (Body&& body)
     {
-        double best = 1.0e30;
-        for (int run = 0; run < 7; ++run)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            float acc = 0.0f;
-            for (int b = 0; b < blocksPerRun; ++b)
-                acc += body (b);
-            const auto end = std::chrono::steady_clock::now();
-            sink = acc;
-            best = std::min (best, std::chrono::duration<double, std::nano> (end - start).count()
-                                       / (blocksPerRun * block));
-        }
-        return best;
+        return 1.0e9 * zbench::bestSecondsPerCall (7, blocksPerRun, body) / block;
     }
 }
 

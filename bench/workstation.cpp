@@ -6,8 +6,8 @@
 
 #include "engine/DawEngine.h"
 #include "tests/support/StubAudioDevice.h"
+#include "bench/BenchUtil.h"
 
-#include <chrono>
 #include <cstdio>
 
 namespace
@@ -99,15 +99,10 @@ namespace
         std::vector<float> left ((size_t) block), right ((size_t) block);
         float* outs[] = { left.data(), right.data() };
 
-        double best = 1.0e30;
-        for (int run = 0; run < 3; ++run)
+        const double best = zbench::bestSecondsPerCall (3, blocksPerRun, [&] (int)
         {
-            const auto start = std::chrono::steady_clock::now();
-            for (int b = 0; b < blocksPerRun; ++b)
-                engine.audioDeviceIOCallbackWithContext (nullptr, 0, outs, 2, block, {});
-            const auto end = std::chrono::steady_clock::now();
-            best = std::min (best, std::chrono::duration<double> (end - start).count() / blocksPerRun);
-        }
+            engine.audioDeviceIOCallbackWithContext (nullptr, 0, outs, 2, block, {});
+        });
         return { best, engine.cpuLoad.load() };
     }
 }
