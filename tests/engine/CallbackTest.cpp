@@ -1,5 +1,6 @@
 #include "tests/engine/CallbackFixture.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/StubProcessor.h"
 
 #include <cmath>
 #include <limits>
@@ -45,10 +46,10 @@ namespace
 
     // An insert that runs a function while the engine renders, to stand in for another thread
     // that acts in the middle of a device block.
-    class ActingInsert : public juce::AudioPluginInstance
+    class ActingInsert : public ztest::StubProcessor<juce::AudioPluginInstance>
     {
     public:
-        explicit ActingInsert (std::function<void()> f) : action (std::move (f)) {}
+        explicit ActingInsert (std::function<void()> f) : StubProcessor ("Acting", false), action (std::move (f)) {}
 
         void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override
         {
@@ -56,22 +57,9 @@ namespace
                 action();
         }
 
+        using StubProcessor::processBlock;
+
         void fillInPluginDescription (juce::PluginDescription&) const override {}
-        const juce::String getName() const override { return "Acting"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
         std::function<void()> action;
     };

@@ -1,31 +1,16 @@
 #pragma once
 
 #include "instrument/Params.h"
+#include "tests/support/StubProcessor.h"
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace ztest
 {
     // The least processor that can own the instrument's parameter tree.
-    struct TreeOwner : juce::AudioProcessor
+    struct TreeOwner : StubProcessor<>
     {
-        const juce::String getName() const override { return "TreeOwner"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override { return 0; }
-        bool acceptsMidi() const override { return true; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
+        TreeOwner() : StubProcessor ("TreeOwner", true) {}
     };
 
     // A fixture holding a full instrument parameter tree, with plain-value helpers.

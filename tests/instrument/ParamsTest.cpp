@@ -1,31 +1,12 @@
 #include "instrument/Params.h"
+#include "tests/instrument/InstrumentTreeHost.h"
 
 #include <gtest/gtest.h>
 #include <set>
 
 namespace
 {
-    // The least processor that can own a parameter tree.
-    struct TreeOwner : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return "TreeOwner"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override { return 0; }
-        bool acceptsMidi() const override { return true; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    };
+    using ztest::TreeOwner;
 
     class ParamTree : public ::testing::Test
     {
