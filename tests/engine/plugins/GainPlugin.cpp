@@ -1,21 +1,18 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "TestPlugin.h"
 
 // Test effect: stereo in, stereo out, one "gain" parameter (0 to 2, default 1) applied to both
 // channels. Its state is the parameter value, so hosts can be checked for state round trips.
-class GainPlugin : public juce::AudioProcessor
+class GainPlugin : public TestPlugin
 {
 public:
     GainPlugin()
-        : AudioProcessor (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        : TestPlugin (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
+                      "ZTest Gain", false)
     {
         addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain", 0.0f, 2.0f, 1.0f));
     }
-
-    const juce::String getName() const override { return "ZTest Gain"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override
     {
@@ -28,17 +25,6 @@ public:
     {
         buffer.applyGain (gain->get());
     }
-
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
-    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& dest) override
     {

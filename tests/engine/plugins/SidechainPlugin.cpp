@@ -1,21 +1,18 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "TestPlugin.h"
 
 // Test effect with a stereo side input (off until the host enables it): each main sample is
 // scaled by 1 - min (1, |side sample|) of the same channel, so a full-scale key silences it.
-class SidechainPlugin : public juce::AudioProcessor
+class SidechainPlugin : public TestPlugin
 {
 public:
     SidechainPlugin()
-        : AudioProcessor (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                              .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
-                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        : TestPlugin (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
+                      "ZTest Sidechain", false)
     {
     }
-
-    const juce::String getName() const override { return "ZTest Sidechain"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override
     {
@@ -41,19 +38,6 @@ public:
                 out[i] *= 1.0f - juce::jmin (1.0f, std::abs (k[i]));
         }
     }
-
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,24 +1,23 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "TestPlugin.h"
 
 // Test instrument with three stereo outputs (the two auxiliary pairs are off until the host
 // enables them). While a note is held, output channel c carries the constant
 // (c + 1) / 10 x velocity / 127 from the event's sample on. It remembers what the host's play
 // head reported in the last block and how many note-ons it received; its state carries both.
-class SynthPlugin : public juce::AudioProcessor
+class SynthPlugin : public TestPlugin
 {
 public:
     SynthPlugin()
-        : AudioProcessor (BusesProperties()
-                              .withOutput ("Main", juce::AudioChannelSet::stereo(), true)
-                              .withOutput ("Aux 1", juce::AudioChannelSet::stereo(), false)
-                              .withOutput ("Aux 2", juce::AudioChannelSet::stereo(), false))
+        : TestPlugin (BusesProperties()
+                          .withOutput ("Main", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Aux 1", juce::AudioChannelSet::stereo(), false)
+                          .withOutput ("Aux 2", juce::AudioChannelSet::stereo(), false),
+                      "ZTest Multi-Out Synth", true)
     {
         addParameter (level = new juce::AudioParameterFloat (juce::ParameterID { "level", 1 }, "Level", 0.0f, 1.0f, 1.0f));
     }
 
-    const juce::String getName() const override { return "ZTest Multi-Out Synth"; }
     void prepareToPlay (double, int) override { held = 0; velocity = 0.0f; }
-    void releaseResources() override {}
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override
     {
@@ -65,17 +64,6 @@ public:
         render (buffer, from, n);
         midi.clear();
     }
-
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
-    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& dest) override
     {
