@@ -1,27 +1,10 @@
 #include "engine/DawEngine.h"
 
+#include "platform/AudioFiles.h"
 #include "platform/Files.h"
 
 namespace zdaw
 {
-    namespace
-    {
-        // The frames an uncompressed file really holds: a WAV or AIFF header can claim more (a
-        // download cut off, a recording never finished), and the reader pads what is missing
-        // with silence. Compressed formats report what their stream holds.
-        juce::int64 framesInFile (const juce::AudioFormatReader& reader, const juce::File& file)
-        {
-            const auto& format = reader.getFormatName();
-            if (format != juce::WavAudioFormat().getFormatName() && format != juce::AiffAudioFormat().getFormatName())
-                return reader.lengthInSamples;
-
-            const auto bytesPerFrame = (juce::int64) reader.numChannels * reader.bitsPerSample / 8;
-            if (bytesPerFrame <= 0)
-                return reader.lengthInSamples;
-            return juce::jmin (reader.lengthInSamples, file.getSize() / bytesPerFrame);
-        }
-    }
-
     std::shared_ptr<Sample> DawEngine::loadSample (const juce::File& file)
     {
         const auto path = file.getFullPathName();
@@ -40,7 +23,7 @@ namespace zdaw
             || reader->numChannels < 1)
             return {};
 
-        const auto n = (int) juce::jmin (framesInFile (*reader, file), (juce::int64) (reader->sampleRate * 600.0));
+        const auto n = (int) juce::jmin (zplat::framesInFile (*reader, file), (juce::int64) (reader->sampleRate * 600.0));
         if (n <= 15)
             return {};
 

@@ -1,5 +1,7 @@
 #include "instrument/ReferenceTrack.h"
 
+#include "platform/AudioFiles.h"
+
 #include <cmath>
 #include <new>
 
@@ -10,22 +12,6 @@ namespace zavo
         // Rates beyond any real audio file; a header claiming one is taken as unreadable rather than
         // asking for a buffer of that many frames per second.
         constexpr double highestRate = 768000.0;
-
-        // The frames an uncompressed file can really hold. A WAV or AIFF header may claim more
-        // (a cut-off download, a recording that never finished): the reader would pad the missing
-        // part with silence, and a damaged header could ask for gigabytes. Compressed formats
-        // report what their stream says.
-        juce::int64 framesTheFileHolds (const juce::AudioFormatReader& reader, const juce::File& file)
-        {
-            const auto& name = reader.getFormatName();
-            if (name != juce::WavAudioFormat().getFormatName() && name != juce::AiffAudioFormat().getFormatName())
-                return reader.lengthInSamples;
-
-            const auto bytesPerFrame = static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8;
-            if (bytesPerFrame <= 0)
-                return reader.lengthInSamples;
-            return std::min (reader.lengthInSamples, file.getSize() / bytesPerFrame);
-        }
     }
 
     juce::String ReferenceTrack::decode (const juce::File& file, Decoded& out)
@@ -40,7 +26,7 @@ namespace zavo
 
         const auto rate = reader->sampleRate;
         const auto limit = static_cast<juce::int64> (rate * 60.0 * 6.0);
-        const auto frames = std::min (framesTheFileHolds (*reader, file), limit);
+        const auto frames = std::min (zplat::framesInFile (*reader, file), limit);
         if (frames < static_cast<juce::int64> (rate))
             return tooShortText;
 
