@@ -1,4 +1,5 @@
 #include "tests/engine/CallbackFixture.h"
+#include "tests/support/FileOpenCounter.h"
 
 #include <chrono>
 #include <functional>
@@ -11,10 +12,10 @@ namespace
     // A project that reaches every lock the audio callback can meet: a kick track with notes (its
     // play list), a drum track with the built-in instrument (its song), tempo sections, an active
     // DJ mixer, the preview slot and a MIDI output receiving the clock.
-    class CallbackLocksTest : public CallbackTest
+    class CallbackRealTimeTest : public CallbackTest
     {
     protected:
-        CallbackLocksTest()
+        CallbackRealTimeTest()
         {
             engine.addTrack (3, "KICK", 0);
             auto& kick = *engine.tracks[0];
@@ -61,7 +62,7 @@ namespace
         }
     };
 
-    TEST_F (CallbackLocksTest, EveryLockTheCallbackMeetsIsOnlyTried)
+    TEST_F (CallbackRealTimeTest, EveryLockTheCallbackMeetsIsOnlyTried)
     {
         ASSERT_NE (engine.tracks[1]->instrument, nullptr);
 
@@ -87,5 +88,49 @@ namespace
             runBlock (512);
         }
         EXPECT_TRUE (engine.playing.load());
+    }
+
+    TEST_F (CallbackRealTimeTest, TheCallbackOpensNoFile)
+    {
+        // A count-in, the clock, a section launch, live notes and busy blocks: every path that
+        // has something to report leaves it to the message thread.
+        addSection (4, 2, 0.0);
+        engine.rebuildTempo();
+        engine.playing = false;
+        engine.countInPending = true;
+        engine.bpm = 400.0;
+        engine.liveTrack = 1;
+
+        int opens = 0;
+        {
+            const ztest::FileOpenCounter counter;
+            for (int i = 0; i < 300; ++i)
+            {
+                if (i == 120)
+                    engine.queueSection (1);
+                if (i % 9 == 0)
+                {
+                    engine.midiCollector.addMessageToQueue (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), clockMs.load());
+                    engine.midiCollector.addMessageToQueue (juce::MidiMessage::noteOff (1, 60), clockMs.load());
+                }
+                const bool busy = i % 13 == 0;
+                if (busy)
+                    engine.lock.enter();
+                runBlock (512);
+                if (busy)
+                    engine.lock.exit();
+                clockMs = clockMs.load() + 10.7;
+            }
+            opens = counter.count();
+        }
+        EXPECT_TRUE (engine.playing.load());
+        EXPECT_EQ (opens, 0);
+
+        // The counter sees what the engine's own file work does on this thread.
+        {
+            const ztest::FileOpenCounter counter;
+            zdaw::DawEngine::log ("probe");
+            EXPECT_GT (counter.count(), 0);
+        }
     }
 }
