@@ -1,5 +1,7 @@
 #include "instrument/DrumSynth.h"
 
+#include "instrument/EffectMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,12 +28,6 @@ namespace zavo
 
         constexpr float hatFrequencies[6] { 205.3f, 304.4f, 369.6f, 522.7f, 540.0f, 800.0f };
         constexpr float tomBase[2] { 92.0f, 158.0f };
-
-        float sat (float u) noexcept
-        {
-            u = std::clamp (u, -3.0f, 3.0f);
-            return u * (u * u + 27.0f) / (9.0f * u * u + 27.0f);
-        }
 
         float wrap (float phase) noexcept
         {
@@ -188,7 +184,7 @@ namespace zavo
                 {
                     v.phase = wrap (v.phase + d * 50.0f * (1.0f + 6.0f * std::exp (-t / 0.045f) + 10.0f * std::exp (-t / 0.004f)) / r);
                     const float env = std::exp (-t / D);
-                    const float y = std::clamp (1.25f * sat ((28.0f * tone + 4.0f) * env * std::sin (twoPi * v.phase)), -0.92f, 0.92f);
+                    const float y = std::clamp (1.25f * zdsp::EffectMath::sat ((28.0f * tone + 4.0f) * env * std::sin (twoPi * v.phase)), -0.92f, 0.92f);
                     v.lpState += (y - v.lpState) * v.lpCoef;
                     return (0.75f * std::min (6.0f * env, 1.0f) + 0.25f) * v.lpState;
                 }
@@ -196,7 +192,7 @@ namespace zavo
                 float s = std::exp (-t / D) * std::sin (twoPi * v.phase);
                 if (model == 1 && t < 0.004f)
                     s += (1.0f - t / 0.004f) * 0.35f * white() * tone;
-                return 0.95f * sat ((2.5f * tone + 1.0f) * s);
+                return 0.95f * zdsp::EffectMath::sat ((2.5f * tone + 1.0f) * s);
             }
             case 1:
             {
@@ -244,7 +240,7 @@ namespace zavo
                 float s = std::exp (-t / D) * std::sin (twoPi * v.phase);
                 if (model != 0)
                     s += (tone + 0.5f) * std::exp (-t / 0.02f) * 0.05f * white();
-                return sat ((tone + 1.0f) * s);
+                return zdsp::EffectMath::sat ((tone + 1.0f) * s);
             }
             default:
             {
@@ -291,7 +287,7 @@ namespace zavo
         if (++lofiCount >= std::max (1, static_cast<int> (params.lofiRate)))
         {
             lofiCount = 0;
-            lofiHeld = sat (left * drive) / sat (0.7f * drive + 0.3f);
+            lofiHeld = zdsp::EffectMath::sat (left * drive) / zdsp::EffectMath::sat (0.7f * drive + 0.3f);
         }
 
         const float levels = std::pow (2.0f, std::clamp (params.lofiBits, 3.0f, 16.0f)) * 0.5f;

@@ -1,5 +1,7 @@
 #include "instrument/Flanger.h"
 
+#include "instrument/EffectMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,12 +10,6 @@ namespace zavo
     namespace
     {
         constexpr float twoPi = 6.28318530717958647692f;
-
-        float sat (float u) noexcept
-        {
-            u = std::clamp (u, -3.0f, 3.0f);
-            return u * (u * u + 27.0f) / (9.0f * u * u + 27.0f);
-        }
     }
 
     void Flanger::prepare (double rate)
@@ -44,19 +40,10 @@ namespace zavo
         auto side = [&] (float in, float modulator, std::vector<float>& ring, int& write)
         {
             const int length = static_cast<int> (ring.size());
-            const float delay = std::clamp (((0.5f * modulator + 0.5f) * 0.006f * depth + 0.0007f) * sampleRate,
-                                            1.0f, static_cast<float> (length - 3));
-            float position = static_cast<float> (write) - delay;
-            if (position < 0.0f)
-                position += static_cast<float> (length);
-            int i0 = static_cast<int> (position);
-            const float frac = position - static_cast<float> (i0);
-            if (i0 >= length)
-                i0 -= length;
-            const int i1 = i0 + 1 < length ? i0 + 1 : 0;
-            const float delayed = ring[static_cast<size_t> (i0)] + (ring[static_cast<size_t> (i1)] - ring[static_cast<size_t> (i0)]) * frac;
+            const float delayed = zdsp::EffectMath::readLine (ring, write,
+                                                              ((0.5f * modulator + 0.5f) * 0.006f * depth + 0.0007f) * sampleRate);
 
-            const float fed = in + sat (0.95f * feedback * delayed);
+            const float fed = in + zdsp::EffectMath::sat (0.95f * feedback * delayed);
             ring[static_cast<size_t> (write)] = std::isfinite (fed) ? fed : 0.0f;
             if (++write >= length)
                 write = 0;

@@ -1,36 +1,12 @@
 #include "instrument/StereoDelay.h"
 
+#include "instrument/EffectMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace zdsp
 {
-    namespace
-    {
-        float shape (float x) noexcept
-        {
-            x = std::clamp (x, -3.0f, 3.0f);
-            return x * (x * x + 27.0f) / (9.0f * x * x + 27.0f);
-        }
-
-        float readLine (const std::vector<float>& buffer, int write, float delay) noexcept
-        {
-            const int length = static_cast<int> (buffer.size());
-            const float d = std::clamp (delay, 1.0f, static_cast<float> (length - 3));
-            float position = static_cast<float> (write) - d;
-            if (position < 0.0f)
-                position += static_cast<float> (length);
-            int i0 = static_cast<int> (position);
-            const float frac = position - static_cast<float> (i0);
-            if (i0 >= length)
-                i0 -= length;
-            const int i1 = i0 + 1 < length ? i0 + 1 : 0;
-            const float a = buffer[static_cast<size_t> (i0)];
-            const float b = buffer[static_cast<size_t> (i1)];
-            return a + (b - a) * frac;
-        }
-    }
-
     void StereoDelay::prepare (float sampleRate)
     {
         rate = sampleRate;
@@ -63,15 +39,15 @@ namespace zdsp
         else
             delay += (target - delay) * 0.0005f;
 
-        const float readL = readLine (bufL, writeL, delay);
-        const float readR = readLine (bufR, writeR, delay);
+        const float readL = EffectMath::readLine (bufL, writeL, delay);
+        const float readR = EffectMath::readLine (bufR, writeR, delay);
 
         toneL += tone * (readL - toneL);
         dcL += 0.004f * (toneL - dcL);
         toneR += tone * (readR - toneR);
         dcR += 0.004f * (toneR - dcR);
-        const float fbL = shape ((toneL - dcL) * feedback);
-        const float fbR = shape ((toneR - dcR) * feedback);
+        const float fbL = EffectMath::sat ((toneL - dcL) * feedback);
+        const float fbR = EffectMath::sat ((toneR - dcR) * feedback);
 
         // Keep a sample that is not finite out of the loop, where it would circulate for good.
         const float inL = std::isfinite (left) ? left : 0.0f;
