@@ -13,12 +13,11 @@ namespace ztest
     namespace
     {
         thread_local FileOpenCounter* activeCounter = nullptr;
-        thread_local int* activeCount = nullptr;
 
         void counted() noexcept
         {
-            if (activeCount != nullptr)
-                ++*activeCount;
+            if (activeCounter != nullptr)
+                activeCounter->opened();
         }
 
         template <typename Function>
@@ -36,13 +35,27 @@ namespace ztest
     FileOpenCounter::FileOpenCounter() noexcept : previous (activeCounter)
     {
         activeCounter = this;
-        activeCount = &opens;
+    }
+
+    FileOpenCounter::FileOpenCounter (std::function<void()> p) : FileOpenCounter()
+    {
+        probe = std::move (p);
     }
 
     FileOpenCounter::~FileOpenCounter()
     {
         activeCounter = previous;
-        activeCount = previous != nullptr ? &previous->opens : nullptr;
+    }
+
+    void FileOpenCounter::opened() noexcept
+    {
+        ++opens;
+        if (probe && ! probing)
+        {
+            probing = true;
+            probe();
+            probing = false;
+        }
     }
 }
 
