@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/ShortMidiRing.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
 #include <atomic>
-#include <cstdint>
 
 namespace zdaw
 {
@@ -32,24 +32,15 @@ namespace zdaw
         // have room (see bytesPerMessage) for it to stay allocation-free.
         void removeNextBlockOfMessages (juce::MidiBuffer& dest, int numSamples, double nowMs) noexcept;
 
-        int droppedMessages() const noexcept { return dropped.load (std::memory_order_relaxed); }
+        int droppedMessages() const noexcept { return ring.droppedMessages(); }
 
         // Bytes one message takes in a juce::MidiBuffer (position, size, data), for sizing.
         static constexpr int bytesPerMessage = 12;
 
     private:
-        struct Entry
-        {
-            uint8_t data[3] {};
-            uint8_t size = 0;
-            double ms = 0.0;
-        };
-
         juce::SpinLock producerLock;
-        juce::AbstractFifo fifo { capacity + 1 };   // a fifo holds one less than its size
-        std::array<Entry, (size_t) capacity + 1> entries {};
+        ShortMidiRing<capacity> ring;
         std::atomic<double> sampleRate { 48000.0 };
-        std::atomic<int> dropped { 0 };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveMidiQueue)
     };

@@ -39,18 +39,7 @@ namespace zdaw
             if (meta.numBytes <= 0 || meta.numBytes > 3)
                 continue;
 
-            const auto scope = fifo.write (1);
-            if (scope.blockSize1 < 1)
-            {
-                dropped.fetch_add (1, std::memory_order_relaxed);
-                continue;
-            }
-
-            auto& entry = entries[(size_t) scope.startIndex1];
-            for (int i = 0; i < 3; ++i)
-                entry.data[i] = i < meta.numBytes ? meta.data[i] : 0;
-            entry.size = (uint8_t) meta.numBytes;
-            entry.dueMs = startMs + meta.samplePosition * msPerSample;
+            ring.push (meta.data, meta.numBytes, startMs + meta.samplePosition * msPerSample);
         }
     }
 
@@ -59,20 +48,14 @@ namespace zdaw
         while (! threadShouldExit())
         {
             // The ring is in due order: send from its head while the head is due.
-            while (fifo.getNumReady() > 0)
+            while (const auto* entry = ring.head())
             {
-                int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-                fifo.prepareToRead (1, start1, size1, start2, size2);
-                if (size1 < 1)
-                    break;
-
-                const auto& entry = entries[(size_t) start1];
-                if (entry.dueMs > clock())
+                if (entry->ms > clock())
                     break;
 
                 if (sink)
-                    sink (juce::MidiMessage (entry.data, entry.size, entry.dueMs * 0.001));
-                fifo.finishedRead (1);
+                    sink (juce::MidiMessage (entry->data, entry->size, entry->ms * 0.001));
+                ring.popHead();
             }
 
             wait (pollIntervalMs);

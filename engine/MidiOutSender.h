@@ -1,10 +1,9 @@
 #pragma once
 
+#include "engine/ShortMidiRing.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include <array>
-#include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -37,19 +36,12 @@ namespace zdaw
         // position at sampleRate. What does not fit in the ring is dropped and counted.
         void sendBlockOfMessages (const juce::MidiBuffer& buffer, double startMs, double sampleRate) noexcept;
 
-        int droppedMessages() const noexcept { return dropped.load (std::memory_order_relaxed); }
+        int droppedMessages() const noexcept { return ring.droppedMessages(); }
 
         // How often the sending thread looks for due messages.
         static constexpr int pollIntervalMs = 1;
 
     private:
-        struct Entry
-        {
-            uint8_t data[3] {};
-            uint8_t size = 0;
-            double dueMs = 0.0;
-        };
-
         void run() override;
 
         std::unique_ptr<juce::MidiOutput> device;
@@ -57,9 +49,7 @@ namespace zdaw
         Sink sink;
         Clock clock;
 
-        juce::AbstractFifo fifo { capacity + 1 };   // a fifo holds one less than its size
-        std::array<Entry, (size_t) capacity + 1> entries {};
-        std::atomic<int> dropped { 0 };
+        ShortMidiRing<capacity> ring;   // times are when each message is due
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiOutSender)
     };
