@@ -1,25 +1,12 @@
 #include "instrument/PluginProcessor.h"
+#include "tests/instrument/HostPlayHead.h"
 #include "tests/support/TempHome.h"
 
 namespace
 {
     using zavo::SongBlock;
 
-    // A host transport at a set beat, 120 BPM.
-    struct HostPlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (120.0);
-            info.setPpqPosition (ppq);
-            info.setIsPlaying (isPlaying);
-            return info;
-        }
-
-        double ppq = 0.0;
-        bool isPlaying = false;
-    };
+    using ztest::HostPlayHead;
 
     // A prepared instrument whose song is blocks of 2, 1 and 3 bars (beats 0, 8, 12, 24), built
     // through the song page's operations.

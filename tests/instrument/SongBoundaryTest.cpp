@@ -1,21 +1,13 @@
 #include "instrument/PluginProcessor.h"
+#include "tests/instrument/HostPlayHead.h"
 #include "tests/support/TempHome.h"
 
 namespace
 {
     // A host transport that plays from a given beat at 120 BPM.
-    struct HostAt : juce::AudioPlayHead
+    struct HostAt : ztest::HostPlayHead
     {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (120.0);
-            info.setPpqPosition (ppq);
-            info.setIsPlaying (true);
-            return info;
-        }
-
-        double ppq = 0.0;
+        HostAt() { isPlaying = true; }
     };
 
     // A drum track's song as the workstation writes it: one bar of a pattern with the kick on
