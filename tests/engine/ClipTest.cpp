@@ -1,4 +1,5 @@
 #include "engine/Clip.h"
+#include "tests/engine/TestClips.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +8,7 @@ using zdaw::Note;
 
 namespace
 {
-    Clip noteClip (int start, int len, std::vector<Note> notes)
-    {
-        Clip clip;
-        clip.start = start;
-        clip.len = len;
-        clip.noteClip = true;
-        clip.notes = std::move (notes);
-        return clip;
-    }
+    using ztest::noteClip;
 
     Clip audioClip (int start, bool fit)
     {

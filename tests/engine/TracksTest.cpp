@@ -1,4 +1,5 @@
 #include "tests/engine/EngineFixture.h"
+#include "tests/engine/TestClips.h"
 
 #include <sys/stat.h>
 
@@ -8,15 +9,7 @@ using zdaw::Track;
 
 namespace
 {
-    Clip noteClip (int start, int len, std::vector<Note> notes)
-    {
-        Clip clip;
-        clip.start = start;
-        clip.len = len;
-        clip.noteClip = true;
-        clip.notes = std::move (notes);
-        return clip;
-    }
+    using ztest::noteClip;
 
     juce::File writeWav (const juce::File& file, int numSamples)
     {
