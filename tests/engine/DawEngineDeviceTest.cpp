@@ -32,15 +32,6 @@ namespace
 
         juce::File pluginFolder() const { return tempHome.home().getChildFile ("vst3"); }
 
-        juce::PluginDescription scanned (const juce::String& name)
-        {
-            for (const auto& d : engine.knownPlugins.getTypes())
-                if (d.name == name)
-                    return d;
-            ADD_FAILURE() << "not scanned: " << name;
-            return {};
-        }
-
         void scanTestPlugins()
         {
             TestPlugins::copyInto (TestPlugins::gain(), pluginFolder());

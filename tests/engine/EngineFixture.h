@@ -37,6 +37,16 @@ namespace ztest
             return ref;
         }
 
+        // The engine's known plug-in of that name (a test failure when the scan did not find it).
+        juce::PluginDescription scanned (const juce::String& name)
+        {
+            for (const auto& d : engine.knownPlugins.getTypes())
+                if (d.name == name)
+                    return d;
+            ADD_FAILURE() << "not scanned: " << name;
+            return {};
+        }
+
         juce::StringArray trackNames() const
         {
             juce::StringArray names;

@@ -15,15 +15,6 @@ namespace
     class EngineLockIoTest : public ztest::EngineTest
     {
     protected:
-        juce::PluginDescription scanned (const juce::String& name)
-        {
-            for (const auto& d : engine.knownPlugins.getTypes())
-                if (d.name == name)
-                    return d;
-            ADD_FAILURE() << "not scanned: " << name;
-            return {};
-        }
-
         juce::File writeWav (const juce::String& name)
         {
             const auto file = tempHome.home().getChildFile ("Muziek").getChildFile (name);
