@@ -6,6 +6,7 @@
 // off, all measured in the same process.
 
 #include "engine/DawEngine.h"
+#include "bench/BenchSample.h"
 #include "bench/BenchUtil.h"
 
 #include <cstdio>
@@ -38,14 +39,7 @@ namespace
         engine.bpm = 150.0;
         engine.playheadPlaying = true;
 
-        auto sample = std::make_shared<zdaw::Sample>();
-        sample->buffer.setSize (2, (int) rate * 8);
-        juce::Random random (7);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < sample->buffer.getNumSamples(); ++i)
-                sample->buffer.setSample (c, i, random.nextFloat() * 0.2f - 0.1f);
-        sample->rate = 44100.0;
-        sample->seconds = sample->buffer.getNumSamples() / 44100.0;
+        const auto sample = zbench::noiseSample (rate);
 
         for (int i = 0; i < 16; ++i)
         {

@@ -6,6 +6,7 @@
 
 #include "engine/DawEngine.h"
 #include "tests/support/StubAudioDevice.h"
+#include "bench/BenchSample.h"
 #include "bench/BenchUtil.h"
 
 #include <cstdio>
@@ -32,14 +33,7 @@ namespace
 
     void buildProject (zdaw::DawEngine& engine)
     {
-        auto sample = std::make_shared<zdaw::Sample>();
-        sample->buffer.setSize (2, (int) rate * 8);
-        juce::Random random (7);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < sample->buffer.getNumSamples(); ++i)
-                sample->buffer.setSample (c, i, random.nextFloat() * 0.2f - 0.1f);
-        sample->rate = 44100.0;
-        sample->seconds = sample->buffer.getNumSamples() / 44100.0;
+        const auto sample = zbench::noiseSample (rate);
 
         const int kinds[] = { 0, 0, 0, 0, 1, 1, 1, 1, 3, 3, 3, 3, 2, 2, 2, 2 };
         for (int kind : kinds)
