@@ -7,7 +7,7 @@
 // Run: scripts/bench instrument_tracks
 
 #include "engine/DawEngine.h"
-#include "tests/support/StubAudioDevice.h"
+#include "bench/BenchEngine.h"
 #include "bench/BenchUtil.h"
 
 #include <cstdio>
@@ -51,15 +51,7 @@ namespace
 
     void startEngine (zdaw::DawEngine& engine)
     {
-        ztest::StubAudioDevice device ("Bench", "Bench", rate, block);
-        engine.audioDeviceAboutToStart (&device);
-        engine.idleStop = false;
-        engine.bpm = tempo;
-        engine.loop = true;
-        engine.loopStart = 0;
-        engine.loopEnd = bars;
-        engine.position = 0.0;
-        engine.playing = true;
+        zbench::startLooping (engine, rate, block, tempo, bars);
     }
 
     // Best time of one callback over two runs of 4 s of audio.

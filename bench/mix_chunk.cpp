@@ -6,7 +6,7 @@
 // off, all measured in the same process.
 
 #include "engine/DawEngine.h"
-#include "bench/BenchSample.h"
+#include "bench/BenchEngine.h"
 #include "bench/BenchUtil.h"
 
 #include <cstdio>

@@ -5,8 +5,7 @@
 // baseline of the same callback on an empty project in the same process.
 
 #include "engine/DawEngine.h"
-#include "tests/support/StubAudioDevice.h"
-#include "bench/BenchSample.h"
+#include "bench/BenchEngine.h"
 #include "bench/BenchUtil.h"
 
 #include <cstdio>
@@ -77,18 +76,10 @@ namespace
         if (withTracks)
             buildProject (engine);
 
-        ztest::StubAudioDevice device ("Bench", "Bench", rate, block);
-        engine.audioDeviceAboutToStart (&device);
-        engine.idleStop = false;
-        engine.bpm = 150.0;
-        engine.loop = true;
-        engine.loopStart = 0;
-        engine.loopEnd = 16;
-        engine.position = 0.0;
+        zbench::startLooping (engine, rate, block, 150.0, 16);
         engine.metronome = true;
         engine.clockOut = true;
         engine.masterLive = mastering;
-        engine.playing = true;
 
         std::vector<float> left ((size_t) block), right ((size_t) block);
         float* outs[] = { left.data(), right.data() };

@@ -1,11 +1,27 @@
 #pragma once
 
-#include "engine/Sample.h"
+#include "engine/DawEngine.h"
+#include "tests/support/StubAudioDevice.h"
 
 #include <memory>
 
 namespace zbench
 {
+    // Starts the engine on a stand-in device of that rate and block size and sets it playing
+    // from bar 0 in a loop of `bars` bars at `bpm`, without the idle stop.
+    inline void startLooping (zdaw::DawEngine& engine, double rate, int block, double bpm, int bars)
+    {
+        ztest::StubAudioDevice device ("Bench", "Bench", rate, block);
+        engine.audioDeviceAboutToStart (&device);
+        engine.idleStop = false;
+        engine.bpm = bpm;
+        engine.loop = true;
+        engine.loopStart = 0;
+        engine.loopEnd = bars;
+        engine.position = 0.0;
+        engine.playing = true;
+    }
+
     // Eight seconds (at `rate`) of quiet stereo noise, stored as a 44.1 kHz sample, for the
     // audio tracks of the engine benchmarks.
     inline std::shared_ptr<zdaw::Sample> noiseSample (double rate)
