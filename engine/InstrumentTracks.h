@@ -2,7 +2,7 @@
 
 #include "engine/Clip.h"
 #include "instrument/SongBlock.h"
-#include "instrument/ZavoVSTProcessor.h"
+#include "instrument/PluginProcessor.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include "engine/PlayNote.h"
 #include "engine/dsp/ChannelStrip.h"
 #include "engine/dsp/KickSynth.h"
-#include "instrument/ZavoVSTProcessor.h"
+#include "instrument/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
