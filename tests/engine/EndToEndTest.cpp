@@ -1,4 +1,5 @@
 #include "tests/engine/CallbackFixture.h"
+#include "tests/engine/TestClips.h"
 #include "tests/engine/JackServer.h"
 
 using zdaw::Clip;
@@ -10,14 +11,7 @@ namespace
     constexpr double tempo = 120.0;
     constexpr int samplesPerBar = 96000; // four beats at 120 BPM and 48 kHz
 
-    Clip patternClip (int start, int len, int slot)
-    {
-        Clip clip;
-        clip.start = start;
-        clip.len = len;
-        clip.slot = slot;
-        return clip;
-    }
+    using ztest::patternClip;
 
     Clip beatNotes (int start, int len, int pitch, double length)
     {

@@ -1,6 +1,7 @@
 #include "engine/InstrumentTracks.h"
 #include "instrument/PatternText.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/engine/TestClips.h"
 
 using zavo::SongBlock;
 using zdaw::Clip;
@@ -9,14 +10,7 @@ using zdaw::Track;
 
 namespace
 {
-    Clip patternClip (int start, int len, int slot)
-    {
-        Clip clip;
-        clip.start = start;
-        clip.len = len;
-        clip.slot = slot;
-        return clip;
-    }
+    using ztest::patternClip;
 
     Clip noteClip (int start, int len)
     {

@@ -7,6 +7,16 @@
 
 namespace ztest
 {
+    // A pattern clip of len bars from bar start, playing the instrument's pattern slot.
+    inline zdaw::Clip patternClip (int start, int len, int slot)
+    {
+        zdaw::Clip clip;
+        clip.start = start;
+        clip.len = len;
+        clip.slot = slot;
+        return clip;
+    }
+
     // A note clip of len bars from bar start.
     inline zdaw::Clip noteClip (int start, int len, std::vector<zdaw::Note> notes)
     {
