@@ -24,6 +24,14 @@ namespace zdsp
         Comb combsL[8], combsR[8];
         AllPass allPassL[4], allPassR[4];
 
+        // True while every line and comb state holds zero: a silent input then leaves it silent,
+        // so process only moves the positions on. zeroRun counts the samples in a row in which
+        // nothing but zeros went into the lines; once it covers the longest line the state is
+        // silent again.
+        bool quiet = true;
+        int zeroRun = 0;
+        int longestLine = 1;
+
         // Sizes every line for the rate (the classic tunings at 44100 Hz, scaled) and clears it.
         void prepare (float sampleRate);
 

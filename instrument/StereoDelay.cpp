@@ -17,6 +17,8 @@ namespace zdsp
         writeL = writeR = 0;
         delay = 0.0f;
         toneL = toneR = dcL = dcR = 0.0f;
+        quiet = true;
+        zeroRun = 0;
     }
 
     void StereoDelay::reset() noexcept
@@ -25,6 +27,8 @@ namespace zdsp
         std::fill (bufR.begin(), bufR.end(), 0.0f);
         toneL = toneR = dcL = dcR = 0.0f;
         delay = 0.0f;
+        quiet = true;
+        zeroRun = 0;
     }
 
     void StereoDelay::process (float& left, float& right, float seconds, float feedback, float tone,
@@ -39,6 +43,26 @@ namespace zdsp
         else
             delay += (target - delay) * 0.0005f;
 
+        // Keep a sample that is not finite out of the loop, where it would circulate for good.
+        const float inL = std::isfinite (left) ? left : 0.0f;
+        const float inR = std::isfinite (right) ? right : 0.0f;
+
+        if (quiet)
+        {
+            if (inL == 0.0f && inR == 0.0f)
+            {
+                // Both lines read zero: no echo, and zeros go back in.
+                if (++writeL >= static_cast<int> (bufL.size()))
+                    writeL = 0;
+                if (++writeR >= static_cast<int> (bufR.size()))
+                    writeR = 0;
+                left += 0.0f;
+                right += 0.0f;
+                return;
+            }
+            quiet = false;
+        }
+
         const float readL = EffectMath::readLine (bufL, writeL, delay);
         const float readR = EffectMath::readLine (bufR, writeR, delay);
 
@@ -49,20 +73,15 @@ namespace zdsp
         const float fbL = EffectMath::sat ((toneL - dcL) * feedback);
         const float fbR = EffectMath::sat ((toneR - dcR) * feedback);
 
-        // Keep a sample that is not finite out of the loop, where it would circulate for good.
-        const float inL = std::isfinite (left) ? left : 0.0f;
-        const float inR = std::isfinite (right) ? right : 0.0f;
-
-        if (pingPong)
-        {
-            bufL[static_cast<size_t> (writeL)] = (inL + inR) * 0.5f + fbR;
-            bufR[static_cast<size_t> (writeR)] = fbL;
-        }
-        else
-        {
-            bufL[static_cast<size_t> (writeL)] = inL + fbL;
-            bufR[static_cast<size_t> (writeR)] = inR + fbR;
-        }
+        const float wL = pingPong ? (inL + inR) * 0.5f + fbR : inL + fbL;
+        const float wR = pingPong ? fbL : inR + fbR;
+        bufL[static_cast<size_t> (writeL)] = wL;
+        bufR[static_cast<size_t> (writeR)] = wR;
+        const bool written = wL != 0.0f || wR != 0.0f || toneL != 0.0f || toneR != 0.0f || dcL != 0.0f
+                             || dcR != 0.0f;
+        zeroRun = written ? 0 : zeroRun + 1;
+        if (zeroRun >= static_cast<int> (std::max (bufL.size(), bufR.size())))
+            quiet = true;
         if (++writeL >= static_cast<int> (bufL.size()))
             writeL = 0;
         if (++writeR >= static_cast<int> (bufR.size()))

@@ -17,6 +17,13 @@ namespace zdsp
         float toneL = 0.0f, toneR = 0.0f;
         float dcL = 0.0f, dcR = 0.0f;
 
+        // True while both lines and the feedback states hold zero: a silent input then leaves it
+        // silent, so process only smooths the time and moves the write indices on. zeroRun counts
+        // the samples in a row in which only zeros were written; once it covers the line the
+        // state is silent again.
+        bool quiet = true;
+        int zeroRun = 0;
+
         // Sizes both lines for 4.1 seconds at the rate and clears everything.
         void prepare (float sampleRate);
 

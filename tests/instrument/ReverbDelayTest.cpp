@@ -201,3 +201,63 @@ TEST (StereoDelay, FullFeedbackStaysBounded)
     unprepared.process (l, r, 0.1f, 0.5f, 1.0f, false, 1.0f);
     EXPECT_EQ (l, 0.5f);
 }
+
+// A reverb or delay that has gone silent skips its lines; what it plays afterwards must match a
+// fresh one sample for sample, and a tail must still ring out once the input stops.
+TEST (SilentEffects, SkipAfterSilenceMatchesAFreshEffect)
+{
+    auto burst = [] (int i) { return i < 2000 ? std::sin (0.05f * static_cast<float> (i)) * 0.6f : 0.0f; };
+
+    for (const int idle : { 0, 1, 777, 300000 })
+    {
+        zdsp::Reverb fresh, idled;
+        zdsp::StereoDelay freshDelay, idledDelay;
+        fresh.prepare (48000.0f);
+        idled.prepare (48000.0f);
+        freshDelay.prepare (48000.0f);
+        idledDelay.prepare (48000.0f);
+        for (int i = 0; i < idle; ++i)
+        {
+            float l = 0.0f, r = 0.0f;
+            idled.process (l, r, 0.8f, 0.3f, 1.0f, 1.0f);
+            idledDelay.process (l, r, 0.25f, 0.6f, 0.5f, true, 1.0f);
+            ASSERT_EQ (l, 0.0f);
+        }
+
+        bool tail = false;
+        for (int i = 0; i < 30000; ++i)
+        {
+            float a = burst (i), b = 0.5f * burst (i), c = a, d = b;
+            fresh.process (a, b, 0.8f, 0.3f, 1.0f, 0.7f);
+            freshDelay.process (a, b, 0.25f, 0.6f, 0.5f, true, 0.5f);
+            idled.process (c, d, 0.8f, 0.3f, 1.0f, 0.7f);
+            idledDelay.process (c, d, 0.25f, 0.6f, 0.5f, true, 0.5f);
+            ASSERT_EQ (a, c) << "idle " << idle << " sample " << i;
+            ASSERT_EQ (b, d) << "idle " << idle << " sample " << i;
+            tail = tail || (i > 25000 && a != 0.0f);
+        }
+        EXPECT_TRUE (tail);
+        EXPECT_FALSE (idled.quiet);
+        EXPECT_FALSE (idledDelay.quiet);
+    }
+}
+
+// Once every line has been refilled with zeros the effects count as silent again.
+TEST (SilentEffects, BecomeQuietOnlyWhenTheLinesHoldZeros)
+{
+    zdsp::Reverb reverb;
+    zdsp::StereoDelay delay;
+    reverb.prepare (48000.0f);
+    delay.prepare (48000.0f);
+    float l = 0.5f, r = 0.5f;
+    reverb.process (l, r, 0.0f, 0.0f, 1.0f, 1.0f);
+    l = r = 0.5f;
+    delay.process (l, r, 0.01f, 0.0f, 1.0f, false, 1.0f);
+    EXPECT_FALSE (reverb.quiet);
+    EXPECT_FALSE (delay.quiet);
+
+    reverb.reset();
+    delay.reset();
+    EXPECT_TRUE (reverb.quiet);
+    EXPECT_TRUE (delay.quiet);
+}
