@@ -1,0 +1,360 @@
+#include "instrument/DrumPattern.h"
+#include "instrument/Gift.h"
+#include "instrument/MidiLearn.h"
+#include "instrument/PatternText.h"
+#include "instrument/PluginProcessor.h"
+#include "instrument/Song.h"
+#include "tests/instrument/InstrumentTreeHost.h"
+#include "tests/support/Mutations.h"
+#include "tests/support/SmallAudio.h"
+#include "tests/support/TempHome.h"
+
+#include <cmath>
+
+// Every reader of outside input in the instrument, fed seeded malformed variants of a valid
+// sample: nothing may crash, nothing non-finite may reach the state, and a refused input
+// leaves the previous state as it was.
+namespace
+{
+    // Every parameter of the tree holds a finite value inside its range.
+    void expectTreeSane (juce::AudioProcessorValueTreeState& tree, juce::AudioProcessor& owner, const juce::String& what)
+    {
+        for (auto* p : owner.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+            if (ranged == nullptr)
+                continue;
+            const float plain = tree.getRawParameterValue (ranged->paramID)->load();
+            const auto range = ranged->getNormalisableRange();
+            ASSERT_TRUE (std::isfinite (plain)) << ranged->paramID << " after " << what;
+            ASSERT_GE (plain, range.start) << ranged->paramID << " after " << what;
+            ASSERT_LE (plain, range.end) << ranged->paramID << " after " << what;
+        }
+    }
+
+    void expectSongSane (zavo::Song& song, const juce::String& what)
+    {
+        const juce::SpinLock::ScopedLockType sl (song.lock);
+        ASSERT_GE (song.blocks.size(), (size_t) 1) << what;
+        ASSERT_LE (song.blocks.size(), (size_t) zavo::Song::maxBlocks) << what;
+        for (const auto& b : song.blocks)
+        {
+            ASSERT_TRUE (b == zavo::Song::clampBlock (b)) << what;
+        }
+        ASSERT_LE (song.lanes.size(), (size_t) zavo::Song::maxLanes) << what;
+    }
+
+    juce::String shortened (const juce::String& s) { return s.substring (0, 80).quoted(); }
+
+    class InstrumentMalformedInput : public ztest::TempHomeTest
+    {
+    protected:
+        std::unique_ptr<ZavoVSTProcessor> proc = std::make_unique<ZavoVSTProcessor>();
+
+        void set (const juce::String& id, float value)
+        {
+            auto* param = proc->apvts.getParameter (id);
+            param->setValueNotifyingHost (param->convertTo0to1 (value));
+        }
+
+        // A state that differs from a new instrument's in several places.
+        void makeDistinctive()
+        {
+            set ("f_cutoff", 900.0f);
+            set ("seq_len", 7.0f);
+            proc->programs.presetName = "Mijn klank";
+            proc->clockBpm = 141.5f;
+            zavo::applySlot (proc->apvts, "0 12as . 3 . . 5s . . . . . . . 7a . L12");
+        }
+
+        juce::String stateText() { return proc->createStateXml()->toString(); }
+
+        void expectSane (const juce::String& what)
+        {
+            expectTreeSane (proc->apvts, *proc, what);
+            ASSERT_TRUE (std::isfinite (proc->clockBpm.load())) << what;
+            ASSERT_GT (proc->clockBpm.load(), 0.0f) << what;
+            expectSongSane (proc->song, what);
+        }
+    };
+}
+
+TEST_F (InstrumentMalformedInput, BrokenStateXmlNeverPoisonsTheInstrument)
+{
+    makeDistinctive();
+    const auto sample = stateText();
+    const auto variants = ztest::Mutations::ofText (sample, 11, 250);
+
+    for (const auto& text : variants)
+    {
+        const auto xml = juce::parseXML (text);
+        if (xml == nullptr)
+            continue;
+        const auto before = stateText();
+        const bool applied = proc->applyStateXml (*xml);
+        expectSane (shortened (text));
+        if (! applied)
+        {
+            ASSERT_EQ (stateText(), before) << shortened (text);
+        }
+    }
+}
+
+TEST_F (InstrumentMalformedInput, BrokenBinaryStateIsIgnoredOrReadSafely)
+{
+    makeDistinctive();
+    juce::MemoryBlock sample;
+    proc->getStateInformation (sample);
+    ASSERT_GT (sample.getSize(), 8u);
+
+    for (const auto& bytes : ztest::Mutations::ofBytes (sample, 12, 250))
+    {
+        const auto before = stateText();
+        const bool parses = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize()) != nullptr;
+        proc->setStateInformation (bytes.getData(), (int) bytes.getSize());
+        expectSane ("binary of " + juce::String ((int) bytes.getSize()) + " bytes");
+        if (! parses)
+        {
+            ASSERT_EQ (stateText(), before);
+        }
+    }
+    proc->setStateInformation (nullptr, 100);
+    expectSane ("null state");
+}
+
+TEST_F (InstrumentMalformedInput, BrokenPresetsAndPresetFilesLoseNothing)
+{
+    makeDistinctive();
+    const auto sample = stateText();
+    const auto file = tempHome.home().getChildFile ("broken.zvp");
+
+    int round = 0;
+    for (const auto& text : ztest::Mutations::ofText (sample, 13, 200))
+    {
+        const auto before = stateText();
+        if ((++round % 2) == 0)
+        {
+            if (const auto xml = juce::parseXML (text))
+                if (! proc->loadPresetXml (*xml, "Kapot"))
+                {
+                    ASSERT_EQ (stateText(), before) << shortened (text);
+                }
+        }
+        else
+        {
+            ASSERT_TRUE (file.replaceWithText (text));
+            juce::String error;
+            if (! proc->loadUserPreset (file, error))
+            {
+                ASSERT_EQ (stateText(), before) << shortened (text);
+                ASSERT_TRUE (error.isNotEmpty()) << shortened (text);
+            }
+        }
+        expectSane (shortened (text));
+    }
+}
+
+TEST_F (InstrumentMalformedInput, BrokenReferenceFilesKeepTheLoadedTrack)
+{
+    const auto good = tempHome.home().getChildFile ("good.wav");
+    ASSERT_TRUE (good.replaceWithData (ztest::smallAudioFile ("wav", 44100).getData(), ztest::smallAudioFile ("wav", 44100).getSize()));
+    ASSERT_TRUE (proc->loadReference (good).isEmpty());
+    const auto name = proc->refName;
+    const auto frames = proc->refBuffer.getNumSamples();
+
+    int n = 0;
+    for (const juce::String format : { "wav", "aiff", "flac" })
+    {
+        const auto sample = ztest::smallAudioFile (format, 400);
+        ASSERT_GT (sample.getSize(), 0u) << format;
+        const auto variants = ztest::Mutations::ofBytes (sample, 14, 60);
+        for (size_t i = 0; i < variants.size(); i += 3)
+        {
+            const auto file = tempHome.home().getChildFile ("broken" + juce::String (n++) + "." + format);
+            ASSERT_TRUE (file.replaceWithData (variants[i].getData(), variants[i].getSize()));
+            const auto error = proc->loadReference (file);
+            if (error.isNotEmpty())
+            {
+                ASSERT_EQ (proc->refName, name) << file.getFileName();
+                ASSERT_EQ (proc->refBuffer.getNumSamples(), frames) << file.getFileName();
+                continue;
+            }
+            for (int ch = 0; ch < proc->refBuffer.getNumChannels(); ++ch)
+                for (int s = 0; s < proc->refBuffer.getNumSamples(); ++s)
+                    ASSERT_TRUE (std::isfinite (proc->refBuffer.getSample (ch, s))) << file.getFileName();
+            ASSERT_TRUE (proc->loadReference (good).isEmpty());
+        }
+    }
+}
+
+//==============================================================================
+namespace
+{
+    class InstrumentTextMalformedInput : public ztest::InstrumentTreeTest
+    {
+    };
+}
+
+TEST_F (InstrumentTextMalformedInput, PatternAndSlotTextsReadSafely)
+{
+    const juce::String sample ("0 12as . 3 . -5 5s . . 24 . . . . 7a . L12");
+    for (const auto& text : ztest::Mutations::ofText (sample, 21, 300))
+    {
+        const auto slot = zavo::parseSynthSlot (text);
+        ASSERT_GE (slot.length, 1) << shortened (text);
+        ASSERT_LE (slot.length, 16) << shortened (text);
+        zavo::applySlot (tree, text);
+        expectTreeSane (tree, owner, shortened (text));
+        zavo::applyPattern (tree, text);
+        expectTreeSane (tree, owner, shortened (text));
+    }
+}
+
+TEST_F (InstrumentTextMalformedInput, DrumPatternTextsReadSafely)
+{
+    zavo::DrumPattern good;
+    for (int r = 0; r < zavo::DrumPattern::numRows; ++r)
+        good.set (r, (r * 5) % 16, true);
+    const auto sample = good.toString();
+
+    for (const auto& text : ztest::Mutations::ofText (sample, 22, 300))
+    {
+        zavo::DrumPattern p = good;
+        p.fromString (text);
+        ASSERT_EQ (p.toString().length(), sample.length()) << shortened (text);
+        zavo::DrumPattern again;
+        again.fromString (p.toString());
+        ASSERT_EQ (again, p) << shortened (text);
+    }
+}
+
+TEST_F (InstrumentTextMalformedInput, SongElementsReadSafely)
+{
+    zavo::Song song;
+    song.replaceBlocks ({ { 8, 2, 3 }, { 4, -1, 7 }, { 64, 0, 0 } }, song.synthCopies, song.drumCopies);
+    {
+        zavo::AutoLane lane;
+        ASSERT_TRUE (lane.bind ("f_cutoff", tree));
+        const juce::SpinLock::ScopedLockType sl (song.lock);
+        song.lanes.push_back (std::move (lane));
+    }
+    song.drawLane (0, 0.0, 4.0, 0.1f, 0.9f);
+    const auto sample = [&] { const juce::SpinLock::ScopedLockType sl (song.lock); return song.toXml()->toString(); }();
+
+    for (const auto& text : ztest::Mutations::ofText (sample, 23, 300))
+    {
+        const auto xml = juce::parseXML (text);
+        song.fromXml (xml.get(), tree);
+        expectSongSane (song, shortened (text));
+        const juce::SpinLock::ScopedLockType sl (song.lock);
+        for (const auto& lane : song.lanes)
+            for (const auto& point : lane.points)
+            {
+                ASSERT_TRUE (std::isfinite (point.beat)) << shortened (text);
+                ASSERT_TRUE (std::isfinite (point.value) && point.value >= 0.0f && point.value <= 1.0f) << shortened (text);
+            }
+    }
+}
+
+TEST_F (InstrumentTextMalformedInput, BrokenMidiLearnFilesBindOnlyValidControllers)
+{
+    ztest::TempHome home;
+    zavo::MidiLearn::Map map;
+    std::atomic<int32_t> target { -1 };
+    std::atomic<bool> changed { false };
+    zavo::MidiLearn learn (owner, map, target, changed);
+    for (auto& entry : map)
+        entry = -1;
+
+    const auto file = home.home().getChildFile ("midilearn.xml");
+    learn.startLearn ("f_cutoff");
+    zavo::MidiLearn::bindController (map, target, changed, 74, owner.getParameters().size());
+    learn.startLearn ("f_reso");
+    zavo::MidiLearn::bindController (map, target, changed, 71, owner.getParameters().size());
+    learn.save (file);
+    const auto sample = file.loadFileAsString();
+    ASSERT_TRUE (sample.contains ("f_cutoff"));
+
+    const int numParams = owner.getParameters().size();
+    for (const auto& text : ztest::Mutations::ofText (sample, 24, 300))
+    {
+        std::array<int32_t, 128> before {};
+        for (size_t i = 0; i < 128; ++i)
+            before[i] = map[i].load();
+        ASSERT_TRUE (file.replaceWithText (text));
+        learn.load (file);
+        bool changedAny = false;
+        for (size_t i = 0; i < 128; ++i)
+        {
+            const int v = map[i].load();
+            ASSERT_GE (v, -1) << shortened (text);
+            ASSERT_LT (v, numParams) << shortened (text);
+            changedAny = changedAny || v != before[i];
+        }
+        if (juce::parseXML (text) == nullptr)
+        {
+            ASSERT_FALSE (changedAny) << shortened (text);
+        }
+    }
+}
+
+TEST_F (InstrumentTextMalformedInput, BrokenGiftTrailersAndPayloadsGiveNoGift)
+{
+    ztest::TempHome home;
+    const auto source = home.home().getChildFile ("program");
+    juce::MemoryBlock body (3000);
+    body.fillWith (0x5a);
+    ASSERT_TRUE (source.replaceWithData (body.getData(), body.getSize()));
+
+    juce::MemoryBlock zip;
+    {
+        juce::ZipFile::Builder builder;
+        builder.addEntry (new juce::MemoryInputStream (juce::String ("<gift to=\"Anna\" from=\"Bram\" message=\"Hoi\"/>").toRawUTF8(), 44, true),
+                          0, "gift.xml", juce::Time::getCurrentTime());
+        juce::MemoryOutputStream out (zip, false);
+        builder.writeToStream (out, nullptr);
+    }
+    const auto target = home.home().getChildFile ("gifted");
+    ASSERT_TRUE (zavo::gift::writeWithPayload (source, target, zip));
+    juce::MemoryBlock sample;
+    ASSERT_TRUE (target.loadFileAsData (sample));
+
+    // The damage goes into the payload and trailer, where the reader looks.
+    const auto broken = home.home().getChildFile ("broken");
+    juce::Random random (31);
+    for (int i = 0; i < 300; ++i)
+    {
+        juce::MemoryBlock b (sample);
+        const auto tail = (int) (sample.getSize() - body.getSize());
+        auto* data = static_cast<uint8_t*> (b.getData());
+        const int count = 1 + random.nextInt (6);
+        for (int k = 0; k < count; ++k)
+            data[body.getSize() + (size_t) random.nextInt (tail)] = (uint8_t) random.nextInt (256);
+        if (i % 5 == 0)
+            b.setSize (b.getSize() - (size_t) random.nextInt (tail));
+        if (i % 7 == 0)
+        {
+            // A trailer that claims a huge or negative payload.
+            const juce::int64 lengths[] { -1, 0, (juce::int64) b.getSize(), std::numeric_limits<juce::int64>::max(),
+                                          std::numeric_limits<juce::int64>::min(), (juce::int64) b.getSize() - 16 };
+            const auto len = juce::ByteOrder::swapIfBigEndian (lengths[(size_t) random.nextInt (6)]);
+            std::memcpy (data + b.getSize() - 8, &len, 8);
+            std::memcpy (data + b.getSize() - 16, zavo::gift::magic, 8);
+        }
+        ASSERT_TRUE (broken.replaceWithData (b.getData(), b.getSize()));
+        juce::int64 payload = -7;
+        const auto clean = zavo::gift::cleanSize (broken, &payload);
+        ASSERT_GE (clean, 0);
+        ASSERT_LE (clean, (juce::int64) b.getSize());
+        if (payload != -7)
+        {
+            ASSERT_GT (payload, 0);
+            ASSERT_EQ (clean + payload + zavo::gift::trailerSize, (juce::int64) b.getSize());
+        }
+        const auto info = zavo::gift::read (broken);
+        if (! info.isGift)
+        {
+            ASSERT_TRUE (info.to.isEmpty() && info.from.isEmpty() && info.state == nullptr);
+        }
+    }
+}
