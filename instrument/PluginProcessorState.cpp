@@ -204,6 +204,17 @@ void ZavoVSTProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
+    // The state text must be whole UTF-8: the string functions that read it later walk past
+    // the end of a cut-off multi-byte character. Such a state is refused like any broken one.
+    const auto* bytes = static_cast<const char*> (data);
+    if (sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (bytes) == 0x21324356)
+    {
+        const auto stored = juce::ByteOrder::littleEndianInt (bytes + 4);
+        const auto textBytes = (int) juce::jmin ((juce::uint32) (sizeInBytes - 8), stored);
+        if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+            return;
+    }
+
     if (const auto xml = getXmlFromBinary (data, sizeInBytes))
         applyStateXml (*xml);
 }

@@ -118,6 +118,27 @@ TEST_F (InstrumentMalformedInput, BrokenBinaryStateIsIgnoredOrReadSafely)
             ASSERT_EQ (stateText(), before);
         }
     }
+    // Bytes that are not UTF-8 in the state text (a lead byte whose continuation is cut off)
+    // make the whole state refused: the string functions would read past their end.
+    for (const char* bad : { "\xc3", "\xf0\x9f", "\xff", "\xc3(" })
+    {
+        auto xml = proc->createStateXml();
+        xml->setAttribute ("presetName", "x");
+        juce::MemoryBlock good;
+        juce::AudioProcessor::copyXmlToBinary (*xml, good);
+        auto* raw = static_cast<char*> (good.getData());
+        const auto at = juce::String (raw + 8).indexOf ("presetName=\"x") + 12;
+        ASSERT_GT (at, 12);
+        juce::MemoryBlock broken (raw, (size_t) (8 + at));
+        broken.append (bad, std::strlen (bad));
+        broken.append (raw + 8 + at + 1, good.getSize() - (size_t) (8 + at + 1));
+        const auto length = (juce::uint32) (broken.getSize() - 9);
+        broken.copyFrom (&length, 4, 4);
+        const auto before = stateText();
+        proc->setStateInformation (broken.getData(), (int) broken.getSize());
+        ASSERT_EQ (stateText(), before) << bad;
+    }
+
     proc->setStateInformation (nullptr, 100);
     expectSane ("null state");
 }
