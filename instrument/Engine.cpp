@@ -29,6 +29,18 @@ namespace zavo
         }
 
         bool finite (float v) noexcept { return std::isfinite (v); }
+
+        // fn (x), computed again only when x differs from the last input.
+        template <typename Fn>
+        float cached (Engine::Cached& c, float x, Fn fn) noexcept
+        {
+            if (! (x == c.in))
+            {
+                c.in = x;
+                c.out = fn (x);
+            }
+            return c.out;
+        }
     }
 
     Engine::Engine()
@@ -329,8 +341,8 @@ namespace zavo
                             + driftOffset[0] * 0.25f * p.drift;
         const float note2 = common + 12.0f * p.o2Oct + p.o2Semi + 0.01f * p.o2Fine + 24.0f * modDest[5]
                             + driftOffset[1] * 0.25f * p.drift;
-        const float f1 = noteToHz (note1);
-        const float f2 = noteToHz (note2);
+        const float f1 = cached (hz1, note1, noteToHz);
+        const float f2 = cached (hz2, note2, noteToHz);
         const float inc1 = f1 / osRate;
         const float inc2 = f2 / osRate;
         freqHz = f1;
@@ -348,7 +360,7 @@ namespace zavo
         // Filter
         const float octaves = p.liveCutoff + 6.0f * e1 * p.envAmt + 2.5f * accentEnv * p.accent
                               + (pitch - 60.0f) * p.keyTrack * (1.0f / 12.0f) + 4.0f * modDest[1];
-        const float fc = VoiceMath::clamp (std::max (1.0f, p.cutoff) * std::exp2 (octaves), 15.0f, 20000.0f);
+        const float fc = VoiceMath::clamp (std::max (1.0f, p.cutoff) * cached (cutoffOctaves, octaves, [] (float o) { return std::exp2 (o); }), 15.0f, 20000.0f);
         const float res = VoiceMath::clamp (p.reso + modDest[2], 0.0f, 1.0f);
         float driveGain = 9.0f * p.drive + 1.0f;
         if (modDest[13] != 0.0f)

@@ -103,6 +103,14 @@ namespace zavo
         float freqHz = 110.0f;
         zdsp::RelaxedAtomic<float> displayFreq { 110.0f };
 
+        // One input and result of each per-sample exponential, reused while the input stays put
+        // (a held note, a settled envelope).
+        struct Cached
+        {
+            float in = -1.0e30f, out = 0.0f;
+        };
+        Cached hz1, hz2, cutoffOctaves;
+
         // Oscillators
         zdsp::Osc osc1, osc2;
         std::array<zdsp::Osc, 6> uni1 {}, uni2 {};

@@ -9,6 +9,7 @@ namespace zdsp
     {
         osRate = newOsRate;
         fbCoef = 1.0f - std::exp (-879.646f / osRate); // 140 Hz
+        setType = -1;
         reset();
     }
 
@@ -22,6 +23,13 @@ namespace zdsp
 
     void VoiceFilter::setup (int filterType, float cutoffHz, float resonance, float drive) noexcept
     {
+        if (filterType == setType && cutoffHz == setCutoff && resonance == setResonance && drive == setDrive)
+            return;
+        setType = filterType;
+        setCutoff = cutoffHz;
+        setResonance = resonance;
+        setDrive = drive;
+
         type = (filterType >= ladder24 && filterType <= svfHighPass) ? filterType : acid;
         const float angle = cutoffHz < 15.0f ? 15.0f * VoiceMath::pi / osRate
                                              : VoiceMath::pi * std::min (cutoffHz, 0.42f * osRate) / osRate;

@@ -32,6 +32,10 @@ namespace zdsp
         float k = 0.0f, outGain = 1.0f, driveGain = 1.0f, damp = 2.0f;
         float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
 
+        // The last design's arguments: setup returns at once when they come again.
+        int setType = -1;
+        float setCutoff = 0.0f, setResonance = 0.0f, setDrive = 0.0f;
+
         // Takes a new oversampled rate: redesigns the feedback low-pass and clears the states.
         void setRate (float newOsRate) noexcept;
 
