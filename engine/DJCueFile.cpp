@@ -37,7 +37,10 @@ namespace zdaw
         if (! zplat::isRegularFile (file) || file.getSize() > maxBytes)
             return {};
 
-        return parse (file.loadFileAsString());
+        juce::String text;
+        if (! zplat::readUtf8File (file, text))
+            return {};
+        return parse (text);
     }
 
     DJCueFile DJCueFile::parse (const juce::String& json)

@@ -1,5 +1,6 @@
 #include "instrument/MidiLearn.h"
 #include "instrument/EventLog.h"
+#include "platform/Files.h"
 
 namespace zavo
 {
@@ -53,7 +54,7 @@ namespace zavo
         if (! file.existsAsFile())
             return;
 
-        const auto xml = juce::parseXML (file);
+        const auto xml = zplat::parseXmlFile (file);
         if (xml == nullptr)
             return;
 
@@ -88,7 +89,7 @@ namespace zavo
 
         if (! forgetAll && file.existsAsFile())
         {
-            if (const auto stored = juce::parseXML (file))
+            if (const auto stored = zplat::parseXmlFile (file))
             {
                 for (auto* child : stored->getChildWithTagNameIterator ("map"))
                 {

@@ -58,7 +58,7 @@ namespace zavo
                 return {};
             }
 
-            auto xml = juce::parseXML (file);
+            auto xml = zplat::parseXmlFile (file);
             if (xml == nullptr)
                 error = "Preset file is not readable XML: " + file.getFileName();
             return xml;

@@ -17,6 +17,15 @@ namespace zplat
     // argument, never through a shell, so no part of it can run as a command.
     bool openInShell (const juce::String& fileOrUrl);
 
+    // Reads a whole text file. False, leaving text empty, when the file cannot be read or is
+    // not valid UTF-8: the framework's string functions walk past the end of a cut-off
+    // multi-byte character, so damaged text must never reach them.
+    bool readUtf8File (const juce::File& file, juce::String& text);
+
+    // The document element of an XML file read through readUtf8File; null when unreadable,
+    // not UTF-8 or not XML.
+    std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file);
+
     // Writes text to a sibling temporary file and moves it over the target, so a reader
     // never sees a half-written file and a failed write leaves the old one in place.
     bool replaceFileAtomically (const juce::File& target, const juce::String& text);

@@ -51,7 +51,7 @@ namespace zdaw
         // Only a regular file of sane size is read: a FIFO or device would block the message thread.
         if (zplat::isRegularFile (source) && source.getSize() <= maxMapFileBytes)
         {
-            if (auto xml = juce::parseXML (source))
+            if (auto xml = zplat::parseXmlFile (source))
             {
                 parsed = true;
                 for (auto* b : xml->getChildWithTagNameIterator ("B"))

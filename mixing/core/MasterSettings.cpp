@@ -1,5 +1,6 @@
 #include "mixing/core/MasterSettings.h"
 #include "mixing/core/MasterProfile.h"
+#include "platform/Files.h"
 
 namespace zdaw
 {
@@ -78,7 +79,10 @@ namespace zdaw
 
         // The framework's parser accepts a document cut off inside its element; such a file
         // is a broken write, not settings.
-        const auto text = file.loadFileAsString().trimEnd();
+        juce::String text;
+        if (! zplat::readUtf8File (file, text))
+            return false;
+        text = text.trimEnd();
         if (! text.endsWithChar ('>'))
             return false;
 

@@ -379,3 +379,27 @@ TEST_F (InstrumentTextMalformedInput, BrokenGiftTrailersAndPayloadsGiveNoGift)
         }
     }
 }
+
+TEST_F (InstrumentMalformedInput, FilesThatAreNotUtf8AreRefusedWhole)
+{
+    // Cut-off multi-byte characters inside otherwise good files: the readers refuse the file
+    // instead of handing the text to string functions that would read past its end.
+    makeDistinctive();
+    const auto before = stateText();
+    const auto good = proc->createStateXml()->toString();
+    const auto at = good.indexOf ("presetName=\"") + 12;
+    ASSERT_GT (at, 12);
+    const auto file = tempHome.home().getChildFile ("kapot.zvp");
+    for (const char* bad : { "\xc3", "\xf0\x9f", "\xff", "\xc3(" })
+    {
+        juce::MemoryOutputStream out;
+        out << good.substring (0, at);
+        out.write (bad, std::strlen (bad));
+        out << good.substring (at);
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+        juce::String error;
+        ASSERT_FALSE (proc->loadUserPreset (file, error)) << bad;
+        ASSERT_TRUE (error.isNotEmpty());
+        ASSERT_EQ (stateText(), before) << bad;
+    }
+}
