@@ -71,8 +71,8 @@ namespace zdaw
         const auto last = folder().getChildFile (lastMapFileName);
         juce::String lastName;
 
-        if (zplat::isRegularFile (last) && last.getSize() <= maxLastFileBytes)
-            lastName = last.loadFileAsString().trim();
+        if (zplat::isRegularFile (last) && last.getSize() <= maxLastFileBytes && zplat::readUtf8File (last, lastName))
+            lastName = lastName.trim();
 
         load (lastName.isEmpty() ? juce::String (firstStartMapName) : lastName);
     }

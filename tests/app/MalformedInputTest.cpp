@@ -55,3 +55,17 @@ TEST_F (MidiMapMalformedInput, BrokenMapFilesGiveOnlySaneActions)
         ASSERT_TRUE (finite) << text.substring (0, 80).quoted();
     }
 }
+
+TEST_F (MidiMapMalformedInput, ALastMapNameThatIsNotUtf8FallsBackToTheFirstStartMap)
+{
+    const auto last = zdaw::MidiMap::folder().getChildFile ("laatste.txt");
+    for (const char* bad : { "Mijn\xc3", "\xf0\x9f", "\xff\xfe" })
+    {
+        ASSERT_TRUE (last.replaceWithData (bad, std::strlen (bad)));
+        map.loadLast();
+        EXPECT_EQ (map.name, "Denon SC LIVE") << bad;
+    }
+    ASSERT_TRUE (last.replaceWithText ("Mijn controller\n"));
+    map.loadLast();
+    EXPECT_EQ (map.name, "Mijn controller");
+}
