@@ -1,5 +1,7 @@
 #include "instrument/Gift.h"
 
+#include <cstring>
+
 namespace zavo::gift
 {
     juce::int64 cleanSize (const juce::File& file, juce::int64* payloadSize)
@@ -48,9 +50,34 @@ namespace zavo::gift
 
     namespace
     {
+        // Larger entries are not read: a small payload can claim or inflate to any size.
+        constexpr size_t maxEntryBytes = 32 << 20;
+
+        // An entry's bytes, up to maxEntryBytes; false when it is larger.
+        bool readEntry (juce::InputStream& stream, juce::MemoryBlock& bytes)
+        {
+            bytes.reset();
+            stream.readIntoMemoryBlock (bytes, (ssize_t) maxEntryBytes + 1);
+            return bytes.getSize() <= maxEntryBytes;
+        }
+
+        // The element of an XML entry; null when too large, not whole UTF-8 or not XML (the
+        // string functions would read past a cut-off multi-byte character).
+        std::unique_ptr<juce::XmlElement> readXmlEntry (juce::InputStream& stream)
+        {
+            juce::MemoryBlock bytes;
+            if (! readEntry (stream, bytes) || bytes.getSize() == 0)
+                return {};
+            const auto* data = static_cast<const char*> (bytes.getData());
+            const auto size = (int) strnlen (data, bytes.getSize());
+            if (! juce::CharPointer_UTF8::isValidString (data, size))
+                return {};
+            return juce::parseXML (juce::String::createStringFromData (data, size));
+        }
+
         void readGiftXml (juce::InputStream& stream, GiftInfo& info)
         {
-            const auto root = juce::parseXML (stream.readEntireStreamAsString());
+            const auto root = readXmlEntry (stream);
             if (root == nullptr)
                 return;
 
@@ -94,12 +121,15 @@ namespace zavo::gift
             }
             else if (name == "state.xml")
             {
-                info.state = juce::parseXML (stream->readEntireStreamAsString());
+                info.state = readXmlEntry (*stream);
             }
             else if (name.startsWith ("background"))
             {
-                info.backgroundData.reset();
-                stream->readIntoMemoryBlock (info.backgroundData);
+                if (! readEntry (*stream, info.backgroundData))
+                {
+                    info.backgroundData.reset();
+                    continue;
+                }
                 info.background = juce::ImageFileFormat::loadFrom (info.backgroundData.getData(),
                                                                    info.backgroundData.getSize());
             }

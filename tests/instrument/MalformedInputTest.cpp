@@ -403,3 +403,31 @@ TEST_F (InstrumentMalformedInput, FilesThatAreNotUtf8AreRefusedWhole)
         ASSERT_EQ (stateText(), before) << bad;
     }
 }
+
+TEST_F (InstrumentTextMalformedInput, AGiftWhoseTextIsNotUtf8IsNoGift)
+{
+    ztest::TempHome home;
+    const auto source = home.home().getChildFile ("program");
+    ASSERT_TRUE (source.replaceWithText ("programma"));
+
+    for (const char* to : { "Anna", "Anna\xc3", "\xf0\x9f" })
+    {
+        juce::MemoryBlock entry;
+        entry.append ("<gift to=\"", 10);
+        entry.append (to, std::strlen (to));
+        entry.append ("\" from=\"Bram\"/>", 15);
+
+        juce::MemoryBlock zip;
+        {
+            juce::ZipFile::Builder builder;
+            builder.addEntry (new juce::MemoryInputStream (entry, true), 0, "gift.xml", juce::Time::getCurrentTime());
+            juce::MemoryOutputStream out (zip, false);
+            builder.writeToStream (out, nullptr);
+        }
+        const auto target = home.home().getChildFile ("gifted");
+        ASSERT_TRUE (zavo::gift::writeWithPayload (source, target, zip));
+        const auto info = zavo::gift::read (target);
+        EXPECT_EQ (info.isGift, std::strcmp (to, "Anna") == 0) << to;
+        EXPECT_EQ (info.to, std::strcmp (to, "Anna") == 0 ? "Anna" : "") << to;
+    }
+}
