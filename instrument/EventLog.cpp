@@ -31,9 +31,16 @@ namespace zavo
 
         if (file.getSize() > logSizeLimit)
         {
-            // The cut may fall inside a line; the rest of that line stays as the first line.
-            const auto text = file.loadFileAsString();
-            file.replaceWithText (text.substring (text.length() / 2), false, false, "\r\n");
+            // The older half goes, cut in bytes so a damaged log (text that is not UTF-8) is
+            // never read as a string; the cut may fall inside a line, whose rest stays first.
+            juce::MemoryBlock bytes;
+            if (file.loadFileAsData (bytes))
+            {
+                const auto half = bytes.getSize() / 2;
+                juce::TemporaryFile temp (file);
+                if (temp.getFile().replaceWithData (static_cast<const char*> (bytes.getData()) + half, bytes.getSize() - half))
+                    temp.overwriteTargetFileWithTemporary();
+            }
         }
 
         file.appendText (timeStamp (juce::Time::getCurrentTime()) + "  " + message + "\r\n", false, false, "\r\n");

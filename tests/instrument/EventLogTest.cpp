@@ -140,3 +140,15 @@ TEST_F (EventLogTest, SoundLogAppendsWithoutLimit)
     zavo::SoundLogLine::append (file, "a line\r\n");
     EXPECT_EQ (file.getSize(), 300000 + 8);
 }
+
+TEST_F (EventLogTest, ADamagedLogPastTheLimitIsHalvedInBytes)
+{
+    // Bytes that are not UTF-8 all through the log: the halving never reads them as text.
+    juce::MemoryBlock junk (204801);
+    juce::Random random (5);
+    for (size_t i = 0; i < junk.getSize(); ++i)
+        static_cast<uint8_t*> (junk.getData())[i] = (uint8_t) (i % 97 == 0 ? 0xc3 : 'a' + random.nextInt (26));
+    ASSERT_TRUE (zavo::logFile().replaceWithData (junk.getData(), junk.getSize()));
+    zavo::logEvent ("new");
+    EXPECT_EQ (zavo::logFile().getSize(), (juce::int64) (junk.getSize() - junk.getSize() / 2 + 19 + 2 + 3 + 2));
+}
