@@ -1,10 +1,10 @@
 // Cost per stereo sample of the instrument's drum machine with all eight voices sounding, and of
 // its reverb, as ratios against a baseline of one stereo filter section in the same process.
 
-#include "instrument/DrumSynth.h"
-#include "engine/dsp/Biquad.h"
-#include "instrument/Reverb.h"
 #include "bench/BenchUtil.h"
+#include "engine/dsp/Biquad.h"
+#include "instrument/drums/DrumSynth.h"
+#include "instrument/fx/Reverb.h"
 
 #include <cstdio>
 #include <memory>

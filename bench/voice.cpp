@@ -2,9 +2,9 @@
 // as a multiple of real time at 48 kHz (how many such voices one core could render), and as a
 // ratio against a baseline of one stereo filter section in the same process.
 
-#include "engine/dsp/Biquad.h"
-#include "instrument/Engine.h"
 #include "bench/BenchUtil.h"
+#include "engine/dsp/Biquad.h"
+#include "instrument/voice/Engine.h"
 
 #include <cstdio>
 #include <memory>

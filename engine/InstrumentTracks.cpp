@@ -1,5 +1,5 @@
 #include "engine/InstrumentTracks.h"
-#include "instrument/PatternText.h"
+#include "instrument/patterns/PatternText.h"
 
 namespace zdaw
 {

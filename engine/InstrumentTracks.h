@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/Clip.h"
-#include "instrument/SongBlock.h"
 #include "instrument/PluginProcessor.h"
+#include "instrument/song/SongBlock.h"
 
 #include <vector>
 

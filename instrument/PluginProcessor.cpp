@@ -1,8 +1,8 @@
 #include "instrument/PluginProcessor.h"
-#include "instrument/DrumPresets.h"
-#include "instrument/Gift.h"
 #include "instrument/PluginEditor.h"
-#include "instrument/SoundLog.h"
+#include "instrument/presets/DrumPresets.h"
+#include "instrument/services/Gift.h"
+#include "instrument/services/SoundLog.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 // track, panic and the WAV recorder's start and stop.
 
 #include "instrument/PluginProcessor.h"
-#include "instrument/EventLog.h"
-#include "instrument/ReferenceTrack.h"
+#include "instrument/services/EventLog.h"
+#include "instrument/services/ReferenceTrack.h"
 
 juce::File ZavoVSTProcessor::getZavoFolder()
 {

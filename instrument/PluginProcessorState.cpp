@@ -1,5 +1,5 @@
 #include "instrument/PluginProcessor.h"
-#include "instrument/UserPresets.h"
+#include "instrument/presets/UserPresets.h"
 
 #include <map>
 #include <optional>

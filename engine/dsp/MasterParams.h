@@ -47,7 +47,7 @@ namespace zdsp
         float lufsTarget = -14.0f;
 
         // The record the workstation gives its master bus: limiter and meter only. The instrument
-        // fills lufsTarget through zavo::lufsTargetValue (instrument/Params.h).
+        // fills lufsTarget through zavo::lufsTargetValue (instrument/params/Params.h).
         static MasterParams workstationDefaults() noexcept;
     };
 }

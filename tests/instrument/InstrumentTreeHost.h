@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/Params.h"
+#include "instrument/params/Params.h"
 #include "tests/support/StubProcessor.h"
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>

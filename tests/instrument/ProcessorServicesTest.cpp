@@ -1,6 +1,6 @@
-#include "instrument/EventLog.h"
 #include "instrument/PluginProcessor.h"
-#include "instrument/SoundLog.h"
+#include "instrument/services/EventLog.h"
+#include "instrument/services/SoundLog.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "instrument/DrumPresets.h"
-#include "instrument/FactoryPresets.h"
 #include "instrument/PluginEditor.h"
 #include "instrument/PluginProcessor.h"
+#include "instrument/presets/DrumPresets.h"
+#include "instrument/presets/FactoryPresets.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempHome.h"
 

@@ -1,6 +1,6 @@
-#include "instrument/PatternText.h"
 #include "instrument/PluginProcessor.h"
-#include "instrument/UserPresets.h"
+#include "instrument/patterns/PatternText.h"
+#include "instrument/presets/UserPresets.h"
 #include "tests/support/TempHome.h"
 
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/Engine.h"
+#include "instrument/voice/Engine.h"
 
 #include <gtest/gtest.h>
 
