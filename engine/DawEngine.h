@@ -1,14 +1,14 @@
 #pragma once
 
 #include "app/core/MidiMap.h"
-#include "engine/DJMixer.h"
-#include "engine/LiveMidiQueue.h"
-#include "engine/MidiOutSender.h"
-#include "engine/PluginHost.h"
 #include "engine/Section.h"
 #include "engine/TempoSeg.h"
 #include "engine/Track.h"
+#include "engine/device/PluginHost.h"
+#include "engine/dj/DJMixer.h"
 #include "engine/dsp/MasterBus.h"
+#include "engine/midi/LiveMidiQueue.h"
+#include "engine/midi/MidiOutSender.h"
 #include "mixing/core/MasterChain.h"
 #include "mixing/core/MasterSettings.h"
 

@@ -1,4 +1,4 @@
-#include "engine/DJCueFile.h"
+#include "engine/dj/DJCueFile.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/TestPlugins.h"
 #include "tests/support/FileOpenCounter.h"

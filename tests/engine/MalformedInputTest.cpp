@@ -1,5 +1,5 @@
-#include "engine/DJCueFile.h"
-#include "engine/PluginScan.h"
+#include "engine/device/PluginScan.h"
+#include "engine/dj/DJCueFile.h"
 #include "engine/dsp/ChannelStrip.h"
 #include "engine/dsp/KickParams.h"
 #include "tests/engine/EngineFixture.h"

@@ -1,6 +1,6 @@
 #include "engine/DawEngine.h"
-#include "engine/PluginHost.h"
-#include "engine/PluginScan.h"
+#include "engine/device/PluginHost.h"
+#include "engine/device/PluginScan.h"
 #include "tests/engine/TestPlugins.h"
 #include "tests/support/TempHome.h"
 

@@ -1,6 +1,6 @@
-#include "engine/DJMixer.h"
-#include "engine/DJCueFile.h"
+#include "engine/dj/DJMixer.h"
 #include "editors/core/TempoDetect.h"
+#include "engine/dj/DJCueFile.h"
 
 namespace zdaw
 {

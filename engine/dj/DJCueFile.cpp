@@ -1,4 +1,4 @@
-#include "engine/DJCueFile.h"
+#include "engine/dj/DJCueFile.h"
 
 #include "platform/Files.h"
 

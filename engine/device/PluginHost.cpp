@@ -1,4 +1,4 @@
-#include "engine/PluginHost.h"
+#include "engine/device/PluginHost.h"
 
 namespace zdaw
 {

@@ -1,6 +1,6 @@
-#include "DawEngine.h"
+#include "engine/DawEngine.h"
 
-#include "engine/PluginScan.h"
+#include "engine/device/PluginScan.h"
 
 
 namespace zdaw

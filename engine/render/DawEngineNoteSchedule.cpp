@@ -1,4 +1,4 @@
-#include "DawEngine.h"
+#include "engine/DawEngine.h"
 
 // The note scheduler runs on the audio thread: it allocates nothing, only try-locks the track's
 // play list, and keeps what sounds in the track's fixed 128-bit mask and end-beat arrays.

@@ -1,4 +1,4 @@
-#include "DawEngine.h"
+#include "engine/DawEngine.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "engine/PluginScan.h"
+#include "engine/device/PluginScan.h"
 
 #include "platform/Files.h"
 

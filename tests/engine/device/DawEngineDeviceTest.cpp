@@ -1,4 +1,4 @@
-#include "engine/PluginScan.h"
+#include "engine/device/PluginScan.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/JackServer.h"
 #include "tests/engine/TestPlugins.h"

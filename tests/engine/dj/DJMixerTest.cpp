@@ -1,5 +1,5 @@
-#include "engine/DJCueFile.h"
-#include "engine/DJMixer.h"
+#include "engine/dj/DJCueFile.h"
+#include "engine/dj/DJMixer.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempHome.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DJDeck.h"
+#include "engine/dj/DJDeck.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

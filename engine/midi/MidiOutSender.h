@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ShortMidiRing.h"
+#include "engine/midi/ShortMidiRing.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

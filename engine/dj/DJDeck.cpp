@@ -1,4 +1,4 @@
-#include "engine/DJDeck.h"
+#include "engine/dj/DJDeck.h"
 
 namespace zdaw
 {

@@ -1,4 +1,4 @@
-#include "DawEngine.h"
+#include "engine/DawEngine.h"
 
 // MIDI input (clock follow, the controller map, the live input queue) on the MIDI input thread,
 // and opening the MIDI output on the message thread.
