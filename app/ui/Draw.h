@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Stateless drawing functions shared by every page: rack panels, glows, pads, knobs, LCD panels
+// and LED meters, all in the colours of the current look. They keep no caches and allocate only
+// the paths, fonts and gradients of the call, so meters may repaint them 30 times a second.
+namespace zdaw
+{
+    // A rack panel face: a gradient from the raised to the lower face with a hairline on top
+    // (a translucent black sheet in the see-through theme).
+    void fillRack (juce::Graphics& g, juce::Rectangle<float> r);
+
+    // Three translucent rounded layers around r, outermost first; nothing while glows are off.
+    void glowRect (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour, float spread,
+                   float radius);
+
+    // A slotted screw head of 8 px centred on (x, y).
+    void screw (juce::Graphics& g, float x, float y);
+
+    // An LCD panel: a dark bezel with rounded glass and scan lines.
+    void drawLcd (juce::Graphics& g, juce::Rectangle<float> r);
+
+    // Bold monospaced LCD text, shrunk to fit r's width (never below 7 pt) and glowing while
+    // glows are on.
+    void lcdText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, float size,
+                  juce::Justification just);
+
+    // An LED meter of count segments 2 px apart, lime up to 72 %, yellow up to 90 %, red above;
+    // level 0 .. 1. Vertical meters count from the bottom. One segment (or none) never divides
+    // by zero: a single segment sits at the meter's bottom (t = 0).
+    void drawSegments (juce::Graphics& g, juce::Rectangle<float> r, float level, int count, bool vertical);
+
+    // The colour of segment i of count (the t = i / (count - 1) rule above).
+    juce::Colour segmentColour (int index, int count);
+
+    // A pad face: lit in the colour with a glow, else raised (pressed: sunken and 1.5 px lower).
+    void drawPad (juce::Graphics& g, juce::Rectangle<float> r, bool lit, juce::Colour colour, bool pressed,
+                  float radius);
+
+    // A knob with its value arc from the start (the middle when bipolar) to value 0 .. 1, which
+    // runs from -0.75 pi to +0.75 pi clockwise from the top.
+    void drawKnob (juce::Graphics& g, juce::Rectangle<float> r, float value, juce::Colour colour, bool bipolar);
+
+    // The knob angle of a value: -0.75 pi at 0 to +0.75 pi at 1, clockwise from the top.
+    inline float knobAngle (float value)
+    {
+        return value * 1.5f * juce::MathConstants<float>::pi - 0.75f * juce::MathConstants<float>::pi;
+    }
+}

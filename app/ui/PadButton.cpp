@@ -1,0 +1,97 @@
+#include "app/ui/PadButton.h"
+#include "app/ui/Draw.h"
+#include "app/ui/Look.h"
+#include "app/ui/Translate.h"
+
+namespace zdaw
+{
+    PadButton::PadButton (const juce::String& t) : text (t) {}
+
+    PadButton::~PadButton() = default;
+
+    void PadButton::mouseDown (const juce::MouseEvent&)
+    {
+        pressed = true;
+        repaint();
+    }
+
+    void PadButton::mouseUp (const juce::MouseEvent& e)
+    {
+        pressed = false;
+        repaint();
+        // Last: the click may delete this pad.
+        if (getLocalBounds().contains (e.getPosition()) && onClick)
+            onClick();
+    }
+
+    juce::String PadButton::shownText (const juce::String& t)
+    {
+        auto shown = TR (t);
+        if (shown == t && t.containsChar (' ') && juce::CharacterFunctions::isDigit (t[0]))
+        {
+            const int blank = t.indexOfChar (' ');
+            shown = t.substring (0, blank) + TR (t.substring (blank));
+        }
+        return shown;
+    }
+
+    void PadButton::paint (juce::Graphics& g)
+    {
+        const auto& l = look();
+        const auto accent = colour.isTransparent() ? l.pal.lime : colour;
+
+        const auto bounds = getLocalBounds().toFloat();
+        const float w = juce::jmax (0.0f, bounds.getWidth() - 2.0f);
+        const float h = juce::jmax (0.0f, bounds.getHeight() - 3.0f);
+        const float faceHeight = h - juce::jmin (h, 1.5f);
+        const float radius = juce::jmin (8.0f, faceHeight / 4.0f);
+        const juce::Rectangle<float> face (bounds.getX() + 1.0f, bounds.getY() + 1.5f, w, faceHeight);
+
+        const bool drawnLit = lit && ! led;
+        drawPad (g, face, drawnLit, accent, pressed, radius);
+
+        const float shift = pressed ? 1.5f : 0.0f;
+        auto area = face.translated (0.0f, shift);
+        const auto content = drawnLit ? juce::Colour (0xff0b0c0f) : (textColour.isTransparent() ? l.pal.text : textColour);
+
+        if (led)
+        {
+            const juce::Rectangle<float> bar (face.getCentreX() - 8.0f, face.getBottom() - 7.0f, 16.0f, 3.0f);
+            if (lit && l.glow)
+            {
+                g.setColour (accent.withAlpha (0.4f));
+                g.fillRoundedRectangle (bar.getX() - 2.0f, bar.getY() - 2.0f, 20.0f, 7.0f, 2.0f);
+            }
+            g.setColour (lit ? accent : accent.withAlpha (0.15f));
+            g.fillRoundedRectangle (bar, 1.5f);
+            area.removeFromBottom (juce::jmin (8.0f, (float) getHeight()));
+        }
+
+        if (! icon.isEmpty())
+        {
+            auto box = juce::Rectangle<float> (16.0f, 16.0f).withCentre (area.getCentre()).withY (face.getCentreY() - 8.0f + shift);
+            if (text.isNotEmpty())
+                box.setX (face.getX() + 8.0f);
+            const auto placed = icon.getTransformToScaleToFit (box, true);
+            g.setColour (content);
+            if (iconFilled)
+                g.fillPath (icon, placed);
+            else
+            {
+                juce::Path p (icon);
+                p.applyTransform (placed);
+                g.strokePath (p, juce::PathStrokeType (1.7f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            }
+            if (text.isNotEmpty())
+                area.removeFromLeft (juce::jmin (w, 26.0f));
+        }
+
+        if (text.isNotEmpty())
+        {
+            g.setColour (content);
+            g.setFont (juce::Font (fontSize, juce::Font::bold));
+            const auto textArea = area.withTrimmedLeft (3.0f).withWidth (juce::jmax (0.0f, area.getWidth() - 6.0f));
+            g.drawFittedText (shownText (text), textArea.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+        }
+    }
+}

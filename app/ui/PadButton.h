@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace zdaw
+{
+    // The workstation's push pad: a raised face that lights in its colour, with an optional LED
+    // bar and icon. Clicks on release inside the pad; releasing outside only clears the pressed
+    // look. Pages set the fields directly and repaint. The text is Dutch and translated when drawn.
+    class PadButton : public juce::Component
+    {
+    public:
+        explicit PadButton (const juce::String& text);
+        ~PadButton() override;
+
+        std::function<void()> onClick;
+        juce::String text;
+        bool lit = false;
+        bool led = false;
+        juce::Colour colour { juce::Colours::transparentBlack };     // transparent: the lime accent
+        juce::Colour textColour { juce::Colours::transparentBlack }; // transparent: the text colour
+        float fontSize = 12.0f;
+        juce::Path icon;
+        bool iconFilled = false;
+        bool pressed = false;
+
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+
+        // The text as drawn: translated whole, or, for a number followed by a blank and a word
+        // that has no translation as a whole ("16 MATEN"), the number and the translated rest.
+        static juce::String shownText (const juce::String& text);
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadButton)
+    };
+}

@@ -1,0 +1,239 @@
+#include "app/ui/KnobControl.h"
+#include "app/ui/PadButton.h"
+#include "app/ui/ScrollWrap.h"
+#include "app/ui/Splitter.h"
+#include "tests/app/ui/LookFixture.h"
+#include "tests/support/Mouse.h"
+
+namespace
+{
+    using ztest::LookTest;
+    using P = juce::Point<float>;
+
+    TEST (PadButton, ClicksOnReleaseInsideOnly)
+    {
+        zdaw::PadButton pad ("PLAY");
+        pad.setSize (80, 30);
+        int clicks = 0;
+        pad.onClick = [&] { ++clicks; };
+
+        pad.mouseDown (ztest::mouseEvent (pad, { 10, 10 }, { 10, 10 }));
+        EXPECT_TRUE (pad.pressed);
+        EXPECT_EQ (clicks, 0); // nothing happens on the way down
+        pad.mouseUp (ztest::mouseEvent (pad, { 70, 20 }, { 10, 10 }, 1, true));
+        EXPECT_FALSE (pad.pressed);
+        EXPECT_EQ (clicks, 1);
+
+        // Released outside (each side, and just past the edge): the press is only undone.
+        for (auto outside : { P (-1, 10), P (80, 10), P (40, 30), P (40, -5), P (500, 500) })
+        {
+            pad.mouseDown (ztest::mouseEvent (pad, { 40, 15 }, { 40, 15 }));
+            pad.mouseUp (ztest::mouseEvent (pad, outside, { 40, 15 }, 1, true));
+            EXPECT_FALSE (pad.pressed);
+            EXPECT_EQ (clicks, 1) << outside.toString();
+        }
+
+        // Without a handler a click is harmless.
+        pad.onClick = nullptr;
+        ztest::click (pad, { 5, 5 });
+        EXPECT_FALSE (pad.pressed);
+    }
+
+    TEST (PadButton, AClickMayDeleteThePad)
+    {
+        auto pad = std::make_unique<zdaw::PadButton> ("X");
+        pad->setSize (20, 20);
+        pad->onClick = [&] { pad.reset(); };
+        auto& ref = *pad;
+        ref.mouseDown (ztest::mouseEvent (ref, { 5, 5 }, { 5, 5 }));
+        ref.mouseUp (ztest::mouseEvent (ref, { 5, 5 }, { 5, 5 }));
+        EXPECT_EQ (pad, nullptr);
+    }
+
+    TEST (PadButton, DutchTextsAreShownAsTheyStand)
+    {
+        for (const char* t : { "PLAY", "16 MATEN", "4", "", " MATEN", "A B" })
+            EXPECT_EQ (zdaw::PadButton::shownText (t), juce::String (t));
+    }
+
+    TEST_F (LookTest, PadButtonPaintsLitInItsColourAndWithDarkContent)
+    {
+        useTheme (0);
+        zdaw::PadButton pad ("");
+        pad.setSize (60, 30);
+        pad.lit = true;
+        pad.colour = juce::Colours::red;
+        auto image = pad.createComponentSnapshot (pad.getLocalBounds(), true, 1.0f);
+        EXPECT_GT (image.getPixelAt (30, 15).getRed(), 200);
+        EXPECT_LT (image.getPixelAt (30, 15).getGreen(), 80);
+
+        // An LED pad keeps its face unlit and lights only its bar (16 x 3, 7 px above the face bottom).
+        pad.led = true;
+        image = pad.createComponentSnapshot (pad.getLocalBounds(), true, 1.0f);
+        EXPECT_LT (image.getPixelAt (30, 12).getRed(), 120);
+        const int barY = (int) (1.5f + (27.0f - 1.5f) - 7.0f) + 1;
+        EXPECT_GT (image.getPixelAt (30, barY).getRed(), 200);
+    }
+
+    TEST (KnobControl, HundredSixtyPixelsUpRunTheWholeRange)
+    {
+        zdaw::KnobControl knob ("CUTOFF");
+        knob.setSize (40, 50);
+        knob.value = 0.0f;
+        std::vector<float> heard;
+        knob.onChange = [&] (float v) { heard.push_back (v); };
+
+        knob.mouseDown (ztest::mouseEvent (knob, { 20, 200 }, { 20, 200 }));
+        EXPECT_TRUE (knob.isDragging());
+        knob.mouseDrag (ztest::mouseEvent (knob, { 20, 120 }, { 20, 200 }, 1, true));
+        EXPECT_NEAR (knob.value, 0.5f, 1.0e-6f);
+        knob.mouseDrag (ztest::mouseEvent (knob, { 20, 40 }, { 20, 200 }, 1, true));
+        EXPECT_FLOAT_EQ (knob.value, 1.0f);
+        // Further up it stays at the top, and every drag step is still heard.
+        knob.mouseDrag (ztest::mouseEvent (knob, { 20, -300 }, { 20, 200 }, 1, true));
+        knob.mouseDrag (ztest::mouseEvent (knob, { 25, -310 }, { 20, 200 }, 1, true));
+        EXPECT_FLOAT_EQ (knob.value, 1.0f);
+        ASSERT_EQ (heard.size(), 4u);
+        EXPECT_FLOAT_EQ (heard[3], 1.0f);
+        knob.mouseUp (ztest::mouseEvent (knob, { 25, -310 }, { 20, 200 }, 1, true));
+        EXPECT_FALSE (knob.isDragging());
+
+        // The next drag starts from where the knob is; sideways moves do nothing.
+        ztest::drag (knob, { 10, 10 }, { 90, 90 }); // 80 px down: half the range
+        EXPECT_NEAR (knob.value, 0.5f, 1.0e-6f);
+        ztest::drag (knob, { 10, 10 }, { 300, 10 });
+        EXPECT_NEAR (knob.value, 0.5f, 1.0e-6f);
+        ztest::drag (knob, { 10, 10 }, { 10, 400 });
+        EXPECT_FLOAT_EQ (knob.value, 0.0f);
+    }
+
+    TEST (KnobControl, DoubleClickReturnsToTheDefault)
+    {
+        zdaw::KnobControl knob ("PAN");
+        knob.setSize (40, 50);
+        int heard = 0;
+        knob.onChange = [&] (float) { ++heard; };
+
+        for (float def : { 0.5f, 0.0f, 1.0f, 1.7f, -2.0f })
+        {
+            knob.value = 0.3f;
+            knob.defaultValue = def;
+            heard = 0;
+            ztest::click (knob, { 20, 20 }, 2);
+            EXPECT_FLOAT_EQ (knob.value, juce::jlimit (0.0f, 1.0f, def));
+            EXPECT_EQ (heard, 1) << def;
+        }
+    }
+
+    TEST_F (LookTest, KnobShowsTheFormattedValueWhileDragging)
+    {
+        useTheme (0, 0.72f, false);
+        zdaw::KnobControl knob ("DRIVE");
+        knob.setSize (60, 60);
+        knob.format = [] (float v) { return juce::String (juce::roundToInt (v * 100)) + "%"; };
+
+        auto labelInk = [&]
+        {
+            auto image = knob.createComponentSnapshot (knob.getLocalBounds(), true, 1.0f);
+            int ink = 0;
+            for (int y = 49; y < 60; ++y)
+                for (int x = 0; x < 60; ++x)
+                    ink += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+            return ink;
+        };
+        const int label = labelInk();
+        EXPECT_GT (label, 0);
+        knob.mouseDown (ztest::mouseEvent (knob, { 30, 30 }, { 30, 30 }));
+        const int formatted = labelInk();
+        EXPECT_GT (formatted, 0);
+        EXPECT_NE (formatted, label); // "50%" instead of "DRIVE"
+    }
+
+    TEST (Splitter, ReportsDragDistanceAlongItsAxisAndEveryGesture)
+    {
+        for (bool vertical : { true, false })
+        {
+            zdaw::Splitter split (vertical);
+            split.setSize (vertical ? 6 : 200, vertical ? 200 : 6);
+            std::vector<std::string> calls;
+            split.onDown = [&] { calls.push_back ("down"); };
+            split.onUp = [&] { calls.push_back ("up"); };
+            split.onDoubleClick = [&] { calls.push_back ("double"); };
+            split.onDrag = [&] (int d) { calls.push_back ("drag " + std::to_string (d)); };
+
+            ztest::drag (split, { 3, 3 }, { 43, -17 }, 2);
+            const std::vector<std::string> expected = vertical
+                ? std::vector<std::string> { "down", "drag 20", "drag 40", "up" }
+                : std::vector<std::string> { "down", "drag -10", "drag -20", "up" };
+            EXPECT_EQ (calls, expected) << (vertical ? "vertical" : "horizontal");
+
+            calls.clear();
+            ztest::click (split, { 3, 3 }, 2);
+            EXPECT_EQ (calls, (std::vector<std::string> { "down", "double", "up" }));
+            EXPECT_EQ (split.getMouseCursor(), juce::MouseCursor (vertical ? juce::MouseCursor::LeftRightResizeCursor
+                                                                           : juce::MouseCursor::UpDownResizeCursor));
+        }
+
+        zdaw::Splitter bare (true); // no callbacks set
+        bare.setSize (6, 100);
+        ztest::drag (bare, { 3, 3 }, { 30, 3 });
+        ztest::click (bare, { 3, 3 }, 2);
+    }
+
+    TEST_F (LookTest, ScrollWrapShowsBarsOnlyWhereThePageIsBelowItsMinimum)
+    {
+        struct Case
+        {
+            int width, height;  // viewport
+            int minW, minH;     // minimum (0, 0: none set)
+            int pageW, pageH;   // page size after layout
+            bool hBar, vBar;
+        };
+        const Case cases[] = {
+            { 300, 200, 500, 400, 500, 400, true, true },     // too small both ways
+            { 800, 600, 500, 400, 800, 600, false, false },   // larger: the page fills it exactly
+            { 400, 600, 500, 400, 500, 590, true, false },    // only too narrow
+            { 800, 300, 500, 400, 790, 400, false, true },    // only too low
+            { 400, 405, 500, 400, 500, 400, true, true },     // the horizontal bar makes it too low
+            { 505, 300, 500, 400, 500, 400, true, true },     // the vertical bar makes it too narrow
+            { 500, 400, 500, 400, 500, 400, false, false },   // exactly the minimum
+            { 640, 480, 0, 0, 640, 480, false, false },       // no minimum
+        };
+        for (const auto& c : cases)
+        {
+            juce::Component page;
+            std::function<juce::Point<int>()> minSize;
+            if (c.minW > 0)
+                minSize = [&c] { return juce::Point<int> (c.minW, c.minH); };
+            zdaw::ScrollWrap wrap (page, minSize);
+            wrap.setSize (c.width, c.height);
+
+            SCOPED_TRACE (testing::Message() << c.width << "x" << c.height << " min " << c.minW << "x" << c.minH);
+            EXPECT_EQ (page.getWidth(), c.pageW);
+            EXPECT_EQ (page.getHeight(), c.pageH);
+            EXPECT_EQ (wrap.getHorizontalScrollBar().isVisible(), c.hBar);
+            EXPECT_EQ (wrap.getVerticalScrollBar().isVisible(), c.vBar);
+            EXPECT_EQ (wrap.getScrollBarThickness(), 10);
+            EXPECT_EQ (wrap.getViewedComponent(), &page);
+        }
+    }
+
+    TEST_F (LookTest, ScrollWrapFollowsANewMinimumAndTheThemeAtLayout)
+    {
+        juce::Component page;
+        juce::Point<int> min (200, 100);
+        zdaw::ScrollWrap wrap (page, [&] { return min; });
+        wrap.setSize (400, 300);
+        EXPECT_EQ (page.getBounds(), juce::Rectangle<int> (0, 0, 400, 300));
+
+        min = { 900, 100 };
+        useTheme (1);
+        wrap.layout();
+        EXPECT_EQ (page.getWidth(), 900);
+        EXPECT_EQ (page.getHeight(), 290);
+        EXPECT_EQ (wrap.getHorizontalScrollBar().findColour (juce::ScrollBar::thumbColourId),
+                   zdaw::paletteFor (1).lime.withAlpha (0.55f));
+        EXPECT_EQ (wrap.getHorizontalScrollBar().findColour (juce::ScrollBar::trackColourId),
+                   juce::Colours::black.withAlpha (0.6f));
+    }
+}
