@@ -218,13 +218,46 @@ namespace
         }
     }
 
+    TEST_F (LookTest, SplitterAtRestIsAThinLineWithDimDots)
+    {
+        for (int theme : { 0, 2 })
+        {
+            useTheme (theme);
+            zdaw::Splitter split (true);
+            split.setSize (9, 60);
+            auto image = split.createComponentSnapshot (split.getLocalBounds(), true, 1.0f);
+            const auto& p = zdaw::look().pal;
+            const auto bar = (theme == 2 ? juce::Colours::white : p.line).withAlpha (0.6f);
+            SCOPED_TRACE (testing::Message() << "theme " << theme);
+            // The 1 px bar, full length (premultiplied pixels round a little).
+            auto isBar = [&] (juce::Colour c)
+            {
+                return std::abs (c.getAlpha() - bar.getAlpha()) <= 2 && std::abs (c.getRed() - bar.getRed()) <= 3
+                       && std::abs (c.getGreen() - bar.getGreen()) <= 3 && std::abs (c.getBlue() - bar.getBlue()) <= 3;
+            };
+            EXPECT_TRUE (isBar (image.getPixelAt (4, 5)));
+            EXPECT_TRUE (isBar (image.getPixelAt (4, 55)));
+            EXPECT_EQ (image.getPixelAt (2, 5).getAlpha(), 0);              // nothing beside it
+            EXPECT_GT (image.getPixelAt (3, 30).getAlpha(), 0);             // a 3 px dot at the centre
+            EXPECT_GT (image.getPixelAt (3, 37).getAlpha(), 0);             // and 7 px after it
+            EXPECT_EQ (image.getPixelAt (3, 33).getAlpha(), 0);             // but not between
+        }
+    }
+
     TEST_F (LookTest, ScrollWrapFollowsANewMinimumAndTheThemeAtLayout)
     {
-        juce::Component page;
+        struct Page : juce::Component
+        {
+            int resizes = 0;
+            void resized() override { ++resizes; }
+        } page;
         juce::Point<int> min (200, 100);
         zdaw::ScrollWrap wrap (page, [&] { return min; });
         wrap.setSize (400, 300);
         EXPECT_EQ (page.getBounds(), juce::Rectangle<int> (0, 0, 400, 300));
+        const int resizes = page.resizes;
+        wrap.layout(); // same sizes: the page is left alone
+        EXPECT_EQ (page.resizes, resizes);
 
         min = { 900, 100 };
         useTheme (1);
