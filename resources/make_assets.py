@@ -158,8 +158,8 @@ def logo(size=256):
         qx, qy = abs(px - 128 * s) - (half - radius), abs(py - 128 * s) - (half - radius)
         return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - radius
 
-    strokes = [(78, 80, 178, 80), (178, 80, 84, 176), (84, 176, 150, 176)]
-    bars = [(162, 176, 10), (180, 160, 26), (198, 142, 44)]  # x, top, height above 176
+    strokes = [(78, 80, 178, 80), (178, 80, 84, 176), (84, 176, 134, 176)]
+    bars = [(164, 164), (182, 146), (200, 126)]  # centre x and top of each meter bar
 
     def sample(px, py):
         """Colour (r, g, b, a) at a point."""
@@ -167,7 +167,7 @@ def logo(size=256):
         if box > 0:
             return (0, 0, 0, 0)
         d = min(seg_dist(px, py, ax * s, ay * s, bx * s, by * s) for ax, ay, bx, by in strokes) - 13 * s
-        for bx, top, _ in bars:
+        for bx, top in bars:
             inside_x = abs(px - bx * s) - 6 * s
             inside_y = max(top * s - py, py - 189 * s)
             d = min(d, max(inside_x, inside_y) - 1 * s)
