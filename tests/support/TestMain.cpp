@@ -1,3 +1,6 @@
+#include "KeyringSession.h"
+
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,6 +13,10 @@ namespace
 
 int main (int argc, char** argv)
 {
+    // Tests never reach the user's keyring: only the private bus of a keyring session is seen.
+    if (! ztest::insideKeyringSession())
+        ::unsetenv ("DBUS_SESSION_BUS_ADDRESS");
+
     juce::JUCEApplicationBase::createInstance = &neverCreated;
     juce::ScopedJuceInitialiser_GUI juceInit;
     ::testing::InitGoogleTest (&argc, argv);
