@@ -18,6 +18,21 @@ namespace zdaw
         }
     }
 
+    void Clip::reshape (bool isDrum)
+    {
+        if (shape.isActive())
+        {
+            if (shapeBase.empty())
+                shapeBase = notes;
+            notes = NoteShape::apply (shapeBase, shape, len * 4.0, isDrum);
+        }
+        else if (! shapeBase.empty())
+        {
+            notes = std::move (shapeBase);
+            shapeBase.clear();
+        }
+    }
+
     Clip trimClip (const Clip& clip, int a, int b, double secondsPerBar)
     {
         Clip result (clip);

@@ -29,6 +29,12 @@ namespace zdaw
         std::vector<Note> notes;  // beats relative to the clip start
         NoteShape shape;
         std::vector<Note> shapeBase; // the unshaped notes while a shape is in force
+
+        // Re-derives the notes from the shape: while a switch is on, the notes are the shape
+        // applied to the source notes (the current notes become the source on the first call);
+        // with every switch off the source notes come back exactly and are forgotten. The caller
+        // then synchronises the clip's track.
+        void reshape (bool isDrum);
     };
 
     // The part of a clip that lies in the bar window a..b. With secondsPerBar above 0 the audio

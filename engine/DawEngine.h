@@ -140,9 +140,27 @@ namespace zdaw
         void clear();
 
         //==============================================================================
+        // Project file (message thread). These four live in project/ (target zavo_project): a
+        // program that saves or loads projects links that library.
+        //
+        // The whole project as a ZavoStudioProject element; reads the model and changes nothing.
+        std::unique_ptr<juce::XmlElement> toXml() const;
+        // Replaces the project with the element's content. False, leaving the project as it was,
+        // for an element of another name; the new project is built apart and swapped in whole.
+        bool fromXml (const juce::XmlElement& root);
+        // Writes toXml beside the file and moves it over; on success the file is the project's.
+        bool save (const juce::File& file);
+        // Reads and applies a project file; on success the file is the project's. A file that is
+        // unreadable, not XML or not a project changes nothing.
+        bool load (const juce::File& file);
+
+        //==============================================================================
         // Tracks and play lists (message thread).
         // Creates a track of the given kind with its sound source; the engine owns it.
         Track* addTrack (int kind, const juce::String& name, int colour);
+        // The same track, not yet part of the project: built and prepared at the engine's rate and
+        // block size, for a caller that hands it over under the engine lock itself.
+        std::unique_ptr<Track> makeTrack (int kind, const juce::String& name, int colour);
         // Rebuilds a track's play lists from its clips and publishes them under its playLock.
         void syncTrack (int index);
         // The track that keys the sidechain ducking, or -1.

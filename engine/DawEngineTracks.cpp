@@ -40,6 +40,23 @@ namespace zdaw
 
     Track* DawEngine::addTrack (int kind, const juce::String& name, int colour)
     {
+        auto track = makeTrack (kind, name, colour);
+        auto* added = track.get();
+        int index = 0;
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+            tracks.push_back (std::move (track));
+            index = static_cast<int> (tracks.size()) - 1;
+        }
+
+        if (kind == Track::instrumentKind || kind == Track::drumsKind)
+            syncTrack (index);
+
+        return added;
+    }
+
+    std::unique_ptr<Track> DawEngine::makeTrack (int kind, const juce::String& name, int colour)
+    {
         auto track = std::make_unique<Track>();
         track->name = name;
         track->kind = kind;
@@ -66,18 +83,7 @@ namespace zdaw
             sizeWorkBuffer (*track);
         }
 
-        auto* added = track.get();
-        int index = 0;
-        {
-            const juce::SpinLock::ScopedLockType sl (lock);
-            tracks.push_back (std::move (track));
-            index = static_cast<int> (tracks.size()) - 1;
-        }
-
-        if (kind == Track::instrumentKind || kind == Track::drumsKind)
-            syncTrack (index);
-
-        return added;
+        return track;
     }
 
     void DawEngine::syncTrack (int index)

@@ -1,6 +1,8 @@
 #include "editors/core/NoteShape.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
 
 using zdaw::NoteShape;
 
@@ -52,4 +54,134 @@ TEST (NoteShapeTest, ReadingTextKeepsStarsInRangeAndStopsAtIncompletePairs)
         shape.fromString (c.text);
         EXPECT_EQ (shape.toString(), juce::String (c.expected)) << "text: " << c.text;
     }
+}
+
+namespace
+{
+    using zdaw::Note;
+
+    NoteShape only (int aspect, int stars)
+    {
+        NoteShape shape;
+        shape.on[(size_t) aspect] = true;
+        shape.stars[(size_t) aspect] = stars;
+        return shape;
+    }
+
+    // A beat value to four decimals, without trailing zeros.
+    juce::String beats (double x)
+    {
+        auto text = juce::String (std::round (x * 10000.0) / 10000.0, 4);
+        while (text.endsWithChar ('0'))
+            text = text.dropLastCharacters (1);
+        return text.endsWithChar ('.') ? text.dropLastCharacters (1) : text;
+    }
+
+    juce::String describe (const std::vector<Note>& notes)
+    {
+        juce::StringArray parts;
+        for (const auto& n : notes)
+            parts.add (beats (n.start) + "/" + beats (n.len) + "/" + juce::String (n.pitch) + "/" + juce::String (n.vel));
+        return parts.joinIntoString (" ");
+    }
+}
+
+TEST (NoteShapeApplyTest, EmptyListStaysEmptyAndNeutralStarsOnlySort)
+{
+    EXPECT_TRUE (NoteShape::apply ({}, only (NoteShape::velocity, 5), 16.0, false).empty());
+
+    NoteShape neutral;
+    for (auto& on : neutral.on)
+        on = true;
+    neutral.on[NoteShape::velocity] = false;   // velocity acts even at three stars
+    const std::vector<Note> notes { { 2.0, 1.0, 60, 100 }, { 0.5, 0.3, 64, 90 } };
+    EXPECT_EQ (describe (NoteShape::apply (notes, neutral, 16.0, false)), "0.5/0.3/64/90 2/1/60/100");
+}
+
+TEST (NoteShapeApplyTest, SpeedThinsOutAndRepeats)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Note> notes;
+        int stars;
+        bool drum;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "one star keeps the notes on whole beats", { { 0.0, 0.5, 60, 100 }, { 0.5, 0.5, 61, 100 }, { 1.01, 0.5, 62, 100 }, { 2.03, 0.5, 63, 100 } }, 1, false,
+          "0/0.5/60/100 1.01/0.5/62/100" },
+        { "two stars keep the half beats", { { 0.0, 0.5, 60, 100 }, { 0.5, 0.5, 61, 100 }, { 0.75, 0.5, 62, 100 } }, 2, false,
+          "0/0.5/60/100 0.5/0.5/61/100" },
+        { "nothing on the grid keeps only the earliest", { { 1.3, 0.2, 62, 100 }, { 0.3, 0.2, 60, 100 }, { 0.7, 0.2, 61, 100 } }, 1, false,
+          "0.3/0.2/60/100" },
+        { "five stars on one beat", { { 0.0, 1.0, 60, 100 } }, 5, false,
+          "0/0.225/60/100 0.25/0.225/60/86 0.5/0.225/60/100 0.75/0.225/60/86" },
+        { "four stars on two beats", { { 0.0, 2.0, 60, 100 } }, 4, false, "0/0.9/60/100 1/0.9/60/86" },
+        { "0.48 beat at four stars", { { 0.0, 0.48, 60, 100 } }, 4, false, "0/0.225/60/100 0.25/0.225/60/86" },
+        { "0.48 beat at five stars", { { 0.0, 0.48, 60, 100 } }, 5, false, "0/0.225/60/100 0.25/0.225/60/86" },
+        { "0.48 beat at four stars on drums stays", { { 0.0, 0.48, 60, 100 } }, 4, true, "0/0.48/60/100" },
+        { "0.4 beat at four stars stays", { { 0.0, 0.4, 60, 100 } }, 4, false, "0/0.4/60/100" },
+        { "0.4 beat at five stars stays", { { 0.0, 0.4, 60, 100 } }, 5, false, "0/0.4/60/100" },
+        { "odd repeats never drop below velocity 1", { { 0.0, 0.5, 60, 10 } }, 5, true, "0/0.225/60/10 0.25/0.225/60/1" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (describe (NoteShape::apply (c.notes, only (NoteShape::speed, c.stars), 16.0, c.drum)), juce::String (c.expected)) << c.what;
+
+    // Eight beats at five stars: sixteen repeats, 0 to 3.75, and no more.
+    const auto repeats = NoteShape::apply ({ { 0.0, 8.0, 60, 100 } }, only (NoteShape::speed, 5), 32.0, false);
+    ASSERT_EQ (repeats.size(), 16u);
+    EXPECT_DOUBLE_EQ (repeats.back().start, 3.75);
+}
+
+TEST (NoteShapeApplyTest, MelodyScalesIntervalsFromEachBarsFirstNote)
+{
+    const std::vector<Note> bar { { 0.0, 1.0, 60, 100 }, { 1.0, 1.0, 67, 100 }, { 2.0, 1.0, 64, 100 } };
+    const auto pitches = [] (const std::vector<Note>& notes)
+    {
+        juce::StringArray p;
+        for (const auto& n : notes)
+            p.add (juce::String (n.pitch));
+        return p.joinIntoString (",");
+    };
+
+    EXPECT_EQ (pitches (NoteShape::apply (bar, only (NoteShape::melody, 1), 16.0, false)), "60,60,60");
+    EXPECT_EQ (pitches (NoteShape::apply (bar, only (NoteShape::melody, 5), 16.0, false)), "60,72,67");
+    EXPECT_EQ (pitches (NoteShape::apply (bar, only (NoteShape::melody, 5), 16.0, true)), "60,67,64");   // not on drums
+
+    // Each bar has its own anchor; results stay within 12..120.
+    const std::vector<Note> wide { { 0.0, 1.0, 100, 100 }, { 1.0, 1.0, 125, 100 }, { 4.0, 1.0, 20, 100 }, { 5.0, 1.0, 2, 100 } };
+    EXPECT_EQ (pitches (NoteShape::apply (wide, only (NoteShape::melody, 5), 16.0, false)), "100,120,20,12");
+}
+
+TEST (NoteShapeApplyTest, LengthScalesAndKeepsClearOfTheNextNote)
+{
+    const auto lengths = [] (const std::vector<Note>& notes)
+    {
+        juce::StringArray l;
+        for (const auto& n : notes)
+            l.add (beats (n.len));
+        return l.joinIntoString (",");
+    };
+
+    EXPECT_EQ (lengths (NoteShape::apply ({ { 0.0, 0.5, 60, 100 }, { 1.0, 0.5, 62, 100 } }, only (NoteShape::length, 5), 16.0, false)), "1.02,1.1");
+    EXPECT_EQ (lengths (NoteShape::apply ({ { 0.0, 0.5, 60, 100 }, { 0.5, 0.5, 62, 100 } }, only (NoteShape::length, 4), 16.0, false)), "0.48,0.75");
+    EXPECT_EQ (lengths (NoteShape::apply ({ { 0.0, 0.05, 60, 100 }, { 15.0, 2.0, 62, 100 } }, only (NoteShape::length, 1), 16.0, false)), "0.03,0.6");
+    EXPECT_EQ (lengths (NoteShape::apply ({ { 15.5, 2.0, 62, 100 } }, only (NoteShape::length, 2), 16.0, false)), "0.5");   // to the clip end
+    EXPECT_EQ (lengths (NoteShape::apply ({ { 0.0, 0.5, 60, 100 } }, only (NoteShape::length, 5), 16.0, true)), "0.5");    // not on drums
+}
+
+TEST (NoteShapeApplyTest, VelocitySpreadsAroundTheTargetAtEveryStarValue)
+{
+    const std::vector<Note> notes { { 0.0, 1.0, 60, 60 }, { 1.0, 1.0, 60, 100 } };   // mean 80
+    const auto velocities = [&notes] (int stars, bool drum)
+    {
+        const auto shaped = NoteShape::apply (notes, only (NoteShape::velocity, stars), 16.0, drum);
+        return juce::String (shaped[0].vel) + "," + juce::String (shaped[1].vel);
+    };
+    EXPECT_EQ (velocities (1, false), "29,61");
+    EXPECT_EQ (velocities (3, false), "69,101");
+    EXPECT_EQ (velocities (5, true), "106,127");   // 138 clamped
 }

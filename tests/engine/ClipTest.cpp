@@ -2,6 +2,7 @@
 #include "tests/engine/TestClips.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 
 using zdaw::Clip;
 using zdaw::Note;
@@ -98,4 +99,47 @@ TEST (ClipTest, PatternClipKeepsItsNotesAndShape)
     const auto trimmed = zdaw::trimClip (clip, 1, 3, 0.0);
     EXPECT_EQ (trimmed.notes.size(), 1u);
     EXPECT_TRUE (trimmed.shape.on[1]);
+}
+
+TEST (ClipTest, ReshapeKeepsTheSourceNotesAndGivesThemBackBitForBit)
+{
+    // Values that no shaping step could rebuild exactly from its own output.
+    const std::vector<zdaw::Note> played { { 2.0 / 3.0, 0.7071067811865476, 61, 77 }, { 0.1, 3.3, 70, 101 },
+                                           { 5.000000001, 0.01, 48, 1 }, { 9.75, 1e-3, 127, 127 } };
+    auto clip = noteClip (0, 4, played);
+
+    const auto same = [] (const std::vector<zdaw::Note>& a, const std::vector<zdaw::Note>& b)
+    {
+        return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (zdaw::Note)) == 0;
+    };
+
+    clip.reshape (false);   // nothing on: nothing happens
+    EXPECT_TRUE (same (clip.notes, played));
+    EXPECT_TRUE (clip.shapeBase.empty());
+
+    for (int aspect = 0; aspect < zdaw::NoteShape::numAspects; ++aspect)
+    {
+        for (int stars = 1; stars <= 5; ++stars)
+        {
+            clip.shape.on[(size_t) aspect] = true;
+            clip.shape.stars[(size_t) aspect] = stars;
+            clip.reshape (aspect == 1);
+            EXPECT_TRUE (same (clip.shapeBase, played));   // always derived from the same source
+            EXPECT_TRUE (same (clip.notes, zdaw::NoteShape::apply (played, clip.shape, 16.0, aspect == 1)));
+        }
+    }
+
+    clip.shape.reset();
+    clip.reshape (false);
+    EXPECT_TRUE (same (clip.notes, played));
+    EXPECT_TRUE (clip.shapeBase.empty());
+}
+
+TEST (ClipTest, ReshapingAnEmptyClipLeavesItEmpty)
+{
+    auto clip = noteClip (0, 4, {});
+    clip.shape.on[0] = true;
+    clip.reshape (false);
+    EXPECT_TRUE (clip.notes.empty());
+    EXPECT_TRUE (clip.shapeBase.empty());
 }
