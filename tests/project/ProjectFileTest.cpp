@@ -1,6 +1,7 @@
 #include "tests/project/ProjectFixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <unistd.h>
 
 namespace
@@ -464,4 +465,32 @@ TEST_F (ProjectTest, SaveOverAnExistingFileReplacesItWhole)
     engine.addTrack (2, "A", 0);
     ASSERT_TRUE (engine.save (file));
     EXPECT_EQ (file.loadFileAsString(), text (engine));
+}
+
+TEST_F (ProjectTest, ShapedNotesComeBackBitForBitAfterSaveLoadAndShapeOff)
+{
+    const std::vector<zdaw::Note> played { { 1.0 / 3.0, 0.1 + 0.2, 61, 77 }, { 1.0e-7, 2.0 / 7.0, 70, 101 },
+                                           { 4.000000000000001, 1234567.891, 48, 3 } };
+    auto* t = engine.addTrack (0, "SYNTH", 0);
+    auto clip = ztest::noteClip (0, 4, played);
+    clip.shape.on[3] = true;
+    clip.shape.stars[3] = 5;
+    clip.shape.on[1] = true;
+    clip.shape.stars[1] = 1;
+    clip.reshape (false);
+    t->clips.push_back (clip);
+
+    const auto file = tempHome.home().getChildFile ("vorm.zavodaw");
+    ASSERT_TRUE (engine.save (file));
+    zdaw::DawEngine other;
+    ASSERT_TRUE (other.load (file));
+    auto& loaded = other.tracks[0]->clips[0];
+    ASSERT_EQ (loaded.notes.size(), clip.notes.size());
+    EXPECT_EQ (0, std::memcmp (loaded.notes.data(), clip.notes.data(), clip.notes.size() * sizeof (zdaw::Note)));
+
+    loaded.shape.reset();
+    loaded.reshape (false);
+    ASSERT_EQ (loaded.notes.size(), played.size());
+    EXPECT_EQ (0, std::memcmp (loaded.notes.data(), played.data(), played.size() * sizeof (zdaw::Note)));
+    EXPECT_TRUE (loaded.shapeBase.empty());
 }
