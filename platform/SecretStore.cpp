@@ -120,6 +120,7 @@ namespace zplat
             }
             g_clear_error (&error);
 
+            lastStoreFailed = ! done;
             if (done)
             {
                 memory.erase (key);
@@ -179,7 +180,7 @@ namespace zplat
     bool SecretStore::remembersSecrets()
     {
         const std::lock_guard<std::mutex> guard (mutex);
-        return keyringReachable();
+        return keyringReachable() && ! lastStoreFailed;
     }
 
     juce::String SecretStore::takeNotice()

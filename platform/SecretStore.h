@@ -36,7 +36,9 @@ namespace zplat
         // Removes the entry; the same as storing an empty text.
         bool remove (const juce::String& product, const juce::String& entry);
 
-        // True when a keyring was reachable when the store was first used.
+        // True while secrets go to the keyring: one answered when the store was first used, and
+        // the last store did not fail (a locked keyring whose unlock prompt failed, a keyring
+        // that went away).
         bool remembersSecrets();
 
         // The notice for the user, given once: non-empty the first time a secret could not be
@@ -55,6 +57,7 @@ namespace zplat
         std::mutex mutex;
         bool probed = false;
         bool reachable = false;
+        bool lastStoreFailed = false;
         bool noticeDue = false;
         bool noticeGiven = false;
         std::map<juce::String, juce::String> memory;   // session-only copies, by product and entry

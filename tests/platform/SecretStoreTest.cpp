@@ -84,3 +84,35 @@ TEST_F (SecretStoreTest, KeepsSecretsInTheKeyring)
     EXPECT_EQ (store.takeNotice(), "");
     EXPECT_TRUE (ztest::filesContaining (tempHome.home(), keptSecret).isEmpty());
 }
+
+// A keyring that is locked and cannot be unlocked (its prompt fails): a store keeps the secret
+// in memory, tells the user once, and the next store tries the keyring again.
+TEST_F (SecretStoreTest, LockedKeyringKeepsSecretsInMemory)
+{
+    if (! ztest::insideKeyringSession())
+    {
+        ztest::runInKeyringSession();
+        if (! IsSkipped())
+        {
+            EXPECT_EQ (ztest::filesContaining (tempHome.home(), keptSecret), juce::StringArray());
+        }
+        return;
+    }
+
+    auto& store = zplat::SecretStore::user();
+    ASSERT_TRUE (store.store (product, "accessCode", "before"));
+
+    juce::ChildProcess lockCall;
+    ASSERT_TRUE (lockCall.start (juce::StringArray { "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.secrets",
+                                                     "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                                                     "array:objpath:/org/freedesktop/secrets/collection/login" }));
+    lockCall.readAllProcessOutput();
+    ASSERT_EQ (lockCall.getExitCode(), 0u);
+
+    EXPECT_FALSE (store.store (product, "accessCode", keptSecret));
+    EXPECT_FALSE (store.remembersSecrets());
+    EXPECT_EQ (store.load (product, "accessCode"), keptSecret);
+    EXPECT_EQ (store.takeNotice(), zplat::SecretStore::notRememberedNotice);
+    EXPECT_FALSE (store.store (product, "accessCode", keptSecret));
+    EXPECT_EQ (store.takeNotice(), "");
+}

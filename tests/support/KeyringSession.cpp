@@ -37,13 +37,18 @@ namespace ztest
         const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
 
         // The daemon takes its password on standard input and keeps the keyring unlocked for
-        // the bus's life; its output goes nowhere, so the pipe closes when the test ends.
+        // the bus's life; its output goes nowhere, so the pipe closes when the test ends. The
+        // bus and the daemon see no display, so an unlock prompt fails at once rather than
+        // wait for a click; the test itself gets the display back.
         const juce::String script =
             "printf zavo-test-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || exit 97; "
+            "if [ -n \"$2\" ]; then export DISPLAY=\"$2\"; fi; "
             "ZAVO_KEYRING_SESSION=1 exec \"$0\" --gtest_filter=\"$1\"";
+        const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
 
         juce::ChildProcess child;
-        ASSERT_TRUE (child.start (juce::StringArray { "dbus-run-session", "--", "sh", "-c", script, self, filter },
+        ASSERT_TRUE (child.start (juce::StringArray { "env", "-u", "DISPLAY", "dbus-run-session", "--", "sh", "-c", script,
+                                                      self, filter, display },
                                   juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
         const auto output = child.readAllProcessOutput();
         child.waitForProcessToFinish (10000);
