@@ -12,21 +12,34 @@ namespace zdaw
         constexpr int intMin = std::numeric_limits<int>::min();
         constexpr int intMax = std::numeric_limits<int>::max();
 
+        int countChildren (const juce::XmlElement& parent, const char* tag)
+        {
+            int count = 0;
+            for (const auto* child : parent.getChildWithTagNameIterator (tag))
+            {
+                juce::ignoreUnused (child);
+                ++count;
+            }
+            return count;
+        }
+
         // The limits that keep a document from costing more than a real project could: every
-        // track brings a sound source, every insert a plug-in instance.
+        // track brings a sound source, every insert a plug-in instance, every clip and note
+        // copies in the model and the play lists.
         bool withinLimits (const juce::XmlElement& root)
         {
-            int numTracks = 0;
+            juce::int64 numTracks = 0, numClips = 0, numNotes = 0;
             for (const auto* t : root.getChildWithTagNameIterator ("Track"))
             {
-                if (++numTracks > ProjectXml::maxTracks)
+                if (++numTracks > ProjectXml::maxTracks || countChildren (*t, "Insert") > ProjectXml::maxInserts)
                     return false;
 
-                int numInserts = 0;
-                for (const auto* insert : t->getChildWithTagNameIterator ("Insert"))
+                for (const auto* clip : t->getChildWithTagNameIterator ("Clip"))
                 {
-                    juce::ignoreUnused (insert);
-                    if (++numInserts > ProjectXml::maxInserts)
+                    numNotes += countChildren (*clip, "N");
+                    if (const auto* base = clip->getChildByName ("SHAPEBASE"))
+                        numNotes += countChildren (*base, "N");
+                    if (++numClips > ProjectXml::maxClips || numNotes > ProjectXml::maxNotes)
                         return false;
                 }
             }

@@ -25,9 +25,12 @@ namespace zdaw
         // a start and a length, and bars times beats, stay far inside the int range.
         static constexpr int maxBars = 100000;
         // Documents with more tracks, or a track with more inserts, are refused: each one costs a
-        // sound source or a plug-in instance.
+        // sound source or a plug-in instance. So are documents with more clips or notes (in all,
+        // source notes included) than any project could use: each is copied into play lists.
         static constexpr int maxTracks = 512;
         static constexpr int maxInserts = 64;
+        static constexpr int maxClips = 100000;
+        static constexpr int maxNotes = 1000000;
         // Larger files are not read at all.
         static constexpr juce::int64 maxFileBytes = juce::int64 { 256 } << 20;
 

@@ -401,12 +401,20 @@ TEST_F (ProjectTest, RefusedDocumentsLeaveTheOpenProjectUntouched)
         manyInserts << "<Insert/>";
     manyInserts << "</Track></ZavoStudioProject>";
 
+    // One note past the limit, half of them source notes.
+    const auto half = zdaw::ProjectXml::maxNotes / 2;
+    const auto manyNotes = "<ZavoStudioProject><Track kind='2'><Clip>" + juce::String::repeatedString ("<N/>", half)
+                           + "<SHAPEBASE>" + juce::String::repeatedString ("<N/>", zdaw::ProjectXml::maxNotes - half + 1)
+                           + "</SHAPEBASE></Clip></Track></ZavoStudioProject>";
+    const auto manyClips = "<ZavoStudioProject><Track kind='2'/><Track kind='2'>"
+                           + juce::String::repeatedString ("<Clip/>", zdaw::ProjectXml::maxClips + 1) + "</Track></ZavoStudioProject>";
+
     const auto deep = "<ZavoStudioProject><Track kind='2'>" + juce::String::repeatedString ("<Clip>", 5000);
 
     const auto full = file.loadFileAsString();
     const juce::StringArray refused { "", "not xml", "<ZavoStudioSettings/>", "<zavostudioproject/>",
                                       full.substring (0, full.length() / 2), full.replace ("ZavoStudioProject", "Project"),
-                                      manyTracks, manyInserts, deep };
+                                      manyTracks, manyInserts, manyNotes, manyClips, deep };
 
     const auto target = tempHome.home().getChildFile ("damaged.zavodaw");
     for (const auto& damaged : refused)
