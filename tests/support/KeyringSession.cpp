@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace ztest
@@ -46,9 +47,17 @@ namespace ztest
             "ZAVO_KEYRING_SESSION=1 exec \"$0\" --gtest_filter=\"$1\"";
         const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
 
+        // The daemon's sockets and files stay inside this HOME, away from a desktop's own
+        // keyring daemon and keyring files.
+        const auto home = juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
+        const auto runtime = home.getChildFile ("keyring-runtime");
+        runtime.createDirectory();
+        ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+
         juce::ChildProcess child;
-        ASSERT_TRUE (child.start (juce::StringArray { "env", "-u", "DISPLAY", "dbus-run-session", "--", "sh", "-c", script,
-                                                      self, filter, display },
+        ASSERT_TRUE (child.start (juce::StringArray { "env", "-u", "DISPLAY", "-u", "XDG_DATA_HOME", "-u", "XDG_CONFIG_HOME",
+                                                      "-u", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR=" + runtime.getFullPathName(),
+                                                      "dbus-run-session", "--", "sh", "-c", script, self, filter, display },
                                   juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
         const auto output = child.readAllProcessOutput();
         child.waitForProcessToFinish (10000);
