@@ -5,6 +5,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 
 // Small video files made at test time with the ffmpeg program, kept in the build folder and
 // shared by every test process (each one is written under a temporary name and moved into
@@ -37,14 +39,18 @@ namespace ztest::video
         if (file.existsAsFile())
             return file;
 
-        const auto partial = fixtureFolder().getNonexistentChildFile (stem + "-" + key + "-part", extension, false);
+        // A name of this process's own: test processes that run at once may make the same file.
+        const auto partial = fixtureFolder().getChildFile (stem + "-" + key + "-part-" + juce::String (::getpid()) + "-"
+                                                           + juce::String::toHexString (juce::Random().nextInt64())
+                                                           + extension);
         juce::StringArray command { "ffmpeg", "-nostdin", "-v", "error", "-y" };
         command.addArray (args);
         command.add (partial.getFullPathName());
         juce::String output;
         const bool made = runTool (command, output);
         EXPECT_TRUE (made) << output;
-        if (! made || ! partial.moveFileTo (file))
+        // rename() puts the whole file in place in one step, also over another process's copy.
+        if (! made || std::rename (partial.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
             partial.deleteFile();
         return file;
     }
