@@ -69,7 +69,8 @@ namespace zdaw
         g.setGradientFill (vertical (juce::Colours::black, juce::Colour (0xff1c1f24), r));
         g.fillRoundedRectangle (r, 8.0f);
 
-        const juce::Rectangle<float> glass (r.getX() + 3.0f, r.getY() + 3.0f, juce::jmax (0.0f, r.getWidth() - 6.0f),
+        const juce::Rectangle<float> glass (r.getX() + 3.0f, r.getY() + 3.0f,
+                                            juce::jmax (0.0f, r.getWidth() - 6.0f),
                                             juce::jmax (0.0f, r.getHeight() - 6.0f));
         if (look().theme == 2)
             g.setColour (juce::Colours::black.withAlpha (0.6f));
@@ -125,10 +126,10 @@ namespace zdaw
         {
             const float t = count > 1 ? (float) i / (float) (count - 1) : 0.0f;
             const auto colour = segmentColour (i, count);
-            const auto seg = vertical ? juce::Rectangle<float> (r.getX(), r.getBottom() - (float) i * (along + 2.0f) - along,
-                                                                r.getWidth(), along)
-                                      : juce::Rectangle<float> (r.getX() + (float) i * (along + 2.0f), r.getY(), along,
-                                                                r.getHeight());
+            const float offset = (float) i * (along + 2.0f);
+            const auto seg = vertical
+                                 ? juce::Rectangle<float> (r.getX(), r.getBottom() - offset - along, r.getWidth(), along)
+                                 : juce::Rectangle<float> (r.getX() + offset, r.getY(), along, r.getHeight());
             if (level > 0.001f && level >= t)
             {
                 if (glow)

@@ -52,7 +52,8 @@ namespace zdaw
 
         const float shift = pressed ? 1.5f : 0.0f;
         auto area = face.translated (0.0f, shift);
-        const auto content = drawnLit ? juce::Colour (0xff0b0c0f) : (textColour.isTransparent() ? l.pal.text : textColour);
+        const auto ink = textColour.isTransparent() ? l.pal.text : textColour;
+        const auto content = drawnLit ? juce::Colour (0xff0b0c0f) : ink;
 
         if (led)
         {
@@ -69,9 +70,8 @@ namespace zdaw
 
         if (! icon.isEmpty())
         {
-            auto box = juce::Rectangle<float> (16.0f, 16.0f).withCentre (area.getCentre()).withY (face.getCentreY() - 8.0f + shift);
-            if (text.isNotEmpty())
-                box.setX (face.getX() + 8.0f);
+            const float boxX = text.isNotEmpty() ? face.getX() + 8.0f : face.getCentreX() - 8.0f;
+            const juce::Rectangle<float> box (boxX, face.getCentreY() - 8.0f + shift, 16.0f, 16.0f);
             const auto placed = icon.getTransformToScaleToFit (box, true);
             g.setColour (content);
             if (iconFilled)
@@ -80,7 +80,8 @@ namespace zdaw
             {
                 juce::Path p (icon);
                 p.applyTransform (placed);
-                g.strokePath (p, juce::PathStrokeType (1.7f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                g.strokePath (p, juce::PathStrokeType (1.7f, juce::PathStrokeType::curved,
+                                                       juce::PathStrokeType::rounded));
             }
             if (text.isNotEmpty())
                 area.removeFromLeft (juce::jmin (w, 26.0f));

@@ -5,7 +5,8 @@ namespace zdaw
 {
     Splitter::Splitter (bool isVertical) : vertical (isVertical)
     {
-        setMouseCursor (vertical ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::UpDownResizeCursor);
+        setMouseCursor (vertical ? juce::MouseCursor::LeftRightResizeCursor
+                                 : juce::MouseCursor::UpDownResizeCursor);
         setRepaintsOnMouseActivity (true);
     }
 
@@ -43,8 +44,9 @@ namespace zdaw
         const auto b = getLocalBounds().toFloat();
         const auto c = b.getCentre();
 
-        const auto bar = vertical ? juce::Rectangle<float> (c.x - thickness / 2.0f, b.getY(), thickness, b.getHeight())
-                                  : juce::Rectangle<float> (b.getX(), c.y - thickness / 2.0f, b.getWidth(), thickness);
+        const float half = thickness / 2.0f;
+        const auto bar = vertical ? juce::Rectangle<float> (c.x - half, b.getY(), thickness, b.getHeight())
+                                  : juce::Rectangle<float> (b.getX(), c.y - half, b.getWidth(), thickness);
         const auto barColour = active ? l.pal.lime.withAlpha (0.35f)
                                       : (l.theme == 2 ? juce::Colours::white : l.pal.line).withAlpha (0.6f);
         g.setColour (barColour);
@@ -53,7 +55,7 @@ namespace zdaw
         g.setColour (active ? l.pal.lime : l.pal.dim.withAlpha (0.6f));
         for (float along : { -7.0f, 0.0f, 7.0f })
         {
-            const auto dot = vertical ? juce::Point<float> (c.x, c.y + along) : juce::Point<float> (c.x + along, c.y);
+            const auto dot = vertical ? c.translated (0.0f, along) : c.translated (along, 0.0f);
             g.fillEllipse (dot.x - 1.5f, dot.y - 1.5f, 3.0f, 3.0f);
         }
     }
