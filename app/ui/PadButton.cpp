@@ -1,7 +1,7 @@
 #include "app/ui/PadButton.h"
 #include "app/ui/Draw.h"
 #include "app/ui/Look.h"
-#include "app/ui/Translate.h"
+#include "app/core/Lang.h"
 
 namespace zdaw
 {

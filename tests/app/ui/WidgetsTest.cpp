@@ -1,3 +1,4 @@
+#include "app/core/Lang.h"
 #include "app/ui/KnobControl.h"
 #include "app/ui/PadButton.h"
 #include "app/ui/ScrollWrap.h"
@@ -54,6 +55,48 @@ namespace
     {
         for (const char* t : { "PLAY", "16 MATEN", "4", "", " MATEN", "A B" })
             EXPECT_EQ (zdaw::PadButton::shownText (t), juce::String (t));
+    }
+
+    // Widgets translate when they paint: a language change and a repaint are enough.
+    TEST_F (LookTest, SwitchingTheLanguageChangesTheTextAPadDraws)
+    {
+        struct Language
+        {
+            ~Language() { zdaw::uiLang() = zdaw::langDutch; }
+        } restore;
+
+        useTheme (0);
+        zdaw::PadButton pad ("16 MATEN");
+        pad.setSize (140, 30);
+        auto drawn = [&] (int lang)
+        {
+            zdaw::uiLang() = lang;
+            return pad.createComponentSnapshot (pad.getLocalBounds(), true, 1.0f);
+        };
+        auto same = [] (const juce::Image& a, const juce::Image& b)
+        {
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                        return false;
+            return true;
+        };
+
+        const auto dutch = drawn (zdaw::langDutch);
+        const auto english = drawn (zdaw::langEnglish);
+        const auto german = drawn (zdaw::langGerman);
+        EXPECT_FALSE (same (dutch, english));
+        EXPECT_FALSE (same (english, german));
+        EXPECT_TRUE (same (drawn (zdaw::langDutch), dutch));
+        EXPECT_TRUE (same (drawn (zdaw::langEnglish), english));
+
+        // The number stays, the rest is translated on its own.
+        zdaw::uiLang() = zdaw::langEnglish;
+        EXPECT_EQ (zdaw::PadButton::shownText ("16 MATEN"), "16 BARS");
+        EXPECT_EQ (zdaw::PadButton::shownText ("UIT"), "OFF");
+        zdaw::uiLang() = zdaw::langGerman;
+        EXPECT_EQ (zdaw::PadButton::shownText ("16 MATEN"), "16 TAKTE");
+        EXPECT_EQ (zdaw::PadButton::shownText ("KICK 2"), "KICK 2");
     }
 
     TEST_F (LookTest, PadButtonPaintsLitInItsColourAndWithDarkContent)
