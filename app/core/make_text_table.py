@@ -4,10 +4,10 @@
 texts.tsv: a header line, then one row per Dutch key with six tab-separated cells (Dutch, English,
 German, Italian, French, Spanish). Inside a cell \\n is a line break, \\t a tab and \\\\ a
 backslash; every other character stands for itself, blanks included. The build stops when a row
-is out of byte order, a key appears twice, a cell is missing, or a translation does not keep the
+is out of byte order, a key appears twice, a cell is missing or empty, or a translation does not keep the
 outer blanks and line breaks of its key.
 
-Usage: make_text_table.py texts.tsv out.cpp [--allow-empty]
+Usage: make_text_table.py texts.tsv out.cpp
 """
 
 import sys
@@ -46,7 +46,7 @@ def outer(text):
     return (text[:start], text[start + len(body):])
 
 
-def read_table(path, allow_empty):
+def read_table(path):
     with open(path, encoding="utf-8", newline="\n") as f:
         lines = f.read().split("\n")
     if lines and lines[-1] == "":
@@ -72,8 +72,6 @@ def read_table(path, allow_empty):
         previous = key
         for lang, cell in zip(HEADER[1:], cells[1:]):
             if not cell:
-                if allow_empty:
-                    continue
                 raise ValueError(f"{where}: empty {lang} cell for {cells[0]!r}")
             if outer(cell) != outer(cells[0]):
                 raise ValueError(f"{where}: the {lang} cell does not keep the outer blanks of {cells[0]!r}")
@@ -97,12 +95,11 @@ def literal(text):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    allow_empty = "--allow-empty" in sys.argv[1:]
+    args = sys.argv[1:]
     if len(args) != 2:
         sys.exit(__doc__)
     try:
-        rows = read_table(args[0], allow_empty)
+        rows = read_table(args[0])
     except (ValueError, UnicodeDecodeError) as e:
         sys.exit(f"error: {e}")
 

@@ -114,12 +114,10 @@ namespace
     {
         int count = 0;
         const zdaw::LangRow* rows = zdaw::langTable (count);
-        int missing = 0;
         for (int i = 0; i < count; ++i)
             for (int lang = zdaw::langEnglish; lang < zdaw::langCount; ++lang)
-                missing += cell (rows[i], lang).empty() ? 1 : 0;
-        if (missing > 0)
-            GTEST_SKIP() << missing << " cells still wait for their translation";
+                EXPECT_FALSE (cell (rows[i], lang).empty()) << "language " << lang << ", key '"
+                                                            << cell (rows[i], zdaw::langDutch) << "'";
     }
 
     TEST (LangTable, GivenRowsMatch)
