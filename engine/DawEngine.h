@@ -175,6 +175,12 @@ namespace zdaw
         void rebuildTempo();
         double tempoAt (double beat) const;   // any thread; never waits
         void applyTempo (double beat);        // also run by the audio callback
+        // Seconds from one beat to a later one at the map's tempo (at least 20 BPM), the ramps
+        // integrated exactly; any thread, never waits: with the map busy, at the current tempo.
+        double secondsBetween (double fromBeat, double toBeat) const;
+        // The first beat after `beat` where a tempo segment starts or ends (infinity when none,
+        // or when the map is busy); any thread, never waits.
+        double nextTempoEdge (double beat) const noexcept;
 
         //==============================================================================
         // Transport commands (message thread).
@@ -432,6 +438,7 @@ namespace zdaw
         void rememberRecordClip (int trackIndex, int clipIndex) noexcept;
         Clip* recordClip (int trackIndex, double beat);
         double tempoAtLocked (double beat) const noexcept;
+        double secondsBetweenLocked (double fromBeat, double toBeat) const noexcept;
         juce::Reverb::Parameters sendReverbParameters() const noexcept;
         void renderDucking (Track& key, int n) noexcept;
         void renderTempoDelay (float* left, float* right, int n) noexcept;

@@ -53,18 +53,28 @@ namespace zdaw
     double DawEngine::nextLaunchBoundary (double p) const noexcept
     {
         const int q = quantise.load (std::memory_order_relaxed);
+        const bool looping = loop.load (std::memory_order_relaxed);
+        const double end = loopEnd.load (std::memory_order_relaxed) * 4.0;
+
         if (q > 0)
         {
             const double grid = q * 4.0;
+
+            // Inside a playing loop the grid counts from the loop's start, and a grid line past
+            // the loop's end is never reached: the loop's end is the boundary then. So a loop
+            // shorter than the grid still switches and stops.
+            const double start = loopStart.load (std::memory_order_relaxed) * 4.0;
+            if (looping && end > start && p >= start - 0.000000001 && p < end)
+            {
+                const double line = start + (std::floor ((p - start) / grid + 0.000000001) + 1.0) * grid;
+                return std::min (line, end);
+            }
+
             return (std::floor (p / grid + 0.000000001) + 1.0) * grid;
         }
 
-        if (loop.load (std::memory_order_relaxed))
-        {
-            const double end = loopEnd.load (std::memory_order_relaxed) * 4.0;
-            if (end > p)
-                return end;
-        }
+        if (looping && end > p)
+            return end;
 
         return (std::floor (p / 32.0 + 0.000000001) + 1.0) * 32.0;
     }

@@ -56,13 +56,10 @@ namespace zdaw
                 countInCancel.store (true);
                 playing.store (false);
 
-                // The track list may only be walked under the engine lock; when it is busy the
-                // next audio block raises the requests.
-                const juce::SpinLock::ScopedTryLockType sl (lock);
-                if (sl.isLocked())
-                    raiseResetRequests();
-                else
-                    resetPending.store (true);
+                // The track list may only be walked under the engine lock, which this thread
+                // never takes (even a try could make an audio block go silent): the next audio
+                // block raises the requests before it renders anything.
+                resetPending.store (true);
                 return;
             }
 

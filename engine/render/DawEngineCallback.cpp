@@ -130,6 +130,15 @@ namespace zdaw
             const bool t = playing.load();
             double u = position.load();
 
+            const double loopStartBeat = loopStart.load() * 4.0;
+            const double loopEndBeat = loopEnd.load() * 4.0;
+            const bool looping = t && loop.load() && loopEndBeat > loopStartBeat;
+
+            // A position moved meanwhile stays (u then holds it); the next sub-block wraps it.
+            if (looping && (u >= loopEndBeat || u < loopStartBeat - 1e-9) && position.compare_exchange_strong (u, loopStartBeat))
+                u = loopStartBeat;
+
+            // The tempo of the beat the sub-block starts on: after a wrap, the loop start's.
             applyTempo (u);
 
             double d = bpm.load (std::memory_order_relaxed) / 60.0 / rate;
@@ -143,16 +152,15 @@ namespace zdaw
 
             if (t)
             {
-                const double loopStartBeat = loopStart.load() * 4.0;
-                const double loopEndBeat = loopEnd.load() * 4.0;
-                const bool looping = loop.load() && loopEndBeat > loopStartBeat;
                 if (looping)
-                {
-                    // A position moved meanwhile stays (u then holds it); the next sub-block wraps it.
-                    if ((u >= loopEndBeat || u < loopStartBeat - 1e-9) && position.compare_exchange_strong (u, loopStartBeat))
-                        u = loopStartBeat;
                     e = juce::jmin (e, samplesUntil (u, loopEndBeat, d, e));
-                }
+
+                // A tempo step or the start or end of a ramp inside the block cuts it there, so
+                // the beats after it run at their own tempo (audio clips read their files at the
+                // time those beats take).
+                const double tempoEdge = nextTempoEdge (u);
+                if (tempoEdge < u + e * d)
+                    e = juce::jmin (e, samplesUntil (u, tempoEdge, d, e));
 
                 if (queuedSection.load() >= 0 || stopAtBoundary.load())
                 {

@@ -107,12 +107,20 @@ namespace zdaw
             playheadBeat = beat;
             playheadPlaying = beat < endBeat;
 
-            renderChunk (left.data(), right.data(), n, false, none);
-            consume (left.data(), right.data(), n);
-
             // A broken tempo must not stall the job: it moves on at 1 BPM at the least.
             const double stepBpm = std::isfinite (tempo) ? juce::jmax (tempo, 1.0) : 120.0;
-            beat += stepBpm / 60.0 / rate * n;
+            const double beatsPerSampleNow = stepBpm / 60.0 / rate;
+
+            // As live, a tempo step or a ramp's start or end cuts the block there.
+            int m = n;
+            const double edge = nextTempoEdge (beat);
+            if (edge < beat + n * beatsPerSampleNow)
+                m = juce::jlimit (1, n, (int) std::ceil ((edge - beat) / beatsPerSampleNow - 1e-9));
+
+            renderChunk (left.data(), right.data(), m, false, none);
+            consume (left.data(), right.data(), m);
+
+            beat += beatsPerSampleNow * m;
             const auto done01 = (float) juce::jlimit (0.0, 1.0, (beat - startBeat) / span);
             offlineProgress = done01;
             if (progress)

@@ -429,6 +429,13 @@ namespace zdaw
         const double u1 = u0 + n * d;
         const double edge = 0.004 * rate; // 4 ms of de-click at both ends
 
+        // A clip that plays its file at its own pace reads it at the time elapsed since the clip's
+        // start through the tempo map, so a tempo step or ramp under it moves on without a jump.
+        // A busy map (being rebuilt) leaves the current tempo for this chunk.
+        const bool hasMap = tempoCount.load (std::memory_order_relaxed) > 0;
+        const juce::SpinLock::ScopedTryLockType mapTry (tempoLock);
+        const bool useMap = hasMap && mapTry.isLocked();
+
         for (const auto& clip : track.playClips)
         {
             if (clip.sample == nullptr || clip.endBeat <= u0 || clip.startBeat >= u1)
@@ -453,6 +460,12 @@ namespace zdaw
             const double offsetFrames = clip.offset * fr;
             const double loopSpan = frames - 1 - offsetFrames;
 
+            // Seconds into the clip at the chunk's start when it started earlier (the chunk runs
+            // at one tempo, so sample k is k / rate later); -1 while it starts in this chunk.
+            const bool ownPace = clip.srcBpm <= 1.0 && ! (clip.fit && T > 0.01);
+            const double elapsedAtStart = ownPace && useMap && clip.startBeat < u0
+                                              ? secondsBetweenLocked (clip.startBeat, u0) : -1.0;
+
             for (int k = 0; k < n; ++k)
             {
                 const double t = u0 + k * d;
@@ -460,7 +473,8 @@ namespace zdaw
                     continue;
 
                 const double a = t - clip.startBeat;
-                double P = (a * 60.0 / B * speed + clip.offset) * fr;
+                const double seconds = elapsedAtStart >= 0.0 ? elapsedAtStart + k / rate : a * 60.0 / B * speed;
+                double P = (seconds + clip.offset) * fr;
                 if (P >= frames - 1)
                 {
                     if (clip.loop && loopSpan >= 2.0)

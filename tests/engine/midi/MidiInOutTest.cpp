@@ -81,15 +81,19 @@ namespace
         sendMidi ({ MidiMessage::songPositionPointer (32) });
         EXPECT_EQ (engine.position.load(), 8.0);
 
+        // The Stop silences the instruments through the audio thread: the MIDI thread never
+        // takes the engine lock, so it can never make an audio block go silent.
         sendMidi ({ MidiMessage::midiStop() });
         EXPECT_FALSE (engine.playing.load());
+        EXPECT_FALSE (probe.resetRequest.load());
+        runBlock (256);
         EXPECT_TRUE (probe.resetRequest.exchange (false));
 
         sendMidi ({ MidiMessage::midiContinue() });
         EXPECT_TRUE (engine.playing.load());
         EXPECT_TRUE (queued().isEmpty());
 
-        // A Stop while the engine is busy: the next block raises the requests.
+        // A Stop while the engine is busy: the first block that runs raises the requests.
         engine.lock.enter();
         sendMidi ({ MidiMessage::midiStop() });
         engine.lock.exit();
@@ -97,6 +101,36 @@ namespace
         EXPECT_FALSE (probe.resetRequest.load());
         runBlock (256);
         EXPECT_TRUE (probe.resetRequest.load());
+    }
+
+    TEST_F (MidiInOutTest, TransportMessagesNeverHoldTheEngineLockAgainstTheAudioThread)
+    {
+        // While the MIDI thread handles Stop and Continue, the engine lock that the audio
+        // callback tries must stay free: a second thread tries it all the while.
+        engine.clockIn = true;
+        resetProbe();
+        for (int i = 0; i < 500; ++i)   // a long track list: a walk over it takes a while
+            appendTrack (2, "AUDIO");
+        std::atomic<bool> done { false };
+        std::atomic<int> busy { 0 };
+        std::thread audio ([&]
+        {
+            while (! done.load())
+            {
+                if (engine.lock.tryEnter())
+                    engine.lock.exit();
+                else
+                    busy.fetch_add (1);
+            }
+        });
+
+        std::vector<MidiMessage> messages;
+        for (int i = 0; i < 20000; ++i)
+            messages.push_back (i % 2 == 0 ? MidiMessage::midiStop() : MidiMessage::midiContinue());
+        sendMidi (messages);
+        done = true;
+        audio.join();
+        EXPECT_EQ (busy.load(), 0);
     }
 
     TEST_F (MidiInOutTest, WithoutClockFollowTransportMessagesArePlainInput)
