@@ -169,12 +169,22 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     // Steps 5 to 13 run once per segment. A song block that starts inside this block splits it
     // there, so that no step of the next block plays under the previous block's sources.
     Segment segment { outL, outR, out2L, out2R, 0, n, ppq, beatsPerSample, bpm, isPlaying, hostIsPlaying, true };
+    // The split is the first sample whose beat, as the step clocks compute it (ppq + i x
+    // beatsPerSample), lies at or past the next block's start: a bar line exactly on a sample
+    // (the usual case with a host counting samples) starts the new block on that sample.
     int split = n;
     if (isPlaying && beatsPerSample > 0.0)
     {
-        const double beats = zavo::SongPlayer::beatsToNextBlock (song, ppq);
-        if (beats > 0.0)
-            split = static_cast<int> (std::min (static_cast<double> (n), std::ceil (beats / beatsPerSample)));
+        const double next = zavo::SongPlayer::nextBlockStart (song, ppq);
+        if (next > ppq)
+        {
+            const double estimate = std::ceil ((next - ppq) / beatsPerSample);
+            split = estimate < static_cast<double> (n) ? std::max (0, static_cast<int> (estimate)) : n;
+            while (split > 0 && ppq + (split - 1) * beatsPerSample >= next)
+                --split;
+            while (split < n && ppq + split * beatsPerSample < next)
+                ++split;
+        }
     }
 
     drumHitsInBlock = 0;
@@ -346,7 +356,7 @@ void ZavoVSTProcessor::renderSegment (juce::MidiBuffer& midi, const Segment& seg
     previousPlayMode = playMode;
 
     engine.playing = seg.isPlaying;
-    engine.seqClock = seg.ppq;
+    engine.setSequencerBeat (seg.ppq);
 
     pendingDrums.clear();
 

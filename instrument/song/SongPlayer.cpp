@@ -137,7 +137,7 @@ namespace zavo
         return false;
     }
 
-    double SongPlayer::beatsToNextBlock (Song& song, double positionBeats) noexcept
+    double SongPlayer::nextBlockStart (Song& song, double positionBeats) noexcept
     {
         if (! song.on.load())
             return -1.0;
@@ -150,19 +150,29 @@ namespace zavo
         if (total <= 0.0 || ! std::isfinite (positionBeats))
             return -1.0;
 
+        // The loop's passes already played are whole multiples of the song (exact), and what is
+        // left of the position lies within one pass.
         double c = juce::jmax (0.0, positionBeats);
+        double passes = 0.0;
         if (song.loop.load())
-            c = std::fmod (c, total);
+        {
+            passes = std::floor (c / total);
+            c -= passes * total;
+        }
         else if (c >= total)
+        {
             return -1.0;
+        }
 
         double end = 0.0;
         for (const auto& b : song.blocks)
         {
             end += 4.0 * b.bars;
             if (end > c)
-                return end - c;
+                return passes * total + end;
         }
-        return -1.0;
+
+        // Rounding left the position on the loop's end: the first block of the next pass ends next.
+        return song.loop.load() && ! song.blocks.empty() ? (passes + 1.0) * total + 4.0 * song.blocks.front().bars : -1.0;
     }
 }

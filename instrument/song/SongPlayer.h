@@ -52,10 +52,11 @@ namespace zavo
         // was reached while only the internal clock runs).
         bool applySong (Song& song, const Context& context) noexcept;
 
-        // Beats from the position to the next start of a song block (after looping), or -1 when
-        // the song is off or its lock is busy. Lets the block processing split an audio block
-        // where the song moves on to the next block.
-        static double beatsToNextBlock (Song& song, double positionBeats) noexcept;
+        // The beat (on the position's own count, looping included) at which the next song block
+        // after the position starts, or -1 when the song is off, over or its lock is busy. Lets
+        // the block processing split an audio block where the song moves on to the next block.
+        // The beat is a whole multiple of the song's bars, exact in doubles.
+        static double nextBlockStart (Song& song, double positionBeats) noexcept;
 
         int synthSource = synthFromParameters;
         int drumSource = drumsFromLivePattern;

@@ -147,6 +147,12 @@ namespace zavo
         modDest.fill (0.0f);
     }
 
+    void Engine::setSequencerBeat (double beat) noexcept
+    {
+        seqClock = seqOrigin = beat;
+        seqSamples = 0;
+    }
+
     void Engine::transportStarted() noexcept
     {
         lastStep = -1;
@@ -196,7 +202,13 @@ namespace zavo
         // A host without a tempo may send none: timed effects then keep to 120 BPM, and the step
         // clock stands still, rather than anything dividing by zero.
         const double tempo = bpm > 0.0 && std::isfinite (bpm) ? bpm : 120.0;
-        beatsPerSample = bpm > 0.0 && std::isfinite (bpm) ? bpm / 60.0 / static_cast<double> (sampleRate) : 0.0;
+        const double newBeatsPerSample = bpm > 0.0 && std::isfinite (bpm) ? bpm / 60.0 / static_cast<double> (sampleRate) : 0.0;
+        if (newBeatsPerSample != beatsPerSample)
+        {
+            // A new tempo runs on from where the clock is.
+            beatsPerSample = newBeatsPerSample;
+            setSequencerBeat (seqClock);
+        }
         delaySeconds = static_cast<float> (division (params.delayDiv) * 60.0 / tempo);
 
         const float beatsPerSecond = static_cast<float> (tempo / 60.0);
@@ -288,7 +300,8 @@ namespace zavo
         if (playing)
         {
             clockTick (seqClock);
-            seqClock += beatsPerSample;
+            ++seqSamples;
+            seqClock = seqOrigin + static_cast<double> (seqSamples) * beatsPerSample;
         }
         else if (freeRun)
         {

@@ -52,6 +52,10 @@ namespace zavo
         // The owner's transport stop: in the sequenced play modes the voice is released.
         void transportStopped() noexcept;
 
+        // The owner's beat at the next sample: the step clock runs on from it, sample k of the
+        // run at beat + k x beatsPerSample, computed as the owner's drum step clock computes it.
+        void setSequencerBeat (double beat) noexcept;
+
         // Releases the voice (the envelopes fade it).
         void releaseVoice() noexcept;
 
@@ -67,7 +71,7 @@ namespace zavo
 
         // Clock
         bool playing = false;
-        double seqClock = 0.0;
+        double seqClock = 0.0;   // the step clock's beat; set through setSequencerBeat
         bool freeRun = false;
         double freeClock = 0.0;
         int64_t lastStep = -1;
@@ -178,6 +182,8 @@ namespace zavo
 
         int lastPlayMode = -1;
         double beatsPerSample = 0.0;
+        double seqOrigin = 0.0;   // the step clock's beat at its last start or tempo change
+        int64_t seqSamples = 0;   // samples the step clock ran since then
         int uniVoicesDesigned = 1;
         float uniDetuneDesigned = -1.0f;
 

@@ -157,7 +157,7 @@ TEST_F (SongTest, SongOffAndBusyLock)
         player.applySong (song, at (9.0));
         EXPECT_EQ (player.synthSource, SongPlayer::synthNone);
         EXPECT_DOUBLE_EQ (song.position.load(), 1.0);
-        EXPECT_EQ (SongPlayer::beatsToNextBlock (song, 1.0), -1.0);
+        EXPECT_EQ (SongPlayer::nextBlockStart (song, 1.0), -1.0);
 
         // Off: the sources return to the parameters without the lock.
         song.on = false;
@@ -169,14 +169,17 @@ TEST_F (SongTest, SongOffAndBusyLock)
     }
 }
 
-TEST_F (SongTest, BeatsToTheNextBlockForSplittingAnAudioBlock)
+TEST_F (SongTest, NextBlockStartForSplittingAnAudioBlock)
 {
     setBlocks ({ { 1, 0, 0 }, { 2, 1, 1 } }); // starts at 0 and 4, 12 beats
-    EXPECT_DOUBLE_EQ (SongPlayer::beatsToNextBlock (song, 3.5), 0.5);
-    EXPECT_DOUBLE_EQ (SongPlayer::beatsToNextBlock (song, 4.0), 8.0);
-    EXPECT_DOUBLE_EQ (SongPlayer::beatsToNextBlock (song, 11.75), 0.25) << "the loop's end starts block 0";
+    EXPECT_DOUBLE_EQ (SongPlayer::nextBlockStart (song, 3.5), 4.0);
+    EXPECT_DOUBLE_EQ (SongPlayer::nextBlockStart (song, 4.0), 12.0);
+    EXPECT_DOUBLE_EQ (SongPlayer::nextBlockStart (song, 11.75), 12.0) << "the loop's end starts block 0";
+    EXPECT_DOUBLE_EQ (SongPlayer::nextBlockStart (song, 12.0), 16.0) << "the second pass counts on";
+    EXPECT_DOUBLE_EQ (SongPlayer::nextBlockStart (song, 1203.9), 1204.0);
+    EXPECT_DOUBLE_EQ (SongPlayer::nextBlockStart (song, -0.5), 4.0) << "a pre-roll waits for the first line";
     song.loop = false;
-    EXPECT_EQ (SongPlayer::beatsToNextBlock (song, 12.0), -1.0);
+    EXPECT_EQ (SongPlayer::nextBlockStart (song, 12.0), -1.0);
 }
 
 TEST_F (SongTest, LanesPlayIntoRawValuesUnlessTouchedStoppedOrOff)
@@ -226,7 +229,7 @@ TEST_F (SongTest, PlaybackAllocatesNothing)
     for (int i = 0; i < 200; ++i)
     {
         player.applySong (song, at (i * 0.37));
-        SongPlayer::beatsToNextBlock (song, i * 0.37);
+        SongPlayer::nextBlockStart (song, i * 0.37);
     }
     EXPECT_EQ (counter.count(), 0);
 }

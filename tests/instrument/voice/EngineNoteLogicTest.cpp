@@ -35,7 +35,7 @@ namespace
         void startTransport()
         {
             engine->playing = true;
-            engine->seqClock = 0.0;
+            engine->setSequencerBeat (0.0);
             engine->transportStarted();
         }
 
@@ -124,7 +124,7 @@ TEST_F (NoteLogicTest, ATransportStartingInTheStepBeforeBeatZeroPlaysIt)
     engine->params.playMode = zavo::Engine::sequencerMode;
     engine->params.steps[15].note = 7;
     startTransport();
-    engine->seqClock = -0.2;
+    engine->setSequencerBeat (-0.2);
     expectNear (run (5000), { { 0, 's', 55 }, { 1800, 'r', 55 }, { 4800, 's', 48 } });
 }
 
@@ -136,7 +136,7 @@ TEST_F (NoteLogicTest, TripletStepsStartOnTheBeat)
     for (size_t i = 0; i < 16; ++i)
         engine->params.steps[i].note = static_cast<int> (i);
     startTransport();
-    engine->seqClock = 4.0;
+    engine->setSequencerBeat (4.0);
     expectNear (run (2000), { { 0, 's', 60 } });
 }
 

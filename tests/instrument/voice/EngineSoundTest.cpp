@@ -202,7 +202,7 @@ TEST_F (EngineTest, AccentedStepsChangeLevelWithoutClicks)
     for (size_t i = 0; i < 16; ++i)
         p.steps[i] = { 0, true, i % 2 == 0, false };
     engine->playing = true;
-    engine->seqClock = 0.0;
+    engine->setSequencerBeat (0.0);
 
     const auto x = render (6000 * 6);
     EXPECT_LT (largestStep (x, 1000, x.size()), 0.05);
@@ -242,7 +242,7 @@ TEST_F (EngineTest, ATempoOfZeroOrNoneKeepsTheDelaySoundingAndTheClockStill)
     for (double tempo : { 0.0, -10.0, std::numeric_limits<double>::quiet_NaN() })
     {
         engine->bpm = tempo;
-        engine->seqClock = 0.0;
+        engine->setSequencerBeat (0.0);
         const auto x = render (4800);
         for (float v : x)
             ASSERT_TRUE (std::isfinite (v));
