@@ -263,6 +263,10 @@ namespace zplat
         double lastSeconds = -1.0;
         bool hasFrame = false;
         bool atStart = true;
+        double seekTarget = -1.0; // the time of the last seek until its first frame has come
+        int seekRetries = 0;
+
+        double timeOf (const AVFrame& f) const;
 
         ~State()
         {
@@ -328,23 +332,48 @@ namespace zplat
     {
         if (state == nullptr)
             return false;
-        auto& s = *state;
-        if (s.atStart && seconds <= 0.0)
+        if (state->atStart && seconds <= 0.0)
             return true; // nothing read since the open: already there
-
-        ++seeks;
-        const auto micros = (std::int64_t) std::llround (juce::jmax (0.0, seconds) * AV_TIME_BASE);
-        const auto target = s.input.startPts + av_rescale_q (micros, AV_TIME_BASE_Q, s.input.timeBase);
-        if (av_seek_frame (s.input.format, s.input.stream, target, AVSEEK_FLAG_BACKWARD) < 0)
+        if (! seekTo (seconds))
+            return false;
+        if (state != nullptr)
         {
-            // Streams without an index (raw elementary streams) cannot seek: start them again.
-            const auto file = source;
-            return open (file) == OpenResult::opened;
+            state->seekTarget = seconds;
+            state->seekRetries = 0;
         }
-        avcodec_flush_buffers (s.input.decoder);
-        s.input.draining = false;
-        s.input.finished = false;
         return true;
+    }
+
+    bool MediaVideoSource::seekTo (double seconds)
+    {
+        auto& s = *state;
+        ++seeks;
+        if (seconds >= 0.0)
+        {
+            const auto micros = (std::int64_t) std::llround (seconds * AV_TIME_BASE);
+            const auto target = s.input.startPts + av_rescale_q (micros, AV_TIME_BASE_Q, s.input.timeBase);
+            if (av_seek_frame (s.input.format, s.input.stream, target, AVSEEK_FLAG_BACKWARD) >= 0)
+            {
+                avcodec_flush_buffers (s.input.decoder);
+                s.input.draining = false;
+                s.input.finished = false;
+                s.atStart = false;
+                return true;
+            }
+        }
+        // Before the start, or a stream without an index (raw elementary streams): open it again.
+        const auto file = source;
+        return open (file) == OpenResult::opened;
+    }
+
+    double MediaVideoSource::State::timeOf (const AVFrame& f) const
+    {
+        auto stamp = f.best_effort_timestamp;
+        if (stamp == AV_NOPTS_VALUE)
+            stamp = f.pts;
+        if (stamp != AV_NOPTS_VALUE)
+            return input.secondsOf (stamp);
+        return lastSeconds < 0.0 ? 0.0 : lastSeconds + 1.0 / juce::jmax (1.0, fps);
     }
 
     MediaRead MediaVideoSource::read (double& seconds)
@@ -353,6 +382,31 @@ namespace zplat
             return MediaRead::failed;
         auto& s = *state;
         const auto result = s.input.readInto (s.incoming);
+        const double time = result == MediaRead::sample ? s.timeOf (*s.incoming) : 0.0;
+
+        if (s.seekTarget >= 0.0 && (result == MediaRead::endOfStream || result == MediaRead::sample))
+        {
+            // Containers without an index of key frames (MPEG-TS, some AVI and Matroska files)
+            // can land after the wanted time, or past the last frame: go back further, up to
+            // the start, until the first frame lies at or before it.
+            const double target = s.seekTarget;
+            const bool overshot = result == MediaRead::endOfStream || time > target + 0.5 / juce::jmax (1.0, s.fps);
+            if (! overshot)
+            {
+                s.seekTarget = -1.0;
+            }
+            else if (s.seekRetries < 4)
+            {
+                const double earlier = target > 0.0 ? juce::jmax (-1.0, target - (double) (1 << s.seekRetries)) : -1.0;
+                ++s.seekRetries;
+                av_frame_unref (s.incoming);
+                if (! seekTo (earlier)) // opens the file again for a time before 0: s is gone then
+                    return MediaRead::failed;
+                if (earlier >= 0.0)
+                    state->seekTarget = target;
+                return MediaRead::noSample;
+            }
+        }
         if (result != MediaRead::sample)
             return result;
 
@@ -360,15 +414,8 @@ namespace zplat
         av_frame_move_ref (s.frame, s.incoming);
         s.hasFrame = true;
         s.atStart = false;
-
-        auto stamp = s.frame->best_effort_timestamp;
-        if (stamp == AV_NOPTS_VALUE)
-            stamp = s.frame->pts;
-        if (stamp != AV_NOPTS_VALUE)
-            s.lastSeconds = s.input.secondsOf (stamp);
-        else
-            s.lastSeconds = s.lastSeconds < 0.0 ? 0.0 : s.lastSeconds + 1.0 / juce::jmax (1.0, s.fps);
-        seconds = s.lastSeconds;
+        s.lastSeconds = time;
+        seconds = time;
         return MediaRead::sample;
     }
 

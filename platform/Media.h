@@ -52,7 +52,8 @@ namespace zplat
         double duration() const;  // seconds; 0 when the file names none (a guess from the bit rate counts as none)
 
         // Moves the read position to the key frame at or before the time (seconds from the
-        // stream's start). A stream that cannot seek is opened again from its start.
+        // stream's start). A stream that cannot seek is opened again from its start; one that
+        // lands after the time is moved back further by the reads that follow.
         bool seek (double seconds);
 
         // One read step: at most one packet of the video stream goes to the decoder. On a
@@ -71,6 +72,8 @@ namespace zplat
         std::unique_ptr<State> state;
         juce::File source;
         int seeks = 0;
+
+        bool seekTo (double seconds);
 
         JUCE_DECLARE_NON_COPYABLE (MediaVideoSource)
     };

@@ -83,6 +83,7 @@ TEST_F (ExtractAudioTest, FailuresLeaveNoFileAndSayWhy)
         { tempHome.home(), "Kan video niet openen" },
         { silentVideo(), "Deze video heeft geen geluid" },
         { emptySoundVideo(), "Geen geluid gelezen uit deze video" }, // a sound stream without one sample
+        { unknownCodec (scratch ("odd.mkv"), false), "Geen audio-decoder voor deze video" },
     };
     for (const auto& c : cases)
     {
@@ -90,7 +91,7 @@ TEST_F (ExtractAudioTest, FailuresLeaveNoFileAndSayWhy)
         EXPECT_FALSE (zdaw::VideoReader::extractAudio (c.video, wav, {})) << c.video.getFileName();
         EXPECT_EQ (zdaw::VideoReader::lastError(), c.error) << c.video.getFileName();
         EXPECT_FALSE (wav.exists());
-        EXPECT_EQ (filesLeft(), juce::StringArray { "garbage.mp4" });
+        EXPECT_EQ (filesLeft(), (juce::StringArray { "garbage.mp4", "odd.mkv" }));
     }
 }
 

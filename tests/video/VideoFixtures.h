@@ -95,6 +95,35 @@ namespace ztest::video
                           "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k" });
     }
 
+    // 2 s of the colour code in another container and codec.
+    inline juce::File colourVideoAs (const juce::String& extension, const juce::StringArray& codec)
+    {
+        juce::StringArray args { "-f", "lavfi", "-i", "nullsrc=s=320x180:r=25:d=2," + colourCode() };
+        args.addArray (codec);
+        args.addArray (juce::StringArray { "-pix_fmt", "yuv420p" });
+        return fixture ("colours", extension, args);
+    }
+
+    // A Matroska file whose stream names a codec that no decoder knows (its codec name is
+    // patched in place).
+    inline juce::File unknownCodec (const juce::File& target, bool inVideo)
+    {
+        const auto source = fixture ("twocodecs", ".mkv",
+                                     { "-f", "lavfi", "-i", "testsrc=size=64x36:rate=25:d=1", "-f", "lavfi", "-i",
+                                       "sine=sample_rate=48000:d=1", "-c:v", "libx264", "-c:a", "pcm_s16le" });
+        juce::MemoryBlock bytes;
+        source.loadFileAsData (bytes);
+        std::string content (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        const std::string from = inVideo ? "V_MPEG4/ISO/AVC" : "A_PCM/INT/LIT";
+        const std::string to = inVideo ? "V_ZAVO4/ISO/AVC" : "A_ZAV/INT/LIT";
+        const auto at = content.find (from);
+        EXPECT_NE (at, std::string::npos);
+        if (at != std::string::npos)
+            content.replace (at, from.size(), to);
+        target.replaceWithData (content.data(), content.size());
+        return target;
+    }
+
     // The same pictures as a raw H.264 stream: no container, no duration, no index.
     inline juce::File rawH264()
     {

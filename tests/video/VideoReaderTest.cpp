@@ -174,6 +174,34 @@ TEST_F (VideoReaderTest, FramesAreScaledDownToTheAskedWidth)
     EXPECT_EQ (frameNumberOf (small), 25);
 }
 
+TEST_F (VideoReaderTest, OtherContainersAndCodecsKeepTheirTimes)
+{
+    struct Case
+    {
+        juce::File file;
+    };
+    const juce::StringArray h264 { "-c:v", "libx264", "-crf", "12", "-g", "25" };
+    const Case cases[] = {
+        { colourVideoAs (".mov", h264) },
+        { colourVideoAs (".m4v", h264) },
+        { colourVideoAs (".mkv", h264) },
+        { colourVideoAs (".ts", h264) }, // MPEG-TS starts its clock at 1.4 s
+        { colourVideoAs (".avi", { "-c:v", "mpeg4", "-q:v", "2", "-g", "25" }) },
+        { colourVideoAs (".webm", { "-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-crf", "10",
+                                    "-b:v", "0", "-g", "25" }) },
+    };
+    for (const auto& c : cases)
+    {
+        zdaw::VideoReader reader;
+        ASSERT_TRUE (reader.open (c.file)) << c.file.getFileName() << ": " << zdaw::VideoReader::lastError();
+        EXPECT_EQ (reader.width, 320);
+        EXPECT_DOUBLE_EQ (reader.fps, 25.0) << c.file.getFileName();
+        EXPECT_NEAR (reader.duration, 2.0, 0.1) << c.file.getFileName();
+        for (double t : { 0.0, 1.0, 1.53, 0.41, 1.81, 0.0 })
+            EXPECT_EQ (frameNumberOf (reader.frameAt (t, 0)), frameFor (t)) << c.file.getFileName() << " at " << t;
+    }
+}
+
 TEST_F (VideoReaderTest, AStreamWithoutDurationAlwaysShowsItsFirstFrame)
 {
     zdaw::VideoReader reader;
@@ -224,6 +252,8 @@ TEST_F (VideoReaderTest, FilesThatCannotBeOpenedNameThemselves)
         { fifo, "Kan video niet openen: fifo.mp4" }, // would block forever in a plain open
         { scratch ("http:127.0.0.1:9"), "Kan video niet openen: http:127.0.0.1:9" },
         { soundOnly(), "Geen decoder voor " + soundOnly().getFileName() + " (HEVC? installeer HEVC-video-extensies)" },
+        { unknownCodec (scratch ("odd codec.mkv"), true),
+          "Geen decoder voor odd codec.mkv (HEVC? installeer HEVC-video-extensies)" },
     };
 
     zdaw::VideoReader reader;

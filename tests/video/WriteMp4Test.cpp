@@ -185,6 +185,22 @@ TEST_F (WriteMp4Test, AnEmptyWavWritesNoFrame)
     EXPECT_EQ (filesLeft().size(), written ? 2 : 1);
 }
 
+TEST_F (WriteMp4Test, AFileThatCannotBeFinishedIsRemoved)
+{
+    // While the export runs, a folder appears under the file's name: the finished file cannot
+    // take its place.
+    const auto wav = writeWav (scratch ("sound.wav"), 48000.0, 2, 0.4);
+    const auto mp4 = scratch ("out.mp4");
+    EXPECT_FALSE (zdaw::VideoReader::writeMp4 (mp4, wav, 320, 180, 25, [&] (double t) {
+        if (t > 0.3)
+            mp4.getChildFile ("in the way").create();
+        return juce::Image();
+    }, {}));
+    EXPECT_EQ (zdaw::VideoReader::lastError(), "MP4 afronden mislukt");
+    EXPECT_TRUE (mp4.getChildFile ("in the way").existsAsFile());
+    EXPECT_EQ (filesLeft(), juce::StringArray { "sound.wav" });
+}
+
 TEST_F (WriteMp4Test, AStopRequestRemovesThePartlyWrittenFile)
 {
     struct Worker : juce::Thread
