@@ -1,5 +1,6 @@
 #include "instrument/PluginProcessor.h"
 #include "instrument/presets/UserPresets.h"
+#include "platform/TextInput.h"
 
 #include <map>
 #include <optional>
@@ -204,18 +205,10 @@ void ZavoVSTProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    // The state text must be whole UTF-8: the string functions that read it later walk past
-    // the end of a cut-off multi-byte character. Such a state is refused like any broken one.
-    const auto* bytes = static_cast<const char*> (data);
-    if (sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (bytes) == 0x21324356)
-    {
-        const auto stored = juce::ByteOrder::littleEndianInt (bytes + 4);
-        const auto textBytes = (int) juce::jmin ((juce::uint32) (sizeInBytes - 8), stored);
-        if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
-            return;
-    }
-
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    // Through the guarded parser: a state that is too large, nested too deeply, not whole UTF-8
+    // or holds what the framework's parser cannot read safely is refused like any broken one,
+    // leaving the instrument as it was.
+    if (const auto xml = zplat::parseXmlState (data, (size_t) sizeInBytes, zplat::textLimits::instrumentState))
         applyStateXml (*xml);
 }
 

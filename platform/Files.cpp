@@ -1,7 +1,6 @@
 #include "Files.h"
+#include "TextInput.h"
 
-#include <cstring>
-#include <limits>
 #include <sys/stat.h>
 
 namespace zplat
@@ -34,32 +33,12 @@ namespace zplat
 
     bool readUtf8File (const juce::File& file, juce::String& text)
     {
-        text = {};
-        if (! file.existsAsFile())
-            return false;
-        if (file.getSize() == 0)
-            return true;
-
-        juce::MemoryBlock bytes;
-        if (! file.loadFileAsData (bytes))
-            return false;
-
-        // The text ends at the first zero byte, as every string function would read it.
-        const auto* data = static_cast<const char*> (bytes.getData());
-        const auto size = (int) strnlen (data, juce::jmin (bytes.getSize(), (size_t) std::numeric_limits<int>::max()));
-        if (size > 0 && ! juce::CharPointer_UTF8::isValidString (data, size))
-            return false;
-
-        text = juce::String::createStringFromData (data, size);
-        return true;
+        return readTextFile (file, textLimits::general, text);
     }
 
     std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
     {
-        juce::String text;
-        if (! readUtf8File (file, text))
-            return {};
-        return juce::parseXML (text);
+        return parseXmlFile (file, textLimits::general);
     }
 
     bool replaceFileAtomically (const juce::File& target, const juce::String& text)

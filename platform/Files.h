@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "platform/TextInput.h"
+
 namespace zplat
 {
     // The user's Documents folder (under HOME on this platform).
@@ -17,13 +19,14 @@ namespace zplat
     // argument, never through a shell, so no part of it can run as a command.
     bool openInShell (const juce::String& fileOrUrl);
 
-    // Reads a whole text file. False, leaving text empty, when the file cannot be read or is
-    // not valid UTF-8: the framework's string functions walk past the end of a cut-off
-    // multi-byte character, so damaged text must never reach them.
+    // Reads a whole regular text file of at most textLimits::general bytes. False, leaving text
+    // empty, when the file cannot be read or is not valid UTF-8: the framework's string
+    // functions walk past the end of a cut-off multi-byte character, so damaged text must never
+    // reach them. Prefer readTextFile (TextInput.h) with the cap for the kind of file.
     bool readUtf8File (const juce::File& file, juce::String& text);
 
-    // The document element of an XML file read through readUtf8File; null when unreadable,
-    // not UTF-8 or not XML.
+    // The document element of an XML file through the guarded parser with textLimits::general;
+    // null when refused, unreadable or not XML. Prefer parseXmlFile (file, limits).
     std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file);
 
     // Writes text to a sibling temporary file and moves it over the target, so a reader

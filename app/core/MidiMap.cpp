@@ -51,7 +51,7 @@ namespace zdaw
         // Only a regular file of sane size is read: a FIFO or device would block the message thread.
         if (zplat::isRegularFile (source) && source.getSize() <= maxMapFileBytes)
         {
-            if (auto xml = zplat::parseXmlFile (source))
+            if (auto xml = zplat::parseXmlFile (source, zplat::textLimits::controllerMap))
             {
                 parsed = true;
                 for (auto* b : xml->getChildWithTagNameIterator ("B"))
@@ -71,7 +71,7 @@ namespace zdaw
         const auto last = folder().getChildFile (lastMapFileName);
         juce::String lastName;
 
-        if (zplat::isRegularFile (last) && last.getSize() <= maxLastFileBytes && zplat::readUtf8File (last, lastName))
+        if (zplat::isRegularFile (last) && last.getSize() <= maxLastFileBytes && zplat::readTextFile (last, zplat::TextLimits { maxLastFileBytes, 1 }, lastName))
             lastName = lastName.trim();
 
         load (lastName.isEmpty() ? juce::String (firstStartMapName) : lastName);

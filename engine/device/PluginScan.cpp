@@ -19,7 +19,7 @@ namespace zdaw
         const auto file = listFile();
         if (! file.existsAsFile())
             return false;
-        auto xml = zplat::parseXmlFile (file);
+        auto xml = zplat::parseXmlFile (file, zplat::textLimits::pluginList);
         if (xml == nullptr)
             return false;
         list.recreateFromXml (*xml);

@@ -34,11 +34,8 @@ namespace zdaw
         // Only a regular file of sensible size is read: a FIFO or device under the side file's
         // name would block the deck loader or feed it endless data.
         const auto file = fileFor (audioFile);
-        if (! zplat::isRegularFile (file) || file.getSize() > maxBytes)
-            return {};
-
         juce::String text;
-        if (! zplat::readUtf8File (file, text))
+        if (! zplat::readTextFile (file, zplat::TextLimits { maxBytes, zplat::textLimits::cue.maxDepth }, text))
             return {};
         return parse (text);
     }
@@ -47,7 +44,8 @@ namespace zdaw
     {
         DJCueFile cue;
         juce::var root;
-        if (juce::JSON::parse (json, root).failed() || ! root.isObject() || root.isArray())
+        if (! zplat::parseJsonText (json, zplat::TextLimits { maxBytes, zplat::textLimits::cue.maxDepth }, root)
+            || ! root.isObject() || root.isArray())
             return cue;
 
         cue.valid = true;

@@ -58,7 +58,7 @@ namespace zavo
                 return {};
             }
 
-            auto xml = zplat::parseXmlFile (file);
+            auto xml = zplat::parseXmlFile (file, zplat::textLimits::preset);
             if (xml == nullptr)
                 error = "Preset file is not readable XML: " + file.getFileName();
             return xml;

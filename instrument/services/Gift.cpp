@@ -1,4 +1,5 @@
 #include "instrument/services/Gift.h"
+#include "platform/TextInput.h"
 
 #include <cstring>
 
@@ -68,11 +69,8 @@ namespace zavo::gift
             juce::MemoryBlock bytes;
             if (! readEntry (stream, bytes) || bytes.getSize() == 0)
                 return {};
-            const auto* data = static_cast<const char*> (bytes.getData());
-            const auto size = (int) strnlen (data, bytes.getSize());
-            if (! juce::CharPointer_UTF8::isValidString (data, size))
-                return {};
-            return juce::parseXML (juce::String::createStringFromData (data, size));
+            return zplat::parseXmlText (static_cast<const char*> (bytes.getData()), bytes.getSize(),
+                                        zplat::textLimits::giftEntry);
         }
 
         void readGiftXml (juce::InputStream& stream, GiftInfo& info)

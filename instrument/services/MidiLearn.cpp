@@ -54,7 +54,7 @@ namespace zavo
         if (! file.existsAsFile())
             return;
 
-        const auto xml = zplat::parseXmlFile (file);
+        const auto xml = zplat::parseXmlFile (file, zplat::textLimits::settings);
         if (xml == nullptr)
             return;
 
@@ -89,7 +89,7 @@ namespace zavo
 
         if (! forgetAll && file.existsAsFile())
         {
-            if (const auto stored = zplat::parseXmlFile (file))
+            if (const auto stored = zplat::parseXmlFile (file, zplat::textLimits::settings))
             {
                 for (auto* child : stored->getChildWithTagNameIterator ("map"))
                 {

@@ -77,18 +77,10 @@ namespace zdaw
         if (! file.existsAsFile())
             return false;
 
-        // The framework's parser accepts a document cut off inside its element; such a file
-        // is a broken write, not settings.
-        juce::String text;
-        if (! zplat::readUtf8File (file, text))
-            return false;
-        text = text.trimEnd();
-        if (! text.endsWithChar ('>'))
-            return false;
-
-        juce::XmlDocument document (text);
-        auto element = document.getDocumentElement();
-        if (element == nullptr || document.getLastParseError().isNotEmpty())
+        // The guarded parser refuses a document cut off inside its element (a broken write,
+        // not settings), as the framework's parser alone would not.
+        const auto element = zplat::parseXmlFile (file, zplat::textLimits::settings);
+        if (element == nullptr)
             return false;
 
         fromXml (*element);

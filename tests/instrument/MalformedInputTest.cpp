@@ -4,6 +4,7 @@
 #include "instrument/services/Gift.h"
 #include "instrument/services/MidiLearn.h"
 #include "instrument/song/Song.h"
+#include "platform/TextInput.h"
 #include "tests/instrument/InstrumentTreeHost.h"
 #include "tests/support/Mutations.h"
 #include "tests/support/SmallAudio.h"
@@ -87,7 +88,7 @@ TEST_F (InstrumentMalformedInput, BrokenStateXmlNeverPoisonsTheInstrument)
 
     for (const auto& text : variants)
     {
-        const auto xml = juce::parseXML (text);
+        const auto xml = zplat::parseXmlText (text, zplat::textLimits::instrumentState);
         if (xml == nullptr)
             continue;
         const auto before = stateText();
@@ -110,7 +111,7 @@ TEST_F (InstrumentMalformedInput, BrokenBinaryStateIsIgnoredOrReadSafely)
     for (const auto& bytes : ztest::Mutations::ofBytes (sample, 12, 250))
     {
         const auto before = stateText();
-        const bool parses = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize()) != nullptr;
+        const bool parses = zplat::parseXmlState (bytes.getData(), bytes.getSize(), zplat::textLimits::instrumentState) != nullptr;
         proc->setStateInformation (bytes.getData(), (int) bytes.getSize());
         expectSane ("binary of " + juce::String ((int) bytes.getSize()) + " bytes");
         if (! parses)
@@ -155,7 +156,7 @@ TEST_F (InstrumentMalformedInput, BrokenPresetsAndPresetFilesLoseNothing)
         const auto before = stateText();
         if ((++round % 2) == 0)
         {
-            if (const auto xml = juce::parseXML (text))
+            if (const auto xml = zplat::parseXmlText (text, zplat::textLimits::preset))
                 if (! proc->loadPresetXml (*xml, "Kapot"))
                 {
                     ASSERT_EQ (stateText(), before) << shortened (text);
@@ -264,7 +265,7 @@ TEST_F (InstrumentTextMalformedInput, SongElementsReadSafely)
 
     for (const auto& text : ztest::Mutations::ofText (sample, 23, 300))
     {
-        const auto xml = juce::parseXML (text);
+        const auto xml = zplat::parseXmlText (text, zplat::textLimits::instrumentState);
         song.fromXml (xml.get(), tree);
         expectSongSane (song, shortened (text));
         const juce::SpinLock::ScopedLockType sl (song.lock);
@@ -312,7 +313,7 @@ TEST_F (InstrumentTextMalformedInput, BrokenMidiLearnFilesBindOnlyValidControlle
             ASSERT_LT (v, numParams) << shortened (text);
             changedAny = changedAny || v != before[i];
         }
-        if (juce::parseXML (text) == nullptr)
+        if (zplat::parseXmlText (text, zplat::textLimits::settings) == nullptr)
         {
             ASSERT_FALSE (changedAny) << shortened (text);
         }

@@ -1,4 +1,5 @@
 #include "mixing/core/MasterSettings.h"
+#include "platform/TextInput.h"
 #include "tests/support/Mutations.h"
 #include "tests/support/TempHome.h"
 
@@ -50,7 +51,7 @@ TEST_F (MasterMalformedInput, BrokenMasterFilesKeepEverySettingSane)
         }
 
         // The element reader on its own, whatever the root is called.
-        if (const auto xml = juce::parseXML (text))
+        if (const auto xml = zplat::parseXmlText (text, zplat::textLimits::settings))
         {
             zdaw::MasterSettings direct = good;
             direct.fromXml (*xml);

@@ -26,7 +26,11 @@ namespace ztest
                                      "<a/>", "<ZavoVST/>", "<ZAVOMASTER/>", "<Song/>", "<Strip/>", "<Kick/>",
                                      "<MIDILEARN/>", "{", "}", "[]", "{}", "null", "\"", "nan", "x|x|x", "|||||||||||",
                                      "........ L99999999999", "L", " L", "L-5", "<a b=\"1\" b=\"2\"/>", "<a>&bogus;</a>",
-                                     "<a><![CDATA[</a>", "\xef\xbb\xbf<a/>" };
+                                     "<a><![CDATA[</a>", "\xef\xbb\xbf<a/>",
+                                     // The framework's XML parser loops for ever on a processing
+                                     // instruction inside an element followed by text.
+                                     "<a><?p?>t</a>", "<ZavoVST> <?x?>b</ZavoVST>", "<ZAVOMASTER><?x?>1</ZAVOMASTER>",
+                                     "<!DOCTYPE a [<!ENTITY e \"&e;&e;\">]><a v=\"&e;\">&e;</a>", "<a>&#x</a>", "[-" };
 
             juce::String deep;
             for (int i = 0; i < 5000; ++i)
@@ -34,6 +38,10 @@ namespace ztest
             junk.add (deep);
             junk.add ("{" + juce::String::repeatedString ("\"a\":{", 5000));
             junk.add (juce::String::repeatedString ("[", 5000));
+            // Deep enough to overflow the stack of any recursive parser, well inside every size cap.
+            junk.add (juce::String::repeatedString ("<d>", 300000));
+            junk.add (juce::String::repeatedString ("[", 300000));
+            junk.add (juce::String::repeatedString ("{\"a\":", 300000));
             junk.add (juce::String::repeatedString ("x", 100000));
             return junk;
         }
