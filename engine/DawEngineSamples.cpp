@@ -11,39 +11,25 @@ namespace zdaw
         if (const auto found = sampleCache.find (path); found != sampleCache.end())
             return found->second;
 
-        // Only existing regular files are opened: a FIFO or device named in a project would block
-        // or feed endless data.
-        if (! zplat::isRegularFile (file))
+        // Through the guarded opener: regular files only (a FIFO or device named in a project
+        // would block or feed endless data), sane headers, and no more frames than the file
+        // really holds, cut at 600 seconds.
+        zplat::AudioLimits limits;
+        limits.maxSeconds = 600.0;
+        limits.maxRate = maxSampleRate;
+        zplat::DecodedAudio decoded;
+        if (! zplat::decodeAudioFile (file, limits, decoded))
             return {};
 
-        // The 600-second cut bounds the decoded size only at a real sample rate: a header that
-        // claims some absurd rate would have its whole stated length allocated.
-        std::unique_ptr<juce::AudioFormatReader> reader (audioFormats.createReaderFor (file));
-        if (reader == nullptr || ! (reader->sampleRate > 0.0 && reader->sampleRate <= maxSampleRate)
-            || reader->numChannels < 1)
-            return {};
-
-        const auto n = (int) juce::jmin (zplat::framesInFile (*reader, file), (juce::int64) (reader->sampleRate * 600.0));
+        const auto n = decoded.buffer.getNumSamples();
         if (n <= 15)
             return {};
 
         auto sample = std::make_shared<Sample>();
         sample->path = path;
         sample->name = file.getFileNameWithoutExtension();
-        sample->rate = reader->sampleRate;
-        try
-        {
-            sample->buffer.setSize (2, n);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return {};   // too large to decode here: as unusable as a broken file
-        }
-        sample->buffer.clear();
-        if (! reader->read (&sample->buffer, 0, n, 0, true, reader->numChannels > 1))
-            return {};
-        if (reader->numChannels == 1)
-            sample->buffer.copyFrom (1, 0, sample->buffer, 0, 0, n);
+        sample->rate = decoded.sampleRate;
+        sample->buffer = std::move (decoded.buffer);
         sample->seconds = n / sample->rate;
 
         sample->peaks.assign ((size_t) samplePeakCount, 0.0f);

@@ -16,33 +16,21 @@ namespace zavo
 
     juce::String ReferenceTrack::decode (const juce::File& file, Decoded& out)
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-        if (reader == nullptr || reader->numChannels < 1 || ! (reader->sampleRate > 0.0)
-            || reader->sampleRate > highestRate || reader->lengthInSamples < 0)
+        // Through the guarded opener: a regular file (a FIFO would block for ever), a sane
+        // header, and at most six minutes of what the file really holds.
+        zplat::AudioLimits limits;
+        limits.maxSeconds = 60.0 * 6.0;
+        limits.maxRate = highestRate;
+        zplat::DecodedAudio decoded;
+        if (! zplat::decodeAudioFile (file, limits, decoded))
             return unreadableText;
 
-        const auto rate = reader->sampleRate;
-        const auto limit = static_cast<juce::int64> (rate * 60.0 * 6.0);
-        const auto frames = std::min (zplat::framesInFile (*reader, file), limit);
-        if (frames < static_cast<juce::int64> (rate))
+        const auto rate = decoded.sampleRate;
+        const int n = decoded.buffer.getNumSamples();
+        if (n < static_cast<juce::int64> (rate))
             return tooShortText;
 
-        const int n = static_cast<int> (frames);
-        juce::AudioBuffer<float> buffer;
-        try
-        {
-            buffer.setSize (2, n);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return unreadableText;
-        }
-        buffer.clear();
-        if (! reader->read (&buffer, 0, n, 0, true, true)) // a mono file lands in both channels
-            return unreadableText;
+        auto buffer = std::move (decoded.buffer); // a mono file lands in both channels
 
         double sum = 0.0;
         for (int ch = 0; ch < 2; ++ch)

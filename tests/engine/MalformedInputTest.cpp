@@ -2,8 +2,10 @@
 #include "engine/dj/DJCueFile.h"
 #include "engine/dsp/ChannelStrip.h"
 #include "engine/dsp/KickParams.h"
+#include "platform/TextInput.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/Mutations.h"
+#include "tests/support/HostileAudio.h"
 #include "tests/support/SmallAudio.h"
 
 #include <cmath>
@@ -68,11 +70,11 @@ TEST_F (EngineMalformedInput, BrokenStripAndKickElementsKeepEveryValueFinite)
     std::vector<float> left (256), right (256);
     for (const auto& text : ztest::Mutations::ofText (stripXml.toString() + kickXml.toString(), 43, 300))
     {
-        // The sample is a Strip element followed by a Kick element: the parser reads the first
-        // as the root, so the Kick half is read on its own too.
+        // The sample is a Strip element followed by a Kick element: each half is read as a
+        // document of its own, through the program's guarded parser.
         const auto kickAt = text.indexOf ("<Kick");
-        for (const auto& part : { text, kickAt >= 0 ? text.substring (kickAt) : juce::String() })
-            if (const auto xml = juce::parseXML (part))
+        for (const auto& part : { kickAt >= 0 ? text.substring (0, kickAt) : text, kickAt >= 0 ? text.substring (kickAt) : juce::String() })
+            if (const auto xml = zplat::parseXmlText (part, zplat::textLimits::general))
             {
                 strip.fromXml (*xml);
                 kick.fromXml (*xml);
@@ -142,4 +144,41 @@ TEST_F (EngineMalformedInput, BrokenAudioHeadersGiveNoSampleOrAFiniteOne)
                 ASSERT_TRUE (std::isfinite (p)) << file.getFileName();
         }
     }
+}
+
+TEST_F (EngineMalformedInput, HostileAudioHeadersReachNoSampleClipDeckOrPreview)
+{
+    // Each of these once corrupted memory, hung or divided by zero in the framework's readers.
+    for (const auto& c : ztest::hostileAudio::refused())
+    {
+        const auto file = tempHome.home().getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        EXPECT_EQ (engine.loadSample (file), nullptr) << c.name;
+        EXPECT_EQ (engine.addAudioClip (-1, file, 0), nullptr) << c.name;
+        EXPECT_FALSE (engine.loadDeck (0, file)) << c.name;
+        engine.previewFile (file);
+        const juce::SpinLock::ScopedLockType sl (engine.previewLock);
+        EXPECT_EQ (engine.preview, nullptr) << c.name;
+    }
+    EXPECT_TRUE (engine.tracks.empty());
+
+    // Streams that claim gigabytes hold a few thousand frames: that is what is loaded.
+    const struct { const char* name; juce::MemoryBlock bytes; } claiming[] = {
+        { "claims.flac", ztest::hostileAudio::flacClaimingTooMuch (4800) },
+        { "claims.ogg", ztest::hostileAudio::oggClaimingTooMuch (4800) },
+        { "claims.wav", ztest::hostileAudio::wav (2, 16, 44100, 19200, 0xfffffff0) },
+    };
+    for (const auto& c : claiming)
+    {
+        const auto file = tempHome.home().getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const auto sample = engine.loadSample (file);
+        ASSERT_NE (sample, nullptr) << c.name;
+        EXPECT_GE (sample->buffer.getNumSamples(), 4800) << c.name;
+        EXPECT_LT (sample->buffer.getNumSamples(), 4800 + 4096) << c.name;
+    }
+    const auto headerOnly = tempHome.home().getChildFile ("header-only.flac");
+    const auto bytes = ztest::hostileAudio::flacHeaderOnly();
+    ASSERT_TRUE (headerOnly.replaceWithData (bytes.getData(), bytes.getSize()));
+    EXPECT_EQ (engine.loadSample (headerOnly), nullptr);
 }

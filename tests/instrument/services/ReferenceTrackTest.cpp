@@ -1,9 +1,12 @@
 #include "instrument/services/ReferenceTrack.h"
+#include "tests/support/HostileAudio.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <sys/stat.h>
 
 namespace
 {
@@ -132,4 +135,33 @@ TEST (ReferenceGain, MatchesTheProgramWithinLimits)
     for (const auto& c : cases)
         EXPECT_NEAR (zavo::ReferenceTrack::matchingGain (c.programMeanSquare, c.referenceRms), c.gain, 1.0e-5f)
             << c.programMeanSquare << " " << c.referenceRms;
+}
+
+TEST_F (ReferenceTrackTest, HostileFilesAndFifosAreRefusedWithoutBlocking)
+{
+    // A FIFO given as the reference track blocked the loader for ever.
+    const auto fifo = tempHome.home().getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    auto decoding = std::async (std::launch::async, [&]
+    {
+        zavo::ReferenceTrack::Decoded result;
+        return zavo::ReferenceTrack::decode (fifo, result);
+    });
+    ASSERT_EQ (decoding.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+    EXPECT_EQ (decoding.get(), "This file type can not be read (use WAV, AIFF, FLAC, OGG or MP3).");
+
+    for (const auto& c : ztest::hostileAudio::refused())
+    {
+        const auto file = tempHome.home().getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        out.rms = -1.0f;
+        EXPECT_EQ (decode (file), "This file type can not be read (use WAV, AIFF, FLAC, OGG or MP3).") << c.name;
+        EXPECT_EQ (out.rms, -1.0f) << c.name;
+    }
+
+    // A FLAC claiming an hour holds a tenth of a second: too short, and nothing was allocated for the hour.
+    const auto flac = tempHome.home().getChildFile ("claims.flac");
+    const auto bytes = ztest::hostileAudio::flacClaimingTooMuch (4800);
+    ASSERT_TRUE (flac.replaceWithData (bytes.getData(), bytes.getSize()));
+    EXPECT_EQ (decode (flac), "The track is shorter than 1 second.");
 }
