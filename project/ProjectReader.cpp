@@ -250,7 +250,7 @@ namespace zdaw
         if (! zplat::isRegularFile (file) || file.getSize() > ProjectXml::maxFileBytes)
             return false;
 
-        const auto root = zplat::parseXmlFile (file);
+        const auto root = zplat::parseXmlFile (file, zplat::TextLimits { ProjectXml::maxFileBytes, zplat::textLimits::project.maxDepth });
         if (root == nullptr || ! fromXml (*root))
             return false;
 

@@ -152,7 +152,7 @@ namespace zdaw
 
         std::unique_ptr<juce::XmlElement> xml;
         if (source.getSize() <= maxSettingsFileBytes)
-            xml = zplat::parseXmlFile (source);
+            xml = zplat::parseXmlFile (source, zplat::TextLimits { maxSettingsFileBytes, zplat::textLimits::settings.maxDepth });
         if (xml == nullptr || ! xml->hasTagName (rootTag))
         {
             // Kept for the user to recover from; the record keeps its values.

@@ -46,7 +46,7 @@ namespace zdaw
         // Only a regular file of sane size is read: a FIFO or device would block the message thread.
         if (! zplat::isRegularFile (source) || source.getSize() > maxConfigFileBytes)
             return;
-        const auto xml = zplat::parseXmlFile (source);
+        const auto xml = zplat::parseXmlFile (source, zplat::TextLimits { maxConfigFileBytes, zplat::textLimits::settings.maxDepth });
         if (xml == nullptr || ! xml->hasTagName (rootTag))
             return;
 
