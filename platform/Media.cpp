@@ -30,10 +30,12 @@ namespace zplat
 
         const AVIOInterruptCB interruptCallback { &stopRequested, nullptr };
 
+        // Damaged files make the libraries report every broken packet: only fatal errors are
+        // worth printing.
         void quietLibraryLog()
         {
             static std::once_flag once;
-            std::call_once (once, [] { av_log_set_level (AV_LOG_ERROR); });
+            std::call_once (once, [] { av_log_set_level (AV_LOG_FATAL); });
         }
 
         // The URL of a local file for the file protocol: a name such as "http:x" or "concat:a|b"

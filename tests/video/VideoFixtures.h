@@ -124,6 +124,13 @@ namespace ztest::video
         return target;
     }
 
+    // The colour video with its index at the front, so that a cut-off copy still opens.
+    inline juce::File colourVideoIndexFirst()
+    {
+        return fixture ("coloursfaststart", ".mp4",
+                        { "-i", colourVideo().getFullPathName(), "-c", "copy", "-movflags", "+faststart" });
+    }
+
     // The same pictures as a raw H.264 stream: no container, no duration, no index.
     inline juce::File rawH264()
     {

@@ -227,6 +227,49 @@ TEST_F (VideoReaderTest, ARequestReadsAtMost600Samples)
     EXPECT_TRUE (reader.frameAt (reader.lastPos + 0.5, 0).isValid());
 }
 
+TEST_F (VideoReaderTest, DamagedFilesGiveWhatTheyHold)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (colourVideoIndexFirst().loadFileAsData (bytes));
+    const auto size = bytes.getSize();
+
+    // Cut off after 60 %: the frames up to the cut come, later ones are null images.
+    const auto cut = scratch ("cut.mp4");
+    cut.replaceWithData (bytes.getData(), size * 6 / 10);
+    {
+        zdaw::VideoReader reader;
+        ASSERT_TRUE (reader.open (cut));
+        EXPECT_EQ (frameNumberOf (reader.frameAt (0.51, 0)), 13);
+        EXPECT_FALSE (reader.frameAt (4.8, 0).isValid());
+        EXPECT_EQ (reader.lastPos, -1.0);
+        EXPECT_EQ (frameNumberOf (reader.frameAt (0.51, 0)), 13); // and it seeks back from the end
+
+        const auto wav = scratch ("cut.wav");
+        EXPECT_TRUE (zdaw::VideoReader::extractAudio (cut, wav, {}));
+        const auto info = readWav (wav);
+        EXPECT_GT (info.length, 0);
+        EXPECT_LT (info.length, 48000 * 5);
+    }
+
+    // Noise over the middle third: every request gives an image or a null one, nothing worse.
+    juce::Random random (3);
+    auto* data = static_cast<juce::uint8*> (bytes.getData());
+    for (size_t i = size / 3; i < 2 * size / 3; ++i)
+        data[i] = (juce::uint8) random.nextInt (256);
+    const auto noisy = scratch ("noisy.mp4");
+    noisy.replaceWithData (bytes.getData(), size);
+    zdaw::VideoReader reader;
+    if (reader.open (noisy))
+    {
+        int shown = 0;
+        for (int i = 0; i < 125; i += 3)
+            shown += reader.frameAt (i / 25.0, 160).isValid() ? 1 : 0;
+        for (double t : { 4.0, 0.2, 2.5, 1.0 })
+            shown += reader.frameAt (t, 0).isValid() ? 1 : 0;
+        EXPECT_GT (shown, 0);
+    }
+}
+
 TEST_F (VideoReaderTest, FilesThatCannotBeOpenedNameThemselves)
 {
     const auto garbage = scratch ("garbage.mp4");
