@@ -162,7 +162,10 @@ namespace zplat
 
                     const int got = nextPacket();
                     if (got == AVERROR_EXIT || juce::Thread::currentThreadShouldExit())
+                    {
+                        av_packet_unref (packet);
                         return MediaRead::failed;
+                    }
                     if (got < 0)
                     {
                         // End of file, or a file cut short: let the decoder hand out what it holds.
