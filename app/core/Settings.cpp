@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "app/core/Lang.h"
 #include "platform/Files.h"
 #include "platform/SecretStore.h"
 
@@ -207,6 +208,8 @@ namespace zdaw
             for (int i = 0; i < juce::jmin (pieces.size(), (int) plugKnobs.size()); ++i)
                 plugKnobs[(size_t) i] = pieces[i].getIntValue();
         }
+
+        uiLang() = lang;
 
         // A key in clear text from before the secret store: the store's own key wins; either
         // way the key leaves the file at once.

@@ -47,9 +47,9 @@ namespace zdaw
 
         static constexpr int maxRecent = 10;
 
-        // Reads settings.xml field by field and fetches the AI key from the secret store. True
-        // when the file was read as XML; the caller then applies the interface language `lang`.
-        // A missing file leaves the record as it is. A file that cannot be read as XML is kept
+        // Reads settings.xml field by field, fetches the AI key from the secret store and sets
+        // the interface language (uiLang) to `lang`. True when the file was read as XML. A
+        // missing file leaves the record and the language as they are. A file that cannot be read as XML is kept
         // beside it as "settings.xml.bak" and the record keeps its values. A key found in clear
         // text in an older file goes into the store, and the file is rewritten without it at once.
         bool load();

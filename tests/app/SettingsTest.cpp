@@ -1,3 +1,4 @@
+#include "app/core/Lang.h"
 #include "app/core/Settings.h"
 #include "platform/SecretStore.h"
 #include "tests/support/KeyringSession.h"
@@ -95,11 +96,14 @@ TEST_F (SettingsTest, DefaultsFoldersAndFileName)
     EXPECT_TRUE (root.getChildFile ("Projecten").isDirectory() && root.getChildFile ("Backups").isDirectory());
     EXPECT_EQ (zdaw::Settings::file(), root.getChildFile ("settings.xml"));
 
-    // No file: the record stays as it is.
+    // No file: the record and the interface language stay as they are.
     zdaw::Settings loaded;
     loaded.theme = 1;
+    zdaw::uiLang() = 2;
     EXPECT_FALSE (loaded.load());
     EXPECT_EQ (loaded.theme, 1);
+    EXPECT_EQ (zdaw::uiLang(), 2);
+    zdaw::uiLang() = 0;
 }
 
 TEST_F (SettingsTest, RoundTripInTheFileOrderWithoutTheKey)
@@ -148,6 +152,8 @@ TEST_F (SettingsTest, RoundTripInTheFileOrderWithoutTheKey)
 
     zdaw::Settings loaded;
     ASSERT_TRUE (loaded.load());
+    EXPECT_EQ (zdaw::uiLang(), 4);   // the loaded language applies at once
+    zdaw::uiLang() = 0;
     EXPECT_EQ (loaded.theme, 0);
     EXPECT_EQ (loaded.photoMode, 3);
     EXPECT_EQ (loaded.photoPath, s.photoPath);
