@@ -2,7 +2,7 @@
 // with their instrument states, 24 kick tracks and 24 audio tracks, 20,000 notes in 1,000 note
 // clips) as a fraction of the 600 ms after which an edit's undo snapshot is taken: the snapshot
 // (model to element to text), the save (the same, written beside the file and moved over it),
-// the parse of the text, and the load (parse, then the new model built and swapped in, with
+// the guarded parse of the text, and the load (parse, then the new model built and swapped in, with
 // every track's play list rebuilt). Ratios against the same steps on an empty project, in the
 // same process; best of three runs.
 
@@ -75,8 +75,8 @@ namespace
         {
             t.snapshot = std::min (t.snapshot, zbench::seconds ([&] { text = zdaw::ProjectXml::toText (*engine.toXml()); }));
             t.save = std::min (t.save, zbench::seconds ([&] { engine.save (file); }));
-            t.parse = std::min (t.parse, zbench::seconds ([&] { zbench::sink = (float) (juce::parseXML (text) != nullptr); }));
-            const auto root = juce::parseXML (text);
+            t.parse = std::min (t.parse, zbench::seconds ([&] { zbench::sink = (float) (zdaw::ProjectXml::parse (text) != nullptr); }));
+            const auto root = zdaw::ProjectXml::parse (text);
             t.build = std::min (t.build, zbench::seconds ([&] { engine.fromXml (*root); }));
             t.load = std::min (t.load, zbench::seconds ([&] { engine.load (file); }));
         }
@@ -108,7 +108,7 @@ int main()
     std::printf ("file: %.2f MB\n", large.bytes / 1048576.0);
     print ("undo snapshot (toXml and text)", large.snapshot, baseline.snapshot);
     print ("save (toXml, text, write beside, move over)", large.save, baseline.save);
-    print ("parse the text", large.parse, baseline.parse);
+    print ("guarded parse of the text", large.parse, baseline.parse);
     print ("the model built and swapped in (fromXml)", large.build, baseline.build);
     print ("load (read, parse, fromXml)", large.load, baseline.load);
 

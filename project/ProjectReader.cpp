@@ -1,7 +1,7 @@
 #include "ProjectXml.h"
 
 #include "engine/DawEngine.h"
-#include "platform/Files.h"
+#include "platform/TextInput.h"
 
 #include <limits>
 
@@ -247,10 +247,8 @@ namespace zdaw
 
     bool DawEngine::load (const juce::File& file)
     {
-        if (! zplat::isRegularFile (file) || file.getSize() > ProjectXml::maxFileBytes)
-            return false;
-
-        const auto root = zplat::parseXmlFile (file, zplat::TextLimits { ProjectXml::maxFileBytes, zplat::textLimits::project.maxDepth });
+        // Only a regular file within the size cap, of well-formed, not too deeply nested XML.
+        const auto root = zplat::parseXmlFile (file, zplat::textLimits::project);
         if (root == nullptr || ! fromXml (*root))
             return false;
 

@@ -1,5 +1,7 @@
 #include "ProjectXml.h"
 
+#include "platform/TextInput.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -202,5 +204,10 @@ namespace zdaw
     juce::String ProjectXml::toText (const juce::XmlElement& root)
     {
         return root.toString();
+    }
+
+    std::unique_ptr<juce::XmlElement> ProjectXml::parse (const juce::String& text)
+    {
+        return zplat::parseXmlText (text, zplat::textLimits::project);
     }
 }

@@ -31,8 +31,6 @@ namespace zdaw
         static constexpr int maxInserts = 64;
         static constexpr int maxClips = 100000;
         static constexpr int maxNotes = 1000000;
-        // Larger files are not read at all.
-        static constexpr juce::int64 maxFileBytes = juce::int64 { 256 } << 20;
 
         // Numbers as the file writes them: the shortest text that reads back to the same value.
         static juce::String number (double value);
@@ -64,5 +62,9 @@ namespace zdaw
         // The project document as text: the framework's default format (declaration, UTF-8,
         // Windows line ends), as files, undo snapshots and the autosave hold it.
         static juce::String toText (const juce::XmlElement& root);
+
+        // Project text (a file's, an undo snapshot's) parsed through the guarded entry with the
+        // project file's size and depth caps; null when refused or not XML.
+        static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
     };
 }

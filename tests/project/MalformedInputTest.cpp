@@ -109,7 +109,7 @@ TEST_F (ProjectMalformedInput, MutatedProjectsLoadSaneOrChangeNothing)
         expectSane (engine, shortened (damaged));
         const auto written = text (engine);
         zdaw::DawEngine again;
-        ASSERT_TRUE (again.fromXml (*juce::parseXML (written))) << shortened (damaged);
+        ASSERT_TRUE (again.fromXml (*zdaw::ProjectXml::parse (written))) << shortened (damaged);
         ASSERT_EQ (text (again), written) << shortened (damaged);
 
         // Back to the good file for the next variant.

@@ -8,7 +8,7 @@ namespace
 {
     using ztest::ProjectTest;
 
-    std::unique_ptr<juce::XmlElement> parse (const juce::String& text) { return juce::parseXML (text); }
+    std::unique_ptr<juce::XmlElement> parse (const juce::String& text) { return zdaw::ProjectXml::parse (text); }
 
     juce::StringArray logLines (const juce::String& containing)
     {
@@ -409,12 +409,15 @@ TEST_F (ProjectTest, RefusedDocumentsLeaveTheOpenProjectUntouched)
     const auto manyClips = "<ZavoStudioProject><Track kind='2'/><Track kind='2'>"
                            + juce::String::repeatedString ("<Clip/>", zdaw::ProjectXml::maxClips + 1) + "</Track></ZavoStudioProject>";
 
-    const auto deep = "<ZavoStudioProject><Track kind='2'>" + juce::String::repeatedString ("<Clip>", 5000);
+    const auto deep = "<ZavoStudioProject><Track kind='2'>" + juce::String::repeatedString ("<Clip>", 300000);
+    const auto deepClosed = "<ZavoStudioProject><Track kind='4'><Plugin>" + juce::String::repeatedString ("<d>", 100)
+                            + juce::String::repeatedString ("</d>", 100) + "</Plugin></Track></ZavoStudioProject>";
 
     const auto full = file.loadFileAsString();
     const juce::StringArray refused { "", "not xml", "<ZavoStudioSettings/>", "<zavostudioproject/>",
                                       full.substring (0, full.length() / 2), full.replace ("ZavoStudioProject", "Project"),
-                                      manyTracks, manyInserts, manyNotes, manyClips, deep };
+                                      manyTracks, manyInserts, manyNotes, manyClips, deep, deepClosed,
+                                      "<ZavoStudioProject><Track><?x?>t</Track></ZavoStudioProject>" };
 
     const auto target = tempHome.home().getChildFile ("damaged.zavodaw");
     for (const auto& damaged : refused)
@@ -422,7 +425,7 @@ TEST_F (ProjectTest, RefusedDocumentsLeaveTheOpenProjectUntouched)
         SCOPED_TRACE (damaged.substring (0, 60).toStdString());
         ASSERT_TRUE (target.replaceWithText (damaged));
         EXPECT_FALSE (engine.load (target));
-        if (auto xml = juce::parseXML (damaged))
+        if (auto xml = zdaw::ProjectXml::parse (damaged))
         {
             EXPECT_FALSE (engine.fromXml (*xml));
         }
