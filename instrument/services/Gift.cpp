@@ -1,4 +1,5 @@
 #include "instrument/services/Gift.h"
+#include "platform/Images.h"
 #include "platform/TextInput.h"
 
 #include <cstring>
@@ -54,6 +55,31 @@ namespace zavo::gift
         // Larger entries are not read: a small payload can claim or inflate to any size.
         constexpr size_t maxEntryBytes = 32 << 20;
 
+        // A gift holds three entries; a payload listing more than this, or larger, is no gift.
+        // Entries may share their compressed bytes, so the total inflated is capped as well.
+        constexpr int maxEntries = 16;
+        constexpr size_t maxInflatedBytes = 64 << 20;
+        constexpr juce::int64 maxPayloadBytes = 64 << 20;
+
+        // Backgrounds are stored at most 2400 pixels wide; anything far beyond is no gift's.
+        constexpr zplat::ImageLimits backgroundLimits { 8192, 8192, 8192 * 8192 };
+
+        // The entry count the zip's end record gives, read before the framework's reader
+        // builds its list; -1 when there is no end record.
+        int zipEntryCount (const juce::MemoryBlock& zip)
+        {
+            const auto* b = static_cast<const unsigned char*> (zip.getData());
+            const auto size = zip.getSize();
+            if (size < 22)
+                return -1;
+            // The end record is 22 bytes plus a comment of up to 65535.
+            const size_t lowest = size > 22 + 65535 ? size - 22 - 65535 : 0;
+            for (size_t at = size - 22 + 1; at-- > lowest;)
+                if (b[at] == 'P' && b[at + 1] == 'K' && b[at + 2] == 5 && b[at + 3] == 6)
+                    return juce::jmax (b[at + 8] | (b[at + 9] << 8), b[at + 10] | (b[at + 11] << 8));
+            return -1;
+        }
+
         // An entry's bytes, up to maxEntryBytes; false when it is larger.
         bool readEntry (juce::InputStream& stream, juce::MemoryBlock& bytes)
         {
@@ -100,36 +126,56 @@ namespace zavo::gift
             return info;
 
         juce::MemoryBlock payload;
-        if (in.readIntoMemoryBlock (payload, static_cast<ssize_t> (length)) != static_cast<size_t> (length))
+        if (length > maxPayloadBytes
+            || in.readIntoMemoryBlock (payload, static_cast<ssize_t> (length)) != static_cast<size_t> (length))
+            return info;
+
+        const auto entries = zipEntryCount (payload);
+        if (entries < 0 || entries > maxEntries)
             return info;
 
         juce::MemoryInputStream zipStream (payload, false);
         juce::ZipFile zip (zipStream);
-        for (int i = 0; i < zip.getNumEntries(); ++i)
+        size_t inflated = 0;
+        bool seenGift = false, seenState = false, seenBackground = false;
+        for (int i = 0; i < zip.getNumEntries() && i < maxEntries; ++i)
         {
             const auto* entry = zip.getEntry (i);
-            std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (i));
-            if (entry == nullptr || stream == nullptr)
+            if (entry == nullptr)
                 continue;
 
+            // Each known entry is read once; others are never inflated.
             const auto& name = entry->filename;
-            if (name == "gift.xml")
+            auto* seen = name == "gift.xml" ? &seenGift
+                         : name == "state.xml" ? &seenState
+                         : name.startsWith ("background") ? &seenBackground : nullptr;
+            if (seen == nullptr || *seen)
+                continue;
+            *seen = true;
+
+            std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (i));
+            juce::MemoryBlock bytes;
+            if (stream == nullptr || ! readEntry (*stream, bytes))
+                continue;
+            inflated += bytes.getSize();
+            if (inflated > maxInflatedBytes)
+                break;
+
+            juce::MemoryInputStream entryStream (bytes, false);
+            if (seen == &seenGift)
             {
-                readGiftXml (*stream, info);
+                readGiftXml (entryStream, info);
             }
-            else if (name == "state.xml")
+            else if (seen == &seenState)
             {
-                info.state = readXmlEntry (*stream);
+                info.state = readXmlEntry (entryStream);
             }
-            else if (name.startsWith ("background"))
+            else
             {
-                if (! readEntry (*stream, info.backgroundData))
-                {
-                    info.backgroundData.reset();
-                    continue;
-                }
-                info.background = juce::ImageFileFormat::loadFrom (info.backgroundData.getData(),
-                                                                   info.backgroundData.getSize());
+                // Decoded through the guarded path: dimensions checked before any allocation,
+                // and a damaged file cannot unwind through the decoder's frames.
+                info.background = zplat::decodeImage (bytes.getData(), bytes.getSize(), backgroundLimits);
+                info.backgroundData = std::move (bytes);
             }
         }
 

@@ -142,3 +142,73 @@ TEST_F (GiftTest, PhotoAloneMakesAGiftAndBrokenPayloadsGiveEmptyRecords)
     EXPECT_FALSE (zavo::gift::read (file ("missing")).isGift);
     EXPECT_FALSE (zavo::gift::get().isGift); // the test program carries no payload
 }
+
+TEST_F (GiftTest, HostilePayloadsAreReadQuicklyAndSafely)
+{
+    const auto source = program (300);
+    const auto giftXml = [] (const juce::String& to)
+    {
+        const juce::String text ("<ZavoVSTGift to=\"" + to + "\"/>");
+        return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    };
+    const auto zipOf = [] (const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
+    {
+        juce::ZipFile::Builder builder;
+        for (const auto& [name, bytes] : entries)
+            builder.addEntry (new juce::MemoryInputStream (bytes, true), 9, name, juce::Time());
+        juce::MemoryOutputStream zip;
+        builder.writeToStream (zip, nullptr);
+        return zip.getMemoryBlock();
+    };
+
+    // A damaged PNG (cut, and with its data flipped) and one claiming huge dimensions: the
+    // gift reads, with no background.
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 64, 64, true), png);
+    auto flipped = png.getMemoryBlock();
+    for (size_t i = 40; i < flipped.getSize() - 12; i += 3)
+        static_cast<unsigned char*> (flipped.getData())[i] ^= 0x5a;
+    auto cut = png.getMemoryBlock();
+    cut.setSize (cut.getSize() / 2);
+    auto huge = png.getMemoryBlock();
+    auto* h = static_cast<unsigned char*> (huge.getData());
+    h[16] = h[20] = 0x01;   // 16 million pixels square, checksum left wrong
+    for (const auto& bytes : { flipped, cut, huge })
+    {
+        const auto target = file ("damaged.bin");
+        ASSERT_TRUE (zavo::gift::writeWithPayload (source, target, zipOf ({ { "gift.xml", giftXml ("Anna") },
+                                                                            { "background.jpg", bytes } })));
+        const auto info = zavo::gift::read (target);
+        EXPECT_EQ (info.to, "Anna");
+        EXPECT_FALSE (info.background.isValid());
+    }
+
+    // Thousands of entries (here all alike) are no gift: refused before they are listed.
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back ({ i == 0 ? juce::String ("gift.xml") : "background" + juce::String (i) + ".jpg", giftXml ("Anna") });
+    const auto crowded = file ("crowded.bin");
+    ASSERT_TRUE (zavo::gift::writeWithPayload (source, crowded, zipOf (many)));
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto info = zavo::gift::read (crowded);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
+    EXPECT_FALSE (info.isGift);
+
+    // A repeated name is read once: the first one holds.
+    const auto twice = file ("twice.bin");
+    ASSERT_TRUE (zavo::gift::writeWithPayload (source, twice, zipOf ({ { "gift.xml", giftXml ("Anna") },
+                                                                       { "gift.xml", giftXml ("Piet") } })));
+    EXPECT_EQ (zavo::gift::read (twice).to, "Anna");
+
+    // Entries that inflate past the total are not read on: three of 22 MB each.
+    juce::MemoryBlock zeros (22 << 20, true);
+    auto bigGift = giftXml ("Anna");
+    bigGift.append (juce::String::repeatedString (" ", 22 << 20).toRawUTF8(), 22 << 20);
+    const auto bomb = file ("bomb.bin");
+    ASSERT_TRUE (zavo::gift::writeWithPayload (source, bomb, zipOf ({ { "background.jpg", zeros }, { "state.xml", zeros },
+                                                                      { "gift.xml", bigGift } })));
+    const auto bombed = zavo::gift::read (bomb);
+    EXPECT_FALSE (bombed.isGift);
+    EXPECT_TRUE (bombed.to.isEmpty());
+    EXPECT_EQ (bombed.state, nullptr);
+}
