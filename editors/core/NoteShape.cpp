@@ -149,27 +149,54 @@ namespace zdaw
             }
         }
 
+        // For each note, the start of the first later note in list order that starts more than
+        // 0.01 beat after it, or clipBeats. Scanned from the back with a stack of the notes that
+        // no nearer, later-or-equal-starting note hides, so a list of many notes on one start
+        // takes n log n steps, not n squared.
+        std::vector<double> nextStarts (const std::vector<Note>& notes, double clipBeats)
+        {
+            std::vector<double> next (notes.size(), clipBeats);
+            std::vector<double> stack;   // starts, rising from the top (back) to the bottom (front)
+            for (size_t i = notes.size(); i-- > 0;)
+            {
+                const double s = notes[i].start;
+                const auto after = [s] (double later) { return later - s > 0.01; };
+
+                // The nearest candidate that starts late enough: the stack's starts only rise
+                // towards its bottom, so the ones that qualify form its bottom part.
+                size_t lo = 0, hi = stack.size();   // stack[lo, hi) still undecided
+                while (lo < hi)
+                {
+                    const size_t mid = lo + (hi - lo) / 2;
+                    if (after (stack[mid]))
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                if (lo > 0)
+                    next[i] = stack[lo - 1];
+
+                if (std::isnan (s))
+                    continue;   // never late enough for any note, and hides none
+                while (! stack.empty() && stack.back() <= s)
+                    stack.pop_back();
+                stack.push_back (s);
+            }
+            return next;
+        }
+
         void scaleLengths (std::vector<Note>& notes, int stars, double clipBeats)
         {
             static constexpr double factors[] = { 0.3, 0.6, 1.0, 1.5, 2.2 };
             const double factor = factors[stars - 1];
+            const auto next = nextStarts (notes, clipBeats);
 
             for (size_t i = 0; i < notes.size(); ++i)
             {
                 auto& n = notes[i];
-                double next = clipBeats;
-                for (size_t j = i + 1; j < notes.size(); ++j)
-                {
-                    if (notes[j].start > n.start + 0.01)
-                    {
-                        next = notes[j].start;
-                        break;
-                    }
-                }
-
                 double len = n.len * factor;
                 if (stars >= 4)
-                    len = std::min (len, next - n.start + (stars == 4 ? -0.02 : 0.02));
+                    len = std::min (len, next[i] - n.start + (stars == 4 ? -0.02 : 0.02));
 
                 if (len < 0.03)
                     len = 0.03;

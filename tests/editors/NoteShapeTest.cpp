@@ -185,3 +185,50 @@ TEST (NoteShapeApplyTest, VelocitySpreadsAroundTheTargetAtEveryStarValue)
     EXPECT_EQ (velocities (3, false), "69,101");
     EXPECT_EQ (velocities (5, true), "106,127");   // 138 clamped
 }
+
+TEST (NoteShapeApplyTest, LengthFindsTheNextStartInListOrderEvenWhenRepeatsLeaveItUnsorted)
+{
+    // Repeats of long notes take their note's place, so the list reaches the length step out of
+    // start order; each note still looks for the first later note in the list that starts more
+    // than 0.01 beat after it.
+    juce::Random random (9);
+    for (int round = 0; round < 50; ++round)
+    {
+        std::vector<Note> notes;
+        for (int i = 0; i < 40; ++i)
+            notes.push_back ({ random.nextInt (32) * 0.25 + (random.nextBool() ? 0.005 : 0.0), 0.1 + random.nextInt (12) * 0.25,
+                               60, 100 });
+
+        NoteShape shape = only (NoteShape::speed, 5);
+        shape.on[NoteShape::length] = true;
+        shape.stars[NoteShape::length] = 4 + round % 2;
+        const auto repeated = NoteShape::apply (notes, only (NoteShape::speed, 5), 64.0, false);
+        const auto shaped = NoteShape::apply (notes, shape, 64.0, false);
+        ASSERT_EQ (shaped.size(), repeated.size());
+
+        for (size_t i = 0; i < repeated.size(); ++i)
+        {
+            double next = 64.0;
+            for (size_t j = i + 1; j < repeated.size(); ++j)
+                if (repeated[j].start > repeated[i].start + 0.01)
+                {
+                    next = repeated[j].start;
+                    break;
+                }
+            double len = repeated[i].len * (shape.stars[NoteShape::length] == 4 ? 1.5 : 2.2);
+            len = std::min (len, next - repeated[i].start + (shape.stars[NoteShape::length] == 4 ? -0.02 : 0.02));
+            len = len < 0.03 ? 0.03 : std::min (len, std::max (64.0 - repeated[i].start, 0.03));
+            ASSERT_DOUBLE_EQ (shaped[i].len, len) << "round " << round << ", note " << i;
+        }
+    }
+}
+
+TEST (NoteShapeApplyTest, AHugeChordIsShapedInReasonableTime)
+{
+    // Every note on one start: a scan from each note to the next start would take n squared steps.
+    std::vector<Note> chord (200000, Note { 0.0, 1.0, 60, 100 });
+    chord.push_back ({ 2.0, 1.0, 62, 100 });
+    const auto shaped = NoteShape::apply (chord, only (NoteShape::length, 5), 16.0, false);
+    EXPECT_DOUBLE_EQ (shaped.front().len, 2.02);
+    EXPECT_DOUBLE_EQ (shaped.back().len, 2.2);
+}
