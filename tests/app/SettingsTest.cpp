@@ -2,6 +2,7 @@
 #include "app/core/Settings.h"
 #include "platform/SecretStore.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/Mutations.h"
 #include "tests/support/TempHome.h"
 
 #include <map>
@@ -345,4 +346,46 @@ TEST_F (SettingsTest, ClearTextKeyMovesIntoTheKeyring)
     ASSERT_TRUE (zplat::SecretStore::user().remembersSecrets());
     expectClearTextKeyMovesToTheStore();
     EXPECT_EQ (zdaw::Settings::takeSecretNotice(), "");
+}
+
+// Seeded malformed variants of a full settings file: loading never crashes, the clamped fields
+// stay in range, the lists keep their rules, a file that is refused is kept whole as the backup,
+// and the record saves and loads again afterwards.
+TEST_F (SettingsTest, BrokenFilesLoadIntoASaneRecord)
+{
+    zdaw::Settings full;
+    full.sampleFolders = { "/s/a", "/s/b" };
+    full.recent = { "/p/1.zavodaw", "/p/2.zavodaw", "/p/3.zavodaw" };
+    full.deviceSetup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    full.deviceSetup->setAttribute ("audioOutputDeviceName", "system");
+    ASSERT_TRUE (full.save());
+    const auto sample = zdaw::Settings::file().loadFileAsString();
+    const auto backup = zdaw::Settings::folder().getChildFile ("settings.xml.bak");
+
+    for (const auto& text : ztest::Mutations::ofText (sample, 118, 300))
+    {
+        ASSERT_TRUE (zdaw::Settings::file().replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+        backup.deleteFile();
+        zdaw::Settings s;
+        const bool parsed = s.load();
+        const auto shown = text.substring (0, 80).quoted();
+
+        ASSERT_TRUE (s.theme >= 0 && s.theme <= 3) << shown;
+        ASSERT_TRUE (s.photoMode >= 0 && s.photoMode <= 3) << shown;
+        ASSERT_TRUE (s.lang >= 0 && s.lang <= 5) << shown;
+        ASSERT_LE (s.recent.size(), zdaw::Settings::maxRecent) << shown;
+        ASSERT_EQ (s.knobs.size(), 8) << shown;
+        if (! parsed && text.isNotEmpty())
+        {
+            ASSERT_EQ (backup.loadFileAsString(), text) << shown;
+            ASSERT_EQ (s.theme, 3) << shown;   // the defaults stay
+        }
+
+        ASSERT_TRUE (s.save()) << shown;
+        zdaw::Settings again;
+        ASSERT_TRUE (again.load()) << shown;
+        ASSERT_EQ (again.recent, s.recent) << shown;
+        ASSERT_EQ (again.sampleFolders, s.sampleFolders) << shown;
+    }
+    zdaw::uiLang() = 0;
 }

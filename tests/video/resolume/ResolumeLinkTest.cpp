@@ -1,4 +1,5 @@
 #include "engine/DawEngine.h"
+#include "tests/support/Mutations.h"
 #include "tests/support/TempHome.h"
 #include "video/resolume/ResolumeLink.h"
 
@@ -393,4 +394,36 @@ TEST_F (ResolumeLinkTest, ConfigFileKeepsOrderLineEndsAndRanges)
     r.port = 8000;
     r.load();
     EXPECT_EQ (r.port, 8000);
+}
+
+// Seeded malformed variants of a full resolume.xml: loading never crashes and leaves every
+// field in its range, so the link never sends to port 0 or an empty host.
+TEST (ResolumeConfigMalformedInput, BrokenFilesLoadIntoRange)
+{
+    ztest::TempHome home;
+    zdaw::ResolumeConfig full;
+    full.enabled = true;
+    full.port = 7400;
+    full.mode = 1;
+    full.layer = 12;
+    full.firstColumn = 40;
+    full.leadMs = 250;
+    full.sectionOsc = "DROP = /composition/layers/3/clips/2/connect 1\n* = /all 0.5";
+    full.beatOsc = "/beat";
+    ASSERT_TRUE (full.save());
+    const auto sample = zdaw::ResolumeConfig::file().loadFileAsString();
+
+    for (const auto& text : ztest::Mutations::ofText (sample, 4112, 300))
+    {
+        ASSERT_TRUE (zdaw::ResolumeConfig::file().replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+        zdaw::ResolumeConfig c;
+        c.load();
+        const auto shown = text.substring (0, 80).quoted();
+        ASSERT_TRUE (c.host.isNotEmpty() && c.host == c.host.trim()) << shown;
+        ASSERT_TRUE (c.port >= 1 && c.port <= 65535) << shown;
+        ASSERT_TRUE (c.mode == 0 || c.mode == 1) << shown;
+        ASSERT_TRUE (c.layer >= 1 && c.layer <= 99) << shown;
+        ASSERT_TRUE (c.firstColumn >= 1 && c.firstColumn <= 999) << shown;
+        ASSERT_TRUE (c.leadMs >= 0 && c.leadMs <= 500) << shown;
+    }
 }
