@@ -424,14 +424,24 @@ namespace zavo
             return {};
         }
 
-        // snapSpan: a whole number this close reads as that number, so that a value that went
-        // through the normalised form (as every host and editor reads it) keeps its text.
-        juce::String floatText (float value, int decimals, const juce::String& label, float snapSpan)
+        // A value handed over through the normalised form (as every host and editor reads it)
+        // comes back a few float steps of that form off: 7 ct reads 7.00001 ct, 0 dB reads -0.0 dB.
+        // A value whose normalised form lies within 16 such steps of a whole number's is that
+        // number and reads as it; anything farther is written as it stands (812.01 Hz stays
+        // 812.01 Hz). A text that rounds to zero carries no minus sign.
+        juce::String floatText (float value, int decimals, const juce::String& label,
+                                const juce::NormalisableRange<float>& range)
         {
-            juce::String text;
             const float whole = std::round (value);
-            if (std::abs (value - whole) <= snapSpan)
-                value = whole + 0.0f; // also turns -0 into 0, so a zero never reads "-0.0"
+            if (whole >= range.start && whole <= range.end)
+            {
+                const float wholeNormal = range.convertTo0to1 (whole);
+                const float step = std::nextafter (wholeNormal, 2.0f) - wholeNormal;
+                if (std::abs (range.convertTo0to1 (value) - wholeNormal) <= 16.0f * step)
+                    value = whole;
+            }
+
+            juce::String text;
             if (decimals > 0)
             {
                 text = juce::String (value, decimals);
@@ -442,6 +452,8 @@ namespace zavo
                 std::snprintf (buffer, sizeof (buffer), "%g", static_cast<double> (value));
                 text = buffer;
             }
+            if (text.startsWithChar ('-') && ! text.containsAnyOf ("123456789"))
+                text = text.substring (1);
             if (label.isNotEmpty())
                 text << " " << label;
             return text;
@@ -467,11 +479,10 @@ namespace zavo
                                                                 skewFor (row.min, row.max, row.centre));
                     const juce::String label (row.label);
                     const int decimals = row.decimals;
-                    const float snapSpan = (row.max - row.min) * 1.0e-6f;
                     auto attributes = juce::AudioParameterFloatAttributes()
                                           .withLabel (label)
-                                          .withStringFromValueFunction ([decimals, label, snapSpan] (float v, int)
-                                                                        { return floatText (v, decimals, label, snapSpan); });
+                                          .withStringFromValueFunction ([decimals, label, range] (float v, int)
+                                                                        { return floatText (v, decimals, label, range); });
                     return std::make_unique<juce::AudioParameterFloat> (pid, name, range, def, attributes);
                 }
                 case Kind::integer:

@@ -249,9 +249,27 @@ TEST_F (ParamTree, ValueTexts)
         { "s0_gate", 0, "Off" },             { "o1_fine", -1, "-1 ct" },               { "o1_fine", 0.5f, "0.5 ct" },
         // Skewed about -1: a zero comes back from the normalised form a hair below 0.
         { "mx1_gain", 0, "0.0 dB" },         { "mx2_hi", 0, "0.0 dB" },                { "eq_lg", 0, "0.0 dB" },
+        { "master", -0.03f, "0.0 dB" },
+        // Near a whole number, but plainly not on it: written as it stands.
+        { "f_cutoff", 812.01f, "812.01 Hz" }, { "f_cutoff", 20.5f, "20.5 Hz" },        { "rec_rel", 150.02f, "150.02 ms" },
     };
     for (auto& [id, value, text] : cases)
         EXPECT_EQ (textOf (id, value), juce::String (text)) << id << " " << value;
+}
+
+TEST_F (ParamTree, EveryWholeNumberOfAWholeNumberParameterReadsAsItself)
+{
+    // What comes back from the normalised form a few float steps off (7 ct as 7.00001 ct, for
+    // one) still reads as the whole number it was.
+    for (const char* id : { "o1_fine", "o2_fine", "f_cutoff", "low_cut", "eq_lf", "eq_mf", "eq_hf", "comp_rel", "lim_rel",
+                            "lofi_bits", "mx1_mfreq", "mx2_mfreq", "fx_ring_freq", "fx_cr_bits", "rec_xlo", "rec_xhi",
+                            "rec_rel" })
+    {
+        auto& p = param (id);
+        const auto& range = dynamic_cast<juce::AudioParameterFloat&> (p).range;
+        for (auto w = (int) std::ceil (range.start); w <= (int) range.end; ++w)
+            ASSERT_EQ (textOf (id, (float) w), juce::String (w) + " " + p.getLabel()) << id;
+    }
 }
 
 TEST_F (ParamTree, FamilyNamesAndDefaults)
