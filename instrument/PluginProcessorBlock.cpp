@@ -73,8 +73,10 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (events > 0)
         lastMidiMs = juce::Time::getMillisecondCounterHiRes();
 
-    // 4. Transport.
-    double bpm = clockBpm.load();
+    // 4. Transport. The internal clock runs between 20 and 300 BPM, whatever tempo a state stored.
+    double bpm = std::clamp (static_cast<double> (clockBpm.load()), 20.0, 300.0);
+    if (std::isnan (bpm))
+        bpm = 20.0;
     double hostPpq = 0.0;
     bool hostIsPlaying = false;
     if (auto* head = getPlayHead())

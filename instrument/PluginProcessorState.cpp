@@ -125,8 +125,10 @@ bool ZavoVSTProcessor::applyStateXml (const juce::XmlElement& xml)
 
     restoreDrumSlots (slots, tree, true);
 
+    // The tempo is taken as stored (the clock keeps it to its range where it runs); only a number
+    // that no float can hold counts as missing.
     if (const auto bpm = readNumber (tree.getProperty ("bpm")))
-        if (*bpm >= 20.0 && *bpm <= 300.0)
+        if (std::isfinite (static_cast<float> (*bpm)))
             clockBpm = static_cast<float> (*bpm);
 
     slots.restoreSeqSlots (tree);
@@ -225,14 +227,11 @@ bool ZavoVSTProcessor::saveUserPreset (const juce::String& name)
     if (file == juce::File())
         return false;
 
-    const auto previousName = programs.presetName;
+    // The name changes first, so the saved element carries it; a failed write leaves it changed.
     programs.presetName = legal;
 
     if (const auto xml = createStateXml())
-        if (zavo::userPresets::write (file, *xml))
-            return true;
-
-    programs.presetName = previousName;
+        return zavo::userPresets::write (file, *xml);
     return false;
 }
 

@@ -74,7 +74,6 @@ namespace
         {
             expectTreeSane (proc->apvts, *proc, what);
             ASSERT_TRUE (std::isfinite (proc->clockBpm.load())) << what;
-            ASSERT_GT (proc->clockBpm.load(), 0.0f) << what;
             expectSongSane (proc->song, what);
         }
     };

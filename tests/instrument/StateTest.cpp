@@ -417,7 +417,34 @@ TEST_F (StateTest, BrokenPresetFilesAreRefusedAndChangeNothing)
     EXPECT_EQ (text (*proc), before);
 }
 
-TEST_F (StateTest, FailedSaveKeepsTheNameAndLeavesNoFileBehind)
+TEST_F (StateTest, AStoredTempoIsTakenAsItIsAndTheClockKeepsToItsRange)
+{
+    ZavoVSTProcessor source;
+    proc->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (proc->getTotalNumOutputChannels(), 512);
+    juce::MidiBuffer midi;
+
+    // The clock runs between 20 and 300 BPM; the stored tempo stays what the state said, so a
+    // state saved again keeps it.
+    const struct { const char* stored; float taken; double clock; } cases[] = {
+        { "10", 10.0f, 20.0 }, { "400", 400.0f, 300.0 }, { "0", 0.0f, 20.0 }, { "-5", -5.0f, 20.0 },
+        { "133.5", 133.5f, 133.5 }, { "1e300", 99.0f, 99.0 },   // no float: missing
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        proc->clockBpm = 99.0f;
+        ASSERT_TRUE (proc->applyStateXml (*stateWith (source, { { "bpm", c.stored } })));
+        EXPECT_EQ (proc->clockBpm.load(), c.taken);
+        EXPECT_EQ ((float) (double) proc->createStateXml()->getDoubleAttribute ("bpm"), c.taken);
+
+        buffer.clear();
+        proc->processBlock (buffer, midi);
+        EXPECT_DOUBLE_EQ (proc->hostBpm.load(), c.clock);
+    }
+}
+
+TEST_F (StateTest, FailedSaveKeepsTheNewNameAndLeavesNoFileBehind)
 {
     // A folder where the preset file would go makes the write fail.
     const auto folder = ZavoVSTProcessor::getUserPresetFolder();
@@ -425,9 +452,10 @@ TEST_F (StateTest, FailedSaveKeepsTheNameAndLeavesNoFileBehind)
     ASSERT_TRUE (blocked.createDirectory().wasOk());
     ASSERT_TRUE (blocked.getChildFile ("inside").replaceWithText ("keep"));
 
+    // The name changes before the write, and a failed write leaves the change in place.
     proc->programs.presetName = "Current";
     EXPECT_FALSE (proc->saveUserPreset ("Blocked"));
-    EXPECT_EQ (proc->programs.presetName, "Current");
+    EXPECT_EQ (proc->programs.presetName, "Blocked");
     EXPECT_EQ (blocked.getChildFile ("inside").loadFileAsString(), "keep");
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0); // no temporary file left
 }
