@@ -77,12 +77,30 @@ namespace zavo
 
     void DrumSynth::setParams (const DrumParams& p) noexcept
     {
+        const bool same = designedFor (p);
         params = p;
-        updateCoefficients();
+        if (! same)
+            updateCoefficients();
+    }
+
+    bool DrumSynth::designedFor (const DrumParams& p) const noexcept
+    {
+        if (p.model != designed.model || p.lofiTone != designed.lofiTone)
+            return false;
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto& a = p.voices[i];
+            const auto& b = designed.voices[i];
+            if (a.tune != b.tune || a.decay != b.decay || a.tone != b.tone)
+                return false;
+        }
+        return true;
     }
 
     void DrumSynth::updateCoefficients() noexcept
     {
+        designed = params;
+        ++designCount;
         const float r = sampleRate;
         auto onePole = [r] (float fc) { return 1.0f - std::exp (-twoPi * std::min (fc, 0.45f * r) / r); };
         auto svfCoef = [r] (float fc) { return 2.0f * std::sin (pi * std::min (std::max (fc, 20.0f), 0.2f * r) / r); };

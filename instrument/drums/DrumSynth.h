@@ -65,8 +65,12 @@ namespace zavo
         // Stores the rate, silences every voice and clears all oscillator, filter and lo-fi states.
         void prepare (double rate) noexcept;
 
-        // Takes a block's settings and derives the filter coefficients from them (audio thread).
+        // Takes a block's settings (audio thread); the filter coefficients are designed again only
+        // when a setting they depend on changed since the last design.
         void setParams (const DrumParams& p) noexcept;
+
+        // How often the coefficients were designed (prepare and changed settings).
+        uint32_t designs() const noexcept { return designCount; }
 
         // Starts (or restarts) a voice; a closed hat cuts the open hat. Voices outside 0-7 are ignored.
         void trigger (int voice, float gain) noexcept;
@@ -83,6 +87,10 @@ namespace zavo
         float renderVoice (int voice, VoiceState& v) noexcept;
         void updateCoefficients() noexcept;
 
+        bool designedFor (const DrumParams& p) const noexcept;
+
+        DrumParams designed;      // the settings the coefficients were designed for
+        uint32_t designCount = 0;
         float pitch[8] {};        // 2^(tune / 12) per voice
         float endTime[8] {};      // seconds after which each voice ends
         float decayTime[8] {};    // the main decay constant of each voice

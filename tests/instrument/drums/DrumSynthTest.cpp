@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -315,4 +317,84 @@ TEST_F (DrumFixture, LofiCrackleOnlyWhenAsked)
     }
     EXPECT_GT (loudest, 0.08f); // pops, not only hiss (hiss peaks at 0.004)
     EXPECT_LT (loudest, 0.8f);
+}
+
+namespace
+{
+    // A drum track as the rack plays it: the settings handed over at every 256-sample block,
+    // changing now and then (model, tune, decay, tone, the lo-fi stage), hits on every voice and
+    // a change of rate halfway. Returns a hash of every output sample's bits.
+    uint64_t playedHash()
+    {
+        auto synth = std::make_unique<zavo::DrumSynth>();
+        auto& drums = *synth;
+        uint64_t hash = 1469598103934665603ull;
+        auto add = [&hash] (float x)
+        {
+            uint32_t bits = 0;
+            std::memcpy (&bits, &x, sizeof bits);
+            for (int b = 0; b < 4; ++b)
+            {
+                hash ^= (bits >> (8 * b)) & 0xffu;
+                hash *= 1099511628211ull;
+            }
+        };
+
+        zavo::DrumParams p;
+        drums.prepare (48000.0);
+        for (int block = 0; block < 600; ++block)
+        {
+            if (block == 300)
+                drums.prepare (44100.0);
+            if (block % 40 == 10)
+            {
+                p.model = (block / 40) % 3;
+                const int v = (block / 40) % 8;
+                p.voices[v].tune = -12.0f + 1.7f * (float) (block % 15);
+                p.voices[v].decay = 0.1f + 0.05f * (float) (block % 17);
+                p.voices[(v + 3) % 8].tone = 0.03f * (float) (block % 31);
+                p.lofiOn = (block / 120) % 2 == 1;
+                p.lofiTone = 0.1f * (float) (block % 9);
+            }
+            drums.setParams (p);
+            if (block % 6 == 0)
+                drums.trigger ((block / 6) % 8, 0.9f);
+
+            for (int i = 0; i < 256; ++i)
+            {
+                float l = 0.0f, r = 0.0f;
+                drums.render (l, r);
+                add (l);
+                add (r);
+            }
+        }
+        return hash;
+    }
+}
+
+TEST (DrumSynthDesign, CoefficientsAreDesignedOnlyWhenASettingOrTheRateChanges)
+{
+    // The output is bit for bit what designing the coefficients at every block gave (the hash
+    // of that output, taken before the designs were kept).
+    EXPECT_EQ (playedHash(), 0xbc956fa2a4f5968full);
+
+    auto drums = std::make_unique<zavo::DrumSynth>();
+    // A block whose coefficient settings are those already designed designs nothing; levels,
+    // mutes and the other lo-fi settings are read as they play.
+    drums->prepare (48000.0);
+    const auto before = drums->designs();
+    zavo::DrumParams p;
+    for (int block = 0; block < 100; ++block)
+    {
+        if (block == 50)
+            p.voices[2].decay = 0.9f;
+        if (block == 70)
+        {
+            p.voices[0].level = 0.2f;
+            p.voices[5].mute = true;
+            p.lofiBits = 6.0f;
+        }
+        drums->setParams (p);
+    }
+    EXPECT_EQ (drums->designs() - before, 1u);
 }
