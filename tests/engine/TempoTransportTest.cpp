@@ -100,6 +100,45 @@ TEST_F (TempoMapTest, BusyMapKeepsTheCurrentTempo)
     EXPECT_DOUBLE_EQ (engine.tempoAt (4.0), 99.0);
 }
 
+TEST_F (TempoMapTest, SecondsBetweenBeatsIntegrateStepsRampsAndTheBase)
+{
+    addSection (0, 4, 120.0);            // beats 0-16 at 120
+    addSection (4, 8, 120.0, 140.0);     // beats 16-48 ramping to 140
+    addSection (16, 4, 30.0, 10.0);      // beats 64-80 ramping down through the slowest tempo, 20
+    engine.bpm = 100.0;                  // the tempo in force, used while the map is busy
+    engine.rebuildTempo();               // outside the sections: the base tempo, 150
+
+    const double ramp = 32.0 * 60.0 / 20.0 * std::log (140.0 / 120.0);   // 60 / k ln (end / start)
+    // 30 to 10 over 16 beats: 8 beats from 30 down to 20, then 8 beats held at 20.
+    const double slow = 8.0 * 60.0 / 10.0 * std::log (30.0 / 20.0) + 8.0 * 60.0 / 20.0;
+    struct Case { double from, to, seconds; };
+    const Case cases[] = {
+        { 0.0, 16.0, 8.0 },
+        { 4.0, 6.0, 1.0 },
+        { 16.0, 48.0, ramp },
+        { 8.0, 56.0, 4.0 + ramp + 8.0 * 0.4 },
+        { 48.0, 64.0, 16.0 * 0.4 },
+        { 64.0, 80.0, slow },
+        { -4.0, 0.0, 4.0 * 0.4 },
+        { 10.0, 10.0, 0.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (engine.secondsBetween (c.from, c.to), c.seconds, 1e-9) << c.from << " to " << c.to;
+
+    // A gentle ramp loses nothing to rounding: the seconds of a tiny span are its beats at the tempo.
+    EXPECT_NEAR (engine.secondsBetween (32.0, 32.0 + 1e-6) / 1e-6, 60.0 / engine.tempoAt (32.0), 1e-7);
+
+    EXPECT_DOUBLE_EQ (engine.nextTempoEdge (0.0), 16.0);
+    EXPECT_DOUBLE_EQ (engine.nextTempoEdge (16.0), 48.0);
+    EXPECT_DOUBLE_EQ (engine.nextTempoEdge (50.0), 64.0);
+    EXPECT_TRUE (std::isinf (engine.nextTempoEdge (80.0)));
+
+    // A busy map: the current tempo, and no edge.
+    const juce::SpinLock::ScopedLockType held (engine.tempoLock);
+    EXPECT_NEAR (engine.secondsBetween (0.0, 10.0), 6.0, 1e-12);
+    EXPECT_TRUE (std::isinf (engine.nextTempoEdge (0.0)));
+}
+
 TEST_F (TransportTest, QueueSectionOutOfRangeChangesNothing)
 {
     addSection (4, 4, 0.0);
