@@ -45,6 +45,7 @@ namespace
     void restoreDrumSlots (zavo::PatternSlots& slots, const juce::ValueTree& tree, bool oldForm)
     {
         const auto joined = tree.getProperty ("drumSlots").toString();
+        const juce::ScopedLock sl (slots.lock);
 
         if (joined.isNotEmpty())
         {
@@ -85,16 +86,18 @@ std::unique_ptr<juce::XmlElement> ZavoVSTProcessor::createStateXml()
     auto state = apvts.copyState();
     state.setProperty ("presetName", programs.presetName, nullptr);
 
-    slots.captureCurrentSlots();
+    // A copy taken under the slots' lock: a host may save on a thread of its own while the
+    // message thread loads a state or a preset into the slots.
+    const auto copy = slots.copyForState();
 
     juce::StringArray drumTexts;
-    for (const auto& pattern : slots.drumSlots)
+    for (const auto& pattern : copy.drumSlots)
         drumTexts.add (pattern.toString());
     state.setProperty ("drumSlots", joinSlots (drumTexts), nullptr);
-    state.setProperty ("drumSlot", slots.drumSlot, nullptr);
+    state.setProperty ("drumSlot", copy.drumSlot, nullptr);
 
-    state.setProperty ("seqSlots", joinSlots (slots.seqSlots), nullptr);
-    state.setProperty ("seqSlot", slots.seqSlot, nullptr);
+    state.setProperty ("seqSlots", joinSlots (copy.seqSlots), nullptr);
+    state.setProperty ("seqSlot", copy.seqSlot, nullptr);
 
     state.setProperty ("bpm", static_cast<double> (clockBpm.load()), nullptr);
 
@@ -120,6 +123,10 @@ bool ZavoVSTProcessor::applyStateXml (const juce::XmlElement& xml)
     if (! tree.isValid())
         return false;
 
+    // A state capture on a host's thread sees the slots and the step parameters before or
+    // after this load, never half of it.
+    const juce::ScopedLock sl (slots.lock);
+
     programs.presetName = tree.hasProperty ("presetName") ? tree.getProperty ("presetName").toString()
                                                           : juce::String ("Custom");
 
@@ -136,9 +143,25 @@ bool ZavoVSTProcessor::applyStateXml (const juce::XmlElement& xml)
     tree.removeChild (tree.getChildWithName (songTag), nullptr);
 
     // A value that is not a finite number counts as missing: the parameter takes its default.
+    // One outside its parameter's range is kept as the parameter plays it, so a later save
+    // writes what was heard.
     for (auto child : tree)
-        if (child.hasProperty ("value") && ! readNumber (child.getProperty ("value")))
+    {
+        if (! child.hasProperty ("value"))
+            continue;
+        const auto number = readNumber (child.getProperty ("value"));
+        if (! number)
+        {
             child.removeProperty ("value", nullptr);
+            continue;
+        }
+        if (auto* p = apvts.getParameter (child.getProperty ("id").toString()))
+        {
+            const auto played = p->convertFrom0to1 (p->convertTo0to1 (static_cast<float> (*number)));
+            if (static_cast<double> (played) != *number)
+                child.setProperty ("value", played, nullptr);
+        }
+    }
 
     apvts.replaceState (tree);
 
@@ -154,6 +177,7 @@ bool ZavoVSTProcessor::loadPresetXml (const juce::XmlElement& xml, const juce::S
         return false;
 
     const auto tree = juce::ValueTree::fromXml (xml);
+    const juce::ScopedLock sl (slots.lock);
 
     const auto* lockValue = apvts.getRawParameterValue ("live_lock");
     const bool masterLocked = lockValue != nullptr && lockValue->load() > 0.5f;

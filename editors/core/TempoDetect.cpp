@@ -146,6 +146,10 @@ namespace zdaw
         // whole lags places the beat between frames.
         bpm = refineBetweenFrames (env, framesPerMinute, bpm);
 
+        // The refinement can leave the searched range near its top: fold back into it.
+        while (bpm > 200.5)
+            bpm *= 0.5;
+
         while (bpm < 120.0 && 2.0 * bpm <= 200.0)
             bpm *= 2.0;
 

@@ -61,6 +61,7 @@ namespace zavo
 
     void PatternSlots::selectSlot (int slot)
     {
+        const juce::ScopedLock sl (lock);
         drumSlots[static_cast<size_t> (drumSlot)] = getLivePattern();
         drumSlot = clampSlot (slot);
         setLivePattern (drumSlots[static_cast<size_t> (drumSlot)]);
@@ -68,6 +69,7 @@ namespace zavo
 
     void PatternSlots::selectSeqSlot (int slot)
     {
+        const juce::ScopedLock sl (lock);
         seqSlots[static_cast<size_t> (seqSlot)] = captureSlot (state);
         seqSlot = clampSlot (slot);
 
@@ -89,6 +91,7 @@ namespace zavo
         juce::StringArray tokens;
         tokens.addTokens (joined, ";", "");
 
+        const juce::ScopedLock sl (lock);
         for (int i = 0; i < numSlots; ++i)
             seqSlots[static_cast<size_t> (i)] = i < tokens.size() ? tokens[i].trim() : juce::String();
 
@@ -97,7 +100,24 @@ namespace zavo
 
     void PatternSlots::captureCurrentSlots()
     {
+        const juce::ScopedLock sl (lock);
         seqSlots[static_cast<size_t> (seqSlot)] = captureSlot (state);
         drumSlots[static_cast<size_t> (drumSlot)] = getLivePattern();
+    }
+
+    PatternSlots::Copy PatternSlots::copyForState() const
+    {
+        const juce::ScopedLock sl (lock);
+        Copy copy;
+        for (size_t i = 0; i < (size_t) numSlots; ++i)
+        {
+            copy.seqSlots[i] = seqSlots[i];
+            copy.drumSlots[i] = drumSlots[i];
+        }
+        copy.seqSlot = seqSlot;
+        copy.drumSlot = drumSlot;
+        copy.seqSlots[static_cast<size_t> (seqSlot)] = captureSlot (state);
+        copy.drumSlots[static_cast<size_t> (drumSlot)] = getLivePattern();
+        return copy;
     }
 }

@@ -43,8 +43,25 @@ namespace zavo
         void restoreSeqSlots (const juce::ValueTree& tree);
 
         // Refreshes the current entries of both slot arrays from the live sources (the step
-        // parameters and livePattern), as a state capture needs.
+        // parameters and livePattern).
         void captureCurrentSlots();
+
+        // Both slot arrays with their indices, the current entries taken from the live sources.
+        struct Copy
+        {
+            std::array<juce::String, numSlots> seqSlots;
+            int seqSlot = 0;
+            std::array<DrumPattern, numSlots> drumSlots;
+            int drumSlot = 0;
+        };
+
+        // A consistent copy for a state capture, which a host may ask for on a thread of its
+        // own while the message thread loads a state or switches slots. Changes nothing.
+        Copy copyForState() const;
+
+        // Held by the message thread while it writes the slot arrays and indices, and by a
+        // state capture while it copies them. Never taken on the audio thread.
+        juce::CriticalSection lock;
 
         juce::AudioProcessorValueTreeState& state;
 

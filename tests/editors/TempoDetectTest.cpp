@@ -140,3 +140,16 @@ TEST (TempoDetect, BadInputGivesNoTempo)
     damaged.setSample (0, 9000, std::numeric_limits<float>::infinity());
     EXPECT_EQ (zdaw::detectBpm (damaged, 48000.0, firstBeat), 128.0);
 }
+
+TEST (TempoDetect, NeverAnswersOutsideItsRange)
+{
+    // Refining between frames moved tempos near the top past 200.5 (201.48 for clicks at
+    // 201.35 BPM at 11025 Hz); such a tempo folds down like any other outside the range.
+    for (double rate : { 8000.0, 11025.0, 44100.0 })
+        for (double bpm = 199.0; bpm <= 203.0; bpm += 0.05)
+        {
+            double first = 0.0;
+            const auto found = zdaw::detectBpm (clickTrack (bpm, rate, 12.0), rate, first);
+            ASSERT_TRUE (found == 0.0 || (found >= 100.0 && found <= 200.5)) << bpm << " BPM at " << rate << ": " << found;
+        }
+}

@@ -10,7 +10,9 @@
 #include "tests/support/SmallAudio.h"
 #include "tests/support/TempHome.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 // Every reader of outside input in the instrument, fed seeded malformed variants of a valid
 // sample: nothing may crash, nothing non-finite may reach the state, and a refused input
@@ -430,4 +432,114 @@ TEST_F (InstrumentTextMalformedInput, AGiftWhoseTextIsNotUtf8IsNoGift)
         EXPECT_EQ (info.isGift, std::strcmp (to, "Anna") == 0) << to;
         EXPECT_EQ (info.to, std::strcmp (to, "Anna") == 0 ? "Anna" : "") << to;
     }
+}
+
+TEST_F (InstrumentMalformedInput, HostStatesTheParserCannotReadSafelyChangeNothing)
+{
+    makeDistinctive();
+    const auto before = stateText();
+    const auto store = [] (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+    const juce::String hostile[] = {
+        "<ZavoVST><?p?>t</ZavoVST>",   // the framework's parser loops for ever on this
+        juce::String::repeatedString ("<ZavoVST>", 300000),   // and overflows its stack on this
+        // Duplicate attributes: the parser kept both, the slots read one and a save wrote the other.
+        "<ZavoVST drumSlots=\"x\" drumSlots=\"y\" drumSlot=\"1\"/>",
+        "<!DOCTYPE ZavoVST [<!ENTITY a \"aaaaaaaaaa\">]><ZavoVST presetName=\"&a;&a;\"/>",
+    };
+    for (const auto& text : hostile)
+    {
+        const auto bytes = store (text);
+        proc->setStateInformation (bytes.getData(), (int) bytes.getSize());
+        ASSERT_EQ (stateText(), before) << shortened (text);
+    }
+}
+
+TEST_F (InstrumentMalformedInput, AStoredValueOutsideItsRangeIsKeptAsItPlays)
+{
+    // The parameters already sit at the ends the stored values clamp to, so loading them
+    // changes no parameter and nothing writes the played value back on its own.
+    set ("f_cutoff", proc->apvts.getParameter ("f_cutoff")->getNormalisableRange().end);
+    set ("seq_len", proc->apvts.getParameter ("seq_len")->getNormalisableRange().start);
+    auto state = proc->createStateXml();
+    for (auto* param : state->getChildWithTagNameIterator ("PARAM"))
+    {
+        if (param->getStringAttribute ("id") == "f_cutoff")
+            param->setAttribute ("value", 1.0e9);
+        if (param->getStringAttribute ("id") == "seq_len")
+            param->setAttribute ("value", -40.0);
+    }
+    ASSERT_TRUE (proc->applyStateXml (*state));
+
+    const auto saved = proc->createStateXml();
+    for (const char* id : { "f_cutoff", "seq_len" })
+    {
+        auto* p = proc->apvts.getParameter (id);
+        ASSERT_NE (p, nullptr);
+        const auto played = p->convertFrom0to1 (p->getValue());
+        const auto* stored = saved->getChildByAttribute ("id", id);
+        ASSERT_NE (stored, nullptr);
+        EXPECT_FLOAT_EQ ((float) stored->getDoubleAttribute ("value"), played) << id;
+        EXPECT_TRUE (p->getNormalisableRange().getRange().contains (played) || played == p->getNormalisableRange().end) << id;
+    }
+}
+
+TEST_F (InstrumentMalformedInput, AHostSavingOnItsOwnThreadSeesWholeLoads)
+{
+    // Two states whose eight drum and synth slots all differ.
+    const auto stateWith = [this] (int seed)
+    {
+        for (int slot = 0; slot < zavo::PatternSlots::numSlots; ++slot)
+        {
+            proc->slots.selectSlot (slot);
+            for (int row = 0; row < zavo::DrumPattern::numRows; ++row)
+                proc->slots.livePattern[(size_t) row].store ((uint16_t) ((seed * 37 + slot * 11 + row) & 0xffff));
+            proc->slots.selectSeqSlot (slot);
+            zavo::applySlot (proc->apvts, juce::String (seed + slot % 12) + " . . . L" + juce::String (4 + slot));
+        }
+        proc->slots.selectSlot (0);
+        proc->slots.selectSeqSlot (0);
+        juce::MemoryBlock bytes;
+        proc->getStateInformation (bytes);
+        return bytes;
+    };
+    const juce::MemoryBlock states[] = { stateWith (1), stateWith (2) };
+    juce::StringArray slotTexts[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto xml = zplat::parseXmlState (states[i].getData(), states[i].getSize(), zplat::textLimits::instrumentState);
+        ASSERT_NE (xml, nullptr);
+        slotTexts[i].add (xml->getStringAttribute ("drumSlots"));
+        slotTexts[i].add (xml->getStringAttribute ("seqSlots"));
+    }
+    ASSERT_NE (slotTexts[0][0], slotTexts[1][0]);
+    ASSERT_NE (slotTexts[0][1], slotTexts[1][1]);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> mixed { 0 }, captures { 0 };
+    std::thread host ([&]
+    {
+        while (! stop.load())
+        {
+            juce::MemoryBlock bytes;
+            proc->getStateInformation (bytes);
+            const auto xml = zplat::parseXmlState (bytes.getData(), bytes.getSize(), zplat::textLimits::instrumentState);
+            const auto drums = xml != nullptr ? xml->getStringAttribute ("drumSlots") : juce::String();
+            if (drums != slotTexts[0][0] && drums != slotTexts[1][0])
+                ++mixed;
+            ++captures;
+        }
+    });
+    for (int i = 0; i < 400 || captures.load() < 50; ++i)
+        proc->setStateInformation (states[i % 2].getData(), (int) states[i % 2].getSize());
+    stop = true;
+    host.join();
+    EXPECT_EQ (mixed.load(), 0) << "of " << captures.load() << " captures";
 }
