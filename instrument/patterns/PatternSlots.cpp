@@ -105,9 +105,10 @@ namespace zavo
         drumSlots[static_cast<size_t> (drumSlot)] = getLivePattern();
     }
 
-    PatternSlots::Copy PatternSlots::copyForState() const
+    PatternSlots::Copy PatternSlots::copyForState()
     {
         const juce::ScopedLock sl (lock);
+        captureCurrentSlots();
         Copy copy;
         for (size_t i = 0; i < (size_t) numSlots; ++i)
         {
@@ -116,8 +117,6 @@ namespace zavo
         }
         copy.seqSlot = seqSlot;
         copy.drumSlot = drumSlot;
-        copy.seqSlots[static_cast<size_t> (seqSlot)] = captureSlot (state);
-        copy.drumSlots[static_cast<size_t> (drumSlot)] = getLivePattern();
         return copy;
     }
 }

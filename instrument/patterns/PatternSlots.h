@@ -55,9 +55,10 @@ namespace zavo
             int drumSlot = 0;
         };
 
-        // A consistent copy for a state capture, which a host may ask for on a thread of its
-        // own while the message thread loads a state or switches slots. Changes nothing.
-        Copy copyForState() const;
+        // Refreshes the current entries (as captureCurrentSlots) and returns a consistent copy,
+        // for a state capture, which a host may ask for on a thread of its own while the message
+        // thread loads a state or switches slots.
+        Copy copyForState();
 
         // Held by the message thread while it writes the slot arrays and indices, and by a
         // state capture while it copies them. Never taken on the audio thread.

@@ -45,6 +45,8 @@ namespace zavo
         std::array<SynthSlot, Song::numSlots> synth;
         std::array<DrumPattern, Song::numSlots> drums;
 
+        // A state capture on a host's thread refreshes the current entries meanwhile.
+        const juce::ScopedLock slotsLock (slots.lock);
         for (size_t i = 0; i < (size_t) Song::numSlots; ++i)
         {
             synth[i] = parseSynthSlot (slots.seqSlots[i]);
