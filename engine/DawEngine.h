@@ -155,6 +155,24 @@ namespace zdaw
         bool load (const juce::File& file);
 
         //==============================================================================
+        // Standard MIDI files (message thread; defined in project/MidiFiles.cpp, target
+        // zavo_project, with the whole-project export in project/MidiFiles.h).
+        //
+        // One note clip as a one-track file at 960 ticks per quarter note: a tempo of bpm (at
+        // least 20) and 4/4 at tick 0, the notes from the clip start on channel 10 for drums, else
+        // channel 1. False for a clip without notes of its own or when the file cannot be
+        // written; the file is written beside and moved over, never left half-written.
+        static bool exportMidi (const Clip& clip, double bpm, bool drums, const juce::File& file);
+        // Reads a standard MIDI file (type 0, 1 or 2, any resolution or SMPTE timing) into note
+        // clips from the bar (at least 0) on: the notes of each MIDI track, split by channel into
+        // parts, go onto the given track when the file has one part and the index names a note
+        // track, else onto new tracks (channel 10 on a drums track). The clips replace what they
+        // land on of earlier clips. With takeTempo the file's first tempo between 20 and 400 BPM
+        // becomes the current tempo. Returns the tracks that received a clip, in part order;
+        // empty, changing nothing, when the file is unreadable or holds no notes (both logged).
+        std::vector<Track*> importMidi (const juce::File& file, int bar, int trackIndex, bool takeTempo);
+
+        //==============================================================================
         // Tracks and play lists (message thread).
         // Creates a track of the given kind with its sound source; the engine owns it.
         Track* addTrack (int kind, const juce::String& name, int colour);
