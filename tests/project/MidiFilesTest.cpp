@@ -338,8 +338,15 @@ TEST_F (MidiFilesTest, TicksSmpteAndTempoEventsGiveTheRightBeats)
     EXPECT_EQ (result[0]->clips[0].len, 3);   // ends at beat 10
     EXPECT_TRUE (logText().contains ("MIDI: lied.mid  1 delen, 175.0 BPM in het bestand"));
 
+    // Taken, it also becomes the tempo outside the tempo sections, which the map falls back to.
+    engine.sections.push_back ({ "Snel", 8, 8, 0, 190.0, 0.0 });
+    engine.rebuildTempo();
     result = engine.importMidi (file, 0, -1, true);
     EXPECT_DOUBLE_EQ (engine.bpm.load(), 175.0);
+    EXPECT_DOUBLE_EQ (engine.baseBpm.load(), 175.0);
+    EXPECT_DOUBLE_EQ (engine.tempoAt (0.0), 175.0);
+    engine.sections.clear();
+    engine.rebuildTempo();
 
     // SMPTE: 25 frames of 40 ticks, 1000 ticks a second, at the project's 120 BPM two beats a
     // second. A tempo of 0 microseconds and one above 400 BPM are never taken.
@@ -385,9 +392,11 @@ TEST_F (MidiFilesTest, ImportOntoATrackSplitsTheClipsItLandsOn)
     t.on (0, 1, 60, 100).off (96 * 12, 1, 60).end();
     const auto file = write ("deel.mid", ztest::smfFile (0, 96, { t.chunk() }));
 
+    setPlain (*synth->instrument, "play_mode", 2.0f);   // arpeggiator: notes from a file play as keys
     auto result = engine.importMidi (file, 2, 0, false);
     ASSERT_EQ (result.size(), 1u);
     EXPECT_EQ (result[0], synth);
+    EXPECT_EQ (juce::roundToInt (synth->instrument->apvts.getRawParameterValue ("play_mode")->load()), 0);
     ASSERT_EQ (synth->clips.size(), 4u);
     const auto& head = synth->clips[0];
     const auto& tail = synth->clips[1];
