@@ -26,6 +26,9 @@
 
 namespace zdaw
 {
+    struct ExportJob;
+    struct StemResult;
+
     // The workstation's one engine: it owns the project (tracks, sections, tempo map), is the
     // audio device's callback, the callback of every open MIDI input and the play head of every
     // hosted processor.
@@ -171,6 +174,39 @@ namespace zdaw
         // becomes the current tempo. Returns the tracks that received a clip, in part order;
         // empty, changing nothing, when the file is unreadable or holds no notes (both logged).
         std::vector<Track*> importMidi (const juce::File& file, int bar, int trackIndex, bool takeTempo);
+
+        //==============================================================================
+        // Audio exports (defined in project/, target zavo_project; include project/Export.h).
+        // Every audio export renders through exportWav.
+        //
+        // Renders bars fromBar up to toBar (exclusive; a toBar not above fromBar means the song's
+        // end) plus a tail of two beats into a new 24-bit stereo WAV file at the device rate.
+        // Any thread; on the message thread it first brings every play list up to date. The
+        // transport and tempo are as before afterwards. False, leaving no file behind, when the
+        // file cannot be made or a write fails.
+        bool exportWav (const juce::File& file, std::function<void (float)> progress, int fromBar, int toBar);
+        // The whole song into buffer (two channels) and its rate into sampleRate, through a
+        // private temporary file that is always removed. False, leaving sampleRate, when the
+        // render fails or gives no samples.
+        bool renderDry (juce::AudioBuffer<float>& buffer, double& sampleRate, std::function<void (float)> progress);
+        // The first free "<name> x01.wav", "<name> x02.wav", ... in the export folder.
+        static juce::File nextFreeExportFile (const juce::String& name);
+        // A new folder "<project name><suffix> x01" (or the next free number) in parent, created.
+        juce::File nextFreeFolder (const juce::File& parent, const juce::String& suffix) const;
+
+        // Message thread: brings every play list up to date and copies what a job needs.
+        ExportJob exportJob();
+        // Job thread: one WAV per track of the job (video tracks skipped, numbers kept) into
+        // folder, or into a new "<project> stems x01" folder of the export folder.
+        StemResult exportStems (const ExportJob& job, std::function<void (float)> progress, juce::File folder = {});
+        // Job thread: the whole song as FLAC beside the WAV exports; file is the destination.
+        bool exportFlac (const ExportJob& job, juce::File& file);
+        // Job thread: renders the job's track `index` alone and without its sends into the
+        // Bounce folder; text gets the file's full path, or the error.
+        bool bounceTrack (const ExportJob& job, int index, juce::String& text);
+        // Message thread, after a successful bounceTrack: a new audio track that plays the file
+        // with the source's mix settings; the source, when it still exists, is muted.
+        Track* bounceAdd (const ExportJob& job, int index, const juce::File& file);
 
         //==============================================================================
         // Tracks and play lists (message thread).

@@ -42,6 +42,15 @@ namespace zdaw
         // True for the kinds that play note lists (instrument, drums, kick, plug-in).
         static bool playsNotes (int kind) noexcept { return kind == 0 || kind == 1 || kind == 3 || kind == 4; }
 
+        // A number no other track of this run gets, so that a job can find the track again after
+        // tracks were added, moved or removed (a pointer could be reused by a new track).
+        static uint64_t nextUid() noexcept
+        {
+            static std::atomic<uint64_t> counter { 0 };
+            return ++counter;
+        }
+        const uint64_t uid = nextUid();
+
         juce::String name;
         int32_t kind = 0;
         int32_t colour = 0;

@@ -1,0 +1,182 @@
+#include "FileOut.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zplat
+{
+    FileOut::FileOut (int descriptor, size_t bufferBytes, bool* failure)
+        : fd (descriptor), buffer (juce::jmax (bufferBytes, (size_t) 16)),
+          bufferSize (juce::jmax (bufferBytes, (size_t) 16)), failureFlag (failure)
+    {
+        if (fd < 0)
+            fail();
+    }
+
+    FileOut::~FileOut()
+    {
+        flushBuffer();
+        if (fd >= 0 && ::close (fd) != 0)
+            fail();
+    }
+
+    std::unique_ptr<FileOut> FileOut::createNew (const juce::File& file, size_t bufferBytes, bool* failure)
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               0666);
+        if (fd < 0)
+            return {};
+        return std::make_unique<FileOut> (fd, bufferBytes, failure);
+    }
+
+    void FileOut::fail() noexcept
+    {
+        hasFailed = true;
+        if (failureFlag != nullptr)
+            *failureFlag = true;
+    }
+
+    bool FileOut::writeAll (const char* data, size_t numBytes)
+    {
+        while (numBytes > 0)
+        {
+            const auto written = ::write (fd, data, numBytes);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+            {
+                fail();
+                return false;
+            }
+            data += written;
+            numBytes -= (size_t) written;
+        }
+        return true;
+    }
+
+    bool FileOut::flushBuffer()
+    {
+        if (used == 0)
+            return ! hasFailed;
+        const auto n = used;
+        used = 0;
+        return ! hasFailed && writeAll (buffer.get(), n);
+    }
+
+    void FileOut::flush()
+    {
+        flushBuffer();
+    }
+
+    bool FileOut::setPosition (juce::int64 newPosition)
+    {
+        if (! flushBuffer())
+            return false;
+        const auto at = ::lseek (fd, (off_t) newPosition, SEEK_SET);
+        if (at < 0)
+        {
+            fail();
+            return false;
+        }
+        position = (juce::int64) at;
+        return position == newPosition;
+    }
+
+    bool FileOut::write (const void* data, size_t numBytes)
+    {
+        if (hasFailed)
+            return false;
+
+        const auto* bytes = static_cast<const char*> (data);
+        if (used + numBytes > bufferSize)
+        {
+            if (! flushBuffer())
+                return false;
+            if (numBytes >= bufferSize)
+            {
+                if (! writeAll (bytes, numBytes))
+                    return false;
+                position += (juce::int64) numBytes;
+                return true;
+            }
+        }
+        std::memcpy (buffer.get() + used, bytes, numBytes);
+        used += numBytes;
+        position += (juce::int64) numBytes;
+        return true;
+    }
+
+    //==============================================================================
+    namespace
+    {
+        // mkdir that accepts an existing entry (checked by the caller where it matters).
+        bool makeFolder (const juce::File& folder)
+        {
+            return ::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0 || errno == EEXIST;
+        }
+    }
+
+    NewFolder createNewFolder (const juce::File& folder)
+    {
+        if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0)
+            return NewFolder::created;
+        return errno == EEXIST ? NewFolder::exists : NewFolder::failed;
+    }
+
+    juce::File privateTempFolder()
+    {
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        const auto cache = home.getChildFile (".cache");
+        const auto product = cache.getChildFile ("ZavoStudio");
+        const auto folder = product.getChildFile ("tmp");
+        if (! makeFolder (cache) || ! makeFolder (product) || ! makeFolder (folder))
+            return {};
+
+        // The last step must be a folder of the user's own, not a link to somewhere else.
+        struct stat info {};
+        const auto* path = folder.getFullPathName().toRawUTF8();
+        if (::lstat (path, &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::geteuid())
+            return {};
+        if ((info.st_mode & 077) != 0 && ::chmod (path, 0700) != 0)
+            return {};
+        return folder;
+    }
+
+    PrivateTempFile::PrivateTempFile (const juce::String& prefix, const juce::String& suffix)
+    {
+        const auto folder = privateTempFolder();
+        if (folder == juce::File())
+            return;
+
+        // mkostemps fills the Xs with random letters and creates the file exclusively (0600).
+        const auto pattern = folder.getChildFile (juce::File::createLegalFileName (prefix) + "XXXXXX"
+                                                  + juce::File::createLegalFileName (suffix))
+                                 .getFullPathName();
+        std::string name (pattern.toRawUTF8());
+        const int suffixLength = (int) strlen (juce::File::createLegalFileName (suffix).toRawUTF8());
+        fd = ::mkostemps (name.data(), suffixLength, O_CLOEXEC);
+        if (fd >= 0)
+            path = juce::File (juce::String::fromUTF8 (name.c_str()));
+    }
+
+    PrivateTempFile::~PrivateTempFile()
+    {
+        if (fd >= 0)
+            ::close (fd);
+        if (path != juce::File())
+            ::unlink (path.getFullPathName().toRawUTF8());
+    }
+
+    std::unique_ptr<FileOut> PrivateTempFile::takeStream (size_t bufferBytes, bool* failure)
+    {
+        if (fd < 0)
+            return {};
+        auto stream = std::make_unique<FileOut> (fd, bufferBytes, failure);
+        fd = -1;
+        return stream;
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace zplat
+{
+    // A buffered, seekable output stream on a file this process created itself. Unlike the
+    // framework's file stream it sees every failed or short write, also the ones of the last
+    // flush when it is closed, and reports them through `failed()` and, because an audio writer
+    // owns and deletes its stream, through a flag the caller keeps.
+    class FileOut : public juce::OutputStream
+    {
+    public:
+        // Takes the open descriptor; `failure` (may be null) is set to true at the first write
+        // that fails and must outlive the stream.
+        FileOut (int descriptor, size_t bufferBytes, bool* failure);
+        ~FileOut() override;
+
+        // Creates the file anew: it must not exist, and a link in its place is not followed.
+        // Null when it cannot be created. The file gets the permissions the umask allows.
+        static std::unique_ptr<FileOut> createNew (const juce::File& file, size_t bufferBytes = 32768,
+                                                   bool* failure = nullptr);
+
+        bool failed() const noexcept { return hasFailed; }
+
+        void flush() override;
+        bool setPosition (juce::int64 newPosition) override;
+        juce::int64 getPosition() override { return position; }
+        bool write (const void* data, size_t numBytes) override;
+
+    private:
+        bool flushBuffer();
+        bool writeAll (const char* data, size_t numBytes);
+        void fail() noexcept;
+
+        int fd = -1;
+        juce::HeapBlock<char> buffer;
+        size_t bufferSize = 0, used = 0;
+        juce::int64 position = 0;
+        bool hasFailed = false;
+        bool* failureFlag = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileOut)
+    };
+
+    // Makes a folder that did not exist before (an existing file, folder or link of that name is
+    // left alone and reported as such). The parent must exist.
+    enum class NewFolder
+    {
+        created,
+        exists,
+        failed
+    };
+    NewFolder createNewFolder (const juce::File& folder);
+
+    // The user's own folder for temporary work files (HOME/.cache/ZavoStudio/tmp), created with
+    // access for the user alone (0700). An existing one must be a real folder owned by the user;
+    // looser permissions are narrowed. Empty when no such folder can be had.
+    juce::File privateTempFolder();
+
+    // A temporary file with an unpredictable name in privateTempFolder(), created exclusively
+    // (readable by the user alone), and removed when this object goes, whatever happened.
+    class PrivateTempFile
+    {
+    public:
+        PrivateTempFile (const juce::String& prefix, const juce::String& suffix);
+        ~PrivateTempFile();
+
+        // False when the file could not be made.
+        bool isValid() const noexcept { return path != juce::File(); }
+        juce::File file() const { return path; }
+
+        // The stream on the created file; the first call only (null afterwards or when invalid).
+        std::unique_ptr<FileOut> takeStream (size_t bufferBytes = 32768, bool* failure = nullptr);
+
+    private:
+        juce::File path;
+        int fd = -1;
+
+        JUCE_DECLARE_NON_COPYABLE (PrivateTempFile)
+    };
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace zdaw
+{
+    // What an export job needs of the model, copied on the message thread before the job starts
+    // (DawEngine::exportJob), so that the job reads no name, kind or clip while the user edits.
+    // Tracks are found again through their uid: the user may add, move or remove tracks while
+    // the job runs.
+    struct ExportJob
+    {
+        struct TrackInfo
+        {
+            uint64_t uid = 0;
+            int32_t kind = 0;
+            int32_t colour = 0;
+            juce::String name;
+            float vol = 0.8f, pan = 0.0f, sendA = 0.0f, sendB = 0.0f;
+        };
+
+        juce::String projectName;
+        int32_t songEnd = 1;   // the last clip end in bars, at least 1
+        std::vector<TrackInfo> tracks;   // in track order when the job was made
+    };
+
+    // How a stem export went: the folder, and how many stems were written and failed.
+    struct StemResult
+    {
+        juce::File folder;
+        int written = 0;
+        int failed = 0;
+
+        bool ok() const noexcept { return failed == 0 && folder != juce::File(); }
+    };
+
+    // The naming rules of every export: no export ever replaces an existing file or folder.
+    struct ExportNames
+    {
+        static constexpr int maxNumber = 9999;
+
+        // The name trimmed, "ZavoStudio" when nothing is left, as a legal file name (again
+        // "ZavoStudio" when no legal character remains).
+        static juce::String legalBase (const juce::String& name);
+
+        // " x01" .. " x9999": the number padded to two digits at least.
+        static juce::String numberSuffix (int number);
+
+        // folder / (legal + " x" + number + extension) for the first number that is free; when
+        // all are taken, a unique name beside them. Never an existing path.
+        static juce::File nextFreeFile (const juce::File& folder, const juce::String& legal,
+                                        const juce::String& extension);
+
+        // A new folder parent / (legal + suffix + " x" + number), created here; when the numbers
+        // are used up, a unique name beside them. Empty when no folder can be made there.
+        static juce::File nextFreeFolder (const juce::File& parent, const juce::String& legal,
+                                          const juce::String& suffix);
+
+        // The FLAC file for the first free WAV name: its extension changed, then "-2", "-3", ...
+        // after the WAV name while that exists.
+        static juce::File flacFileFor (const juce::File& wav);
+
+        // "03 Bass.wav": the track's position plus one, two digits at least, and its legal name.
+        static juce::String stemFileName (int index, const juce::String& trackName);
+
+        // Documents/ZavoStudio/Bounce, created when missing.
+        static juce::File bounceFolder();
+
+        // The bounce file of a track: legal (project + " " + track) + " x01.wav" and so on.
+        static juce::File bounceFile (const juce::String& projectName, const juce::String& trackName);
+
+        // The audio track of a bounce: the source's name + " AUDIO", cut to 24 characters.
+        static juce::String bounceTrackName (const juce::String& sourceName);
+    };
+
+    // Writes the buffer (two channels) as a 24-bit FLAC file at the rate: a new file, never over
+    // an existing one; a file that could not be written whole is removed. True on success.
+    bool writeFlac (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+}
