@@ -101,19 +101,15 @@ namespace zdaw
             if (! renderInto (engine, temp.file(), std::move (stream), failed, progress, fromBar, toBar))
                 return false;
 
-            std::unique_ptr<juce::AudioFormatReader> reader (engine.audioFormats.createReaderFor (temp.file()));
-            if (reader == nullptr)
+            // Read back through the platform's decoder, with no length limit of its own: a song
+            // may be longer than any sample the workstation loads.
+            zplat::AudioLimits limits;
+            limits.maxSeconds = 1.0e7;
+            zplat::DecodedAudio decoded;
+            if (! zplat::decodeAudioFile (temp.file(), limits, decoded) || decoded.buffer.getNumSamples() <= 0)
                 return false;
-            const auto frames = zplat::framesInFile (*reader, temp.file());
-            if (frames <= 0 || frames > std::numeric_limits<int>::max())
-                return false;
-
-            const int n = (int) frames;
-            if (buffer.getNumChannels() != 2 || buffer.getNumSamples() != n)
-                buffer.setSize (2, n);
-            if (! reader->read (&buffer, 0, n, 0, true, true))
-                return false;
-            sampleRate = reader->sampleRate;
+            buffer = std::move (decoded.buffer);
+            sampleRate = decoded.sampleRate;
             return true;
         }
     }
