@@ -43,8 +43,9 @@ namespace zdaw
     {
         static constexpr int maxNumber = 9999;
 
-        // The name trimmed, "ZavoStudio" when nothing is left, as a legal file name (again
-        // "ZavoStudio" when no legal character remains).
+        // A project or track name as it can stand in a file name, by the one rule of every export
+        // (MidiFiles::legalName: no separators, wildcards or control characters, no leading or
+        // trailing dots and blanks, at most 180 bytes, "ZavoStudio" when nothing is left).
         static juce::String legalBase (const juce::String& name);
 
         // " x01" .. " x9999": the number padded to two digits at least.

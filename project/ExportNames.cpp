@@ -3,6 +3,7 @@
 #include "app/core/Settings.h"
 #include "engine/DawEngine.h"
 #include "platform/FileOut.h"
+#include "project/MidiFiles.h"
 
 namespace zdaw
 {
@@ -16,12 +17,7 @@ namespace zdaw
 
     juce::String ExportNames::legalBase (const juce::String& name)
     {
-        const auto fallback = juce::String ("ZavoStudio");
-        const auto trimmed = name.trim();
-        if (trimmed.isEmpty())
-            return fallback;
-        const auto legal = juce::File::createLegalFileName (trimmed);
-        return legal.trim().isEmpty() ? fallback : legal;
+        return MidiFiles::legalName (name);
     }
 
     juce::String ExportNames::numberSuffix (int number)
@@ -87,7 +83,7 @@ namespace zdaw
 
     juce::String ExportNames::stemFileName (int index, const juce::String& trackName)
     {
-        return juce::String (index + 1).paddedLeft ('0', 2) + " " + juce::File::createLegalFileName (trackName) + ".wav";
+        return juce::String (index + 1).paddedLeft ('0', 2) + " " + legalBase (trackName) + ".wav";
     }
 
     juce::File ExportNames::bounceFolder()

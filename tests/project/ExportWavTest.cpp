@@ -253,9 +253,16 @@ TEST_F (ExportTest, NameRules)
                           { "  Mijn lied  ", "Mijn lied x01.wav" },
                           { "a/b:c?d*", "abcd x01.wav" },
                           { "???", "ZavoStudio x01.wav" },
+                          { "..", "ZavoStudio x01.wav" },
                           { "Song maat 5-8", "Song maat 5-8 x01.wav" } };
     for (const auto& row : fresh)
         EXPECT_EQ (zdaw::DawEngine::nextFreeExportFile (row.name), folder.getChildFile (row.expected)) << row.name;
+
+    // A name far beyond what a file system takes is cut, and the file can be made.
+    const auto e300 = juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), 300);
+    const auto longName = zdaw::DawEngine::nextFreeExportFile (e300);
+    EXPECT_LE (longName.getFileName().getNumBytesAsUTF8(), 255u);
+    EXPECT_TRUE (longName.create().wasOk());
 
     touch ("Song x01.wav");
     touch ("Song x02.wav");
@@ -306,6 +313,7 @@ TEST_F (ExportTest, NameRules)
     EXPECT_EQ (ExportNames::stemFileName (2, "Bass"), "03 Bass.wav");
     EXPECT_EQ (ExportNames::stemFileName (9, "A/B: lead"), "10 AB lead.wav");
     EXPECT_EQ (ExportNames::stemFileName (99, "X"), "100 X.wav");
+    EXPECT_EQ (ExportNames::stemFileName (0, ""), "01 ZavoStudio.wav");
     EXPECT_EQ (ExportNames::bounceTrackName ("BASS"), "BASS AUDIO");
     EXPECT_EQ (ExportNames::bounceTrackName ("ABCDEFGHIJKLMNOPQRSTUVWX"), "ABCDEFGHIJKLMNOPQRSTUVWX");
     EXPECT_EQ (ExportNames::bounceTrackName ("ABCDEFGHIJKLMNOPQRST"), "ABCDEFGHIJKLMNOPQRST AUD");
