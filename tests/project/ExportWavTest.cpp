@@ -119,7 +119,8 @@ TEST_F (ExportTest, TempoRampShortensTheRenderAndTheTempoComesBack)
     EXPECT_DOUBLE_EQ (engine.bpm.load(), 123.0);
 }
 
-// The export's log lines, and a destination that cannot be made: no file, false, nothing changed.
+// The export's log lines, a destination that is replaced, and one that cannot be made: no file,
+// false, nothing changed.
 TEST_F (ExportTest, FileThatCannotBeMadeIsReportedAndChangesNothing)
 {
     sineTrack ("SINE", sineFile ("sine", 1000.0, 0.5f, 44100.0), 0, 1);
@@ -129,6 +130,17 @@ TEST_F (ExportTest, FileThatCannotBeMadeIsReportedAndChangesNothing)
     ASSERT_TRUE (engine.exportWav (good, nullptr, 0, -1));
     EXPECT_TRUE (logText().contains ("export: " + good.getFullPathName()));
     EXPECT_TRUE (logText().contains ("export klaar"));
+
+    // An existing destination is replaced; a link there is replaced too, its target untouched.
+    ASSERT_TRUE (engine.exportWav (good, nullptr, 0, 2));
+    EXPECT_EQ (ztest::readAudio (good).frames, ztest::renderFrames (10.0, 120.0, 44100.0, 256));
+    const auto target = tempHome.home().getChildFile ("target.txt");
+    ASSERT_TRUE (target.replaceWithText ("keep"));
+    const auto link = tempHome.home().getChildFile ("link.wav");
+    ASSERT_TRUE (target.createSymbolicLink (link, true));
+    ASSERT_TRUE (engine.exportWav (link, nullptr, 0, -1));
+    EXPECT_FALSE (link.isSymbolicLink());
+    EXPECT_EQ (target.loadFileAsString(), "keep");
 
     const auto blocker = tempHome.home().getChildFile ("not a folder");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
