@@ -303,6 +303,54 @@ namespace zplat
             return (float) ((double) (juce::int32) value / 2147483648.0);
         }
 
+        class PcmReader : public juce::AudioFormatReader
+        {
+        public:
+            PcmReader (juce::InputStream* source, const PcmLayout& layout, const juce::String& format)
+                : juce::AudioFormatReader (source, format), pcm (layout)
+            {
+                sampleRate = pcm.rate;
+                numChannels = static_cast<unsigned int> (pcm.channels);
+                bitsPerSample = 32;
+                usesFloatingPointData = true;
+                lengthInSamples = pcm.frames;
+            }
+
+            bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                              juce::int64 startSampleInFile, int numSamples) override
+            {
+                const int frameBytes = pcm.width * pcm.channels;
+                while (numSamples > 0)
+                {
+                    const int count = juce::jmin (numSamples, chunk);
+                    const auto available = juce::jlimit ((juce::int64) 0, (juce::int64) count, pcm.frames - startSampleInFile);
+                    int got = 0;
+                    if (available > 0 && input->setPosition (pcm.dataOffset + startSampleInFile * frameBytes))
+                        got = juce::jmax (0, input->read (bytes.data(), (int) available * frameBytes) / frameBytes);
+
+                    for (int ch = 0; ch < numDestChannels; ++ch)
+                    {
+                        if (destChannels[ch] == nullptr)
+                            continue;
+                        auto* dest = reinterpret_cast<float*> (destChannels[ch]) + startOffsetInDestBuffer;
+                        for (int i = 0; i < count; ++i)
+                            dest[i] = i < got && ch < pcm.channels
+                                          ? sampleAt (bytes.data() + (size_t) i * (size_t) frameBytes + (size_t) (ch * pcm.width), pcm)
+                                          : 0.0f;
+                    }
+                    startOffsetInDestBuffer += count;
+                    startSampleInFile += count;
+                    numSamples -= count;
+                }
+                return true;
+            }
+
+        private:
+            static constexpr int chunk = 4096;
+            PcmLayout pcm;
+            std::vector<unsigned char> bytes = std::vector<unsigned char> ((size_t) chunk * (size_t) pcm.width * (size_t) pcm.channels);
+        };
+
         juce::String decodePcm (juce::InputStream& in, const PcmLayout& pcm, const AudioLimits& limits, DecodedAudio& out)
         {
             const auto frames = (int) juce::jmin ((juce::int64) maxFrames (pcm.rate, limits), pcm.frames);
@@ -478,6 +526,47 @@ namespace zplat
             out.fileChannels = channels;
             return {};
         }
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> openPcmReader (const juce::File& file, const AudioLimits& limits, juce::String* error)
+    {
+        const auto fail = [&] (const juce::String& why)
+        {
+            if (error != nullptr)
+                *error = why;
+            return std::unique_ptr<juce::AudioFormatReader>();
+        };
+        if (! isRegularFile (file))
+            return fail ("not a regular file");
+
+        auto in = std::make_unique<juce::FileInputStream> (file);
+        unsigned char head[12] {};
+        if (! in->openedOk())
+            return fail ("cannot be opened");
+        const auto fileSize = in->getTotalLength();
+        if (fileSize < 12 || in->read (head, 12) != 12)
+            return fail ("too short");
+
+        const auto is = [&] (int at, const char* tag) { return std::memcmp (head + at, tag, 4) == 0; };
+        PcmLayout pcm;
+        juce::String why, format;
+        if ((is (0, "RIFF") || is (0, "RF64")) && is (8, "WAVE") && file.hasFileExtension ("wav;bwf"))
+        {
+            why = parseWav (*in, fileSize, is (0, "RF64"), limits, pcm);
+            format = "WAV";
+        }
+        else if (is (0, "FORM") && (is (8, "AIFF") || is (8, "AIFC")) && file.hasFileExtension ("aif;aiff;aifc"))
+        {
+            why = parseAiff (*in, fileSize, is (8, "AIFC"), limits, pcm);
+            format = "AIFF";
+        }
+        else
+            why = "not an uncompressed WAV or AIFF file";
+        if (why.isNotEmpty())
+            return fail (why);
+        if (error != nullptr)
+            *error = {};
+        return std::make_unique<PcmReader> (in.release(), pcm, format);
     }
 
     bool decodeAudioFile (const juce::File& file, const AudioLimits& limits, DecodedAudio& out, juce::String* error)

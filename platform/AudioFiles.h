@@ -40,4 +40,11 @@ namespace zplat
     // file with no frames is read (a caller that needs some checks the length).
     bool decodeAudioFile (const juce::File& file, const AudioLimits& limits, DecodedAudio& out,
                           juce::String* error = nullptr);
+
+    // A streaming reader of an uncompressed WAV or AIFF from outside, for files too long to
+    // decode whole (a video's sound, an export read back): the same checks as decodeAudioFile
+    // except the length cap, and lengthInSamples is what the file really holds. Samples come as
+    // floats; the framework's own WAV and AIFF parsers are not involved. Null when refused.
+    std::unique_ptr<juce::AudioFormatReader> openPcmReader (const juce::File& file, const AudioLimits& limits,
+                                                            juce::String* error = nullptr);
 }

@@ -161,3 +161,37 @@ TEST_F (AudioFilesTest, OpensOnlyRegularFiles)
     EXPECT_FALSE (zplat::decodeAudioFile (write ("song.mp3", wav), {}, decoded));
     EXPECT_FALSE (zplat::decodeAudioFile (write ("song.flac", wav), {}, decoded));
 }
+
+TEST_F (AudioFilesTest, StreamingReaderReadsWhatTheFileHolds)
+{
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (auto* format : { (juce::AudioFormat*) &wav, (juce::AudioFormat*) &aiff })
+    {
+        const auto file = written (*format, "long." + format->getFileExtensions()[0].trimCharactersAtStart ("."), 3, 24, 10000);
+        const auto reader = zplat::openPcmReader (file, {});
+        ASSERT_NE (reader, nullptr) << file.getFileName();
+        EXPECT_EQ (reader->lengthInSamples, 10000);
+        EXPECT_EQ (reader->numChannels, 3u);
+
+        // A window across the end: the frames past it are silence.
+        std::unique_ptr<juce::AudioFormatReader> expected (formats.createReaderFor (file));
+        juce::AudioBuffer<float> got (3, 600), want (3, 600);
+        ASSERT_TRUE (reader->read (&got, 0, 600, 9700, true, true));
+        ASSERT_TRUE (expected->read (&want, 0, 600, 9700, true, true));
+        for (int ch = 0; ch < 3; ++ch)
+            for (int i = 0; i < 600; ++i)
+                ASSERT_NEAR (got.getSample (ch, i), want.getSample (ch, i), 1.0e-6f) << ch << " " << i;
+        EXPECT_EQ (got.getMagnitude (0, 300, 300), 0.0f);
+    }
+
+    // The same refusals as the decoder, and a header that claims more gives what is there.
+    for (const auto& c : ztest::hostileAudio::refused())
+        EXPECT_EQ (zplat::openPcmReader (write (c.name, c.bytes), {}), nullptr) << c.name;
+    const auto claims = zplat::openPcmReader (write ("claims.wav", ztest::hostileAudio::wav (2, 16, 44100, 4000, 0xfffffff0)), {});
+    ASSERT_NE (claims, nullptr);
+    EXPECT_EQ (claims->lengthInSamples, 1000);
+    EXPECT_EQ (zplat::openPcmReader (write ("x.flac", ztest::smallAudioFile ("flac", 100)), {}), nullptr);
+}

@@ -253,17 +253,16 @@ namespace zdaw
     bool VideoReader::writeMp4 (const juce::File& mp4, const juce::File& wav, int width, int height, int fps,
                                 std::function<juce::Image (double)> frameFor, std::function<void (float)> progress)
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (zplat::isRegularFile (wav) ? formats.createReaderFor (wav)
-                                                                                    : nullptr);
-        if (reader == nullptr || reader->sampleRate <= 0.0)
+        // Through the guarded reader: a regular file with a sane header, and its length what
+        // the file really holds.
+        const auto reader = zplat::openPcmReader (wav, {});
+        if (reader == nullptr)
         {
             setLastError ("WAV niet leesbaar");
             return false;
         }
         const double rate = reader->sampleRate;
-        const juce::int64 length = zplat::framesInFile (*reader, wav);
+        const juce::int64 length = reader->lengthInSamples;
         const int wholeRate = (int) rate;
 
         // A write that fails because the thread was asked to stop says so.
