@@ -55,10 +55,11 @@ function (zavo_add_library name)
     zavo_setup_target (${name})
 endfunction()
 
-# zavo_add_test (name DIRS folder... DEPS target... [DEFS definition...])
-# One GoogleTest program per test folder; ctest sees every case.
+# zavo_add_test (name DIRS folder... DEPS target... [DEFS definition...] [LAUNCHER program])
+# One GoogleTest program per test folder; ctest sees every case. A launcher runs the program
+# (for listing and for every case) with the program and its arguments as its own arguments.
 function (zavo_add_test name)
-    cmake_parse_arguments (ARG "" "" "DIRS;DEPS;DEFS" ${ARGN})
+    cmake_parse_arguments (ARG "" "LAUNCHER" "DIRS;DEPS;DEFS" ${ARGN})
     set (sources)
     foreach (dir IN LISTS ARG_DIRS)
         file (GLOB found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
@@ -71,6 +72,9 @@ function (zavo_add_test name)
     target_link_libraries (${name} PRIVATE zavo_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
     target_compile_definitions (${name} PRIVATE ${ARG_DEFS})
     zavo_setup_target (${name})
+    if (ARG_LAUNCHER)
+        set_target_properties (${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_LAUNCHER}")
+    endif()
     gtest_discover_tests (${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 600)
 endfunction()

@@ -49,4 +49,23 @@ namespace zplat
             return false;
         return temp.overwriteTargetFileWithTemporary();
     }
+
+    bool appendToLog (const juce::File& file, const juce::String& line, juce::int64 sizeLimit)
+    {
+        file.getParentDirectory().createDirectory();
+
+        if (file.getSize() > sizeLimit)
+        {
+            juce::MemoryBlock bytes;
+            if (file.loadFileAsData (bytes))
+            {
+                const auto half = bytes.getSize() / 2;
+                juce::TemporaryFile temp (file);
+                if (temp.getFile().replaceWithData (static_cast<const char*> (bytes.getData()) + half, bytes.getSize() - half))
+                    temp.overwriteTargetFileWithTemporary();
+            }
+        }
+
+        return file.appendText (line, false, false, "\r\n");
+    }
 }

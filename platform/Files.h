@@ -32,4 +32,11 @@ namespace zplat
     // Writes text to a sibling temporary file and moves it over the target, so a reader
     // never sees a half-written file and a failed write leaves the old one in place.
     bool replaceFileAtomically (const juce::File& target, const juce::String& text);
+
+    // Appends one line to an event log, creating its folder. A log of more than sizeLimit bytes
+    // is first cut to its second half in bytes, through a temporary file moved over it (the cut
+    // may fall inside a line, whose rest then comes first; text that is not UTF-8 is never read
+    // as a string). "\n" in the line is written as "\r\n". The caller serialises calls per file
+    // with its own lock. False when the line could not be written.
+    bool appendToLog (const juce::File& file, const juce::String& line, juce::int64 sizeLimit);
 }

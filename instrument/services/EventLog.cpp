@@ -1,5 +1,7 @@
 #include "instrument/services/EventLog.h"
 
+#include "platform/Files.h"
+
 namespace zavo
 {
     namespace
@@ -26,24 +28,7 @@ namespace zavo
     void EventLog::append (const juce::File& file, const juce::String& message)
     {
         const juce::ScopedLock sl (logLock());
-
-        file.getParentDirectory().createDirectory();
-
-        if (file.getSize() > logSizeLimit)
-        {
-            // The older half goes, cut in bytes so a damaged log (text that is not UTF-8) is
-            // never read as a string; the cut may fall inside a line, whose rest stays first.
-            juce::MemoryBlock bytes;
-            if (file.loadFileAsData (bytes))
-            {
-                const auto half = bytes.getSize() / 2;
-                juce::TemporaryFile temp (file);
-                if (temp.getFile().replaceWithData (static_cast<const char*> (bytes.getData()) + half, bytes.getSize() - half))
-                    temp.overwriteTargetFileWithTemporary();
-            }
-        }
-
-        file.appendText (timeStamp (juce::Time::getCurrentTime()) + "  " + message + "\r\n", false, false, "\r\n");
+        zplat::appendToLog (file, timeStamp (juce::Time::getCurrentTime()) + "  " + message + "\r\n", logSizeLimit);
     }
 
     juce::File logFile()

@@ -1,4 +1,5 @@
 #include "KeyringSession.h"
+#include "platform/Outbound.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -16,6 +17,10 @@ int main (int argc, char** argv)
     // Tests never reach the user's keyring: only the private bus of a keyring session is seen.
     if (! ztest::insideKeyringSession())
         ::unsetenv ("DBUS_SESSION_BUS_ADDRESS");
+
+    // Nothing a test starts may reach a host outside loopback: the live module's sends,
+    // connects, URLs and child-process addresses pass this guard, and a refusal fails the test.
+    zplat::guardOutbound ([] (const juce::String& host) { ADD_FAILURE() << "outbound traffic to " << host; });
 
     juce::JUCEApplicationBase::createInstance = &neverCreated;
     juce::ScopedJuceInitialiser_GUI juceInit;

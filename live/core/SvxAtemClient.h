@@ -1,0 +1,164 @@
+#pragma once
+
+#include "live/core/AtemSession.h"
+#include "live/core/SvxAtemSettings.h"
+
+#include <array>
+#include <map>
+
+namespace svx::zatem
+{
+    struct Macro
+    {
+        int index = 0;
+        juce::String name;
+    };
+
+    // The live module's connection to one video switcher: its own thread "Sorvantix ATEM" runs
+    // the session, keeps a mirror of the switcher's state that the pages read, and every switcher
+    // action is one operation that sends its command and returns at once. The mirror changes only
+    // through the switcher's reports. It also owns the module's switcher settings (atem.xml).
+    class AtemClient : public juce::Thread, public ::zatem::AtemSession
+    {
+    public:
+        struct Options
+        {
+            int port = defaultPort;    // the switcher's UDP port
+            Clock clock;               // milliseconds; the system's counter when empty
+            bool runThread = true;     // false: the owner drives runPass itself (tests)
+        };
+
+        AtemClient();
+        explicit AtemClient (Options options);
+        ~AtemClient() override;
+
+        // Connection. connectTo also stores the address in the settings and saves them.
+        void connectTo (const juce::String& address);
+        void disconnect();
+
+        // Readers (any thread).
+        juce::String getStatusText() const;
+        juce::String getInputName (int id) const;
+        juce::Array<int> getExternalInputs() const;
+        juce::Array<Macro> getMacros() const;
+        int getNextCutIn() const;
+        juce::String getProductName() const;
+        juce::String getRecordingFilename() const;
+        static juce::Array<int> videoModeChoices();
+        static juce::String videoModeName (int mode);
+
+        // Switcher actions (any thread); commands while no session is ready are dropped.
+        void setProgram (int source);
+        void setPreview (int source);
+        void cut();
+        void autoTransition();
+        void cutTo (int source);
+        void fadeToBlack();
+        void setTransitionStyle (int style);
+        void setMixRate (int frames);
+        void setTransitionPosition (int position);
+        void setDskOnAir (int keyer, bool on);
+        void dskAuto (int keyer);
+        void setDskTie (int keyer, bool tie);
+        void setUskOnAir (int keyer, bool on);
+        void setDskSources (int keyer, int fill, int key);
+        void setDskPremultiplied (int keyer, bool premultiplied);
+        void setLogo (int keyer, bool on);
+        void runMacro (int index);
+        void stopMacro();
+        void setAuxSource (int source);
+        void setRecording (bool on);
+        void setStreaming (bool on);
+        void setVideoMode (int mode);
+        void setStreamService (const juce::String& name, const juce::String& url, const juce::String& key, int bitrate);
+        void setRecordingFilename (const juce::String& name);
+        void setAutoSwitch (bool on);
+
+        // Settings: the data folder Documents/Sorvantix (created when missing), atem.xml in it,
+        // and the record, read once by the constructor and saved on every change.
+        static juce::File folder();
+        static juce::File settingsFile();
+        void loadSettings();
+        void saveSettings() const;
+        void setSettings (const AtemSettings& s);
+        AtemSettings getSettings() const;
+
+        // One pass of the thread's loop: the session's connection part, then the per-pass step.
+        void runPass();
+
+        // Applies one report of the switcher to the mirror.
+        void handleCommand (const char* code, const juce::uint8* payload, int length) override;
+
+        struct StreamService
+        {
+            juce::String name, url, key;
+            int bitrate1 = 0, bitrate2 = 0;
+            bool valid = false;
+        };
+        StreamService getStreamService() const;
+
+        static constexpr int stopTimeoutMs = 2000;
+
+        std::function<void (int)> onAutoCamera;
+
+        std::atomic<bool> recording { false };
+        std::atomic<bool> streaming { false };
+        std::atomic<bool> autoSwitch { false };
+        std::atomic<bool> ftbFullyBlack { false };
+        std::atomic<bool> ftbInTransition { false };
+        std::atomic<bool> inTransition { false };
+        std::atomic<bool> auxKnown { false };
+        std::atomic<bool> fairlightKnown { false };
+        std::array<std::atomic<bool>, 4> dskOnAir {}, dskTie {}, uskOnAir {}, dskPremultiplied {};
+        std::array<std::atomic<int>, 4> dskFill { { -1, -1, -1, -1 } }, dskKey { { -1, -1, -1, -1 } };
+        std::atomic<int> program { -1 };
+        std::atomic<int> preview { -1 };
+        std::atomic<int> transitionPosition { 0 };
+        std::atomic<int> transitionStyle { 0 };
+        std::atomic<int> mixRate { 25 };
+        std::atomic<int> dskCount { 0 };
+        std::atomic<int> uskCount { 0 };
+        std::atomic<int> auxSource { -1 };
+        std::atomic<int> runningMacro { -1 };
+        std::atomic<int> masterFader { 0 };
+        std::atomic<int> autoCamera { 0 };
+        std::atomic<int> videoMode { -1 };
+        std::atomic<int> recordStatus { -1 };
+        std::atomic<int> streamStatus { -1 };
+
+        // AUTO BEAT's beat sources and schedule (written by the beat feeder and the MIDI clock).
+        std::atomic<double> extBeat { 0.0 };
+        std::atomic<double> extBeatTime { 0.0 };
+        std::atomic<bool> dawPlaying { false };
+        std::atomic<double> nextCutBeat { -1.0 };
+        std::atomic<double> currentBeat { 0.0 };
+
+    protected:
+        // The per-pass step, run on every pass whether or not a connection is wanted or a
+        // datagram came: automatic switching on the beat.
+        virtual void doAutoSwitch() {}
+
+        void connectionChanged (bool isConnected) override;
+
+    private:
+        void run() override;
+        void send4 (const char* code, int b0, int b1 = 0, int b2 = 0, int b3 = 0);
+        void sendSourceCommand (const char* code, int first, int source);
+
+        juce::String productName;                  // under stateLock
+        AtemSettings settings;                     // under stateLock
+        std::map<int, juce::String> inputNames;    // under stateLock
+        std::map<int, juce::String> macros;        // under stateLock
+        StreamService streamService;               // under stateLock
+        juce::String recordingFilename;            // under stateLock
+
+        // The stream keys as the protected store holds them, and the clear-text attributes of an
+        // older atem.xml that stay in the file until the store keeps the keys durably.
+        mutable juce::String bridgeKeyStored, customKeyStored;
+        mutable juce::String legacyBridgeKey, legacyCustomKey;
+        mutable bool legacyBridgePending = false, legacyCustomPending = false;
+        mutable juce::CriticalSection saveLock;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AtemClient)
+    };
+}

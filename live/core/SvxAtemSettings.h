@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+namespace svx::zatem
+{
+    // The live module's switcher address, AUTO BEAT settings and switcher set-up choices, kept in
+    // atem.xml (and, for the beat-cut script, belang.json) in the module's data folder. The two
+    // stream keys live in the user's protected store, never in the files.
+    struct AtemSettings
+    {
+        juce::String ip { "192.168.10.240" };
+        int beats = 4;
+        bool rnd = false;
+        int rmin = 2;
+        int rmax = 8;
+        int mode = 1;
+        int trans = 0;
+        int mask = 15;
+        float bpm = 128.0f;
+        int target = 0;
+        std::array<int, 8> stars { 3, 3, 3, 3, 3, 3, 3, 3 };
+        int clock2 = 0;
+        int vmode = -1;
+        int mbps = 0;
+        int sdest = 0;
+        juce::String bridgeIp;
+        juce::String bridgeKey;
+        juce::String customUrl;
+        juce::String customKey;
+        juce::String recName;
+
+        // The AUTO BEAT intervals offered, in beats: 1, 2, 3, 4, 6, 8, 12, 16, 32.
+        static const juce::Array<int>& beatChoices();
+
+        // The root element of atem.xml; the stream keys are not in it.
+        static constexpr const char* rootTag = "ZavoPanelAtem";
+        // Names of the stream keys in the protected store (product "Sorvantix").
+        static constexpr const char* secretProduct = "Sorvantix";
+        static constexpr const char* bridgeKeyEntry = "atem.bridgeKey";
+        static constexpr const char* customKeyEntry = "atem.customKey";
+
+        // atem.xml's element (keys left out) and belang.json's text, with "\n" line ends.
+        juce::XmlElement toXml() const;
+        juce::String toBelangJson() const;
+
+        // Reads the attributes of an atem.xml element, each with the current value as its
+        // fallback; the clear-text keys of an older file are read as the keys. beats outside
+        // beatChoices becomes 4 and each star is clamped to 1..5.
+        void readXml (const juce::XmlElement& root);
+    };
+}

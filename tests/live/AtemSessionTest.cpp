@@ -1,0 +1,359 @@
+#include "SwitcherFixture.h"
+
+#include "platform/Outbound.h"
+
+#include <thread>
+
+using namespace ztest;
+
+namespace
+{
+    const Bytes helloBytes = bytes ({ 0x10, 0x14, 0x53, 0xAB, 0, 0, 0, 0, 0, 0x3A, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0 });
+
+    using AtemSessionTest = SwitcherTest;
+}
+
+TEST_F (AtemSessionTest, HelloIsTwentyFixedBytesRepeatedAfterMoreThan1500Ms)
+{
+    sim.silent = true;
+    client->connectTo ("127.0.0.1");
+    client->runPass();
+    ASSERT_TRUE (sim.waitFor ([] (const auto& ds) { return ds.size() == 1; }));
+    EXPECT_EQ (sim.received()[0].bytes, helloBytes);
+
+    advance (1500);
+    passes (20);
+    EXPECT_FALSE (sim.waitFor ([] (const auto& ds) { return ds.size() > 1; }, 100));
+
+    advance (1);
+    client->runPass();
+    ASSERT_TRUE (sim.waitFor ([] (const auto& ds) { return ds.size() == 2; }));
+    EXPECT_EQ (sim.received()[1].bytes, helloBytes);
+
+    // Nothing leaves while no connection is wanted.
+    client->disconnect();
+    advance (10000);
+    passes (20);
+    EXPECT_FALSE (sim.waitFor ([] (const auto& ds) { return ds.size() > 2; }, 100));
+    EXPECT_EQ (client->getStatusText(), "Niet verbonden");
+}
+
+TEST_F (AtemSessionTest, AcknowledgementLeavesBeforeThePacketsRecordsAreApplied)
+{
+    struct Probe : svx::zatem::AtemClient
+    {
+        Probe (Options o, AtemSimulator& s) : AtemClient (std::move (o)), sim (s) {}
+
+        void handleCommand (const char* code, const juce::uint8* payload, int length) override
+        {
+            if (std::memcmp (code, "PrgI", 4) == 0)
+            {
+                const int expected = sim.lastSentPacketId();
+                ackArrivedFirst = sim.waitFor ([expected] (const std::vector<Datagram>& ds) {
+                    return std::any_of (ds.begin(), ds.end(), [expected] (const Datagram& d) {
+                        return d.isAck() && d.ackedId == expected;
+                    });
+                }, 1000);
+                programBefore = program.load();
+            }
+            AtemClient::handleCommand (code, payload, length);
+        }
+
+        AtemSimulator& sim;
+        bool ackArrivedFirst = false;
+        int programBefore = -2;
+    };
+
+    auto probe = std::make_unique<Probe> (options(), sim);
+    client = nullptr;
+    probe->connectTo ("127.0.0.1");
+    const auto end = juce::Time::getMillisecondCounter() + 3000;
+    while (! probe->sessionReady.load() && juce::Time::getMillisecondCounter() < end)
+        probe->runPass();
+    ASSERT_TRUE (probe->sessionReady.load());
+
+    // A state dump: several records in one packet that asks for an acknowledgement.
+    sim.sendRecords ({ rec ("PrvI", bytes ({ 0, 0, 0, 2 })), rec ("PrgI", bytes ({ 0, 0, 0, 7 })), rec ("VidM", bytes ({ 10 })) });
+    while (probe->videoMode.load() != 10 && juce::Time::getMillisecondCounter() < end)
+        probe->runPass();
+
+    EXPECT_TRUE (probe->ackArrivedFirst);
+    EXPECT_EQ (probe->programBefore, -1);
+    EXPECT_EQ (probe->program.load(), 7);
+    EXPECT_EQ (probe->preview.load(), 2);
+    EXPECT_EQ (probe->videoMode.load(), 10);
+}
+
+TEST_F (AtemSessionTest, PacketIdsStartAtOneAfterEachHelloAndWrapAt32767)
+{
+    connect();
+    client->cut();
+    client->cut();
+    client->autoTransition();
+    ASSERT_TRUE (waitForCommands (3));
+    auto sent = commands();
+    EXPECT_EQ (sent[0].packetId, 1);
+    EXPECT_EQ (sent[1].packetId, 2);
+    EXPECT_EQ (sent[2].packetId, 3);
+    for (const auto& d : sent)
+    {
+        EXPECT_EQ (d.records.size(), 1u);   // one command per packet
+        EXPECT_EQ (d.sessionId, 0x8001);
+        EXPECT_EQ (d.length, (int) d.bytes.size());
+    }
+
+    client->packetId = 32766;
+    client->cut();
+    client->cut();
+    ASSERT_TRUE (waitForCommands (5));
+    sent = commands();
+    EXPECT_EQ (sent[3].packetId, 32767);
+    EXPECT_EQ (sent[4].packetId, 0);
+
+    // A new session numbers from 1 again.
+    sim.clear();
+    client->connectTo ("127.0.0.1");
+    ASSERT_TRUE (passUntil ([this] { return client->sessionReady.load(); }));
+    client->cut();
+    ASSERT_TRUE (waitForCommands (1));
+    EXPECT_EQ (commands()[0].packetId, 1);
+}
+
+TEST_F (AtemSessionTest, CommandsFromTwoThreadsGetConsecutiveIdsInOrder)
+{
+    connect();
+    sim.acknowledges = false;
+    constexpr int perThread = 100;
+    std::thread a ([this] { for (int i = 0; i < perThread; ++i) client->setProgram (1); });
+    std::thread b ([this] { for (int i = 0; i < perThread; ++i) client->setPreview (2); });
+    a.join();
+    b.join();
+
+    ASSERT_TRUE (waitForCommands (2 * perThread));
+    const auto sent = commands();
+    ASSERT_EQ ((int) sent.size(), 2 * perThread);
+    for (int i = 0; i < 2 * perThread; ++i)
+        ASSERT_EQ (sent[(size_t) i].packetId, i + 1) << i;
+}
+
+TEST_F (AtemSessionTest, FollowsTheSwitchersSessionIdFromEveryPacket)
+{
+    sim.sessionId = 0x8001;
+    connect();
+    auto acks = sim.received();
+    EXPECT_EQ (acks.back().sessionId, 0x8001);   // the hello answer's acknowledgement
+
+    sim.sessionId = 0x8123;
+    sim.sendRecords ({ rec ("PrgI", bytes ({ 0, 0, 0, 4 })) });
+    ASSERT_TRUE (passUntil ([this] { return client->program.load() == 4; }));
+    ASSERT_TRUE (sim.waitFor ([] (const auto& ds) { return ds.back().isAck() && ds.back().ackedId == 1; }));
+    EXPECT_EQ (sim.received().back().sessionId, 0x8123);
+
+    sim.clear();
+    client->cut();
+    ASSERT_TRUE (waitForCommands (1));
+    EXPECT_EQ (commands()[0].sessionId, 0x8123);
+}
+
+TEST_F (AtemSessionTest, ConnectedThrough5000MsOfSilenceLostAt5001ThenHellosResume)
+{
+    connect();
+    sim.sendRecords ({ rec ("_pin", textBytes ("ATEM Test")) });
+    ASSERT_TRUE (passUntil ([this] { return client->getProductName() == "ATEM Test"; }));
+    EXPECT_EQ (client->getStatusText(), "Verbonden - ATEM Test");
+    EXPECT_TRUE (logText().contains ("  ATEM verbonden ()\r\n"));   // the name came after the answer
+
+    sim.silent = true;
+    const auto lastPacket = client->lastReceiveMs.load();
+    clockMs = lastPacket + 5000;
+    passes (5);
+    EXPECT_TRUE (client->connected.load());
+
+    sim.clear();
+    clockMs = lastPacket + 5001;
+    client->runPass();
+    EXPECT_FALSE (client->connected.load());
+    EXPECT_FALSE (client->sessionReady.load());
+    client->runPass();   // the next pass says hello again
+    EXPECT_TRUE (logText().endsWith ("  ATEM verbinding verloren\r\n"));
+    EXPECT_EQ (client->getStatusText(), "Verbinden met 127.0.0.1 ...");
+    ASSERT_TRUE (sim.waitFor ([] (const auto& ds) { return ds.size() == 1 && ds[0].isHello(); }));
+
+    advance (1500);
+    passes (10);
+    EXPECT_EQ (hellos(), 1);
+    advance (1);
+    client->runPass();
+    ASSERT_TRUE (sim.waitFor ([] (const auto& ds) { return ds.size() == 2; }));
+
+    // The switcher answers again: the line names the product known by then.
+    sim.silent = false;
+    advance (1501);
+    ASSERT_TRUE (passUntil ([this] { return client->connected.load(); }));
+    client->runPass();
+    EXPECT_TRUE (logText().endsWith ("  ATEM verbonden (ATEM Test)\r\n"));
+}
+
+TEST_F (AtemSessionTest, RefusalKeepsConnectingAndWhileConnectedLeavesTheSessionReady)
+{
+    sim.helloAnswer = 3;
+    client->connectTo ("127.0.0.1");
+    client->runPass();
+    ASSERT_TRUE (sim.waitFor ([] (const auto& ds) { return ds.size() == 1; }));
+    passes (50);
+    EXPECT_FALSE (client->connected.load());
+    EXPECT_FALSE (client->sessionReady.load());
+    EXPECT_EQ (client->getStatusText(), "Verbinden met 127.0.0.1 ...");
+    advance (1501);
+    client->runPass();
+    ASSERT_TRUE (sim.waitFor ([] (const auto& ds) { return ds.size() == 2 && ds[1].isHello(); }));
+
+    // Accepted, then refused while connected: commands still leave until the next hello.
+    sim.helloAnswer = 2;
+    advance (1501);
+    ASSERT_TRUE (passUntil ([this] { return client->connected.load(); }));
+    auto refusal = AtemSimulator::packet (0x10, 0x8001, 0, {});
+    refusal.resize (20, 0);
+    refusal[1] = 20;
+    refusal[12] = 3;
+    sim.sendRaw (refusal);
+    ASSERT_TRUE (passUntil ([this] { return ! client->connected.load(); }));
+    EXPECT_TRUE (client->sessionReady.load());
+    sim.clear();
+    client->fadeToBlack();
+    ASSERT_TRUE (waitForCommands (1));
+    EXPECT_EQ (commands()[0].records[0].code, "FtbA");
+}
+
+// Malformed datagrams, applied directly: each ends where it goes wrong and keeps what came before.
+TEST_F (AtemSessionTest, MalformedDatagramsEndTheirProcessingWhereTheyGoWrong)
+{
+    const auto prg = rec ("PrgI", bytes ({ 0, 0, 0, 5 }));
+    const auto prv = rec ("PrvI", bytes ({ 0, 0, 0, 7 }));
+
+    struct Case
+    {
+        const char* what;
+        Bytes datagram;
+        int program, preview;
+        bool refreshes;   // timeout and session id taken
+        bool connects;
+    };
+
+    auto lengthField = [] (Bytes b, int length) { b[0] = (juce::uint8) ((b[0] & 0xF8) | ((length >> 8) & 7)); b[1] = (juce::uint8) length; return b; };
+    auto padded = [&] {
+        // PrgI, filler, PrvI ending at byte 300; the length field says 2000.
+        const int filler = 300 - 12 - 12 - 12 - 8;
+        auto b = AtemSimulator::packet (0, 0x8077, 0, { prg, rec ("Fill", Bytes ((size_t) filler, 0xAA)), prv });
+        return lengthField (b, 2000);
+    }();
+    auto shortRecord = AtemSimulator::packet (0, 0x8077, 0, { prg, prv });
+    shortRecord[12 + 12 + 1] = 6;   // the second record's length below 8
+    auto pastEnd = AtemSimulator::packet (0, 0x8077, 0, { prg, prv });
+    pastEnd[12 + 12 + 1] = 40;      // the second record runs past the packet
+    auto beyondLength = lengthField (AtemSimulator::packet (0, 0x8077, 0, { prg, prv }), 24);   // only the first lies within
+    auto twelveHello = AtemSimulator::packet (0x10, 0x8077, 0, {});
+
+    const Case cases[] = {
+        { "shorter than 12 bytes", Bytes (11, 0), -1, -1, false, false },
+        { "length field past the datagram", padded, 5, 7, true, true },
+        { "record length below 8", shortRecord, 5, -1, true, true },
+        { "record past the end", pastEnd, 5, -1, true, true },
+        { "record beyond the length field", beyondLength, 5, -1, true, true },
+        { "12-byte hello packet", twelveHello, -1, -1, true, false },
+        { "bare header", AtemSimulator::packet (0x80, 0x8077, 0, {}), -1, -1, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        auto fresh = makeClient();
+        clockMs = 200000;
+        fresh->handlePacket (c.datagram.data(), (int) c.datagram.size());
+        EXPECT_EQ (fresh->program.load(), c.program) << c.what;
+        EXPECT_EQ (fresh->preview.load(), c.preview) << c.what;
+        EXPECT_EQ (fresh->lastReceiveMs.load() == 200000, c.refreshes) << c.what;
+        EXPECT_EQ (fresh->sessionId.load(), c.refreshes ? 0x8077 : 0x53AB) << c.what;
+        EXPECT_EQ (fresh->connected.load(), c.connects) << c.what;
+        EXPECT_EQ (fresh->sessionReady.load(), c.connects) << c.what;
+    }
+}
+
+TEST_F (AtemSessionTest, OnlyDatagramsFromTheSwitchersAddressAndPortCount)
+{
+    sim.silent = true;
+    client->connectTo ("127.0.0.1");
+    client->runPass();
+    ASSERT_TRUE (sim.waitFor ([] (const auto& ds) { return ds.size() == 1; }));
+
+    // A foreign answer to the hello, from another port and from another address, is dropped.
+    auto accept = AtemSimulator::packet (0x10, 0x8001, 0, {});
+    accept.resize (20, 0);
+    accept[1] = 20;
+    accept[12] = 2;
+    const auto foreignProgram = AtemSimulator::packet (0x08, 0x8001, 1, { rec ("PrgI", bytes ({ 0, 0, 0, 9 })) });
+    for (bool otherAddress : { false, true })
+    {
+        sim.sendAsForeign (accept, otherAddress);
+        sim.sendAsForeign (foreignProgram, otherAddress);
+    }
+    sim.sendRaw (AtemSimulator::packet (0, 0x8001, 0, { rec ("PrvI", bytes ({ 0, 0, 0, 4 })) }));   // the marker
+    ASSERT_TRUE (passUntil ([this] { return client->preview.load() == 4; }));
+    EXPECT_EQ (client->program.load(), -1);
+    EXPECT_EQ (sim.received().size(), 1u);   // nothing acknowledged to the foreign senders
+
+    // Datagrams are dropped while no connection is wanted.
+    client->disconnect();
+    sim.sendRaw (AtemSimulator::packet (0, 0x8001, 0, { rec ("PrgI", bytes ({ 0, 0, 0, 9 })) }));
+    passes (50);
+    EXPECT_EQ (client->program.load(), -1);
+    EXPECT_FALSE (client->connected.load());
+}
+
+TEST_F (AtemSessionTest, AddressesOutsideLoopbackNeverLeave)
+{
+    std::atomic<int> refused { 0 };
+    const auto previous = zplat::guardOutbound ([&refused] (const juce::String& host) {
+        EXPECT_EQ (host, "192.168.10.240");
+        ++refused;
+    });
+    client->connectTo ("192.168.10.240");
+    client->runPass();
+    EXPECT_GE (refused.load(), 1);
+    zplat::guardOutbound (previous);
+}
+
+TEST_F (AtemSessionTest, RealThreadAndClockConnectMirrorAndStopPromptly)
+{
+    struct Counting : svx::zatem::AtemClient
+    {
+        explicit Counting (Options o) : AtemClient (std::move (o)) { startThread(); }
+        // The thread calls doAutoSwitch: it stops before this object goes.
+        ~Counting() override { signalThreadShouldExit(); shutdownSocket(); stopThread (stopTimeoutMs); }
+        void doAutoSwitch() override { ++steps; }
+        std::atomic<int> steps { 0 };
+    };
+
+    client = nullptr;
+    svx::zatem::AtemClient::Options o;
+    o.port = sim.port();
+    o.runThread = false;
+    auto real = std::make_unique<Counting> (o);
+    EXPECT_EQ (real->getThreadName(), "Sorvantix ATEM");
+
+    // The per-pass step runs about every 2 ms, connection or not.
+    juce::Thread::sleep (100);
+    EXPECT_GT (real->steps.load(), 10);
+
+    real->connectTo ("127.0.0.1");
+    ASSERT_TRUE (pumpUntil ([&] { return real->connected.load(); }, 3000));
+    sim.sendRecords ({ rec ("_pin", textBytes ("ATEM Mini")), rec ("PrgI", bytes ({ 0, 0, 0, 2 })) });
+    ASSERT_TRUE (pumpUntil ([&] { return real->program.load() == 2; }, 3000));
+    EXPECT_EQ (real->getStatusText(), "Verbonden - ATEM Mini");
+    real->cut();
+    ASSERT_TRUE (waitForCommands (1));
+    EXPECT_EQ (commands()[0].records[0].code, "DCut");
+    EXPECT_TRUE (logText().contains ("  ATEM verbonden ("));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    real = nullptr;
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 500u);
+}

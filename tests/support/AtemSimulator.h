@@ -1,0 +1,92 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace ztest
+{
+    // A video switcher of our own for the switcher clients' tests: a UDP peer bound to
+    // 127.0.0.1 on a free port, running on its own thread from construction. It answers hellos
+    // with a chosen session id and answer byte, acknowledges what the client asks it to, sends
+    // scripted state reports (several records per packet), records every datagram it gets (raw
+    // bytes, then the header and the records), and can fall silent, change its session id, send
+    // malformed datagrams and send from a second socket as a foreign sender.
+    class AtemSimulator : private juce::Thread
+    {
+    public:
+        using Bytes = std::vector<juce::uint8>;
+
+        struct Record
+        {
+            juce::String code;   // four characters
+            Bytes payload;
+        };
+
+        struct Datagram
+        {
+            Bytes bytes;                 // as received
+            int flags = 0;               // bits 7..3 of byte 0
+            int length = 0;              // the 11-bit length field
+            int sessionId = 0;
+            int ackedId = 0;             // bytes 4..5
+            int packetId = 0;            // bytes 10..11
+            std::vector<Record> records; // parsed within the length field
+
+            bool isHello() const { return (flags & 0x10) != 0; }
+            bool isAck() const { return (flags & 0x80) != 0; }
+            bool isCommand() const { return (flags & 0x08) != 0 && ! isHello(); }
+        };
+
+        AtemSimulator();
+        ~AtemSimulator() override;
+
+        int port() const { return socket.getBoundPort(); }
+
+        // What a hello gets: this session id and this answer byte (2 accepted, 3 refused).
+        std::atomic<int> sessionId { 0x8001 };
+        std::atomic<int> helloAnswer { 2 };
+        // Silent: nothing is answered or acknowledged (datagrams are still recorded).
+        std::atomic<bool> silent { false };
+        std::atomic<bool> acknowledges { true };
+
+        // Every datagram received so far, in order.
+        std::vector<Datagram> received() const;
+        void clear();
+        // Waits (real time) until the condition holds on the received datagrams.
+        bool waitFor (std::function<bool (const std::vector<Datagram>&)> condition, int timeoutMs = 3000) const;
+        bool clientKnown() const;
+
+        // One packet of records to the client (the address of its last datagram), with the
+        // acknowledgement-request flag and the simulator's next packet id unless stated.
+        void sendRecords (const std::vector<Record>& records, bool askAck = true);
+        // Raw bytes to the client, from the simulator's socket.
+        void sendRaw (const Bytes& bytes);
+        // Raw bytes to the client from another socket: another port of 127.0.0.1, or 127.0.0.2.
+        void sendAsForeign (const Bytes& bytes, bool otherAddress);
+
+        int lastSentPacketId() const { return nextPacketId.load() - 1; }
+
+        // A packet as the switcher frames one: 12-byte header, then the records.
+        static Bytes packet (int flags, int sessionIdToUse, int packetIdToUse, const std::vector<Record>& records);
+        static Bytes bytesOf (std::initializer_list<int> values);
+
+    private:
+        void run() override;
+        void send (const Bytes& bytes);
+        static Datagram parse (const Bytes& bytes);
+
+        juce::DatagramSocket socket { false };
+        juce::DatagramSocket foreign { false };
+        juce::DatagramSocket foreignAddress { false };
+        mutable juce::CriticalSection lock;
+        std::vector<Datagram> datagrams;
+        juce::String clientIp;
+        int clientPort = 0;
+        std::atomic<int> nextPacketId { 1 };
+
+        JUCE_DECLARE_NON_COPYABLE (AtemSimulator)
+    };
+}
