@@ -55,11 +55,15 @@ function (zavo_add_library name)
     zavo_setup_target (${name})
 endfunction()
 
-# zavo_add_test (name DIRS folder... DEPS target... [DEFS definition...] [LAUNCHER program])
+<<<<<<< HEAD
+# zavo_add_test (name DIRS folder... DEPS target... [DEFS definition...] [LAUNCHER program]
+#                [LABEL label] [LOCK resource])
 # One GoogleTest program per test folder; ctest sees every case. A launcher runs the program
 # (for listing and for every case) with the program and its arguments as its own arguments.
+# LABEL gives every case a ctest label (interface tests share "ui"); LOCK makes the cases hold a
+# ctest resource lock, so no two tests that need the same machine-wide resource run at once.
 function (zavo_add_test name)
-    cmake_parse_arguments (ARG "" "LAUNCHER" "DIRS;DEPS;DEFS" ${ARGN})
+    cmake_parse_arguments (ARG "" "LAUNCHER;LABEL;LOCK" "DIRS;DEPS;DEFS" ${ARGN})
     set (sources)
     foreach (dir IN LISTS ARG_DIRS)
         file (GLOB found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
@@ -75,8 +79,15 @@ function (zavo_add_test name)
     if (ARG_LAUNCHER)
         set_target_properties (${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_LAUNCHER}")
     endif()
+    set (props TIMEOUT 600)
+    if (ARG_LABEL)
+        list (APPEND props LABELS ${ARG_LABEL})
+    endif()
+    if (ARG_LOCK)
+        list (APPEND props RESOURCE_LOCK ${ARG_LOCK})
+    endif()
     gtest_discover_tests (${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 600)
+        PROPERTIES ${props})
 endfunction()
 
 # zavo_add_bench (name SOURCE file DEPS target...)

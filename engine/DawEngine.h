@@ -156,6 +156,9 @@ namespace zdaw
         // Reads and applies a project file; on success the file is the project's. A file that is
         // unreadable, not XML or not a project changes nothing.
         bool load (const juce::File& file);
+        // Replaces the project with the demo project "Acid Night" (three tracks, six sections,
+        // 150 BPM, no project file). Defined in project/ too.
+        void newDefaultProject();
 
         //==============================================================================
         // Standard MIDI files (message thread; defined in project/MidiFiles.cpp, target

@@ -1,0 +1,274 @@
+#pragma once
+
+#include "app/core/Settings.h"
+#include "app/standins/AIView.h"
+#include "app/standins/ArrangeView.h"
+#include "app/standins/BottomEditors.h"
+#include "app/standins/DJView.h"
+#include "app/standins/HelpView.h"
+#include "app/standins/MasterView.h"
+#include "app/standins/MixerView.h"
+#include "app/standins/SessionView.h"
+#include "app/standins/Video.h"
+#include "app/ui/PadButton.h"
+#include "app/ui/ScrollWrap.h"
+#include "app/ui/Splitter.h"
+#include "engine/DawEngine.h"
+#include "platform/Files.h"
+#include "video/resolume/ResolumeLink.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace zdaw
+{
+    // The main window's content and the owner of the whole workstation: the engine, the
+    // settings, every page and window. Its constructor runs the start-up (settings, theme,
+    // project, audio, mastering settings, controller map, links, browser), its destructor the
+    // shut-down (device state and last project stored, live module saved, audio closed, engine
+    // last). Pages reach each other only through the callbacks it installs.
+    //
+    // Its members are split over files by concern: MainComponent.cpp (start-up, shut-down),
+    // MainComponentViews.cpp (pages, bottom editor, theme, status), MainComponentWiring.cpp
+    // (callbacks), MainComponentLayout.cpp (layout and painting), MainComponentProject.cpp
+    // (project commands), MainComponentTimer.cpp (timer and undo snapshots).
+    class MainComponent : public juce::Component,
+                          public juce::Timer,
+                          public juce::MenuBarModel,
+                          public juce::DragAndDropContainer,
+                          public juce::FileBrowserListener
+    {
+    public:
+        // The global mouse listener that stamps the engine's last-activity time.
+        class Activity : public juce::MouseListener
+        {
+        public:
+            explicit Activity (DawEngine& engine);
+            void mouseDown (const juce::MouseEvent&) override;
+            void mouseDrag (const juce::MouseEvent&) override;
+            void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+        private:
+            void stamp();
+            DawEngine& engine;
+        };
+
+        // The browser's plug-in list (row height 34) and instrument-preset list (row height 24).
+        class PlugModel : public juce::ListBoxModel
+        {
+        public:
+            juce::StringArray names;
+            int getNumRows() override { return names.size(); }
+            void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+        };
+
+        class PresetModel : public juce::ListBoxModel
+        {
+        public:
+            int getNumRows() override;
+            void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+        };
+
+        // The clock every timed rule reads (status expiry, undo snapshot delay, autosave):
+        // milliseconds of the high-resolution counter. Tests may replace it.
+        static std::function<double()>& clock();
+        static double now() { return clock()(); }
+
+        // The file that marks a project load in progress; it names the project being loaded.
+        static juce::File loadMarkerFile();
+
+        MainComponent();
+        ~MainComponent() override;
+
+        //==============================================================================
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+        bool keyPressed (const juce::KeyPress&) override;
+        void resized() override;
+        void timerCallback() override;
+        juce::StringArray getMenuBarNames() override;
+        juce::PopupMenu getMenuForIndex (int index, const juce::String& name) override;
+        void menuItemSelected (int id, int menuIndex) override;
+        void selectionChanged() override;
+        void fileClicked (const juce::File&, const juce::MouseEvent&) override;
+        void fileDoubleClicked (const juce::File&) override;
+        void browserRootChanged (const juce::File&) override {}
+
+        //==============================================================================
+        // Pages, bottom editor, theme and status line.
+        void setView (int v);
+        void selectTrack (int i);
+        bool pianoMode() const;
+        bool kickMode() const;
+        bool videoMode() const;
+        void applyLook();
+        void reloadBackground();
+        void status (const juce::String& text);
+        // The status text while it shows (empty after its 4000 ms).
+        juce::String shownStatus() const;
+        void setBrowserTab (int tab);
+        // The help chapter opened for the page shown before the help page.
+        static int helpChapterFor (int page);
+
+        //==============================================================================
+        // Commands the callbacks and buttons use.
+        void saveProject (bool saveAs);
+        void newProject();
+        void takeSnapshot (bool force);
+        void scheduleSnapshot();
+        void closeEditorWindows();
+        void closeFxWindows();
+        void openZavoVST (int track);
+        void openStrip (int track);
+        void effectMenu (int track);
+        void knobMenu (int track);
+        void addInstrumentTrack (bool drums);
+        void refreshPlugins();
+        void refreshRoots();
+        void showMenu();
+        void showSettingsPage (int tab);
+        void tapTempo();
+        void exportProject();
+        void sendToResolve();
+        void bounceTrack (int track);
+        void loadVideo (int track);
+        void saveMaster();
+        std::vector<Advice> buildAdvice();
+
+        // Callback logic with rules of its own (Part of the wiring; tests call them directly).
+        void tempoStep (int delta);
+        void zoom (bool in);
+        void playPressed();
+        void recordPressed();
+        void generate (const AISpec& request, const juce::var& plan);
+        void chooseSamples (int track);
+        void addSamples (int track, const juce::Array<juce::File>& files, int bar);
+        void exportClipMidi (int track, int clip);
+        // The file a clip's MIDI export goes to: never one that exists.
+        juce::File clipMidiFile (int track) const;
+        std::pair<int, std::vector<int>> currentScale() const;
+        void askToDeleteTrack (int index);
+        juce::String deleteQuestion (int index) const;
+        // The answer of the deletion box for the track it asked about (found again by identity).
+        void deleteTrackConfirmed (const Track* asked, bool confirmed);
+        void browserSplitDown();
+        void browserSplitDrag (int distance);
+        void dockSplitDown();
+        void dockSplitDrag (int distance);
+        void splitDone();
+
+        //==============================================================================
+        // Members, in the order they are built (destroyed in reverse).
+        DawEngine engine;
+        Settings settings;
+        std::unique_ptr<ResolumeLink> resolume;
+        juce::Image background;
+        int view = 0;
+        ArrangeView arrange { engine };
+        PatternEditor pattern { engine };
+        PianoRoll piano { engine };
+        KickEditor kick { engine };
+        SessionView session { engine };
+        DJView dj { engine };
+        AIView ai { engine };
+        MasterView master { engine };
+        HelpView help;
+        int prevView = 0;
+        VideoPlayer videoPlayer { engine };
+        VideoPanel video { engine, videoPlayer };
+        std::unique_ptr<juce::DocumentWindow> videoWindow;
+        juce::MenuBarComponent menuBar;
+
+        // File, instrument and plug-in browser.
+        int browserTab = 0;
+        PadButton tabInstr { "INSTR." }, tabFiles { "BESTANDEN" }, tabPlugins { "PLUGINS" };
+        juce::TimeSliceThread browserThread { "ZavoStudio browser" };
+        juce::WildcardFileFilter mediaFilter {
+            "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg;*.mp4;*.mov;*.m4v;*.mkv;*.avi;*.mid;*.midi", "*", "Media"
+        };
+        juce::DirectoryContentsList dirList { &mediaFilter, browserThread };
+        juce::FileTreeComponent fileTree { dirList };
+        juce::ComboBox rootBox;
+        PadButton addRootButton { "+ MAP" }, scanButton { "SCAN" }, addVstFolderButton { "+ VST-MAP" };
+        PlugModel plugModel;
+        juce::ListBox plugList;
+
+        // Plug-in and channel-strip windows.
+        std::unique_ptr<juce::DocumentWindow> stripWindow;
+        int stripTrack = -1;
+        std::map<juce::AudioProcessor*, std::unique_ptr<juce::DocumentWindow>> fxWindows;
+
+        std::unique_ptr<Activity> activity;
+
+        // Undo state.
+        std::vector<juce::String> undoStack, redoStack;
+        juce::String lastSnapshot;
+        double snapshotDue = 0.0;   // 0: none scheduled
+
+        MixerView mixerSmall { engine }, mixerBig { engine };
+        std::unique_ptr<juce::Component> liveModule;
+        PresetModel presetModel;
+        juce::ListBox presetList;
+
+        // Header and transport.
+        PadButton recordButton { "" }, toStartButton { "" }, playButton { "" }, stopButton { "" }, loopButton { "" };
+        PadButton tapButton { "TAP" }, tempoDownButton { "-" }, tempoUpButton { "+" }, menuButton { "MENU" };
+        PadButton saveButton { "SAVE" }, settingsButton { "INSTELLINGEN" }, liveButton { "LIVE" };
+        PadButton exportButton { "EXPORT" };
+        PadButton arrangeButton { "ARRANGE" }, mixerButton { "MIXER" }, livePageButton { "LIVE" };
+        PadButton sessionButton { "SESSION" }, djButton { "DJ" }, aiButton { "ZAVO AI" };
+        PadButton masterButton { "ZAVO MASTER" }, helpButton { "? HULP" }, clickButton { "KLIK" };
+        PadButton addSynthButton { "+ SYNTH" }, addDrumsButton { "+ DRUMS" }, zoomInButton { "+" };
+        PadButton zoomOutButton { "-" }, loopTextButton { "LOOP" }, resolveButton { "NAAR RESOLVE" };
+        PadButton resolumeButton { "RESOLUME" };
+
+        std::vector<double> tapTimes;
+        std::map<const Track*, std::unique_ptr<juce::DocumentWindow>> vstWindows;
+        std::unique_ptr<juce::FileChooser> chooser;
+        // Files and folders are shown to the user only through the platform's opener.
+        std::function<bool (const juce::String&)> shellOpen { &zplat::openInShell };
+        juce::String statusText;
+        double statusUntil = 0.0;
+        double autosaveAt = 0.0;
+        juce::File sampleDir;
+        Splitter browserSplit { true }, dockSplit { false };
+        int browserDragBase = 0, dockDragBase = 0;
+        std::map<PadButton*, float> baseTextSizes;
+
+        ScrollWrap mixerBigW { mixerBig, [this] { return juce::Point<int> (74 * trackCount() + 238, 360); } };
+        ScrollWrap sessionW { session, [] { return juce::Point<int> (900, 420); } };
+        ScrollWrap aiW { ai, [] { return juce::Point<int> (1040, 670); } };
+        ScrollWrap masterW { master, [] { return juce::Point<int> (1000, 640); } };
+        ScrollWrap helpW { help, [] { return juce::Point<int> (900, 92 + 32 * (int) helpChapters().size()); } };
+        ScrollWrap patternW { pattern, [] { return juce::Point<int> (760, 250); } };
+        ScrollWrap kickW { kick, [] { return juce::Point<int> (820, 240); } };
+        ScrollWrap videoW { video, [] { return juce::Point<int> (900, 230); } };
+        ScrollWrap mixerSmallW { mixerSmall, [this] { return juce::Point<int> (62 * trackCount() + 202, 270); } };
+
+        // Every page button with its page id, in the order of the page row.
+        std::vector<std::pair<PadButton*, int>> pageButtons();
+        // The 29 header and transport pads.
+        std::vector<PadButton*> headerPads();
+
+    private:
+        int trackCount() const { return (int) engine.tracks.size(); }
+        void startUp();
+        void loadLastProject();
+        void installTransportCallbacks();
+        void installPageCallbacks();
+        void installEditorCallbacks();
+        void installMixerCallbacks (MixerView& mixer);
+        void loadMasterSettings();
+        void editorsRefreshed();
+        void fillIcons();
+        juce::Rectangle<int> headerArea, pageRowArea, browserArea, centreArea, dockArea;
+        int ticks = 0;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+    };
+}

@@ -1,0 +1,150 @@
+#include "app/MainComponent.h"
+
+#include "app/core/Lang.h"
+#include "platform/Files.h"
+
+namespace zdaw
+{
+    namespace
+    {
+        // A plug-in or instrument window whose close button asks its owner to close it.
+        class EditorWindow : public juce::DocumentWindow
+        {
+        public:
+            EditorWindow (const juce::String& title, std::function<void()> closed)
+                : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton),
+                  onClosed (std::move (closed))
+            {
+                setUsingNativeTitleBar (true);
+                setResizable (true, false);
+            }
+            void closeButtonPressed() override
+            {
+                if (onClosed)
+                    juce::MessageManager::callAsync (onClosed);
+            }
+
+        private:
+            std::function<void()> onClosed;
+        };
+    }
+
+    void MainComponent::openZavoVST (int index)
+    {
+        if (index < 0 || index >= (int) engine.tracks.size())
+            return;
+        Track* track = engine.tracks[(size_t) index].get();
+        auto& window = vstWindows[track];
+        if (window != nullptr)
+        {
+            window->toFront (true);
+            return;
+        }
+        juce::AudioProcessor* processor = track->instrument != nullptr ? static_cast<juce::AudioProcessor*> (track->instrument.get())
+                                                                        : track->plugin.get();
+        auto* editor = processor != nullptr ? processor->createEditorIfNeeded() : nullptr;
+        if (editor == nullptr)
+        {
+            vstWindows.erase (track);
+            return;
+        }
+        juce::Component::SafePointer<MainComponent> safe (this);
+        window = std::make_unique<EditorWindow> (track->name, [safe, track] {
+            if (safe != nullptr)
+                safe->vstWindows.erase (track);
+        });
+        window->setContentOwned (editor, true);
+        window->centreWithSize (window->getWidth(), window->getHeight());
+        window->setVisible (true);
+    }
+
+    void MainComponent::closeEditorWindows()
+    {
+        vstWindows.clear();
+        closeFxWindows();
+    }
+
+    void MainComponent::closeFxWindows()
+    {
+        fxWindows.clear();
+        stripWindow.reset();
+        stripTrack = -1;
+    }
+
+    void MainComponent::openStrip (int) {}
+    void MainComponent::effectMenu (int) {}
+    void MainComponent::knobMenu (int) {}
+    void MainComponent::showMenu() {}
+    void MainComponent::showSettingsPage (int) {}
+    void MainComponent::exportProject() {}
+    void MainComponent::sendToResolve() {}
+    void MainComponent::bounceTrack (int) {}
+    void MainComponent::loadVideo (int) {}
+    std::vector<Advice> MainComponent::buildAdvice() { return {}; }
+
+    void MainComponent::tapTempo()
+    {
+        const double t = now();
+        if (! tapTimes.empty() && t - tapTimes.back() > 2000.0)
+            tapTimes.clear();
+        tapTimes.push_back (t);
+        if (tapTimes.size() > 8)
+            tapTimes.erase (tapTimes.begin());
+        if (tapTimes.size() >= 2)
+        {
+            const double interval = (tapTimes.back() - tapTimes.front()) / (double) (tapTimes.size() - 1);
+            if (interval > 0.0)
+                engine.bpm.store (juce::jlimit (40.0, 300.0, std::round (60000.0 / interval * 10.0) / 10.0));
+        }
+    }
+
+    void MainComponent::refreshPlugins()
+    {
+        plugModel.names.clear();
+        for (const auto& d : engine.knownPlugins.getTypes())
+            plugModel.names.add (d.name);
+        plugModel.names.sortNatural();
+        plugList.updateContent();
+        plugList.repaint();
+    }
+
+    void MainComponent::refreshRoots()
+    {
+        rootBox.clear (juce::dontSendNotification);
+        int id = 1;
+        auto add = [&] (const juce::String& label, const juce::File& f) {
+            if (f.isDirectory())
+                rootBox.addItem (label + " | " + f.getFullPathName(), id++);
+        };
+        add ("Muziek", juce::File::getSpecialLocation (juce::File::userMusicDirectory));
+        add ("Thuis", juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+        for (const auto& s : settings.sampleFolders)
+            if (juce::File::isAbsolutePath (s))
+                add ("Map", juce::File (s));
+        if (rootBox.getNumItems() > 0)
+            rootBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+    }
+
+    bool MainComponent::keyPressed (const juce::KeyPress& key)
+    {
+        engine.lastActivityMs.store (juce::Time::getMillisecondCounterHiRes());
+        if (key == juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0))
+        {
+            saveProject (false);
+            return true;
+        }
+        return false;
+    }
+
+    juce::StringArray MainComponent::getMenuBarNames() { return {}; }
+    juce::PopupMenu MainComponent::getMenuForIndex (int, const juce::String&) { return {}; }
+    void MainComponent::menuItemSelected (int, int) {}
+
+    void MainComponent::selectionChanged() {}
+    void MainComponent::fileClicked (const juce::File& file, const juce::MouseEvent&)
+    {
+        if (file.existsAsFile())
+            engine.previewFile (file);
+    }
+    void MainComponent::fileDoubleClicked (const juce::File&) {}
+}

@@ -1,0 +1,160 @@
+#include "app/ZavoDAWApp.h"
+
+#include "app/core/Lang.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace
+{
+    std::atomic<bool> quitSignalled { false };
+
+    extern "C" void onQuitSignal (int)
+    {
+        quitSignalled.store (true);
+    }
+}
+
+struct ZavoDAWApp::SignalWatch : private juce::Timer
+{
+    explicit SignalWatch (ZavoDAWApp& a) : app (a) { startTimer (50); }
+    void timerCallback() override
+    {
+        if (quitSignalled.exchange (false))
+            if (auto* w = app.window())
+                w->closeButtonPressed();
+    }
+    ZavoDAWApp& app;
+};
+
+void ZavoDAWApp::installQuitSignals()
+{
+    std::signal (SIGINT, onQuitSignal);
+    std::signal (SIGTERM, onQuitSignal);
+}
+
+//==============================================================================
+ZavoDAWApp::Laf::Laf()
+{
+    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff1b1d22));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff343944));
+    setColour (juce::PopupMenu::textColourId, juce::Colour (0xffd9dde3));
+    setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0b0c0f));
+    setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff3a3e46));
+    setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xff5b616b));
+    setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xff1b1d22));
+    setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (0xff1b1d22));
+    setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff0b0c0f));
+    setColour (juce::ListBox::backgroundColourId, juce::Colour (0xff0b0c0f));
+}
+
+void ZavoDAWApp::Laf::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto font = getTextButtonFont (button, button.getHeight());
+    g.setFont (font);
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                            : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const int textWidth = button.getWidth() - leftIndent - rightIndent;
+    if (textWidth > 0)
+        g.drawFittedText (zdaw::TR (button.getButtonText()), leftIndent, yIndent, textWidth,
+                          button.getHeight() - yIndent * 2, juce::Justification::centred, 2);
+}
+
+void ZavoDAWApp::Laf::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                         bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                         const juce::String& text, const juce::String& shortcutKeyText,
+                                         const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                             zdaw::TR (text), shortcutKeyText, icon, textColour);
+}
+
+void ZavoDAWApp::Laf::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                  const juce::String& name)
+{
+    juce::LookAndFeel_V2::drawPopupMenuSectionHeader (g, area, zdaw::TR (name));
+}
+
+void ZavoDAWApp::Laf::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                 int& idealWidth, int& idealHeight)
+{
+    juce::LookAndFeel_V4::getIdealPopupMenuItemSize (zdaw::TR (text), isSeparator, standardMenuItemHeight, idealWidth,
+                                                     idealHeight);
+}
+
+juce::Rectangle<int> ZavoDAWApp::Laf::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                        juce::Rectangle<int> parentArea)
+{
+    return juce::LookAndFeel_V2::getTooltipBounds (zdaw::TR (tipText), screenPos, parentArea);
+}
+
+void ZavoDAWApp::Laf::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    juce::LookAndFeel_V4::drawTooltip (g, zdaw::TR (text), width, height);
+}
+
+//==============================================================================
+juce::Point<int> ZavoDAWApp::MainWindow::sizeFor (juce::Rectangle<int> userArea)
+{
+    const int w = userArea.getWidth() < 1640 ? userArea.getWidth() - 40 : 1600;
+    const int h = userArea.getHeight() < 1060 ? userArea.getHeight() - 60 : 1000;
+    return { juce::jlimit (minWidth, maxWidth, w), juce::jlimit (minHeight, maxHeight, h) };
+}
+
+ZavoDAWApp::MainWindow::MainWindow()
+    : juce::DocumentWindow ("ZavoStudio 0.99.9", juce::Colours::black, juce::DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new zdaw::MainComponent(), true);
+    setResizable (true, false);
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    juce::Rectangle<int> area (0, 0, 1600, 1000);
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        area = display->userArea;
+    const auto size = sizeFor (area);
+    centreWithSize (size.x, size.y);
+    setVisible (true);
+}
+
+void ZavoDAWApp::MainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+//==============================================================================
+ZavoDAWApp::ZavoDAWApp() = default;
+ZavoDAWApp::~ZavoDAWApp() = default;
+
+void ZavoDAWApp::initialise (const juce::String&)
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&laf);
+    mainWindow.reset();
+    mainWindow = std::make_unique<MainWindow>();
+    signalWatch = std::make_unique<SignalWatch> (*this);
+}
+
+void ZavoDAWApp::shutdown()
+{
+    // Also called after a second start found the running instance, without initialise.
+    signalWatch.reset();
+    mainWindow.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void ZavoDAWApp::systemRequestedQuit()
+{
+    quit();
+}
+
+zdaw::MainComponent* ZavoDAWApp::mainComponent() const
+{
+    return mainWindow != nullptr ? dynamic_cast<zdaw::MainComponent*> (mainWindow->getContentComponent()) : nullptr;
+}
