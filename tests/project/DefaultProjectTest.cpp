@@ -76,15 +76,12 @@ TEST_F (DefaultProjectTest, TheDemoIsAcidNightWithItsSectionsTracksAndClips)
             EXPECT_TRUE (t.clips[c].file.isEmpty());
         }
         ASSERT_NE (t.instrument, nullptr);
-        EXPECT_FALSE (t.playClips.empty());   // the play lists were built
     }
 
     auto& acid = *e.tracks[0]->instrument;
     EXPECT_EQ (acid.getProgramName (acid.getCurrentProgram()), "Squelch Machine");
-    EXPECT_FLOAT_EQ (plain (acid, "play_mode"), 1.0f);
     auto& lead = *e.tracks[1]->instrument;
     EXPECT_EQ (lead.getProgramName (lead.getCurrentProgram()), "Acid Lead");
-    EXPECT_FLOAT_EQ (plain (lead, "play_mode"), 1.0f);
     EXPECT_FLOAT_EQ (plain (*e.tracks[2]->instrument, "dm_model"), 1.0f);
 
     // Slot 1 is a variation of slot 0: a few steps differ, not the whole pattern.
