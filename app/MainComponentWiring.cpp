@@ -1,7 +1,7 @@
 #include "app/MainComponent.h"
 
 #include "app/core/Lang.h"
-#include "app/standins/ProjectFiles.h"
+#include "project/MidiFiles.h"
 #include "app/ui/Look.h"
 #include "platform/Files.h"
 
@@ -213,19 +213,7 @@ namespace zdaw
 
     juce::File MainComponent::clipMidiFile (int track) const
     {
-        const auto& t = *engine.tracks[(size_t) track];
-        const auto first = standin::nextFreeExportFile (engine.projectName + " " + t.name).withFileExtension ("mid");
-        if (! first.exists())
-            return first;
-        const auto base = first.getFileNameWithoutExtension();
-        for (int n = 2; n <= 999; ++n)
-        {
-            const auto f = first.getSiblingFile (base + " (" + juce::String (n) + ").mid");
-            if (! f.exists())
-                return f;
-        }
-        // Every numbered name is taken: a unique one, never one that exists.
-        return first.getParentDirectory().getNonexistentChildFile (base + " (999)", ".mid", true);
+        return MidiFiles::clipMidiFile (engine.projectName, engine.tracks[(size_t) track]->name);
     }
 
     void MainComponent::exportClipMidi (int track, int clip)
@@ -236,7 +224,7 @@ namespace zdaw
         if (clip < 0 || clip >= (int) t.clips.size())
             return;
         const auto file = clipMidiFile (track);
-        if (standin::exportMidi (t.clips[(size_t) clip], engine.bpm.load(), t.kind == Track::drumsKind, file))
+        if (DawEngine::exportMidi (t.clips[(size_t) clip], engine.bpm.load(), t.kind == Track::drumsKind, file))
         {
             status (TR ("MIDI opgeslagen: ") + file.getFileName());
             if (shellOpen)

@@ -1,6 +1,5 @@
 #include "ShellFixture.h"
 
-#include "app/standins/ProjectFiles.h"
 #include "tests/support/Mouse.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
