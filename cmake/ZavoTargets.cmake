@@ -55,7 +55,6 @@ function (zavo_add_library name)
     zavo_setup_target (${name})
 endfunction()
 
-<<<<<<< HEAD
 # zavo_add_test (name DIRS folder... DEPS target... [DEFS definition...] [LAUNCHER program]
 #                [LABEL label] [LOCK resource])
 # One GoogleTest program per test folder; ctest sees every case. A launcher runs the program
