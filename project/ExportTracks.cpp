@@ -1,6 +1,8 @@
 // Exports of single tracks: stems and bounces. Both render one track alone by soloing it; the
 // job changes solo, mute and send values only under the engine lock, finds every track through
-// its uid, and gives each track back what it had.
+// its uid, and gives each track back what it had. While a job's solo or sends differ from the
+// user's, the engine stays offline, so the audio callback never plays a stem's solo between two
+// renders.
 
 #include "Export.h"
 
@@ -27,6 +29,7 @@ namespace zdaw
                 const juce::SpinLock::ScopedLockType sl (engine.lock);
                 if (find (only) == nullptr)
                     return false;
+                hold();
                 remember();
                 for (auto& t : engine.tracks)
                 {
@@ -43,6 +46,7 @@ namespace zdaw
                 auto* t = find (uid);
                 if (t == nullptr)
                     return false;
+                hold();
                 if (! sends.has_value())
                     sends = SavedSends { uid, t->sendA.load(), t->sendB.load() };
                 t->sendA = 0.0f;
@@ -69,6 +73,9 @@ namespace zdaw
                     }
                 saved.clear();
                 sends.reset();
+                if (holding)
+                    engine.offline = false;
+                holding = false;
             }
 
         private:
@@ -83,6 +90,14 @@ namespace zdaw
                 uint64_t uid;
                 float a, b;
             };
+
+            // Called under the engine lock, before the first change.
+            void hold()
+            {
+                if (! holding)
+                    engine.offline = true;
+                holding = true;
+            }
 
             Track* find (uint64_t uid) const
             {
@@ -109,6 +124,7 @@ namespace zdaw
             DawEngine& engine;
             std::vector<Saved> saved;
             std::optional<SavedSends> sends;
+            bool holding = false;
         };
     }
 

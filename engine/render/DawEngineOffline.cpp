@@ -14,6 +14,9 @@ namespace zdaw
                                    const std::function<void (float)>& progress)
     {
         const juce::SpinLock::ScopedLockType sl (lock);
+        // A job that renders several times (stems, bounces) may hold the engine offline across
+        // its renders; the render gives back whatever it found.
+        const bool wasOffline = offline.load();
         offline = true;
 
         const bool wasPlaying = playing.load();
@@ -27,7 +30,7 @@ namespace zdaw
         struct Done
         {
             DawEngine& e;
-            bool wasPlaying;
+            bool wasPlaying, wasOffline;
             double wasPosition, wasBpm;
 
             ~Done()
@@ -48,9 +51,9 @@ namespace zdaw
                 e.position = wasPosition;
                 e.playing = wasPlaying;
                 e.bpm = wasBpm;
-                e.offline = false;
+                e.offline = wasOffline;
             }
-        } done { *this, wasPlaying, wasPosition, wasBpm };
+        } done { *this, wasPlaying, wasOffline, wasPosition, wasBpm };
 
         const int deviceBlock = juce::jmax (1, (int) blockSize.load());
         for (auto& t : tracks)

@@ -116,6 +116,48 @@ TEST_F (ExportTest, StemsFollowTheirTracksAndCountFailures)
     EXPECT_FALSE (a->solo.load() || d->solo.load() || e->solo.load() || a->mute.load() || d->mute.load());
 }
 
+// Between two stems the job's solo stands while no render holds the engine lock: the engine
+// stays offline all that time, so the audio callback (which tries the lock and then looks at the
+// offline flag) never plays one stem's track alone to the listener.
+TEST_F (ExportTest, TheCallbackNeverPlaysAStemSoloBetweenRenders)
+{
+    for (const char* name : { "A", "B", "C", "D" })
+        sineTrack (name, sineFile (name, 500.0, 0.4f, 44100.0), 0, 2);
+
+    const auto job = engine.exportJob();
+    std::atomic<bool> done { false };
+    int looks = 0, soloSeenOnline = 0;
+    std::thread callback ([&]
+    {
+        while (! done.load())
+        {
+            if (engine.lock.tryEnter())
+            {
+                bool anySolo = false;
+                for (auto& t : engine.tracks)
+                    anySolo = anySolo || t->solo.load();
+                ++looks;
+                if (anySolo && ! engine.offline.load())
+                    ++soloSeenOnline;
+                engine.lock.exit();
+            }
+            std::this_thread::yield();
+        }
+    });
+
+    zdaw::StemResult result;
+    onJobThread ([&] { result = engine.exportStems (job, nullptr); });
+    done = true;
+    callback.join();
+
+    EXPECT_EQ (result.written, 4);
+    EXPECT_GT (looks, 0);
+    EXPECT_EQ (soloSeenOnline, 0);
+    EXPECT_FALSE (engine.offline.load());
+    for (auto& t : engine.tracks)
+        EXPECT_FALSE (t->solo.load());
+}
+
 //==============================================================================
 // The FLAC export: the dry render as 24-bit FLAC at the device rate beside the WAV exports,
 // under the first free WAV name; a second export gets "-2".
