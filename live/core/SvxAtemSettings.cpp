@@ -119,6 +119,10 @@ namespace svx::zatem
         if (zplat::isRegularFile (source))   // never a FIFO or device: it would block
             xml = zplat::parseXmlFile (source, zplat::textLimits::settings);
 
+        // A file that is there but refused is kept beside the new one, for the user to recover.
+        if (xml == nullptr && source == settingsFile() && source.existsAsFile())
+            source.copyFileTo (source.getSiblingFile ("atem.xml.bak"));
+
         bool hadBridgeKey = false, hadCustomKey = false;
         if (xml != nullptr)
         {

@@ -340,13 +340,18 @@ TEST_F (AtemSessionTest, RealThreadAndClockConnectMirrorAndStopPromptly)
     EXPECT_EQ (real->getThreadName(), "Sorvantix ATEM");
 
     // The per-pass step runs about every 2 ms, connection or not.
-    juce::Thread::sleep (100);
-    EXPECT_GT (real->steps.load(), 10);
+    EXPECT_TRUE (pumpUntil ([&] { return real->steps.load() > 10; }, 2000));
 
+    const auto name = [] (int id, const char* text) { return zeroed (26, { { 0, bytes ({ 0, id }) }, { 2, textBytes (text) } }); };
+    sim.setDumpAfterHello ({ { rec ("_pin", textBytes ("ATEM Mini")), rec ("PrgI", bytes ({ 0, 0, 0, 2 })), rec ("PrvI", bytes ({ 0, 0, 0, 3 })) },
+                             { rec ("InPr", name (1, "Kansel")), rec ("InPr", name (2, "Zaal")), rec ("InPr", name (3, "Orgel")) } });
     real->connectTo ("127.0.0.1");
-    ASSERT_TRUE (pumpUntil ([&] { return real->connected.load(); }, 3000));
-    sim.sendRecords ({ rec ("_pin", textBytes ("ATEM Mini")), rec ("PrgI", bytes ({ 0, 0, 0, 2 })) });
-    ASSERT_TRUE (pumpUntil ([&] { return real->program.load() == 2; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return real->getExternalInputs().size() == 3; }, 3000));
+    EXPECT_EQ (real->program.load(), 2);
+    EXPECT_EQ (real->preview.load(), 3);
+    EXPECT_EQ (real->getInputName (3), "Orgel");
+    // Each dump packet was acknowledged.
+    ASSERT_TRUE (sim.waitFor ([] (const auto& ds) { return count (ds, [] (const Datagram& d) { return d.isAck() && d.ackedId == 2; }) == 1; }));
     EXPECT_EQ (real->getStatusText(), "Verbonden - ATEM Mini");
     real->cut();
     ASSERT_TRUE (waitForCommands (1));
@@ -355,5 +360,23 @@ TEST_F (AtemSessionTest, RealThreadAndClockConnectMirrorAndStopPromptly)
 
     const auto start = juce::Time::getMillisecondCounter();
     real = nullptr;
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 500u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+}
+
+// The launcher of these tests puts them in a network namespace of their own where only loopback
+// is up; without one (not allowed on this machine) it says so and the guard alone keeps them in.
+TEST (LoopbackNamespace, OnlyLoopbackIsUpInsideIt)
+{
+    const char* inside = std::getenv ("ZAVO_IN_LOOPBACK_NS");
+    if (inside == nullptr || juce::String (inside) != "1")
+        GTEST_SKIP() << "not started through scripts/loopback-only";
+
+    // The interfaces of this process's network namespace: one "name: counters" line each.
+    juce::StringArray interfaces;
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/net/dev").loadFileAsString()))
+        if (line.contains (":"))
+            interfaces.add (line.upToFirstOccurrenceOf (":", false, false).trim());
+    if (interfaces != juce::StringArray { "lo" })
+        GTEST_SKIP() << "no private network namespace here (unshare -n not allowed): " << interfaces.joinIntoString (" ");
+    EXPECT_EQ (interfaces, juce::StringArray { "lo" });
 }

@@ -91,6 +91,13 @@ TEST_F (SwitcherSettingsTest, SeededFilesLoadWithBeatsAndStarsChecked)
         EXPECT_EQ (s.stars[0], 3) << c.text;
     }
 
+    // A refused file is kept whole beside the one the next save writes.
+    const auto backup = AtemClient::folder().getChildFile ("atem.xml.bak");
+    EXPECT_EQ (backup.loadFileAsString(), cases[std::size (cases) - 1].text);
+    makeClient()->saveSettings();
+    EXPECT_EQ (backup.loadFileAsString(), cases[std::size (cases) - 1].text);
+    EXPECT_NE (juce::parseXML (file()), nullptr);
+
     // Values out of range other than beats and stars stay as they are.
     seed (file(), "<ZavoPanelAtem ip=\"127.0.0.1\" mask=\"999\" rmin=\"50\" bpm=\"500.25\" vmode=\"77\" recName=\"dienst\"/>");
     const auto s = makeClient()->getSettings();

@@ -88,6 +88,16 @@ namespace ztest
                 reply[1] = 20;
                 reply[12] = (juce::uint8) helloAnswer.load();
                 send (reply);
+                if (reply[12] == 2)
+                {
+                    std::vector<std::vector<Record>> packets;
+                    {
+                        const juce::ScopedLock sl (lock);
+                        packets = dump;
+                    }
+                    for (const auto& records : packets)
+                        sendRecords (records);
+                }
             }
             else if (d.isCommand() && acknowledges.load())
             {
@@ -97,6 +107,12 @@ namespace ztest
                 send (ackPacket);
             }
         }
+    }
+
+    void AtemSimulator::setDumpAfterHello (std::vector<std::vector<Record>> packets)
+    {
+        const juce::ScopedLock sl (lock);
+        dump = std::move (packets);
     }
 
     std::vector<AtemSimulator::Datagram> AtemSimulator::received() const

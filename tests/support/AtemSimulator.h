@@ -52,6 +52,10 @@ namespace ztest
         std::atomic<bool> silent { false };
         std::atomic<bool> acknowledges { true };
 
+        // The state dump sent after each accepted hello, one packet per entry (a real switcher
+        // sends its whole state this way before anything else).
+        void setDumpAfterHello (std::vector<std::vector<Record>> packets);
+
         // Every datagram received so far, in order.
         std::vector<Datagram> received() const;
         void clear();
@@ -83,6 +87,7 @@ namespace ztest
         juce::DatagramSocket foreignAddress { false };
         mutable juce::CriticalSection lock;
         std::vector<Datagram> datagrams;
+        std::vector<std::vector<Record>> dump;
         juce::String clientIp;
         int clientPort = 0;
         std::atomic<int> nextPacketId { 1 };
