@@ -111,6 +111,7 @@ namespace zdaw
             b->fontSize = 10.0f;
             addAndMakeVisible (*b);
         }
+        installBrowserCallbacks();
         tabInstr.onClick = [this] { setBrowserTab (0); };
         tabFiles.onClick = [this] { setBrowserTab (1); };
         tabPlugins.onClick = [this] { setBrowserTab (2); };
@@ -236,6 +237,8 @@ namespace zdaw
         if (activity != nullptr)
             juce::Desktop::getInstance().removeGlobalMouseListener (activity.get());
         stopTimer();
+        if (scanJob != nullptr && scanJob->joinable())
+            scanJob->join();
         if (arrange.thumbs != nullptr)
             arrange.thumbs->onReady = nullptr;
         videoWindow.reset();

@@ -19,9 +19,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace zdaw
@@ -138,6 +140,20 @@ namespace zdaw
         void bounceTrack (int track);
         void loadVideo (int track);
         void saveMaster();
+        void scanPlugins();
+        // The browser's "+ VST-MAP" and "+ MAP": a chosen folder added to the settings.
+        void addPluginFolder (const juce::File& folder);
+        void addSampleFolder (const juce::File& folder);
+        void checkFxWindows();
+
+        // Video commands of the bottom panel.
+        Clip* selectedVideoClip();
+        void videoNudge (int beats);
+        void fitVideo();
+        void videoMontage();
+        void cutVideo (int bars);
+        void videoSound();
+        void showVideoWindow();
         std::vector<Advice> buildAdvice();
 
         // Callback logic with rules of its own (Part of the wiring; tests call them directly).
@@ -263,6 +279,10 @@ namespace zdaw
         void installPageCallbacks();
         void installEditorCallbacks();
         void installMixerCallbacks (MixerView& mixer);
+        void installBrowserCallbacks();
+        double videoDuration (const juce::String& file) const;
+        std::atomic<bool> scanning { false };
+        std::unique_ptr<std::thread> scanJob;   // joined before the engine goes
         void loadMasterSettings();
         void editorsRefreshed();
         void fillIcons();

@@ -47,6 +47,8 @@ namespace zdaw
             resized();
         }
 
+        if (ticks % 15 == 0)
+            checkFxWindows();
         if (clickButton.lit != engine.metronome.load())
         {
             clickButton.lit = engine.metronome.load();

@@ -71,6 +71,43 @@ namespace zdaw
         stripTrack = -1;
     }
 
+    void MainComponent::checkFxWindows()
+    {
+        // Instrument windows of tracks that are gone are closed by the track-removed callback;
+        // the strip window goes with its track.
+        if (stripWindow != nullptr && (stripTrack < 0 || stripTrack >= (int) engine.tracks.size()))
+            closeFxWindows();
+    }
+
+    void MainComponent::scanPlugins()
+    {
+        if (scanning.exchange (true))
+            return;
+        status ("VST3-plugins zoeken...");
+        juce::Component::SafePointer<MainComponent> safe (this);
+        const auto folders = settings.pluginFolders;
+        auto* e = &engine;
+        if (scanJob != nullptr && scanJob->joinable())
+            scanJob->join();
+        scanJob = std::make_unique<std::thread> ([safe, folders, e] {
+            const int found = e->scanPlugins (
+                [safe] (const juce::String& name) {
+                    juce::MessageManager::callAsync ([safe, name] {
+                        if (safe != nullptr)
+                            safe->status ("Scannen: " + name);
+                    });
+                },
+                folders);
+            juce::MessageManager::callAsync ([safe, found] {
+                if (safe == nullptr)
+                    return;
+                safe->scanning.store (false);
+                safe->refreshPlugins();
+                safe->status (juce::String (found) + " VST3-plugins gevonden");
+            });
+        });
+    }
+
     void MainComponent::openStrip (int) {}
     void MainComponent::effectMenu (int) {}
     void MainComponent::knobMenu (int) {}

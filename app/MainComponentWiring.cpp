@@ -398,6 +398,53 @@ namespace zdaw
 
         using B = VideoPanel::ButtonIndex;
         video.button (B::add).onClick = [this] { loadVideo (engine.liveTrack.load()); };
+        video.button (B::montage).onClick = [this] { videoMontage(); };
+        video.button (B::cut1).onClick = [this] { cutVideo (1); };
+        video.button (B::cut2).onClick = [this] { cutVideo (2); };
+        video.button (B::cut4).onClick = [this] { cutVideo (4); };
+        video.button (B::sound).onClick = [this] { videoSound(); };
+        video.button (B::bigScreen).onClick = [this] { showVideoWindow(); };
+        video.button (B::back).onClick = [this] { videoNudge (-1); };
+        video.button (B::forward).onClick = [this] { videoNudge (1); };
+        video.button (B::fit).onClick = [this] { fitVideo(); };
+    }
+
+    void MainComponent::addPluginFolder (const juce::File& folder)
+    {
+        if (! settings.pluginFolders.contains (folder.getFullPathName()))
+            settings.pluginFolders.add (folder.getFullPathName());
+        settings.save();
+        status ("VST3-map toegevoegd: " + folder.getFullPathName() + ". Druk SCAN.");
+    }
+
+    void MainComponent::addSampleFolder (const juce::File& folder)
+    {
+        if (! settings.sampleFolders.contains (folder.getFullPathName()))
+            settings.sampleFolders.add (folder.getFullPathName());
+        settings.save();
+        refreshRoots();
+        for (int i = 0; i < rootBox.getNumItems(); ++i)
+            if (rootBox.getItemText (i).endsWith ("| " + folder.getFullPathName()))
+                rootBox.setSelectedItemIndex (i, juce::sendNotificationSync);
+    }
+
+    void MainComponent::installBrowserCallbacks()
+    {
+        auto chooseFolder = [this] (const juce::String& title, std::function<void (const juce::File&)> use) {
+            chooser = std::make_unique<juce::FileChooser> (title, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+            chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                  [use] (const juce::FileChooser& fc) {
+                                      if (fc.getResult().isDirectory())
+                                          use (fc.getResult());
+                                  });
+        };
+        addRootButton.onClick = [this, chooseFolder] {
+            chooseFolder ("Kies je samplemap", [this] (const juce::File& f) { addSampleFolder (f); });
+        };
+        addVstFolderButton.onClick = [this, chooseFolder] {
+            chooseFolder ("Kies een VST3-map", [this] (const juce::File& f) { addPluginFolder (f); });
+        };
+        scanButton.onClick = [this] { scanPlugins(); };
     }
 
     void MainComponent::installMixerCallbacks (MixerView& mixer)

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "tests/support/Mouse.h"
+#include "video/core/VideoMF.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -380,4 +381,73 @@ TEST_F (ShellTest, AClickOnAPageButtonSwitchesThePage)
         if (id == 7)
             ztest::click (*button, button->getLocalBounds().getCentre().toFloat());
     }
+}
+
+TEST_F (ShellTest, VideoNudgeMovesTheSelectedVideoClipsPictureByABeat)
+{
+    auto& m = start();
+    auto* track = m.engine.addTrack (5, "VIDEO", 0);
+    zdaw::Clip clip;
+    clip.file = home().getChildFile ("film.mp4").getFullPathName();
+    track->clips.push_back (clip);
+    m.engine.bpm.store (120.0);
+
+    // Without a selected video clip nothing happens.
+    m.video.button (zdaw::VideoPanel::forward).onClick();
+    EXPECT_TRUE (m.statusText.isEmpty());
+
+    m.selectTrack (3);
+    m.arrange.selectedClip = 0;
+    m.video.button (zdaw::VideoPanel::forward).onClick();
+    EXPECT_DOUBLE_EQ (track->clips[0].offset, 0.5);
+    EXPECT_EQ (m.statusText, "Beeld 0.50 s in de video");
+    m.video.button (zdaw::VideoPanel::back).onClick();
+    m.video.button (zdaw::VideoPanel::back).onClick();
+    EXPECT_DOUBLE_EQ (track->clips[0].offset, 0.0);
+}
+
+TEST_F (ShellTest, FitToVideoMakesTheClipAsLongAsItsVideoFromTheOffset)
+{
+    auto& m = start();
+    const auto wav = home().getChildFile ("geluid.wav");
+    {
+        juce::WavAudioFormat format;
+        juce::AudioBuffer<float> silence (2, 48000 * 5);
+        silence.clear();
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (wav), 48000.0, 2, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
+    }
+    const auto mp4 = home().getChildFile ("film.mp4");
+    ASSERT_TRUE (zdaw::VideoReader::writeMp4 (mp4, wav, 160, 90, 25, [] (double) { return juce::Image(); }, {}))
+        << zdaw::VideoReader::lastError();
+
+    auto* track = m.engine.addTrack (5, "VIDEO", 0);
+    zdaw::Clip clip;
+    clip.file = mp4.getFullPathName();
+    clip.len = 1;
+    clip.offset = 1.0;
+    track->clips.push_back (clip);
+    m.engine.bpm.store (120.0);   // 2 s a bar: 4 s of video left after the offset is 2 bars
+    m.selectTrack (3);
+    m.arrange.selectedClip = 0;
+    m.video.button (zdaw::VideoPanel::fit).onClick();
+    EXPECT_EQ (track->clips[0].len, 2);
+}
+
+TEST_F (ShellTest, AnExtraPluginFolderIsStoredOnceAndAskedToBeScanned)
+{
+    auto& m = start();
+    const auto folder = home().getChildFile ("vst3");
+    folder.createDirectory();
+    m.addPluginFolder (folder);
+    m.addPluginFolder (folder);
+    EXPECT_EQ (m.settings.pluginFolders, juce::StringArray (folder.getFullPathName()));
+    EXPECT_EQ (m.statusText, "VST3-map toegevoegd: " + folder.getFullPathName() + ". Druk SCAN.");
+    zdaw::Settings stored;
+    stored.load();
+    EXPECT_EQ (stored.pluginFolders.size(), 1);
+
+    m.addSampleFolder (folder);
+    EXPECT_TRUE (m.rootBox.getText().endsWith ("| " + folder.getFullPathName()));
+    EXPECT_EQ (m.dirList.getDirectory(), folder);
 }
