@@ -229,11 +229,11 @@ namespace zatem
         }
 
         auto* s = socket.get();   // replaced only on this thread
-        if (s == nullptr || s->waitUntilReady (true, receiveWaitMs) < 0)
-        {
+        const int ready = s != nullptr ? s->waitUntilReady (true, receiveWaitMs) : -1;
+        if (ready < 0)
             juce::Thread::sleep (receiveWaitMs);   // no socket, or shut down: keep the pace
+        if (ready != 1)
             return;
-        }
 
         juce::uint8 buffer[maxDatagramBytes];
         juce::String sender;

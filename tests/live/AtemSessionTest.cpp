@@ -380,3 +380,42 @@ TEST (LoopbackNamespace, OnlyLoopbackIsUpInsideIt)
         GTEST_SKIP() << "no private network namespace here (unshare -n not allowed): " << interfaces.joinIntoString (" ");
     EXPECT_EQ (interfaces, juce::StringArray { "lo" });
 }
+
+// Seeded random datagrams: records of every known code at every length around its minimum, and
+// length fields that lie. Nothing reads past a datagram, and the mirror stays in its ranges.
+TEST_F (AtemSessionTest, RandomDatagramsKeepTheMirrorSane)
+{
+    const char* codes[] = { "PrgI", "PrvI", "RTMS", "StRS", "VidM", "SRSU", "RMSu", "TrSS", "TrPs", "TMxP", "FtbS", "DskS",
+                            "DskP", "DskB", "KeOn", "AuxS", "MRPr", "MPrp", "_pin", "InPr", "FASP", "Junk" };
+    juce::Random random (53);
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::vector<Record> records;
+        const int n = random.nextInt (4);
+        for (int i = 0; i < n; ++i)
+        {
+            Bytes payload ((size_t) (random.nextBool() ? random.nextInt (40) : random.nextInt (1200)));
+            for (auto& b : payload)
+                b = (juce::uint8) (random.nextBool() ? random.nextInt (8) : random.nextInt (256));
+            records.push_back (rec (codes[random.nextInt ((int) std::size (codes))], payload));
+        }
+        auto datagram = AtemSimulator::packet (random.nextBool() ? 0 : 0x80, random.nextInt (65536), 0, records);
+        if (random.nextInt (4) == 0)
+            datagram.resize ((size_t) random.nextInt ((int) datagram.size() + 1));
+        if (datagram.size() >= 2 && random.nextInt (4) == 0)
+        {
+            datagram[0] = (juce::uint8) ((datagram[0] & 0xF8) | random.nextInt (8));
+            datagram[1] = (juce::uint8) random.nextInt (256);
+        }
+        // A copy of exactly its size on the heap, so that a read past the end is not hidden.
+        std::unique_ptr<juce::uint8[]> exact (new juce::uint8[juce::jmax ((size_t) 1, datagram.size())]);
+        std::copy (datagram.begin(), datagram.end(), exact.get());
+        client->handlePacket (exact.get(), (int) datagram.size());
+    }
+    EXPECT_LE (client->dskCount.load(), 4);
+    EXPECT_LE (client->uskCount.load(), 4);
+    EXPECT_LE (client->getProductName().getNumBytesAsUTF8(), (size_t) 44 * 3);
+    for (const auto& m : client->getMacros())
+        EXPECT_TRUE (m.index >= 0 && m.index < 65536);
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (client->getProductName().toRawUTF8(), -1));
+}
