@@ -23,52 +23,22 @@ namespace zdsp
 
     LoudnessMeter::LoudnessMeter()
     {
-        design (44100.0);
+        weighting.design (44100.0);
     }
 
     void LoudnessMeter::prepare (double sampleRate)
     {
-        design (sampleRate);
+        weighting.design (sampleRate);
         blockLength = std::max (1, (int) (sampleRate * 0.1));
 
         history.assign ((size_t) historySize, 0.0f);
         historyFill = 0;
         clearRing();
-        shelfState = {};
-        highPassState = {};
+        channelState = {};
 
         momentary = floorLufs;
         shortTerm = floorLufs;
         integrated = floorLufs;
-    }
-
-    void LoudnessMeter::design (double fs) noexcept
-    {
-        {
-            const double K = std::tan (5284.078578647628 / fs);
-            const double Vh = 1.5848647011308556;
-            const double Vb = 1.2587209302325617;
-            const double Q = 0.7071752369554196;
-            const double a0 = 1.0 + K / Q + K * K;
-
-            shelf.b0 = (Vh + Vb * K / Q + K * K) / a0;
-            shelf.b1 = 2.0 * (K * K - Vh) / a0;
-            shelf.b2 = (Vh - Vb * K / Q + K * K) / a0;
-            shelf.a1 = 2.0 * (K * K - 1.0) / a0;
-            shelf.a2 = (1.0 - K / Q + K * K) / a0;
-        }
-
-        {
-            const double K = std::tan (119.8061151453059 / fs);
-            const double Q = 0.5003270373238773;
-            const double a0 = 1.0 + K / Q + K * K;
-
-            highPass.b0 = 1.0;
-            highPass.b1 = -2.0;
-            highPass.b2 = 1.0;
-            highPass.a1 = 2.0 * (K * K - 1.0) / a0;
-            highPass.a2 = (1.0 - K / Q + K * K) / a0;
-        }
     }
 
     void LoudnessMeter::clearRing() noexcept
@@ -80,22 +50,13 @@ namespace zdsp
         blockCount = 0;
     }
 
-    double LoudnessMeter::weigh (const Section& c, State& s, double x) noexcept
-    {
-        const double y = c.b0 * x + s.s1;
-        s.s1 = c.b1 * x - c.a1 * y + s.s2;
-        s.s2 = c.b2 * x - c.a2 * y;
-        return y;
-    }
-
     bool LoudnessMeter::process (float left, float right) noexcept
     {
         const float in[2] = { std::isfinite (left) ? left : 0.0f, std::isfinite (right) ? right : 0.0f };
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            const auto c = (size_t) ch;
-            const double y = weigh (highPass, highPassState[c], weigh (shelf, shelfState[c], (double) in[ch]));
+            const double y = weighting.process (channelState[(size_t) ch], (double) in[ch]);
             blockSum += y * y;
         }
 
@@ -114,14 +75,9 @@ namespace zdsp
 
         // The filters are stable, so a state can only stop being finite through an absurd input;
         // start them afresh rather than read nonsense for ever.
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            if (! std::isfinite (shelfState[ch].s1 + shelfState[ch].s2 + highPassState[ch].s1 + highPassState[ch].s2))
-            {
-                shelfState[ch] = {};
-                highPassState[ch] = {};
-            }
-        }
+        for (auto& state : channelState)
+            if (! state.isFinite())
+                state = {};
 
         if (clearHistory.exchange (false))
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/KWeighting.h"
 #include "engine/dsp/RelaxedAtomic.h"
 
 #include <array>
@@ -34,23 +35,11 @@ namespace zdsp
         static constexpr int historySize = 36000;
 
     private:
-        struct Section
-        {
-            double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        };
-
-        struct State
-        {
-            double s1 = 0.0, s2 = 0.0;
-        };
-
-        void design (double sampleRate) noexcept;
         void clearRing() noexcept;
         void finishBlock() noexcept;
-        static double weigh (const Section& c, State& s, double x) noexcept;
 
-        Section shelf, highPass;
-        std::array<State, 2> shelfState {}, highPassState {};
+        KWeighting weighting;
+        std::array<KWeighting::ChannelState, 2> channelState {};
 
         double blockSum = 0.0;
         int blockCount = 0;
