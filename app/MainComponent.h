@@ -120,6 +120,13 @@ namespace zdaw
         //==============================================================================
         // Commands the callbacks and buttons use.
         void saveProject (bool saveAs);
+        // What the save dialog's choice does: the file (given ".zavodaw") written and made the
+        // last and most recent project.
+        void saveProjectAs (juce::File file);
+        // The proposed file of the save dialog.
+        juce::File proposedProjectFile() const;
+        // Controller actions, posted to the message thread by the controller map.
+        void midiAction (int id, float value, bool pressed, int ticks);
         void newProject();
         void takeSnapshot (bool force);
         void scheduleSnapshot();

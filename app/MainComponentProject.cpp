@@ -13,33 +13,36 @@ namespace zdaw
             return;
         }
 
-        const auto proposed = Settings::projectFolder().getChildFile (juce::File::createLegalFileName (engine.projectName)
-                                                                      + ".zavodaw");
-        chooser = std::make_unique<juce::FileChooser> ("Project opslaan", proposed, "*.zavodaw");
+        chooser = std::make_unique<juce::FileChooser> ("Project opslaan", proposedProjectFile(), "*.zavodaw");
         juce::Component::SafePointer<MainComponent> safe (this);
         chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,
                               [safe] (const juce::FileChooser& fc) {
-                                  if (safe == nullptr)
-                                      return;
-                                  auto file = fc.getResult();
-                                  if (file == juce::File())
-                                      return;
-                                  if (! file.hasFileExtension ("zavodaw"))
-                                      file = file.withFileExtension ("zavodaw");
-                                  auto& self = *safe;
-                                  if (self.engine.save (file))
-                                  {
-                                      self.settings.lastProject = file.getFullPathName();
-                                      self.settings.addRecent (file);
-                                      self.settings.save();
-                                      self.status (TR ("Opgeslagen: ") + file.getFileName());
-                                  }
-                                  else
-                                  {
-                                      self.status (TR ("Opslaan mislukt"));
-                                  }
+                                  if (safe != nullptr && fc.getResult() != juce::File())
+                                      safe->saveProjectAs (fc.getResult());
                               });
+    }
+
+    juce::File MainComponent::proposedProjectFile() const
+    {
+        return Settings::projectFolder().getChildFile (juce::File::createLegalFileName (engine.projectName) + ".zavodaw");
+    }
+
+    void MainComponent::saveProjectAs (juce::File file)
+    {
+        if (! file.hasFileExtension ("zavodaw"))
+            file = file.withFileExtension ("zavodaw");
+        if (engine.save (file))
+        {
+            settings.lastProject = file.getFullPathName();
+            settings.addRecent (file);
+            settings.save();
+            status (TR ("Opgeslagen: ") + file.getFileName());
+        }
+        else
+        {
+            status (TR ("Opslaan mislukt"));
+        }
     }
 
     void MainComponent::newProject()

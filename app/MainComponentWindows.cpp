@@ -108,6 +108,7 @@ namespace zdaw
         });
     }
 
+    void MainComponent::midiAction (int, float, bool, int) {}
     void MainComponent::openStrip (int) {}
     void MainComponent::effectMenu (int) {}
     void MainComponent::knobMenu (int) {}

@@ -330,7 +330,15 @@ namespace zdaw
             return f;
         };
         dj.onStatus = [this] (const juce::String& t) { status (t); };
-        engine.midiMap.actionCallback = [] (int, float, bool, int) {};
+        // The controller map calls this on the MIDI input thread: the action runs on the message
+        // thread, and not at all once the window is gone.
+        juce::Component::SafePointer<MainComponent> safe (this);
+        engine.midiMap.actionCallback = [safe] (int id, float value, bool pressed, int steps) {
+            juce::MessageManager::callAsync ([safe, id, value, pressed, steps] {
+                if (safe != nullptr)
+                    safe->midiAction (id, value, pressed, steps);
+            });
+        };
 
         session.onBlackout = [this] {
             if (resolume != nullptr && resolume->getConfig().enabled)

@@ -18,6 +18,8 @@ namespace zdaw
         return held;
     }
 
+    std::vector<ArrangeView::CBItem> ArrangeView::clipboard;
+
     ArrangeView::ArrangeView (DawEngine& e) : thumbs (ThumbCache::shared()), engine (e) {}
 
     ArrangeView::~ArrangeView() = default;
@@ -31,6 +33,25 @@ namespace zdaw
     bool ArrangeView::duplicateGroup() { return false; }
     void ArrangeView::filesDropped (const juce::StringArray&, int, int) {}
     void ArrangeView::patternToNotes (Track&, Clip&) {}
+
+    void ArrangeView::showSlot (Track&, int) {}
+
+    int ArrangeView::laneFor (Track& track) const
+    {
+        const auto it = laneChoice.find (&track);
+        return it != laneChoice.end() ? it->second : 0;
+    }
+
+    int ArrangeView::clipAt (Track& track, double bar)
+    {
+        for (size_t i = track.clips.size(); i-- > 0;)
+        {
+            const auto& c = track.clips[i];
+            if (bar >= c.start && bar < c.start + c.len)
+                return (int) i;
+        }
+        return -1;
+    }
 
     void ArrangeView::select (int track)
     {

@@ -35,6 +35,27 @@ namespace zdaw
             int start = 0;
         };
 
+        // One clip of the clipboard with its track offset from the first copied track.
+        struct CBItem
+        {
+            int trackOffset = 0;
+            Clip clip;
+        };
+        static std::vector<CBItem> clipboard;
+
+        // A scroll bar that reports its moves.
+        class Scroll : public juce::ScrollBar
+        {
+        public:
+            explicit Scroll (bool isVertical) : juce::ScrollBar (isVertical) {}
+            std::function<void()> onMoved;
+            void moved() override
+            {
+                if (onMoved)
+                    onMoved();
+            }
+        };
+
         explicit ArrangeView (DawEngine& engine);
         ~ArrangeView() override;
 
@@ -71,6 +92,9 @@ namespace zdaw
         bool duplicateGroup();
         void filesDropped (const juce::StringArray& files, int x, int y);
         void select (int track);
+        void showSlot (Track& track, int slot);
+        int laneFor (Track& track) const;
+        static int clipAt (Track& track, double bar);
         static void patternToNotes (Track& track, Clip& clip);
 
         void paint (juce::Graphics& g) override;

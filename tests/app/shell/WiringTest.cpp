@@ -451,3 +451,15 @@ TEST_F (ShellTest, AnExtraPluginFolderIsStoredOnceAndAskedToBeScanned)
     EXPECT_TRUE (m.rootBox.getText().endsWith ("| " + folder.getFullPathName()));
     EXPECT_EQ (m.dirList.getDirectory(), folder);
 }
+
+TEST_F (ShellTest, TheResolumeButtonSwitchesTheLinkAndShowsItsState)
+{
+    auto& m = start();
+    ASSERT_EQ (m.resolume->getConfig().host, "127.0.0.1");
+    m.resolumeButton.onClick();
+    EXPECT_TRUE (m.resolume->getConfig().enabled);
+    EXPECT_EQ (m.statusText, m.resolume->statusText());
+    m.resolumeButton.onClick();
+    EXPECT_FALSE (m.resolume->getConfig().enabled);
+    EXPECT_EQ (m.statusText, "Resolume uit");
+}
