@@ -80,7 +80,7 @@ namespace zdaw
         for (auto* b : headerPads())
             addAndMakeVisible (*b);
         djButton.setVisible (false);
-        for (juce::Component* page : std::initializer_list<juce::Component*> { &arrange, &dj })
+        for (juce::Component* page : std::initializer_list<juce::Component*> { &arrange, &piano, &dj })
             addChildComponent (page);
         arrange.setVisible (true);
 

@@ -161,3 +161,13 @@ TEST_F (ShellTest, WindowSnapshot)
     const auto colour = zdaw::trackColour (m.engine.tracks[1]->colour);
     EXPECT_NEAR (pixel.getHue(), colour.getHue(), 0.08f);
 }
+
+TEST_F (ShellTest, MixerPageSnapshot)
+{
+    auto& m = start();
+    m.setView (1);
+    m.selectTrack (2);
+    const auto image = ztest::saveSnapshot (m, "WindowMixer", 1600, 1000);
+    EXPECT_TRUE (m.mixerBigW.isVisible());
+    EXPECT_FALSE (m.mixerSmallW.isVisible());   // the page is the mixer: no compact one below
+}

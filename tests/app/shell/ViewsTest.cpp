@@ -134,6 +134,10 @@ TEST_F (ShellTest, TheBottomEditorFollowsTheSelectedTrackAndClip)
 
     // The layout shows the matching editor.
     m.setView (0);
+    m.selectTrack (3);
+    EXPECT_TRUE (m.piano.isVisible());
+    EXPECT_EQ (m.piano.getParentComponent(), &m);
+    EXPECT_FALSE (m.piano.getBounds().isEmpty());
     m.selectTrack (5);
     EXPECT_TRUE (m.kickW.isVisible());
     EXPECT_FALSE (m.patternW.isVisible());
