@@ -1,9 +1,11 @@
 #include "FileOut.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,5 +180,107 @@ namespace zplat
         auto stream = std::make_unique<FileOut> (fd, bufferBytes, failure);
         fd = -1;
         return stream;
+    }
+
+    //==============================================================================
+    PrivateTempFolder::PrivateTempFolder (const juce::String& prefix)
+    {
+        const auto parent = privateTempFolder();
+        if (parent == juce::File())
+            return;
+
+        // mkdtemp fills the Xs with random letters and makes the folder anew (0700).
+        std::string name (parent.getChildFile (juce::File::createLegalFileName (prefix) + "XXXXXX")
+                              .getFullPathName()
+                              .toRawUTF8());
+        if (::mkdtemp (name.data()) != nullptr)
+            path = juce::File (juce::String::fromUTF8 (name.c_str()));
+    }
+
+    PrivateTempFolder::~PrivateTempFolder()
+    {
+        if (path != juce::File())
+            path.deleteRecursively (false);
+    }
+
+    //==============================================================================
+    namespace
+    {
+        // 16 hex digits from the kernel's random source (getrandom never returns fewer than
+        // 256 bytes unless interrupted, so one retry loop is enough).
+        juce::String randomHex()
+        {
+            uint64_t value = 0;
+            for (int tries = 0; tries < 8; ++tries)
+                if (::getrandom (&value, sizeof (value), 0) == (ssize_t) sizeof (value))
+                    break;
+            return juce::String::toHexString ((juce::int64) value).paddedLeft ('0', 16);
+        }
+    }
+
+    PendingFile::PendingFile (const juce::File& folder)
+    {
+        for (int tries = 0; tries < 16; ++tries)
+        {
+            const auto candidate = folder.getChildFile (".zavostudio-" + randomHex() + ".part");
+            fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         0666);
+            if (fd >= 0)
+            {
+                path = candidate;
+                return;
+            }
+            if (errno != EEXIST)
+                return;
+        }
+    }
+
+    PendingFile::~PendingFile()
+    {
+        if (fd >= 0)
+            ::close (fd);
+        if (path != juce::File())
+            ::unlink (path.getFullPathName().toRawUTF8());
+    }
+
+    std::unique_ptr<FileOut> PendingFile::takeStream (size_t bufferBytes, bool* failure)
+    {
+        if (fd < 0)
+            return {};
+        auto stream = std::make_unique<FileOut> (fd, bufferBytes, failure);
+        fd = -1;
+        return stream;
+    }
+
+    bool PendingFile::moveTo (const juce::File& destination)
+    {
+        if (path == juce::File() || ! renameWithoutReplacing (path, destination))
+            return false;
+        path = juce::File();
+        return true;
+    }
+
+    bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+    {
+        const auto* source = from.getFullPathName().toRawUTF8();
+        const auto* target = to.getFullPathName().toRawUTF8();
+        if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            return false;
+
+        // A file system without the no-replace rename: a hard link claims the name only when it
+        // is free; where links are refused too, the name is checked just before the rename.
+        if (::link (source, target) == 0)
+        {
+            ::unlink (source);
+            return true;
+        }
+        if (errno == EEXIST)
+            return false;
+        struct stat info {};
+        if (::lstat (target, &info) == 0 || errno != ENOENT)
+            return false;
+        return ::rename (source, target) == 0;
     }
 }

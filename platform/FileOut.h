@@ -81,4 +81,56 @@ namespace zplat
 
         JUCE_DECLARE_NON_COPYABLE (PrivateTempFile)
     };
+
+    // A folder with an unpredictable name in privateTempFolder() (mkdtemp: created anew, with
+    // access for the user alone), removed with everything in it when this object goes, whatever
+    // happened; links inside are removed, never followed.
+    class PrivateTempFolder
+    {
+    public:
+        explicit PrivateTempFolder (const juce::String& prefix);
+        ~PrivateTempFolder();
+
+        // False when the folder could not be made.
+        bool isValid() const noexcept { return path != juce::File(); }
+        juce::File folder() const { return path; }
+
+    private:
+        juce::File path;
+
+        JUCE_DECLARE_NON_COPYABLE (PrivateTempFolder)
+    };
+
+    // A new file written in the folder of its destination under a hidden, unpredictable name
+    // (created exclusively, with the permissions the umask allows), which becomes the
+    // destination only once it is complete: moved there, never over anything of that name. Until
+    // then nobody sees a half-written destination, and the file is removed when this object goes.
+    class PendingFile
+    {
+    public:
+        explicit PendingFile (const juce::File& folder);
+        ~PendingFile();
+
+        // False when the file could not be made.
+        bool isValid() const noexcept { return path != juce::File(); }
+        juce::File file() const { return path; }
+
+        // The stream on the created file; the first call only (null afterwards or when invalid).
+        std::unique_ptr<FileOut> takeStream (size_t bufferBytes = 32768, bool* failure = nullptr);
+
+        // Renames the file to destination (in the same folder) when nothing of that name exists,
+        // a dangling link included. Close the stream first. On success the file is no longer
+        // this object's.
+        bool moveTo (const juce::File& destination);
+
+    private:
+        juce::File path;
+        int fd = -1;
+
+        JUCE_DECLARE_NON_COPYABLE (PendingFile)
+    };
+
+    // Renames a file to a name where nothing exists (a dangling link counts as something),
+    // atomically where the file system allows it; false, changing nothing, otherwise.
+    bool renameWithoutReplacing (const juce::File& from, const juce::File& to);
 }

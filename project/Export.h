@@ -61,9 +61,10 @@ namespace zdaw
         static juce::File nextFreeFolder (const juce::File& parent, const juce::String& legal,
                                           const juce::String& suffix);
 
-        // The FLAC file for the first free WAV name: its extension changed, then "-2", "-3", ...
-        // after the WAV name while that exists.
-        static juce::File flacFileFor (const juce::File& wav);
+        // A file named after the first free WAV name: its extension changed ("flac",
+        // "dawproject"), then "-2", "-3", ... after the WAV name while that is taken.
+        static juce::File derivedFileFor (const juce::File& wav, const juce::String& extension);
+        static juce::File flacFileFor (const juce::File& wav) { return derivedFileFor (wav, "flac"); }
 
         // "03 Bass.wav": the track's position plus one, two digits at least, and its legal name.
         static juce::String stemFileName (int index, const juce::String& trackName);

@@ -72,12 +72,13 @@ namespace zdaw
         return {};
     }
 
-    juce::File ExportNames::flacFileFor (const juce::File& wav)
+    juce::File ExportNames::derivedFileFor (const juce::File& wav, const juce::String& extension)
     {
-        const auto first = wav.withFileExtension ("flac");
+        const auto first = wav.withFileExtension (extension);
         auto candidate = first;
         for (int k = 2; taken (candidate); ++k)
-            candidate = first.getSiblingFile (first.getFileNameWithoutExtension() + "-" + juce::String (k) + ".flac");
+            candidate = first.getSiblingFile (first.getFileNameWithoutExtension() + "-" + juce::String (k) + "."
+                                              + extension);
         return candidate;
     }
 

@@ -123,3 +123,78 @@ TEST_F (FileOutTest, PrivateTemporaryFiles)
     EXPECT_FALSE (first.exists());
     EXPECT_FALSE (second.exists());
 }
+
+// Temporary folders: in the private folder, each with a name of its own, for the user alone;
+// gone with their content when the object goes, a link inside removed without touching its
+// target.
+TEST_F (FileOutTest, PrivateTemporaryFolders)
+{
+    const auto outside = tempHome.home().getChildFile ("outside.txt");
+    ASSERT_TRUE (outside.replaceWithText ("keep"));
+
+    juce::File first, second;
+    {
+        zplat::PrivateTempFolder a ("zavostudio_dawproject_"), b ("zavostudio_dawproject_");
+        ASSERT_TRUE (a.isValid() && b.isValid());
+        first = a.folder();
+        second = b.folder();
+        EXPECT_NE (first, second);
+        EXPECT_EQ (first.getParentDirectory(), zplat::privateTempFolder());
+        EXPECT_TRUE (first.getFileName().startsWith ("zavostudio_dawproject_"));
+        EXPECT_EQ (modeOf (first), 0700u);
+
+        ASSERT_TRUE (first.getChildFile ("sub").createDirectory());
+        ASSERT_TRUE (first.getChildFile ("sub/01 Kick.wav").replaceWithText ("stem"));
+        ASSERT_TRUE (outside.createSymbolicLink (first.getChildFile ("link"), true));
+    }
+    EXPECT_FALSE (first.exists());
+    EXPECT_FALSE (second.exists());
+    EXPECT_EQ (outside.loadFileAsString(), "keep");
+}
+
+// A pending file is a hidden file of its own beside the destination; it becomes the destination
+// only by moveTo, which never replaces anything (a file, or a dangling link), and it is gone
+// when the object goes unmoved.
+TEST_F (FileOutTest, PendingFilesMoveOnlyToAFreeName)
+{
+    const auto folder = tempHome.home().getChildFile ("Export");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto destination = folder.getChildFile ("Song x01.dawproject");
+
+    juce::File left;
+    {
+        zplat::PendingFile unmoved (folder);
+        ASSERT_TRUE (unmoved.isValid());
+        left = unmoved.file();
+        EXPECT_TRUE (left.getFileName().startsWith ("."));
+        EXPECT_EQ (left.getParentDirectory(), folder);
+        EXPECT_TRUE (left.existsAsFile());
+    }
+    EXPECT_FALSE (left.exists());
+
+    const auto taken = folder.getChildFile ("taken.dawproject");
+    ASSERT_TRUE (taken.replaceWithText ("old"));
+    const auto dangling = folder.getChildFile ("dangling.dawproject");
+    ASSERT_TRUE (folder.getChildFile ("nowhere").createSymbolicLink (dangling, true));
+
+    zplat::PendingFile pending (folder);
+    ASSERT_TRUE (pending.isValid());
+    const auto hidden = pending.file();
+    {
+        auto out = pending.takeStream (64);
+        ASSERT_NE (out, nullptr);
+        EXPECT_EQ (pending.takeStream(), nullptr);
+        EXPECT_TRUE (out->write ("archive", 7));
+    }
+    EXPECT_FALSE (pending.moveTo (taken));
+    EXPECT_EQ (taken.loadFileAsString(), "old");
+    EXPECT_FALSE (pending.moveTo (dangling));
+    EXPECT_TRUE (dangling.isSymbolicLink());
+    EXPECT_FALSE (folder.getChildFile ("nowhere").exists());
+    EXPECT_FALSE (destination.exists());
+
+    EXPECT_TRUE (pending.moveTo (destination));
+    EXPECT_FALSE (hidden.exists());
+    EXPECT_EQ (destination.loadFileAsString(), "archive");
+    EXPECT_EQ (pending.file(), juce::File());
+}
