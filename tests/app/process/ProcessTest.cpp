@@ -101,9 +101,29 @@ namespace
         const char* name;
     };
 
+    // The instance lock is machine-wide, and several checkouts may run their tests at once on
+    // one machine: every case holds a lock of its own across processes for its whole run, and
+    // starts only once no other instance holds the program's lock.
     class ProgramTest : public ztest::TempHomeTest
     {
     protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (machineLock.enter (300000)) << "another run's program tests kept the machine";
+            const auto end = juce::Time::getMillisecondCounter() + 60000;
+            for (;;)
+            {
+                juce::InterProcessLock appLock ("juceAppLock_ZavoStudio");
+                if (appLock.enter (0))
+                    break;
+                ASSERT_LT (juce::Time::getMillisecondCounter(), end) << "ZavoStudio is running on this machine";
+                juce::Thread::sleep (100);
+            }
+        }
+
+        void TearDown() override { machineLock.exit(); }
+
+        juce::InterProcessLock machineLock { "zavoStudioProgramTests" };
         ScopedVar noJack { "JACK_NO_START_SERVER", "1" };
     };
 }
