@@ -26,6 +26,7 @@
 
 namespace zdaw
 {
+    struct DJExportInput;
     struct ExportJob;
     struct StemResult;
 
@@ -312,6 +313,24 @@ namespace zdaw
         using OfflineConsumer = std::function<void (const float* left, const float* right, int n)>;
         void renderOffline (double startBeat, double endBeat, double tailBeats, const OfflineConsumer& consume,
                             const std::function<void (float)>& progress = {});
+
+        //==============================================================================
+        // Loudness-targeted masters and the DJ export (export job thread, after the message
+        // thread's prepareOfflineRender). They live in project/ (target zavo_project). Each
+        // returns the written file, or the empty file on failure, and leaves nothing partial
+        // behind; before and after are the loudness of the raw mix and of the file (-70 until
+        // measured).
+        //
+        // Gain and a -1 dBFS peak limiter to the target: "<name> master -14 LUFS x01.wav".
+        juce::File exportMaster (double targetLufs, std::function<void (float)> progress, double& before, double& after);
+        // Through a fresh mastering chain with the settings, then soft knee and limiter to the
+        // settings' loudness and ceiling: "<name> ZAVO MASTER <profile> -9.0 LUFS x01.wav".
+        juce::File exportZavoMaster (const MasterSettings& settings, std::function<void (float)> progress,
+                                     double& before, double& after);
+        // A -9 LUFS club master into Documents/ZavoStudio/DJ with its ".zavocue" side file, merged
+        // into the folder's "rekordbox.xml". The input is the copy djExportInput took on the
+        // message thread before the job. text: the collection's full path, or "DJ-export mislukt".
+        juce::File exportForDJ (const DJExportInput& input, std::function<void (float)> progress, juce::String& text);
 
         //==============================================================================
         // Project

@@ -1,0 +1,88 @@
+#include "mixing/core/MasterProfile.h"
+#include "mixing/core/MixAnalysis.h"
+#include "platform/FileOut.h"
+#include "tests/project/MasterFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using MasterExport = ztest::MasterExportTest;
+}
+
+TEST_F (MasterExport, PlainMastersLandOnTheirTargetUnderTheCeiling)
+{
+    for (double target : { -14.0, -9.0 })
+    {
+        double before = 0.0, after = 0.0;
+        float last = -1.0f;
+        const auto file = engine.exportMaster (target, [&] (float p) { last = p; }, before, after);
+        const auto expectedName = "Song master " + juce::String (juce::roundToInt (target)) + " LUFS x01.wav";
+        ASSERT_EQ (file, zdaw::Settings::exportFolder().getChildFile (expectedName));
+        EXPECT_EQ (last, 1.0f);
+        EXPECT_NEAR (before, -28.0, 3.0);   // the raw mix, under the track's and master's gains
+
+        double fileRate = 0.0;
+        const auto written = readWav (file, fileRate);
+        ASSERT_EQ (written.getNumChannels(), 2);
+        EXPECT_EQ (fileRate, rate);
+        const double measured = zdaw::integratedLoudness (written, fileRate);
+        EXPECT_NEAR (measured, target, 0.2) << target;
+        EXPECT_NEAR (measured, after, 0.02);
+        EXPECT_LE (peakOf (written), ceilingInFile()) << target;
+    }
+    // Nothing else was left behind: no temporary or partial files.
+    EXPECT_EQ (filesUnder (studio()).joinIntoString (","), "Export/Song master -14 LUFS x01.wav,Export/Song master -9 LUFS x01.wav,zavostudio-log.txt");
+    EXPECT_TRUE (filesUnder (zplat::privateTempFolder()).isEmpty());
+}
+
+TEST_F (MasterExport, ChainMasterIsNamedAfterItsProfileAndKeepsTheCeiling)
+{
+    zdaw::MasterSettings settings;
+    settings.profile = 0;
+    settings.lufs = -9.0;
+    settings.useRef = true;   // no reference path: the profile names the file
+
+    double before = 0.0, after = 0.0;
+    const auto file = engine.exportZavoMaster (settings, {}, before, after);
+    ASSERT_EQ (file.getFileName(), "Song ZAVO MASTER HARDCORE - UPTEMPO -9.0 LUFS x01.wav");
+
+    double fileRate = 0.0;
+    const auto written = readWav (file, fileRate);
+    const double measured = zdaw::integratedLoudness (written, fileRate);
+    EXPECT_NEAR (measured, -9.0, 0.15);
+    EXPECT_NEAR (measured, after, 0.02);
+    EXPECT_LE (peakOf (written), ceilingInFile());
+
+    // A reference in use names it "ref"; the next one of that name gets the next number; a
+    // lower ceiling is kept too.
+    settings.ref = "/muziek/voorbeeld.wav";
+    settings.lufs = -14.0;
+    settings.ceiling = -2.0f;
+    const auto second = engine.exportZavoMaster (settings, {}, before, after);
+    EXPECT_EQ (second.getFileName(), "Song ZAVO MASTER ref -14.0 LUFS x01.wav");
+    const auto quieter = readWav (second, fileRate);
+    EXPECT_NEAR (zdaw::integratedLoudness (quieter, fileRate), -14.0, 0.15);
+    EXPECT_LE (peakOf (quieter), std::pow (10.0f, -2.0f / 20.0f) + 1.0f / 8388608.0f);
+
+    settings.useRef = false;
+    settings.profile = 99;   // past the list: the last profile
+    EXPECT_EQ (engine.exportZavoMaster (settings, {}, before, after).getFileName(),
+               "Song ZAVO MASTER " + zdaw::masterProfiles().back().name.replace ("/", "-") + " -14.0 LUFS x01.wav");
+}
+
+TEST_F (MasterExport, AFailedWriteLeavesNothingBehind)
+{
+    // The export folder's name is taken by a file: nothing can be written there.
+    studio().createDirectory();
+    ASSERT_TRUE (studio().getChildFile ("Export").replaceWithText ("geen map"));
+
+    double before = 0.0, after = 0.0;
+    EXPECT_EQ (engine.exportMaster (-14.0, {}, before, after), juce::File());
+    EXPECT_LT (before, -20.0);   // what was measured before the failure stays
+    EXPECT_GT (before, -40.0);
+    EXPECT_EQ (engine.exportZavoMaster (zdaw::MasterSettings(), {}, before, after), juce::File());
+    EXPECT_EQ (filesUnder (studio()).joinIntoString (","), "Export,zavostudio-log.txt");
+    EXPECT_TRUE (filesUnder (zplat::privateTempFolder()).isEmpty());
+    EXPECT_FALSE (engine.offline.load());
+}
