@@ -69,11 +69,7 @@ namespace zdaw
             if (settings.useRef && settings.ref.isNotEmpty())
                 return "ref";
 
-            const auto& list = masterProfiles();
-            if (list.empty())
-                return {};
-            const auto index = (size_t) juce::jlimit (0, (int) list.size() - 1, settings.profile);
-            return list[index].name.replace ("/", "-");
+            return masterProfileCopy (settings.profile).name.replace ("/", "-");
         }
 
         juce::File writeLoudnessMaster (DawEngine& engine, const juce::String& projectName, double targetLufs,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace zdaw
 {
@@ -24,6 +25,16 @@ namespace zdaw
             { "TRANCE / ACID",      -8.0,  { 13.5f, 14.5f, 7.0f, 0.0f, -8.0f, -13.5f } },
             { "STREAMING",          -14.0, { 14.0f, 14.5f, 7.0f, 0.0f, -8.5f, -14.5f } },
         };
+    }
+
+    namespace
+    {
+        // Held while loadCustomProfiles changes the list and while another thread copies from it.
+        std::mutex& profileListLock()
+        {
+            static std::mutex m;
+            return m;
+        }
     }
 
     std::vector<MasterProfile>& masterProfiles()
@@ -96,23 +107,34 @@ namespace zdaw
         return true;
     }
 
+    MasterProfile masterProfileCopy (int index)
+    {
+        const std::lock_guard<std::mutex> guard (profileListLock());
+        const auto& list = masterProfiles();
+        return list[(size_t) juce::jlimit (0, (int) list.size() - 1, index)];
+    }
+
     void loadCustomProfiles()
     {
-        auto& list = masterProfiles();
-        list.resize ((size_t) numBuiltInMasterProfiles);
-
         auto files = masterProfileFolder().findChildFiles (juce::File::findFiles, false, "*.json");
         std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                    { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
 
+        // Read apart, then put in place at once.
+        std::vector<MasterProfile> own;
         for (const auto& file : files)
         {
-            if ((int) list.size() >= maxMasterProfiles)
+            if (numBuiltInMasterProfiles + (int) own.size() >= maxMasterProfiles)
                 break;
             MasterProfile p;
             if (readCustomProfile (file, p))
-                list.push_back (p);
+                own.push_back (p);
         }
+
+        const std::lock_guard<std::mutex> guard (profileListLock());
+        auto& list = masterProfiles();
+        list.resize ((size_t) numBuiltInMasterProfiles);
+        list.insert (list.end(), own.begin(), own.end());
     }
 
     juce::String customProfileJson (const juce::String& name, double lufs, const std::array<float, 6>& curve)

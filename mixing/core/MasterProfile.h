@@ -16,7 +16,13 @@ namespace zdaw
     };
 
     // The one process-wide profile list; the built-in profiles are always its first entries.
+    // Only the message thread changes it (loadCustomProfiles) and may read it through this
+    // reference; other threads take copies with masterProfileCopy.
     std::vector<MasterProfile>& masterProfiles();
+
+    // A copy of entry `index` clamped to the list, for jobs on other threads; safe while the
+    // message thread reloads the own profiles.
+    MasterProfile masterProfileCopy (int index);
 
     // Number of built-in profiles at the start of the list, and the most the list holds.
     constexpr int numBuiltInMasterProfiles = 6;

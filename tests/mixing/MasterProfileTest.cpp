@@ -105,6 +105,11 @@ TEST_F (MasterProfiles, AtMostSixOwnProfilesInSortedOrder)
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ (masterProfiles()[6 + i].name, expected[i]);
 
+    // Jobs take copies, clamped to the list.
+    EXPECT_EQ (zdaw::masterProfileCopy (-3).name, "HARDCORE / UPTEMPO");
+    EXPECT_EQ (zdaw::masterProfileCopy (11).name, "F");
+    EXPECT_EQ (zdaw::masterProfileCopy (99).name, "F");
+
     // Reloading cuts the own part back first.
     folder().deleteRecursively();
     zdaw::loadCustomProfiles();

@@ -328,3 +328,31 @@ TEST (DJExportCues, PositionsUseTheTempoFloor)
     EXPECT_DOUBLE_EQ (cue.cues[0], 24.0);
     EXPECT_EQ (cue.bpm, 0.0);   // the deck then detects the tempo itself
 }
+
+TEST (DJExportCollection, ACollectionWithoutItsCollectionElementGetsOne)
+{
+    auto doc = zplat::parseXmlText (juce::String ("<DJ_PLAYLISTS Version=\"1.0.0\"><PLAYLISTS><NODE Type=\"0\" Name=\"ROOT\">"
+                                                  "<NODE Name=\"ZavoStudio\" Type=\"1\" KeyType=\"0\"><TRACK Key=\"4\"/></NODE>"
+                                                  "</NODE></PLAYLISTS></DJ_PLAYLISTS>"),
+                                    zplat::textLimits::general);
+    ASSERT_TRUE (zdaw::djexport::isCollection (doc.get()));
+
+    zdaw::RekordboxTrack track;
+    track.name = "Song";
+    track.location = "file://localhost/dj/song.wav";
+    EXPECT_EQ (zdaw::djexport::mergeTrack (*doc, track), 1);
+
+    // Ahead of the playlists, as rekordbox writes it; the stale key goes.
+    ASSERT_EQ (doc->getChildElement (0)->getTagName(), "COLLECTION");
+    EXPECT_EQ (doc->getChildElement (0)->getIntAttribute ("Entries"), 1);
+    auto* list = doc->getChildByName ("PLAYLISTS")->getChildByName ("NODE")->getChildByName ("NODE");
+    ASSERT_EQ (list->getNumChildElements(), 1);
+    EXPECT_EQ (list->getChildElement (0)->getStringAttribute ("Key"), "1");
+
+    // Ids that are not whole numbers, or absurdly large, are not counted.
+    auto* col = doc->getChildByName ("COLLECTION");
+    col->createNewChildElement ("TRACK")->setAttribute ("TrackID", "abc");
+    col->createNewChildElement ("TRACK")->setAttribute ("TrackID", "99999999999999999999999");
+    track.location = "file://localhost/dj/other.wav";
+    EXPECT_EQ (zdaw::djexport::mergeTrack (*doc, track), 2);
+}

@@ -86,3 +86,26 @@ TEST_F (MasterExport, AFailedWriteLeavesNothingBehind)
     EXPECT_TRUE (filesUnder (zplat::privateTempFolder()).isEmpty());
     EXPECT_FALSE (engine.offline.load());
 }
+
+TEST_F (MasterExport, ASilentSongStaysSilent)
+{
+    const auto quiet = tempHome.home().getChildFile ("stil.wav");
+    juce::AudioBuffer<float> zeros (2, (int) rate * 2);
+    zeros.clear();
+    writeWav (quiet, zeros);
+    engine.tracks[0]->clips[0].file = quiet.getFullPathName();
+    engine.prepareOfflineRender();
+
+    double before = 0.0, after = 0.0;
+    const auto file = engine.exportMaster (-14.0, {}, before, after);
+    ASSERT_NE (file, juce::File());
+    EXPECT_EQ (before, -70.0);
+    EXPECT_EQ (after, -70.0);
+    double fileRate = 0.0;
+    EXPECT_EQ (peakOf (readWav (file, fileRate)), 0.0f);
+
+    const auto chained = engine.exportZavoMaster (zdaw::MasterSettings(), {}, before, after);
+    ASSERT_NE (chained, juce::File());
+    EXPECT_EQ (after, -70.0);
+    EXPECT_EQ (peakOf (readWav (chained, fileRate)), 0.0f);
+}
