@@ -3,6 +3,7 @@
 #include "app/core/Lang.h"
 #include "app/ui/Draw.h"
 #include "app/ui/Look.h"
+#include "engine/DawEngine.h"
 
 namespace zdaw::standin
 {
@@ -26,5 +27,13 @@ namespace zdaw::standin
             g.drawFittedText (TR (detail), r.withTrimmedTop (r.getHeight() * 0.5f + 16.0f).toNearestInt(),
                               juce::Justification::centredTop, 3);
         }
+    }
+
+    juce::String selectedTrackName (const DawEngine& engine)
+    {
+        const int i = engine.liveTrack.load();
+        if (i >= 0 && i < (int) engine.tracks.size())
+            return engine.tracks[(size_t) i]->name;
+        return {};
     }
 }
