@@ -106,3 +106,14 @@ TEST (LoudnessToTarget, LandsOnTheTargetUnderTheCeiling)
     EXPECT_EQ (zdaw::loudnessToTarget (quiet, rate, -14.0, -1.0f), -70.0);
     EXPECT_EQ (peakOf (quiet), 0.0f);
 }
+
+TEST (LoudnessToTarget, AnUnreachableTargetEndsAtTheCeilingWithWhatWasReached)
+{
+    // -3 LUFS under a -20 dBFS ceiling cannot be had: the search ends after its passes with the
+    // buffer at the loudness it returns, and still no sample over the ceiling.
+    auto b = song (6.0, 0.2f);
+    const double reached = zdaw::loudnessToTarget (b, rate, -3.0, -20.0f);
+    EXPECT_LT (reached, -15.0);
+    EXPECT_NEAR (zdaw::integratedLoudness (b, rate), reached, 1.0e-9);
+    EXPECT_LE (peakOf (b), std::pow (10.0f, -20.0f / 20.0f));
+}
