@@ -318,6 +318,10 @@ namespace zdaw
         ai.onKeyChanged = [this] (const juce::String& key) {
             settings.aiKey = key;
             settings.save();
+            // Said once, when the key cannot be kept beyond this session (no keyring).
+            const auto notice = Settings::takeSecretNotice();
+            if (notice.isNotEmpty())
+                status (notice);
         };
         ai.onStatus = [this] (const juce::String& t) { status (t); };
         ai.onGenerate = [this] (const AISpec& request, const juce::var& plan) { generate (request, plan); };

@@ -368,6 +368,8 @@ TEST_F (ShellTest, TheKeyFieldAndItsChangesGoThroughTheSettings)
     EXPECT_TRUE (ztest::pumpUntil ([&m] { return m.settings.aiKey.isNotEmpty(); }));
     EXPECT_EQ (m.settings.aiKey, "sk-test-123");
     EXPECT_EQ (m.ai.getKey(), "sk-test-123");
+    // Tests reach no keyring: the key lives for this session only, and the status line says so.
+    EXPECT_TRUE (m.statusText.isNotEmpty());
 }
 
 TEST_F (ShellTest, AClickOnAPageButtonSwitchesThePage)
