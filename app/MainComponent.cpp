@@ -239,6 +239,8 @@ namespace zdaw
         stopTimer();
         if (scanJob != nullptr && scanJob->joinable())
             scanJob->join();
+        if (dawProjectJob != nullptr && dawProjectJob->joinable())
+            dawProjectJob->join();
         if (arrange.thumbs != nullptr)
             arrange.thumbs->onReady = nullptr;
         videoWindow.reset();

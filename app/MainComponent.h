@@ -145,6 +145,9 @@ namespace zdaw
         void showSettingsPage (int tab);
         void tapTempo();
         void exportProject();
+        // File menu: the whole song as a DAWproject archive for another workstation (stems,
+        // notes, sections), made by a one-shot job; the outcome shows in the status line.
+        void exportDawProject();
         void sendToResolve();
         void bounceTrack (int track);
         void loadVideo (int track);
@@ -292,6 +295,8 @@ namespace zdaw
         double videoDuration (const juce::String& file) const;
         std::atomic<bool> scanning { false };
         std::unique_ptr<std::thread> scanJob;   // joined before the engine goes
+        std::atomic<bool> dawProjectRunning { false };
+        std::unique_ptr<std::thread> dawProjectJob;   // joined before the engine goes
         void loadMasterSettings();
         void editorsRefreshed();
         void fillIcons();
