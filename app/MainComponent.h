@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MainLayout.h"
 #include "app/core/Settings.h"
 #include "app/standins/AIView.h"
 #include "app/standins/ArrangeView.h"
@@ -38,8 +39,9 @@ namespace zdaw
     //
     // Its members are split over files by concern: MainComponent.cpp (start-up, shut-down),
     // MainComponentViews.cpp (pages, bottom editor, theme, status), MainComponentWiring.cpp
-    // (callbacks), MainComponentLayout.cpp (layout and painting), MainComponentProject.cpp
-    // (project commands), MainComponentTimer.cpp (timer and undo snapshots).
+    // (callbacks), MainComponentLayout.cpp (layout), MainComponentHeader.cpp (painting, cards,
+    // LCD drag), MainComponentProject.cpp (project commands), MainComponentTimer.cpp (timer and
+    // undo snapshots).
     class MainComponent : public juce::Component,
                           public juce::Timer,
                           public juce::MenuBarModel,
@@ -283,6 +285,23 @@ namespace zdaw
         // The 29 header and transport pads.
         std::vector<PadButton*> headerPads();
 
+        //==============================================================================
+        // Layout and header (MainComponentLayout.cpp, MainComponentHeader.cpp): resized()
+        // applies computeLayout to the children; paint and the mouse use the same rectangles.
+        MainLayout layout;
+        LayoutState layoutState() const;
+        // A click on instrument card 0 .. 6 of the browser (other indexes do nothing).
+        void cardClicked (int index);
+        void addKickTrack();
+        // The VST3 instrument menu: the known plug-ins sorted by name, the menu of its
+        // instruments (id 100 + position; 2 scans), the handler of a choice, and the pop-up.
+        juce::Array<juce::PluginDescription> pluginMenuTypes() const;
+        static juce::PopupMenu buildPluginMenu (const juce::Array<juce::PluginDescription>& types);
+        void pluginChosen (int id, const juce::Array<juce::PluginDescription>& types);
+        void pluginMenu();
+        // The summary under the project name: track count and file name or "not saved".
+        juce::String projectSummary() const;
+
     private:
         int trackCount() const { return (int) engine.tracks.size(); }
         void startUp();
@@ -301,6 +320,13 @@ namespace zdaw
         void editorsRefreshed();
         void fillIcons();
         juce::Rectangle<int> headerArea, pageRowArea, browserArea, centreArea, dockArea;
+        void paintLcd (juce::Graphics&);
+        void paintProjectLine (juce::Graphics&);
+        void paintMasterBox (juce::Graphics&);
+        void paintBrowser (juce::Graphics&);
+        bool lcdDrag = false;
+        int lcdDownY = 0;
+        double lcdDownTempo = 0.0;
         int ticks = 0;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

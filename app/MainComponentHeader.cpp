@@ -1,0 +1,497 @@
+#include "app/MainComponent.h"
+
+#include "app/HeaderReadouts.h"
+#include "app/core/Lang.h"
+#include "app/standins/Sorvantix.h"
+#include "app/ui/Draw.h"
+#include "app/ui/Look.h"
+#include "app/ui/StudioLogo.h"
+
+namespace zdaw
+{
+    namespace
+    {
+        juce::Font mono (float size)
+        {
+            return juce::Font (juce::Font::getDefaultMonospacedFontName(), size, juce::Font::plain);
+        }
+
+        juce::Font bold (float size)
+        {
+            return juce::Font (size, juce::Font::bold);
+        }
+
+        // A one-pixel line along the bottom row of r, across 0 .. width.
+        void bottomLine (juce::Graphics& g, juce::Rectangle<int> r, int width)
+        {
+            if (r.getHeight() < 1)
+                return;
+            g.setColour (lineColour());
+            g.fillRect (0, r.getBottom() - 1, width, 1);
+        }
+    }
+
+    void MainComponent::paint (juce::Graphics& g)
+    {
+        const auto& lk = look();
+        const auto& pal = lk.pal;
+        const int w = getWidth();
+        const auto& l = layout;
+
+        // 1. Background: the photo covering the window, dimmed; else the theme's background.
+        if (background.isValid())
+        {
+            g.fillAll (juce::Colours::black);
+            g.drawImage (background, getLocalBounds().toFloat(),
+                         juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+            g.setColour (juce::Colours::black.withAlpha (juce::jlimit (0.0f, 1.0f, settings.photoDim)));
+            g.fillRect (getLocalBounds());
+        }
+        else
+        {
+            g.fillAll (pal.bg);
+        }
+
+        // 2-3. Header rack and menu-bar strip.
+        const auto header = l.headerArea;
+        if (! header.isEmpty())
+            fillRack (g, header.toFloat());
+        bottomLine (g, header, w);
+        if (! l.menuBar.isEmpty())
+        {
+            const auto bar = l.menuBar.toFloat();
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1b1d22), 0.0f, bar.getY(), juce::Colour (0xff111216),
+                                                     0.0f, bar.getBottom(), false));
+            g.fillRect (bar);
+            bottomLine (g, l.menuBar, w);
+        }
+
+        if (! header.isEmpty())
+        {
+            // 4-6. Screws, logo and brand.
+            const auto top = (float) header.getY();
+            const auto bottom = (float) header.getBottom();
+            screw (g, 9.0f, top + 9.0f);
+            screw (g, 9.0f, bottom - 9.0f);
+            screw (g, (float) w - 9.0f, top + 9.0f);
+            screw (g, (float) w - 9.0f, bottom - 9.0f);
+
+            const auto logo = studioLogo();
+            if (logo.isValid())
+                g.drawImage (logo, { 16.0f, top + 13.0f, 54.0f, 54.0f }, juce::RectanglePlacement::centred);
+
+            if (! l.compactHeader)
+            {
+                g.setFont (bold (21.0f));
+                g.setColour (pal.text);
+                g.drawText ("ZAVO", juce::Rectangle<float> (78.0f, top + 12.0f, 110.0f, 24.0f), juce::Justification::centredLeft);
+                if (lk.glow)
+                {
+                    g.setColour (pal.lime.withAlpha (0.3f));
+                    g.drawText ("STUDIO", juce::Rectangle<float> (79.0f, top + 34.0f, 110.0f, 24.0f),
+                                juce::Justification::centredLeft);
+                }
+                g.setColour (pal.lime);
+                g.drawText ("STUDIO", juce::Rectangle<float> (78.0f, top + 33.0f, 110.0f, 24.0f), juce::Justification::centredLeft);
+            }
+
+            // 7. The backdrop behind the transport pads.
+            auto pads = l.transport[MainLayout::transportToStart];
+            const auto rec = l.transport[MainLayout::transportRecord];
+            if (! rec.isEmpty())
+                pads = pads.getUnion (rec);
+            const auto backdrop = juce::Rectangle<int> (pads.getX() - 6, pads.getY() - 4, juce::jmax (pads.getWidth(), -12) + 12,
+                                                        juce::jmax (pads.getHeight(), -8) + 8);
+            g.setColour (shadeColour());
+            g.fillRoundedRectangle (backdrop.toFloat(), 12.0f);
+
+            // 8. LCD and its four readouts.
+            paintLcd (g);
+
+            // 9. Project line.
+            paintProjectLine (g);
+
+            // 10. Master box.
+            paintMasterBox (g);
+        }
+
+        // 11-12. The page-button row's strip and the live module's status box.
+        if (! l.rowArea.isEmpty())
+        {
+            g.setColour (panelFill());
+            g.fillRect (l.rowArea);
+            bottomLine (g, l.rowArea, w);
+            if (l.liveBoxShown())
+            {
+                const auto box = l.liveBox().toFloat();
+                g.setColour (pal.lime.withAlpha (0.1f));
+                g.fillRoundedRectangle (box, 7.0f);
+                g.setColour (pal.lime.withAlpha (0.5f));
+                g.drawRoundedRectangle (box.reduced (0.5f), 7.0f, 1.0f);
+                g.setColour (pal.text);
+                g.setFont (bold (11.5f));
+                g.drawText (sorvantixStatus (liveModule.get()), box.withX (box.getX() + 52.0f).withWidth (356.0f),
+                            juce::Justification::centredLeft, true);
+            }
+        }
+
+        // 13. Browser panel.
+        paintBrowser (g);
+
+        // 14. Dock.
+        const auto dock = l.dockArea;
+        if (dock.getWidth() >= 1 && dock.getHeight() >= 1)
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.35f));
+            g.fillRect (dock.getX(), dock.getY() - 6, dock.getWidth(), 6);
+            g.setColour (panelFill());
+            g.fillRect (dock);
+            g.setColour (lineColour());
+            g.fillRect (0, dock.getY(), w, 1);
+            if (l.mixerSmallVisible && ! l.mixerSmall.isEmpty())
+                g.fillRect (l.mixerSmall.getX(), dock.getY(), 1, dock.getHeight());
+        }
+    }
+
+    void MainComponent::paintLcd (juce::Graphics& g)
+    {
+        const auto lcd = layout.lcdArea;
+        if (lcd.isEmpty())
+            return;
+        const auto& pal = look().pal;
+        drawLcd (g, lcd.toFloat());
+
+        const double beats = engine.position.load();
+        const double bpm = engine.bpm.load();
+        const auto fourth = readouts::fourth (engine.offline.load(), engine.offlineProgress.load(), engine.loop.load(),
+                                              engine.loopStart.load(), engine.loopEnd.load());
+        const juce::String labels[] = { TR ("POSITIE"), TR ("TIJD"), TR ("BPM"), TR (fourth.label) };
+        const juce::String values[] = { readouts::position (beats), readouts::time (beats, bpm), readouts::tempo (bpm),
+                                        fourth.value };
+        const auto columns = readouts::lcdColumns (lcd);
+        for (size_t i = 0; i < columns.size(); ++i)
+        {
+            const auto& c = columns[i];
+            g.setFont (mono (9.0f));
+            g.setColour (pal.lime.withAlpha (0.45f));
+            g.drawText (labels[i], c.label, juce::Justification::centredLeft, true);
+            if (! c.value.isEmpty())
+                lcdText (g, values[i], c.value, c.size, juce::Justification::centredLeft);
+            if (i > 0)
+            {
+                // The divider stands on the border between two columns.
+                const float x = c.label.getX() - (lcd.getWidth() >= 300 ? 8.0f : 4.0f);
+                g.setColour (pal.lime.withAlpha (0.15f));
+                g.fillRect (juce::Rectangle<float> (x, (float) lcd.getY() + 10.0f, 1.0f,
+                                                    juce::jmax (0.0f, (float) lcd.getHeight() - 20.0f)));
+            }
+        }
+    }
+
+    juce::String MainComponent::projectSummary() const
+    {
+        auto text = juce::String (trackCount()) + TR (" sporen");
+        if (engine.projectFile != juce::File() && engine.projectFile.existsAsFile())
+            return text + "  -  " + engine.projectFile.getFileName();
+        return text + TR ("  -  niet opgeslagen");
+    }
+
+    void MainComponent::paintProjectLine (juce::Graphics& g)
+    {
+        const auto info = layout.infoArea;
+        if (info.getWidth() < 1 || info.getHeight() < 1)
+            return;
+        const auto& pal = look().pal;
+        const int nameH = (int) ((float) info.getHeight() * 0.55f);
+        g.setColour (pal.text);
+        g.setFont (bold (16.0f));
+        g.drawText (engine.projectName, info.withHeight (nameH), juce::Justification::centredBottom, true);
+
+        const int lineY = (int) ((float) info.getHeight() * 0.58f);
+        const auto line = info.withTrimmedTop (lineY);
+        const auto shown = shownStatus();
+        g.setFont (11.0f);
+        if (shown.isNotEmpty())
+            g.setColour (pal.lime);
+        else
+            g.setColour (pal.dim);
+        g.drawFittedText (shown.isNotEmpty() ? shown : projectSummary(), line, juce::Justification::centredTop, 1, 0.8f);
+    }
+
+    void MainComponent::paintMasterBox (juce::Graphics& g)
+    {
+        const auto m = layout.meterArea;
+        if (m.getWidth() <= 0 || m.getHeight() <= 0)
+            return;
+        const auto& pal = look().pal;
+        g.setColour (shadeColour());
+        g.fillRoundedRectangle (juce::Rectangle<int> (m.getX(), m.getY() + 6, m.getWidth(), juce::jmax (0, m.getHeight() - 12)).toFloat(),
+                                8.0f);
+
+        const auto parts = readouts::masterBox (m);
+        g.setColour (pal.dim);
+        g.setFont (mono (9.0f));
+        g.drawText (TR ("MASTER"), parts.label, juce::Justification::centredLeft, true);
+        const int load = juce::roundToInt (100.0f * juce::jlimit (0.0f, 1.0f, engine.cpuLoad.load()));
+        g.drawText ("CPU " + juce::String (load) + "%", parts.label.withTop (parts.label.getBottom() - 12),
+                    juce::Justification::centredRight, true);
+
+        const float levels[] = { engine.masterPeakL.load(), engine.masterPeakR.load() };
+        for (size_t i = 0; i < parts.meters.size(); ++i)
+        {
+            const auto r = parts.meters[i];
+            if (r.getWidth() > 0 && r.getHeight() > 0)
+                drawSegments (g, r.toFloat(), juce::jlimit (0.0f, 1.0f, std::isfinite (levels[i]) ? levels[i] : 0.0f), 26, false);
+        }
+    }
+
+    void MainComponent::paintBrowser (juce::Graphics& g)
+    {
+        const auto b = layout.browserArea;
+        if (b.getWidth() <= 0 || b.getHeight() <= 0)
+            return;
+        const auto& lk = look();
+        const auto& pal = lk.pal;
+        // Nothing of the browser reaches past its own strip: in a low window the preset
+        // caption's place lies under the dock.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (b);
+        g.setColour (panelFill());
+        g.fillRect (b);
+        g.setColour (lineColour());
+        g.fillRect (b.getRight() - 1, b.getY(), 1, b.getHeight());
+
+        if (browserTab == 1)
+        {
+            g.setColour (pal.dim);
+            g.setFont (9.5f);
+            g.drawFittedText (TR ("klik = beluisteren, dubbelklik = in project, of sleep naar de tijdlijn"),
+                              { b.getX() + 8, b.getBottom() - 30, juce::jmax (0, b.getWidth() - 16), 28 },
+                              juce::Justification::centred, 2);
+            return;
+        }
+        if (browserTab != 0)
+            return;
+
+        const auto palette = layout.paletteArea;
+        g.setColour (pal.dim);
+        g.setFont (bold (10.0f));
+        g.drawText (TR ("INSTRUMENTEN  (klik = nieuw spoor)"), palette.withHeight (juce::jmin (palette.getHeight(), cards::titleHeight)),
+                    juce::Justification::centredLeft, true);
+
+        const auto outline = lk.theme == 2 ? juce::Colours::white.withAlpha (0.16f) : pal.line.withAlpha (0.45f);
+        for (int i = 0; i < cards::count; ++i)
+        {
+            int slot = 0;
+            const auto card = cards::card (palette, i, slot).toFloat();
+            if (slot <= 0)
+                break;
+            const auto& entry = instrumentCards()[(size_t) i];
+            const auto colour = pal.slot (entry.colourSlot);
+            g.setColour (cardFill());
+            g.fillRoundedRectangle (card, 8.0f);
+            g.setColour (outline);
+            g.drawRoundedRectangle (card.reduced (0.5f), 8.0f, 1.0f);
+
+            const float side = juce::jmax (0.0f, juce::jmin (card.getHeight() - 8.0f, 22.0f));
+            const juce::Rectangle<float> swatch (card.getX() + 7.0f, card.getCentreY() - side / 2.0f, side, side);
+            g.setColour (colour.withAlpha (0.14f));
+            g.fillRoundedRectangle (swatch, 6.0f);
+            g.setColour (colour);
+            g.drawRoundedRectangle (swatch.reduced (0.5f), 6.0f, 1.0f);
+
+            const float tx = card.getX() + 36.0f;
+            const float tw = juce::jmax (0.0f, (float) palette.getWidth() - 40.0f);
+            g.setColour (pal.text);
+            if (slot > 33)
+            {
+                g.setFont (bold (12.0f));
+                g.drawText (TR (entry.name), juce::Rectangle<float> (tx, card.getY() + 3.0f, tw, 16.0f),
+                            juce::Justification::centredLeft, true);
+                g.setColour (pal.dim);
+                g.setFont (9.5f);
+                g.drawText (TR (entry.description), juce::Rectangle<float> (tx, card.getY() + 18.0f, tw, 14.0f),
+                            juce::Justification::centredLeft, true);
+            }
+            else
+            {
+                g.setFont (bold (11.5f));
+                g.drawText (TR (entry.name), juce::Rectangle<float> (tx, card.getY(), tw, card.getHeight()),
+                            juce::Justification::centredLeft, true);
+            }
+        }
+
+        if (layout.presetList.getHeight() <= 0)
+            return;
+        g.setColour (pal.dim);
+        g.setFont (bold (10.0f));
+        g.drawFittedText (TR ("ZAVOVST PRESETS  (klik = op synth-spoor)"),
+                          { b.getX() + 10, layout.presetList.getY() - 20, juce::jmax (0, b.getWidth() - 14), 16 },
+                          juce::Justification::centredLeft, 1, 0.75f);
+    }
+
+    //==============================================================================
+    void MainComponent::mouseDown (const juce::MouseEvent& e)
+    {
+        const auto at = e.getPosition();
+        if (browserTab == 0 && layout.paletteArea.contains (at))
+        {
+            cardClicked (cards::indexAt (layout.paletteArea, at.y));
+            return;
+        }
+        if (layout.lcdArea.contains (at))
+        {
+            lcdDrag = true;
+            lcdDownY = at.y;
+            lcdDownTempo = engine.bpm.load();
+            return;
+        }
+        lcdDrag = false;
+    }
+
+    void MainComponent::mouseDrag (const juce::MouseEvent& e)
+    {
+        if (! lcdDrag)
+            return;
+        engine.bpm.store (readouts::dragTempo (lcdDownTempo, lcdDownY, e.getPosition().y));
+        repaint (layout.headerArea);
+    }
+
+    void MainComponent::cardClicked (int index)
+    {
+        switch (index)
+        {
+            case 0:
+                if (addSynthButton.onClick)
+                    addSynthButton.onClick();
+                return;
+            case 1:
+                if (addDrumsButton.onClick)
+                    addDrumsButton.onClick();
+                return;
+            case 2:
+            case 3:
+            {
+                const auto name = index == 2 ? juce::String ("SAMPLES") : "AUDIO " + juce::String (trackCount() + 1);
+                if (engine.addTrack (Track::audioKind, name, index == 2 ? 2 : 5) == nullptr)
+                    return;
+                const int added = trackCount() - 1;
+                engine.liveTrack.store (added);
+                editorsRefreshed();
+                scheduleSnapshot();
+                // As a double-click on the new track's empty lane with no bar: the clip goes
+                // to the play position's bar, and an audio lane asks for its sample.
+                arrange.pendingBar = 0;
+                if (arrange.onPickSample)
+                    arrange.onPickSample (added);
+                return;
+            }
+            case 4: addKickTrack(); return;
+            case 5: pluginMenu(); return;
+            case 6:
+            {
+                if (engine.addTrack (Track::videoKind, "VIDEO", 1) == nullptr)
+                    return;
+                const int added = trackCount() - 1;
+                selectTrack (added);
+                arrange.updateScroll();
+                scheduleSnapshot();
+                loadVideo (added);
+                return;
+            }
+            default: return;
+        }
+    }
+
+    void MainComponent::addKickTrack()
+    {
+        const int last = (int) engine.lastBar();
+        auto* track = engine.addTrack (Track::kickKind, "ZAVOKICK", 7);
+        if (track == nullptr)
+            return;
+        Clip clip;
+        clip.start = 0;
+        clip.len = last >= 5 ? last : 4;
+        clip.noteClip = true;
+        for (int beat = 0; beat < clip.len * 4; ++beat)
+            clip.notes.push_back ({ (double) beat, 0.25, 36, 120 });
+        track->clips.push_back (std::move (clip));
+        const int added = trackCount() - 1;
+        engine.syncTrack (added);
+        engine.liveTrack.store (added);
+        editorsRefreshed();
+        arrange.updateScroll();
+        resized();
+        repaint();
+        status (TR ("ZavoKick toegevoegd: kick op elke tel. Draai aan de knoppen onderin, kies een preset"));
+    }
+
+    namespace
+    {
+        juce::Array<juce::PluginDescription> sortedByName (const juce::KnownPluginList& list)
+        {
+            auto types = list.getTypes();
+            std::stable_sort (types.begin(), types.end(), [] (const juce::PluginDescription& a, const juce::PluginDescription& b) {
+                return a.name.compareIgnoreCase (b.name) < 0;
+            });
+            return types;
+        }
+    }
+
+    juce::Array<juce::PluginDescription> MainComponent::pluginMenuTypes() const
+    {
+        return sortedByName (engine.knownPlugins);
+    }
+
+    juce::PopupMenu MainComponent::buildPluginMenu (const juce::Array<juce::PluginDescription>& types)
+    {
+        juce::PopupMenu menu;
+        menu.addSectionHeader ("VST3-INSTRUMENTEN");
+        for (int i = 0; i < types.size(); ++i)
+            if (types[i].isInstrument)
+                menu.addItem (100 + i, types[i].name + "   (" + types[i].manufacturerName + ")");
+        if (types.isEmpty())
+            menu.addItem (1, "Nog geen plugins gevonden: eerst scannen", false);
+        menu.addSeparator();
+        menu.addItem (2, "VST3-plugins scannen (C:\\Program Files\\Common Files\\VST3)");
+        return menu;
+    }
+
+    void MainComponent::pluginChosen (int id, const juce::Array<juce::PluginDescription>& types)
+    {
+        if (id == 2)
+        {
+            scanPlugins();
+            return;
+        }
+        if (id < 100 || id - 100 >= types.size())
+            return;
+        const auto& description = types.getReference (id - 100);
+        status (TR ("Laden: ") + description.name + "...");
+        juce::String error;
+        if (engine.addPluginTrack (description, error) == nullptr)
+        {
+            status (TR ("Kon ") + description.name + " niet laden: " + error);
+            return;
+        }
+        engine.liveTrack.store (trackCount() - 1);
+        editorsRefreshed();
+        arrange.updateScroll();
+        resized();
+        repaint();
+        openZavoVST (trackCount() - 1);
+        status (description.name + " geladen. Notenclip: rechtsklik in het spoor, of REC + MIDI-keyboard");
+    }
+
+    void MainComponent::pluginMenu()
+    {
+        // The handler keeps the list the menu was built from: a scan ending meanwhile does not
+        // change what an id means.
+        juce::Component::SafePointer<MainComponent> safe (this);
+        const auto types = pluginMenuTypes();
+        buildPluginMenu (types).showMenuAsync (juce::PopupMenu::Options(), [safe, types] (int id) {
+            if (safe != nullptr)
+                safe->pluginChosen (id, types);
+        });
+    }
+}

@@ -1,0 +1,491 @@
+#include "ShellFixture.h"
+
+#include "app/HeaderReadouts.h"
+#include "app/ui/Look.h"
+#include "tests/support/Mouse.h"
+#include "tests/support/Snapshot.h"
+
+using ztest::ShellTest;
+namespace readouts = zdaw::readouts;
+
+namespace
+{
+    // The main component's own painting (no children) of a window of this size.
+    juce::Image ownPaint (zdaw::MainComponent& m, int w, int h)
+    {
+        m.setSize (w, h);
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (image);
+        m.paint (g);
+        return image;
+    }
+
+    // Pixels in r near a colour (each channel within 40).
+    int pixelsNear (const juce::Image& image, juce::Rectangle<int> r, juce::Colour c)
+    {
+        int n = 0;
+        r = r.getIntersection (image.getBounds());
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                if (std::abs (p.getRed() - c.getRed()) < 40 && std::abs (p.getGreen() - c.getGreen()) < 40
+                    && std::abs (p.getBlue() - c.getBlue()) < 40)
+                    ++n;
+            }
+        return n;
+    }
+
+    float brightness (const juce::Image& image, float x, float y)
+    {
+        const auto p = image.getPixelAt ((int) x, (int) y);
+        return (float) juce::jmax (p.getRed(), p.getGreen(), p.getBlue());
+    }
+
+    void useTheme (zdaw::MainComponent& m, int theme, int photoMode)
+    {
+        m.settings.theme = theme;
+        m.settings.photoMode = photoMode;
+        m.applyLook();
+    }
+}
+
+TEST (HeaderReadouts, PositionTimeTempoAndTheFourthReadout)
+{
+    struct Case
+    {
+        double beats, bpm;
+        const char* position;
+        const char* time;
+    };
+    const Case cases[] = {
+        { 0.0, 120.0, "001.1.01", "0:00.0" },
+        { 6.0, 120.0, "002.3.01", "0:03.0" },
+        { 4.5, 120.0, "002.1.03", "0:02.3" },
+        { 3.99, 150.0, "001.4.04", "0:01.6" },
+        { 400.0, 150.0, "101.1.01", "2:40.0" },
+        { 10.0, 10.0, "003.3.01", "0:30.0" },   // below 20 BPM the time counts 20
+        { 10.0, 0.0, "003.3.01", "0:30.0" },
+        { 59.96, 60.0, "015.4.04", "1:00.0" },  // tenths first: never 0:60.0
+        { 3599.96, 60.0, "900.4.04", "60:00.0" },
+        { 125.3, 60.0, "032.2.02", "2:05.3" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.beats);
+        EXPECT_EQ (readouts::position (c.beats), c.position);
+        EXPECT_EQ (readouts::time (c.beats, c.bpm), c.time);
+    }
+
+    EXPECT_EQ (readouts::tempo (150.0), "150");
+    EXPECT_EQ (readouts::tempo (128.25), "128.25");
+    EXPECT_EQ (readouts::tempo (128.5), "128.5");
+
+    struct Fourth
+    {
+        bool offline;
+        float progress;
+        bool loop;
+        const char* label;
+        const char* value;
+    };
+    const Fourth fourths[] = { { false, 0.0f, true, "LOOP", "17-32" }, { false, 0.5f, false, "LOOP", "UIT" },
+                               { true, 0.0f, true, "EXPORT", "0%" },   { true, 0.456f, true, "EXPORT", "46%" },
+                               { true, 1.0f, false, "EXPORT", "100%" } };
+    for (const auto& f : fourths)
+    {
+        const auto shown = readouts::fourth (f.offline, f.progress, f.loop, 16, 32);
+        EXPECT_EQ (shown.label, f.label);
+        EXPECT_EQ (shown.value, f.value);
+    }
+    zdaw::uiLang() = zdaw::langEnglish;
+    EXPECT_EQ (readouts::fourth (false, 0.0f, false, 16, 32).value, zdaw::TR ("UIT"));
+    EXPECT_NE (zdaw::TR ("UIT"), "UIT");
+    zdaw::uiLang() = zdaw::langDutch;
+}
+
+TEST (HeaderReadouts, LcdColumnsShareTheInnerWidth)
+{
+    const auto columns = readouts::lcdColumns ({ 500, 38, 372, 52 });
+    EXPECT_FLOAT_EQ (columns[0].label.getX(), 518.0f);
+    EXPECT_FLOAT_EQ (columns[0].label.getWidth(), 0.32f * 352.0f - 16.0f);
+    EXPECT_FLOAT_EQ (columns[3].value.getRight(), 500.0f + 10.0f + 352.0f - 8.0f);
+    EXPECT_FLOAT_EQ (columns[0].size, 22.0f);
+    EXPECT_FLOAT_EQ (columns[3].size, 17.0f);
+    EXPECT_FLOAT_EQ (columns[0].value.getY(), 38.0f + 6.0f + 14.0f);
+    EXPECT_FLOAT_EQ (columns[0].value.getBottom(), 38.0f + 52.0f - 6.0f);
+
+    // A narrow LCD: smaller values and paddings, never a negative box.
+    const auto narrow = readouts::lcdColumns ({ 0, 0, 150, 10 });
+    EXPECT_FLOAT_EQ (narrow[1].size, 0.5f * 22.0f);
+    for (const auto& c : narrow)
+        EXPECT_TRUE (c.label.getHeight() >= 0.0f && c.value.getHeight() >= 0.0f && c.value.getWidth() >= 0.0f);
+}
+
+// The master box's meters: 8 px each in a box with room, sharing the room in the header's own
+// 52 px box, and nothing below zero in a tiny one.
+TEST (HeaderReadouts, MasterBoxKeepsBothMeters)
+{
+    using Rect = juce::Rectangle<int>;
+    auto parts = readouts::masterBox ({ 100, 38, 200, 52 });
+    EXPECT_EQ (parts.label, Rect (110, 51, 180, 12));
+    EXPECT_EQ (parts.meters[0], Rect (110, 66, 180, 6));
+    EXPECT_EQ (parts.meters[1], Rect (110, 74, 180, 6));
+    EXPECT_LE (parts.meters[1].getBottom(), 38 + 52 - 9);
+
+    parts = readouts::masterBox ({ 0, 0, 110, 80 });
+    EXPECT_EQ (parts.meters[0], Rect (10, 28, 90, 8));
+    EXPECT_EQ (parts.meters[1], Rect (10, 40, 90, 8));
+
+    for (const auto& tiny : { Rect (0, 0, 5, 5), Rect (0, 0, 110, 30), Rect (0, 0, 110, 0) })
+    {
+        parts = readouts::masterBox (tiny);
+        for (const auto& r : parts.meters)
+            EXPECT_TRUE (r.getWidth() >= 0 && r.getHeight() >= 0) << tiny.toString();
+    }
+}
+
+TEST (HeaderReadouts, LcdDragTempo)
+{
+    EXPECT_DOUBLE_EQ (readouts::dragTempo (120.0, 100, 500), 40.0);
+    EXPECT_DOUBLE_EQ (readouts::dragTempo (128.3, 100, 99), 128.5);
+    EXPECT_DOUBLE_EQ (readouts::dragTempo (120.0, 100, 97), 120.75);
+    EXPECT_DOUBLE_EQ (readouts::dragTempo (290.0, 100, -1000), 300.0);
+    EXPECT_DOUBLE_EQ (readouts::dragTempo (128.3, 100, 100), 128.25);
+}
+
+// A vertical drag on the LCD writes the engine's tempo at once; one started elsewhere does not.
+TEST_F (ShellTest, DraggingTheLcdSetsTheEnginesTempo)
+{
+    auto& m = start();
+    const auto lcd = m.layout.lcdArea.getCentre().toFloat();
+    m.engine.bpm.store (120.0);
+    ztest::drag (m, lcd, lcd + juce::Point<float> (0.0f, 400.0f));
+    EXPECT_DOUBLE_EQ (m.engine.bpm.load(), 40.0);
+
+    m.engine.bpm.store (128.3);
+    ztest::drag (m, lcd, lcd - juce::Point<float> (0.0f, 1.0f), 1);
+    EXPECT_DOUBLE_EQ (m.engine.bpm.load(), 128.5);
+
+    // Half-way through a drag the engine already has the tempo of that point.
+    m.engine.bpm.store (150.0);
+    m.mouseDown (ztest::mouseEvent (m, lcd, lcd));
+    m.mouseDrag (ztest::mouseEvent (m, lcd - juce::Point<float> (0.0f, 8.0f), lcd, 1, true));
+    EXPECT_DOUBLE_EQ (m.engine.bpm.load(), 152.0);
+    m.mouseUp (ztest::mouseEvent (m, lcd, lcd, 1, true));
+
+    const auto info = m.layout.infoArea.getCentre().toFloat();
+    ztest::drag (m, info, info + juce::Point<float> (0.0f, 100.0f));
+    EXPECT_DOUBLE_EQ (m.engine.bpm.load(), 152.0);
+}
+
+// A click on each instrument card adds its kind of track, selected, with the card's name and
+// colour; the title strip counts as the first card.
+TEST_F (ShellTest, InstrumentCardsAddTheirTracks)
+{
+    auto& m = start();
+    std::vector<int> asked;
+    m.arrange.onPickSample = [&asked] (int t) { asked.push_back (t); };
+    m.arrange.pendingBar = 9;
+
+    struct Case
+    {
+        int card;
+        int kind;
+        const char* name;
+        int colour;
+        bool asksSample;
+    };
+    const Case cases[] = {
+        { 0, zdaw::Track::instrumentKind, "SYNTH 4", 3, false },
+        { 1, zdaw::Track::drumsKind, "DRUMS 5", 3, false },
+        { 2, zdaw::Track::audioKind, "SAMPLES", 2, true },
+        { 3, zdaw::Track::audioKind, "AUDIO 7", 5, true },
+        { 4, zdaw::Track::kickKind, "ZAVOKICK", 7, false },
+        { 6, zdaw::Track::videoKind, "VIDEO", 1, false },
+        { -1, zdaw::Track::instrumentKind, "SYNTH 10", 9, false },   // the title strip
+    };
+    const auto palette = m.layout.paletteArea;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int before = (int) m.engine.tracks.size();
+        asked.clear();
+        int slot = 0;
+        const auto at = c.card < 0 ? juce::Point<int> (palette.getCentreX(), palette.getY() + 4)
+                                   : zdaw::cards::card (palette, c.card, slot).getCentre();
+        ztest::click (m, at.toFloat());
+        ASSERT_EQ ((int) m.engine.tracks.size(), before + 1);
+        const auto& t = *m.engine.tracks.back();
+        EXPECT_EQ (t.kind, c.kind);
+        EXPECT_EQ (t.name, c.name);
+        EXPECT_EQ (t.colour, c.colour);
+        EXPECT_EQ (m.engine.liveTrack.load(), before);
+        if (c.asksSample)
+        {
+            EXPECT_EQ (asked, std::vector<int> { before });
+            EXPECT_EQ (m.arrange.pendingBar, 0);   // the clip goes to the play position's bar
+        }
+        else
+        {
+            EXPECT_TRUE (asked.empty());
+        }
+    }
+
+    // Below the last card, and on another browser tab, a click adds nothing.
+    const int n = (int) m.engine.tracks.size();
+    ztest::click (m, { (float) palette.getCentreX(), (float) palette.getBottom() - 1.0f });
+    m.setBrowserTab (1);
+    ztest::click (m, palette.getCentre().toFloat());
+    EXPECT_EQ ((int) m.engine.tracks.size(), n);
+}
+
+TEST_F (ShellTest, TheKickCardAddsAKickOnEveryBeatOfTheSong)
+{
+    auto& m = start();
+    const int last = (int) m.engine.lastBar();
+    ASSERT_GE (last, 5);
+    m.cardClicked (4);
+    const auto& t = *m.engine.tracks.back();
+    ASSERT_EQ (t.clips.size(), 1u);
+    const auto& clip = t.clips[0];
+    EXPECT_EQ (clip.start, 0);
+    EXPECT_EQ (clip.len, last);
+    EXPECT_TRUE (clip.noteClip);
+    ASSERT_EQ ((int) clip.notes.size(), 4 * last);
+    EXPECT_DOUBLE_EQ (clip.notes[5].start, 5.0);
+    EXPECT_DOUBLE_EQ (clip.notes[5].len, 0.25);
+    EXPECT_EQ (clip.notes[5].pitch, 36);
+    EXPECT_EQ (clip.notes[5].vel, 120);
+    EXPECT_TRUE (m.kickW.isVisible());
+    EXPECT_EQ (m.shownStatus(), "ZavoKick toegevoegd: kick op elke tel. Draai aan de knoppen onderin, kies een preset");
+
+    // In an empty project the clip is four bars long.
+    m.engine.clear();
+    m.cardClicked (4);
+    EXPECT_EQ (m.engine.tracks.back()->clips[0].len, 4);
+}
+
+// The VST3 card's menu: the known instruments sorted by name, ids by position (effects skip
+// theirs), the scan item; a choice the list does not hold adds nothing.
+TEST_F (ShellTest, TheVstCardsMenuListsTheKnownInstruments)
+{
+    auto& m = start();
+    auto describe = [] (const char* name, bool instrument) {
+        juce::PluginDescription d;
+        d.name = name;
+        d.manufacturerName = "Maker";
+        d.pluginFormatName = "VST3";
+        d.fileOrIdentifier = juce::String ("/nowhere/") + name + ".vst3";
+        d.uniqueId = d.deprecatedUid = juce::String (name).hashCode();
+        d.isInstrument = instrument;
+        return d;
+    };
+
+    auto items = [] (const juce::PopupMenu& menu) {
+        juce::StringArray out;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            out.add (item.isSectionHeader ? "[" + item.text + "]"
+                     : item.isSeparator   ? juce::String ("--")
+                                          : juce::String (item.itemID) + (item.isEnabled ? " " : " (off) ") + item.text);
+        }
+        return out.joinIntoString ("|");
+    };
+
+    EXPECT_EQ (items (zdaw::MainComponent::buildPluginMenu (m.pluginMenuTypes())),
+               "[VST3-INSTRUMENTEN]|1 (off) Nog geen plugins gevonden: eerst scannen|--|"
+               "2 VST3-plugins scannen (C:\\Program Files\\Common Files\\VST3)");
+
+    m.engine.knownPlugins.addType (describe ("zeta", true));
+    m.engine.knownPlugins.addType (describe ("Beta Verb", false));
+    m.engine.knownPlugins.addType (describe ("Alpha", true));
+    const auto types = m.pluginMenuTypes();
+    EXPECT_EQ (items (zdaw::MainComponent::buildPluginMenu (types)),
+               "[VST3-INSTRUMENTEN]|100 Alpha   (Maker)|102 zeta   (Maker)|--|"
+               "2 VST3-plugins scannen (C:\\Program Files\\Common Files\\VST3)");
+
+    const auto before = m.engine.tracks.size();
+    for (const int id : { 0, 1, 3, 99, 103, 999 })
+        m.pluginChosen (id, types);
+    EXPECT_EQ (m.engine.tracks.size(), before);
+    EXPECT_TRUE (m.shownStatus().isEmpty());
+
+    // A plug-in that cannot be loaded: the reason, and no track.
+    m.pluginChosen (100, types);
+    EXPECT_EQ (m.engine.tracks.size(), before);
+    EXPECT_TRUE (m.shownStatus().startsWith ("Kon Alpha niet laden: ")) << m.shownStatus();
+}
+
+TEST_F (ShellTest, TheProjectLineSummarisesOrShowsTheStatus)
+{
+    auto& m = start();
+    EXPECT_EQ (m.projectSummary(), "3 sporen  -  niet opgeslagen");
+    const auto file = home().getChildFile ("Acid Night.zavodaw");
+    ASSERT_TRUE (m.engine.save (file));
+    m.engine.projectFile = file;
+    EXPECT_EQ (m.projectSummary(), "3 sporen  -  Acid Night.zavodaw");
+    file.deleteFile();
+    zdaw::uiLang() = zdaw::langEnglish;
+    EXPECT_EQ (m.projectSummary(), "3 " + zdaw::TR (" sporen").trimStart() + zdaw::TR ("  -  niet opgeslagen"));
+    EXPECT_NE (zdaw::TR ("  -  niet opgeslagen"), "  -  niet opgeslagen");
+}
+
+// The status text replaces the summary under the project name, in the accent colour, for 4000
+// ms; then the summary comes back.
+TEST_F (ShellTest, AStatusTextShowsUnderTheProjectNameForFourSeconds)
+{
+    auto& m = start();
+    useTheme (m, 0, 0);
+    const auto lime = zdaw::look().pal.lime;
+    auto line = [&m] {
+        const auto info = m.layout.infoArea;
+        return info.withTrimmedTop ((int) ((float) info.getHeight() * 0.58f));
+    };
+
+    auto image = ownPaint (m, 1600, 1000);
+    ASSERT_FALSE (line().isEmpty());
+    EXPECT_EQ (pixelsNear (image, line(), lime), 0);
+
+    m.status ("REC uit");
+    image = ownPaint (m, 1600, 1000);
+    EXPECT_GT (pixelsNear (image, line(), lime), 10);
+
+    clockMs += 3999.0;
+    EXPECT_GT (pixelsNear (ownPaint (m, 1600, 1000), line(), lime), 10);
+    clockMs += 2.0;
+    EXPECT_EQ (pixelsNear (ownPaint (m, 1600, 1000), line(), lime), 0);
+}
+
+// The two master meters follow the engine's left and right peak levels.
+TEST_F (ShellTest, TheMasterMetersFollowThePeakLevels)
+{
+    auto& m = start();
+    useTheme (m, 0, 0);
+    m.setSize (1920, 1000);
+    const auto box = m.layout.meterArea;
+    ASSERT_EQ (box.getWidth(), 200);
+    const auto parts = readouts::masterBox (box);
+    const float along = (180.0f - 50.0f) / 26.0f;
+    auto segment = [&] (int meter, int i) {
+        const auto r = parts.meters[(size_t) meter].toFloat();
+        return juce::Point<float> (r.getX() + (float) i * (along + 2.0f) + along / 2.0f, r.getCentreY());
+    };
+
+    m.engine.masterPeakL.store (1.0f);
+    m.engine.masterPeakR.store (0.3f);
+    auto image = ownPaint (m, 1920, 1000);
+    for (const int i : { 0, 5, 20, 25 })
+        EXPECT_GT (brightness (image, segment (0, i).x, segment (0, i).y), 180.0f) << i;
+    for (const int i : { 0, 5 })
+        EXPECT_GT (brightness (image, segment (1, i).x, segment (1, i).y), 180.0f) << i;
+    for (const int i : { 10, 25 })
+        EXPECT_LT (brightness (image, segment (1, i).x, segment (1, i).y), 90.0f) << i;
+
+    // A level beyond full scale counts as full; silence lights nothing.
+    m.engine.masterPeakR.store (7.0f);
+    m.engine.masterPeakL.store (0.0f);
+    image = ownPaint (m, 1920, 1000);
+    EXPECT_GT (brightness (image, segment (1, 25).x, segment (1, 25).y), 180.0f);
+    for (const int i : { 0, 25 })
+        EXPECT_LT (brightness (image, segment (0, i).x, segment (0, i).y), 90.0f) << i;
+}
+
+// The brand text stands only in the full header, the live status box only where it fits.
+TEST_F (ShellTest, BrandTextAndLiveBoxNeedTheirRoom)
+{
+    auto& m = start();
+    useTheme (m, 0, 0);
+    const auto lime = zdaw::look().pal.lime;
+    const juce::Rectangle<int> studio (78, 24 + 33, 80, 24);
+    EXPECT_GT (pixelsNear (ownPaint (m, 1344, 800), studio, lime), 40);
+    EXPECT_EQ (pixelsNear (ownPaint (m, 1343, 800), studio, lime), 0);
+
+    auto image = ownPaint (m, 1920, 1000);
+    ASSERT_TRUE (m.layout.liveBoxShown());
+    const auto box = m.layout.liveBox();
+    EXPECT_GT (pixelsNear (image, box.withTrimmedLeft (52), zdaw::look().pal.text), 20);
+    image = ownPaint (m, 1600, 1000);
+    EXPECT_EQ (pixelsNear (image, box.withTrimmedLeft (52).getIntersection (m.layout.rowArea), zdaw::look().pal.text), 0);
+}
+
+// resized() hands out the layout's rectangles: the pads, the hidden SAVE and DJ, the browser's
+// parts by tab and the row fonts scaled with the row.
+TEST_F (ShellTest, TheChildrenTakeTheLayoutsRectangles)
+{
+    auto& m = start();
+    m.setSize (1600, 1000);
+    EXPECT_EQ (m.playButton.getBounds(), m.layout.transport[zdaw::MainLayout::transportPlay]);
+    EXPECT_EQ (m.recordButton.getBounds(), m.layout.transport[zdaw::MainLayout::transportRecord]);
+    EXPECT_EQ (m.helpButton.getBounds(), m.layout.rowButtons[zdaw::MainLayout::rowHelp]);
+    EXPECT_EQ (m.exportButton.getBounds(), m.layout.exportButton);
+    EXPECT_TRUE (m.saveButton.getBounds().isEmpty());
+    EXPECT_TRUE (m.djButton.getBounds().isEmpty());
+    EXPECT_EQ (m.arrange.getBounds(), m.layout.page);
+    EXPECT_TRUE (m.presetList.isVisible());
+    EXPECT_FALSE (m.fileTree.isVisible());
+    EXPECT_FLOAT_EQ (m.arrangeButton.fontSize, 10.5f);
+
+    m.setBrowserTab (1);
+    EXPECT_TRUE (m.fileTree.isVisible() && m.rootBox.isVisible());
+    EXPECT_FALSE (m.presetList.isVisible() || m.plugList.isVisible());
+    m.settings.browserOpen = false;
+    m.resized();
+    EXPECT_FALSE (m.fileTree.isVisible() || m.tabInstr.isVisible());
+    EXPECT_TRUE (m.browserSplit.isVisible());
+
+    m.setSize (960, 600);
+    EXPECT_FLOAT_EQ (m.arrangeButton.fontSize, 10.5f * 0.78f);
+    EXPECT_EQ (m.arrangeButton.getWidth(), 68);
+
+    m.setView (2);
+    EXPECT_FALSE (m.browserSplit.isVisible() || m.dockSplit.isVisible() || m.patternW.isVisible());
+    ASSERT_NE (m.liveModule, nullptr);
+    EXPECT_EQ (m.liveModule->getBounds(), juce::Rectangle<int> (0, 148, 960, 452));
+}
+
+// The window for people to look at: in each theme at 1600 x 1000 and 1280 x 800, and at the
+// smallest window, with a small project playing, moving meters and a status text.
+TEST_F (ShellTest, HeaderWindowSnapshot)
+{
+    auto& m = start();
+    m.cardClicked (4);
+    m.engine.position.store (70.5);
+    m.engine.loop.store (true);
+    m.engine.playing.store (true);
+    m.engine.cpuLoad.store (0.23f);
+    m.engine.masterPeakL.store (0.82f);
+    m.engine.masterPeakR.store (0.64f);
+    for (auto& t : m.engine.tracks)
+        t->vol.store (0.5f + 0.1f * (float) t->colour / 2.0f);
+    m.selectTrack (1);
+
+    struct Size
+    {
+        int w, h;
+    };
+    for (int theme = 0; theme < 4; ++theme)
+    {
+        useTheme (m, theme, theme == 2 ? 1 : 0);
+        for (const auto size : { Size { 1600, 1000 }, Size { 1280, 800 } })
+        {
+            const auto name = juce::String ("Window-") + juce::String (size.w) + "x" + juce::String (size.h) + "-"
+                              + zdaw::themeNames()[(size_t) theme];
+            const auto image = ztest::saveSnapshot (m, name, size.w, size.h);
+            ASSERT_EQ (image.getWidth(), size.w);
+        }
+    }
+
+    useTheme (m, 3, 0);
+    m.status ("Opgeslagen: Acid Night.zavodaw");
+    m.engine.offline.store (true);
+    m.engine.offlineProgress.store (0.4f);
+    ztest::saveSnapshot (m, "Window-960x600-minimum", 960, 600);
+    m.engine.offline.store (false);
+
+    // The instruments tab at the browser's default width, with its description lines.
+    m.settings.dockOpen = false;
+    const auto image = ztest::saveSnapshot (m, "Window-1600x1000-no-dock", 1600, 1000);
+    EXPECT_GT (zdaw::cards::slotHeight (m.layout.paletteArea.getHeight()), 33);
+}
