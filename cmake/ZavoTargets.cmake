@@ -28,11 +28,11 @@ set (ZAVO_PCH_HEADER "${CMAKE_CURRENT_LIST_DIR}/ZavoPch.h")
 # reuses this one rather than building its own.
 add_library (zavo_pch STATIC "${CMAKE_CURRENT_LIST_DIR}/ZavoPch.cpp")
 target_link_libraries (zavo_pch PUBLIC zavo_juce)
-target_compile_options (zavo_pch PRIVATE ${ZAVO_WARNINGS})
+target_compile_options (zavo_pch PRIVATE ${ZAVO_WARNINGS} ${ZAVO_CHECK_FLAGS})
 target_precompile_headers (zavo_pch PRIVATE "${ZAVO_PCH_HEADER}")
 
 function (zavo_setup_target target)
-    target_compile_options (${target} PRIVATE ${ZAVO_WARNINGS})
+    target_compile_options (${target} PRIVATE ${ZAVO_WARNINGS} ${ZAVO_CHECK_FLAGS})
     target_include_directories (${target} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_precompile_headers (${target} REUSE_FROM zavo_pch)
 endfunction()

@@ -48,7 +48,7 @@ namespace zavo
         if (row < 0 || row >= numRows || step < 0 || step >= numSteps)
             return false;
 
-        return (rows[static_cast<size_t> (row)] >> step) & 1u;
+        return ((static_cast<unsigned int> (rows[static_cast<size_t> (row)]) >> step) & 1u) != 0;
     }
 
     void DrumPattern::set (int row, int step, bool on) noexcept

@@ -354,7 +354,10 @@ TEST_F (InstrumentTextMalformedInput, BrokenGiftTrailersAndPayloadsGiveNoGift)
         for (int k = 0; k < count; ++k)
             data[body.getSize() + (size_t) random.nextInt (tail)] = (uint8_t) random.nextInt (256);
         if (i % 5 == 0)
+        {
             b.setSize (b.getSize() - (size_t) random.nextInt (tail));
+            data = static_cast<uint8_t*> (b.getData());   // the block may have moved
+        }
         if (i % 7 == 0)
         {
             // A trailer that claims a huge or negative payload.

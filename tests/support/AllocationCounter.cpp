@@ -24,6 +24,33 @@ namespace ztest
     }
 }
 
+#if defined (__SANITIZE_ADDRESS__)
+ #define ZAVO_ADDRESS_SANITIZER 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+  #define ZAVO_ADDRESS_SANITIZER 1
+ #endif
+#endif
+
+#if defined (ZAVO_ADDRESS_SANITIZER)
+// Under AddressSanitizer the sanitizer owns the allocator; its hook sees every allocation, by
+// new or by the C allocator, once.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                         void (*) (const volatile void*));
+
+namespace
+{
+    void onAllocation (const volatile void*, std::size_t)
+    {
+        if (ztest::activeCount != nullptr)
+            ++*ztest::activeCount;
+    }
+
+    void onRelease (const volatile void*) {}
+
+    [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease);
+}
+#else
 // The C allocator is interposed as well, since the framework's heap blocks (arrays, audio
 // buffers, memory blocks) call it directly; glibc's own entry points do the work.
 extern "C"
@@ -73,3 +100,4 @@ void operator delete (void* p, std::size_t) noexcept
 {
     std::free (p);
 }
+#endif

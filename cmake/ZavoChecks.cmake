@@ -1,0 +1,28 @@
+# Checked builds, each in a build folder of its own:
+# - ZAVO_SANITIZE: everything with AddressSanitizer, our own code with UndefinedBehaviorSanitizer
+#   too (scripts/test --sanitize);
+# - ZAVO_FUZZ: the same with clang's libFuzzer instrumentation, and the fuzz targets of
+#   tests/fuzz (scripts/fuzz).
+# The framework's sources get AddressSanitizer only: its own undefined behaviour is not ours to
+# mend, and every check of our code stays fatal.
+option (ZAVO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option (ZAVO_FUZZ "Build the libFuzzer targets in tests/fuzz (clang only)" OFF)
+
+set (ZAVO_CHECK_FLAGS)
+if (ZAVO_FUZZ OR ZAVO_SANITIZE)
+    set (instrument -fsanitize=address)
+    if (ZAVO_FUZZ)
+        if (NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+            message (FATAL_ERROR "ZAVO_FUZZ needs clang: -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+        endif()
+        set (instrument -fsanitize=fuzzer-no-link,address)
+    endif()
+    # -O1 keeps the checked builds quick to compile and their reports readable.
+    add_compile_options (${instrument} -O1 -fno-omit-frame-pointer -g1)
+    add_link_options (-fsanitize=address,undefined)
+    set (ZAVO_CHECK_FLAGS -fsanitize=undefined -fno-sanitize-recover=undefined)
+endif()
+if (CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # The warning set names a few options only gcc knows.
+    list (APPEND ZAVO_CHECK_FLAGS -Wno-unknown-warning-option)
+endif()
