@@ -1,0 +1,18 @@
+#include "platform/AudioFiles.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+ZAVO_FUZZ_INIT
+
+// The guarded audio opener; the first byte picks the file's name, and so its reader.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    static const char* names[] = { "in.wav", "in.aiff", "in.flac", "in.ogg" };
+    const auto file = zfuzz::asFile (names[data[0] % 4], data + 1, size - 1);
+    zplat::AudioLimits limits;
+    limits.maxSeconds = 20.0;
+    zplat::DecodedAudio decoded;
+    zplat::decodeAudioFile (file, limits, decoded);
+    return 0;
+}

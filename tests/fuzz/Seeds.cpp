@@ -1,0 +1,116 @@
+#include "instrument/PluginProcessor.h"
+#include "mixing/core/MasterSettings.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/HostileAudio.h"
+#include "tests/support/Mutations.h"
+#include "tests/support/SmallAudio.h"
+
+#include <iostream>
+
+// Writes the seed corpus of every fuzz target: valid samples of what each reader reads, made
+// by the program itself, and the hostile inputs the tests hold. zavo_fuzz_seeds <folder>
+// writes <folder>/<target>/seed-N.
+namespace
+{
+    struct Corpus
+    {
+        juce::File root;
+
+        void add (const juce::String& target, const juce::MemoryBlock& bytes)
+        {
+            auto folder = root.getChildFile (target);
+            folder.createDirectory();
+            const int n = folder.getNumberOfChildFiles (juce::File::findFiles);
+            folder.getChildFile ("seed-" + juce::String (n)).replaceWithData (bytes.getData(), bytes.getSize());
+        }
+
+        void add (const juce::String& target, const juce::String& text)
+        {
+            add (target, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+        }
+    };
+
+    juce::MemoryBlock withPrefix (uint8_t first, const juce::MemoryBlock& bytes)
+    {
+        juce::MemoryBlock out (&first, 1);
+        out.append (bytes.getData(), bytes.getSize());
+        return out;
+    }
+
+    juce::MemoryBlock giftZip (const juce::String& state, const juce::MemoryBlock& image)
+    {
+        juce::ZipFile::Builder builder;
+        const juce::String gift ("<ZavoVSTGift to=\"Anna\" from=\"Jan\" message=\"Veel plezier\"><ZavoVSTSettings theme=\"2\"/></ZavoVSTGift>");
+        builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (gift.toRawUTF8(), gift.getNumBytesAsUTF8()), true), 9,
+                          "gift.xml", juce::Time());
+        builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (state.toRawUTF8(), state.getNumBytesAsUTF8()), true), 9,
+                          "state.xml", juce::Time());
+        builder.addEntry (new juce::MemoryInputStream (image, true), 0, "background.jpg", juce::Time());
+        juce::MemoryOutputStream zip;
+        builder.writeToStream (zip, nullptr);
+        return zip.getMemoryBlock();
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: zavo_fuzz_seeds <corpus folder>\n";
+        return 2;
+    }
+    zfuzz::start();
+    Corpus corpus { juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]) };
+    corpus.root.createDirectory();
+
+    ZavoVSTProcessor processor;
+    const auto state = processor.createStateXml()->toString();
+    juce::MemoryBlock binaryState;
+    processor.getStateInformation (binaryState);
+
+    // XML: the program's own documents, and the junk the robustness tests feed every reader.
+    for (const auto& target : { "fuzz_xml_text", "fuzz_preset" })
+        corpus.add (target, state);
+    corpus.add ("fuzz_instrument_state", binaryState);
+    corpus.add ("fuzz_instrument_state", state);
+    corpus.add ("fuzz_master_settings", zdaw::MasterSettings().toXml()->toString());
+    corpus.add ("fuzz_midilearn", juce::String ("<ZavoVSTMidiLearn><map cc=\"7\" param=\"f_cutoff\"/></ZavoVSTMidiLearn>"));
+    corpus.add ("fuzz_controller_map",
+                juce::String ("<ZavoStudioMidiMap name=\"Fuzz\"><B t=\"1\" c=\"1\" n=\"60\" a=\"3\"/></ZavoStudioMidiMap>"));
+    corpus.add ("fuzz_plugin_list",
+                juce::String ("<KNOWNPLUGINS><PLUGIN name=\"Echo\" format=\"VST3\" category=\"Fx\" manufacturer=\"Z\" version=\"1\" "
+                              "file=\"/x/Echo.vst3\" uniqueId=\"1\" isInstrument=\"0\" fileTime=\"0\" infoUpdateTime=\"0\" "
+                              "numInputs=\"2\" numOutputs=\"2\" isShell=\"0\" hasARAExtension=\"0\" uid=\"2\"/></KNOWNPLUGINS>"));
+    for (const auto& junk : ztest::Mutations::junkTexts())
+        if (junk.length() < 4096)
+            for (const auto& target : { "fuzz_xml_text", "fuzz_json_text", "fuzz_master_settings", "fuzz_cue" })
+                corpus.add (target, junk);
+
+    // JSON: a deck's cue file.
+    const juce::String cue ("{\"bpm\": 128.0, \"firstBeat\": 0.25, \"cues\": [{\"sec\": 1.5, \"name\": \"Drop\"}, {\"sec\": 30}]}");
+    corpus.add ("fuzz_json_text", cue);
+    corpus.add ("fuzz_cue", cue);
+
+    // Audio: small files of every format, and the hostile headers of the tests.
+    corpus.add ("fuzz_audio", withPrefix (0, ztest::smallAudioFile ("wav", 300)));
+    corpus.add ("fuzz_audio", withPrefix (1, ztest::smallAudioFile ("aiff", 300)));
+    corpus.add ("fuzz_audio", withPrefix (2, ztest::smallAudioFile ("flac", 300)));
+    corpus.add ("fuzz_audio", withPrefix (3, ztest::hostileAudio::oggClaimingTooMuch (300)));
+    corpus.add ("fuzz_audio", withPrefix (2, ztest::hostileAudio::flacHeaderOnly()));
+    for (const auto& c : ztest::hostileAudio::refused())
+        corpus.add ("fuzz_audio", withPrefix (juce::String (c.name).endsWith ("aiff") ? 1 : 0, c.bytes));
+
+    // Images and gifts.
+    juce::Image image (juce::Image::ARGB, 16, 8, true);
+    image.clear ({ 0, 0, 8, 8 }, juce::Colours::orange);
+    juce::MemoryOutputStream png, jpeg;
+    juce::PNGImageFormat().writeImageToStream (image, png);
+    juce::JPEGImageFormat().writeImageToStream (image, jpeg);
+    corpus.add ("fuzz_image", png.getMemoryBlock());
+    corpus.add ("fuzz_image", jpeg.getMemoryBlock());
+    corpus.add ("fuzz_gift", giftZip (state, jpeg.getMemoryBlock()));
+    corpus.add ("fuzz_gift", giftZip ("<ZavoVST/>", png.getMemoryBlock()));
+
+    zfuzz::home().deleteRecursively();
+    return 0;
+}
