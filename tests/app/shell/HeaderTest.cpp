@@ -477,7 +477,11 @@ TEST_F (ShellTest, HeaderWindowSnapshot)
         }
     }
 
+    // A wide window: the large master box and the live module's status box.
     useTheme (m, 3, 0);
+    ztest::saveSnapshot (m, "Window-1920x1080", 1920, 1080);
+    EXPECT_TRUE (m.layout.liveBoxShown());
+
     m.status ("Opgeslagen: Acid Night.zavodaw");
     m.engine.offline.store (true);
     m.engine.offlineProgress.store (0.4f);
@@ -486,6 +490,33 @@ TEST_F (ShellTest, HeaderWindowSnapshot)
 
     // The instruments tab at the browser's default width, with its description lines.
     m.settings.dockOpen = false;
-    const auto image = ztest::saveSnapshot (m, "Window-1600x1000-no-dock", 1600, 1000);
+    ztest::saveSnapshot (m, "Window-1600x1000-no-dock", 1600, 1000);
     EXPECT_GT (zdaw::cards::slotHeight (m.layout.paletteArea.getHeight()), 33);
+
+    // Translated labels and cards (German runs longest), and the files tab's hint.
+    m.settings.dockOpen = true;
+    m.resized();
+    zdaw::uiLang() = zdaw::langGerman;
+    ztest::saveSnapshot (m, "Window-1600x1000-Deutsch", 1600, 1000);
+    m.setBrowserTab (1);
+    ztest::saveSnapshot (m, "Window-1280x800-Deutsch-files", 1280, 800);
+}
+
+// In a low window the browser's preset caption would fall under the dock: nothing of the
+// browser is painted outside its own strip.
+TEST_F (ShellTest, TheBrowserPaintsOnlyInsideItsStrip)
+{
+    auto& m = start();
+    useTheme (m, 0, 1);   // with a photo the dock's panel lets what lies under it show
+    const auto withCaption = ownPaint (m, 960, 600);
+    ASSERT_GT (m.layout.presetList.getY() - 20, m.layout.browserArea.getBottom());
+    m.setBrowserTab (2);
+    const auto without = ownPaint (m, 960, 600);
+    const auto dock = m.layout.dockArea.withWidth (m.layout.browserArea.getWidth()).withTop (m.layout.browserArea.getBottom());
+    ASSERT_FALSE (dock.isEmpty());
+    int differing = 0;
+    for (int y = dock.getY(); y < dock.getBottom(); ++y)
+        for (int x = dock.getX(); x < dock.getRight(); ++x)
+            differing += withCaption.getPixelAt (x, y) != without.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
 }
