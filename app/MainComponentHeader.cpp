@@ -386,7 +386,10 @@ namespace zdaw
                     arrange.onPickSample (added);
                 return;
             }
-            case 4: addKickTrack(); return;
+            case 4:
+                addKickTrack();
+                scheduleSnapshot();
+                return;
             case 5: pluginMenu(); return;
             case 6:
             {

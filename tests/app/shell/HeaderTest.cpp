@@ -211,6 +211,7 @@ TEST_F (ShellTest, InstrumentCardsAddTheirTracks)
         SCOPED_TRACE (c.name);
         const int before = (int) m.engine.tracks.size();
         asked.clear();
+        m.snapshotDue = 0.0;
         int slot = 0;
         const auto at = c.card < 0 ? juce::Point<int> (palette.getCentreX(), palette.getY() + 4)
                                    : zdaw::cards::card (palette, c.card, slot).getCentre();
@@ -221,6 +222,7 @@ TEST_F (ShellTest, InstrumentCardsAddTheirTracks)
         EXPECT_EQ (t.name, c.name);
         EXPECT_EQ (t.colour, c.colour);
         EXPECT_EQ (m.engine.liveTrack.load(), before);
+        EXPECT_DOUBLE_EQ (m.snapshotDue, clockMs + 600.0);   // an edit: the undo step follows
         if (c.asksSample)
         {
             EXPECT_EQ (asked, std::vector<int> { before });
