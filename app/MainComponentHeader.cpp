@@ -381,7 +381,7 @@ namespace zdaw
                 scheduleSnapshot();
                 // As a double-click on the new track's empty lane with no bar: the clip goes
                 // to the play position's bar, and an audio lane asks for its sample.
-                arrange.pendingBar = 0;
+                arrange.pendingBar = (int) std::floor (juce::jmax (0.0, engine.position.load()) / 4.0);
                 if (arrange.onPickSample)
                     arrange.onPickSample (added);
                 return;

@@ -187,6 +187,7 @@ TEST_F (ShellTest, InstrumentCardsAddTheirTracks)
     std::vector<int> asked;
     m.arrange.onPickSample = [&asked] (int t) { asked.push_back (t); };
     m.arrange.pendingBar = 9;
+    m.engine.position.store (70.5);   // bar 18, 0-based 17
 
     struct Case
     {
@@ -226,7 +227,7 @@ TEST_F (ShellTest, InstrumentCardsAddTheirTracks)
         if (c.asksSample)
         {
             EXPECT_EQ (asked, std::vector<int> { before });
-            EXPECT_EQ (m.arrange.pendingBar, 0);   // the clip goes to the play position's bar
+            EXPECT_EQ (m.arrange.pendingBar, 17);   // the clip goes to the play position's bar
         }
         else
         {
