@@ -4,6 +4,7 @@
 #include "app/standins/Sorvantix.h"
 #include "app/ui/Look.h"
 #include "instrument/PluginEditor.h"
+#include "platform/Images.h"
 #include "resources/BinaryData.h"
 
 namespace zdaw
@@ -177,7 +178,7 @@ namespace zdaw
         {
             case 3:
                 if (settings.photoPath.isNotEmpty() && juce::File::isAbsolutePath (settings.photoPath))
-                    background = juce::ImageFileFormat::loadFrom (juce::File (settings.photoPath));
+                    background = zplat::decodeImageFile (juce::File (settings.photoPath));   // guarded: sizes checked first
                 break;
             case 2: background = juce::ImageCache::getFromMemory (BinaryData::default_bg_jpg, BinaryData::default_bg_jpgSize); break;
             case 1: background = juce::ImageCache::getFromMemory (BinaryData::bg_geometric_jpg, BinaryData::bg_geometric_jpgSize); break;

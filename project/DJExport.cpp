@@ -309,15 +309,11 @@ namespace zdaw
             t.sizeBytes = wav.getSize();
             t.seconds = 0.0;
             t.sampleRate = 48000.0;
-            juce::WavAudioFormat format;
-            if (auto stream = wav.createInputStream())
+            // Through the guarded reader: a sane header, and the length the file really holds.
+            if (const auto reader = zplat::openPcmReader (wav, {}))
             {
-                std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
-                if (reader != nullptr && reader->sampleRate > 0.0)
-                {
-                    t.sampleRate = reader->sampleRate;
-                    t.seconds = (double) zplat::framesInFile (*reader, wav) / reader->sampleRate;
-                }
+                t.sampleRate = reader->sampleRate;
+                t.seconds = (double) reader->lengthInSamples / reader->sampleRate;
             }
         }
     }
