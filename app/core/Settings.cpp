@@ -83,6 +83,7 @@ namespace zdaw
         pluginFolders = other.pluginFolders;
         recent = other.recent;
         aiKey = other.aiKey;
+        planEndpoint = other.planEndpoint;
         browserW = other.browserW;
         dockH = other.dockH;
         midiOut = other.midiOut;
@@ -175,6 +176,7 @@ namespace zdaw
         browserW = root.getIntAttribute ("browserW", browserW);
         dockH = root.getIntAttribute ("dockH", dockH);
         midiOut = root.getStringAttribute ("midiOut");
+        planEndpoint = root.getStringAttribute ("planEndpoint");
         clockOut = root.getBoolAttribute ("clockOut", false);
         clockIn = root.getBoolAttribute ("clockIn", false);
         lang = juce::jlimit (0, 5, root.getIntAttribute ("lang", lang));
@@ -261,6 +263,7 @@ namespace zdaw
         root.setAttribute ("idleSilent", idleSilent ? 1 : 0);
         root.setAttribute ("lang", lang);
         root.setAttribute ("midiOut", midiOut);
+        root.setAttribute ("planEndpoint", planEndpoint);
         root.setAttribute ("clockOut", clockOut ? 1 : 0);
         root.setAttribute ("clockIn", clockIn ? 1 : 0);
         root.setAttribute ("plugKnobs", plugs.joinIntoString (","));

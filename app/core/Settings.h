@@ -32,6 +32,7 @@ namespace zdaw
         juce::StringArray pluginFolders;
         juce::StringArray recent;       // newest first, at most maxRecent
         juce::String aiKey;
+        juce::String planEndpoint;      // the song assistant's plan service (scheme and host); none built in
         int browserW = 220;
         int dockH = 340;
         juce::String midiOut;

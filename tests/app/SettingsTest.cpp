@@ -125,6 +125,7 @@ TEST_F (SettingsTest, RoundTripInTheFileOrderWithoutTheKey)
     s.browserW = 300;
     s.dockH = 500;
     s.midiOut = "midi-out-id";
+    s.planEndpoint = "https://plan.example";
     s.clockOut = true;
     s.clockIn = true;
     s.lang = 4;
@@ -139,7 +140,7 @@ TEST_F (SettingsTest, RoundTripInTheFileOrderWithoutTheKey)
 
     EXPECT_EQ (rootAttributes(), juce::StringArray ({ "theme", "zavoGreen", "photoMode", "photoPath", "panelAlpha", "photoDim",
                                                        "glow", "autosave", "lastProject", "knobs", "idleSilent", "lang", "midiOut",
-                                                       "clockOut", "clockIn", "plugKnobs", "browserW", "dockH", "browserOpen",
+                                                       "planEndpoint", "clockOut", "clockIn", "plugKnobs", "browserW", "dockH", "browserOpen",
                                                        "dockOpen" }));
     EXPECT_EQ (rootChildren(), juce::StringArray ({ "DEVICESETUP", "SampleFolder", "SampleFolder", "PluginFolder", "Recent", "Recent" }));
     const auto text = zdaw::Settings::file().loadFileAsString();
@@ -170,6 +171,8 @@ TEST_F (SettingsTest, RoundTripInTheFileOrderWithoutTheKey)
     EXPECT_EQ (loaded.browserW, 300);
     EXPECT_EQ (loaded.dockH, 500);
     EXPECT_EQ (loaded.midiOut, "midi-out-id");
+    EXPECT_EQ (loaded.planEndpoint, "https://plan.example");
+    EXPECT_EQ (zdaw::Settings().planEndpoint, "");   // no service address is built in
     EXPECT_TRUE (loaded.clockOut && loaded.clockIn);
     EXPECT_EQ (loaded.lang, 4);
     EXPECT_FALSE (loaded.idleSilent || loaded.browserOpen || loaded.dockOpen);

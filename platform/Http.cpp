@@ -1,0 +1,173 @@
+#include "Http.h"
+
+#include "Outbound.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace zplat
+{
+    namespace
+    {
+        struct Transfer
+        {
+            juce::MemoryBlock body;
+            juce::int64 maxBytes = 0;
+            bool overLimit = false;
+        };
+
+        size_t writeBody (char* data, size_t size, size_t count, void* user)
+        {
+            auto& t = *static_cast<Transfer*> (user);
+            const auto bytes = size * count;
+            if ((juce::int64) (t.body.getSize() + bytes) > t.maxBytes)
+            {
+                t.overLimit = true;
+                return 0;   // ends the transfer
+            }
+            t.body.append (data, bytes);
+            return bytes;
+        }
+
+        struct UrlParts
+        {
+            juce::String scheme, host;
+        };
+
+        bool splitUrl (const juce::String& url, UrlParts& parts)
+        {
+            std::unique_ptr<CURLU, decltype (&curl_url_cleanup)> handle (curl_url(), &curl_url_cleanup);
+            if (handle == nullptr || curl_url_set (handle.get(), CURLUPART_URL, url.toRawUTF8(), 0) != CURLUE_OK)
+                return false;
+            char* scheme = nullptr;
+            char* host = nullptr;
+            const bool ok = curl_url_get (handle.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+                            && curl_url_get (handle.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
+            if (ok)
+            {
+                parts.scheme = juce::String (scheme).toLowerCase();
+                parts.host = juce::String (host).toLowerCase();
+            }
+            curl_free (scheme);
+            curl_free (host);
+            return ok;
+        }
+
+        void initialiseOnce()
+        {
+            static std::once_flag once;
+            std::call_once (once, [] { curl_global_init (CURL_GLOBAL_DEFAULT); });
+        }
+    }
+
+    bool isPlainHeaderText (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (c < 0x20 || c == 0x7f)
+                return false;
+        }
+        return true;
+    }
+
+    bool isAllowedPostUrl (const juce::String& url)
+    {
+        if (url.isEmpty() || ! isPlainHeaderText (url) || url.containsChar (' '))
+            return false;
+        UrlParts parts;
+        if (! splitUrl (url, parts))
+            return false;
+        return parts.scheme == "https" || (parts.scheme == "http" && parts.host == "127.0.0.1");
+    }
+
+    HttpReply httpPost (const HttpRequest& request, const HttpCancel* cancel)
+    {
+        HttpReply reply;
+        reply.outcome = HttpReply::Outcome::refused;
+        if (! isAllowedPostUrl (request.url) || ! outboundUrlAllowed (request.url))
+            return reply;
+        for (const auto& line : request.headers)
+            if (! isPlainHeaderText (line))
+                return reply;
+
+        initialiseOnce();
+        std::unique_ptr<CURL, decltype (&curl_easy_cleanup)> easy (curl_easy_init(), &curl_easy_cleanup);
+        std::unique_ptr<CURLM, decltype (&curl_multi_cleanup)> multi (curl_multi_init(), &curl_multi_cleanup);
+        reply.outcome = HttpReply::Outcome::noConnection;
+        if (easy == nullptr || multi == nullptr)
+            return reply;
+
+        curl_slist* headerList = nullptr;
+        for (const auto& line : request.headers)
+            headerList = curl_slist_append (headerList, line.toRawUTF8());
+        // No "Expect: 100-continue" round trip before the body.
+        headerList = curl_slist_append (headerList, "Expect:");
+        std::unique_ptr<curl_slist, decltype (&curl_slist_free_all)> headers (headerList, &curl_slist_free_all);
+
+        Transfer transfer;
+        transfer.maxBytes = request.maxReplyBytes;
+
+        auto* e = easy.get();
+        curl_easy_setopt (e, CURLOPT_URL, request.url.toRawUTF8());
+        curl_easy_setopt (e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt (e, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt (e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt (e, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt (e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt (e, CURLOPT_POST, 1L);
+        curl_easy_setopt (e, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) request.body.getSize());
+        curl_easy_setopt (e, CURLOPT_COPYPOSTFIELDS, request.body.getSize() > 0 ? static_cast<const char*> (request.body.getData()) : "");
+        curl_easy_setopt (e, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt (e, CURLOPT_WRITEFUNCTION, &writeBody);
+        curl_easy_setopt (e, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt (e, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) request.maxReplyBytes);
+        curl_easy_setopt (e, CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmax (1, juce::jmin (request.connectTimeoutMs, request.totalTimeoutMs)));
+        curl_easy_setopt (e, CURLOPT_TIMEOUT_MS, (long) juce::jmax (1, request.totalTimeoutMs));
+        UrlParts parts;
+        if (splitUrl (request.url, parts) && parts.scheme == "http")
+            curl_easy_setopt (e, CURLOPT_NOPROXY, "*");
+
+        curl_multi_add_handle (multi.get(), e);
+        int running = 1;
+        bool cancelled = false;
+        while (running > 0)
+        {
+            if (curl_multi_perform (multi.get(), &running) != CURLM_OK)
+                break;
+            if (running == 0)
+                break;
+            if (cancel != nullptr && cancel->isCancelled())
+            {
+                cancelled = true;
+                break;
+            }
+            curl_multi_poll (multi.get(), nullptr, 0, 50, nullptr);
+        }
+
+        CURLcode result = CURLE_FAILED_INIT;
+        int pending = 0;
+        while (auto* message = curl_multi_info_read (multi.get(), &pending))
+            if (message->msg == CURLMSG_DONE && message->easy_handle == e)
+                result = message->data.result;
+        curl_multi_remove_handle (multi.get(), e);
+
+        if (cancelled)
+            reply.outcome = HttpReply::Outcome::cancelled;
+        else if (transfer.overLimit || result == CURLE_FILESIZE_EXCEEDED)
+            reply.outcome = HttpReply::Outcome::tooLarge;
+        else if (result == CURLE_OPERATION_TIMEDOUT)
+            reply.outcome = HttpReply::Outcome::timedOut;
+        else if (result == CURLE_OK)
+        {
+            long status = 0;
+            curl_easy_getinfo (e, CURLINFO_RESPONSE_CODE, &status);
+            reply.outcome = HttpReply::Outcome::ok;
+            reply.status = (int) status;
+            reply.body = std::move (transfer.body);
+        }
+        return reply;
+    }
+}

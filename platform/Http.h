@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+namespace zplat
+{
+    // Stops a running request from another thread: its connection is closed and httpPost
+    // returns within a fraction of a second.
+    class HttpCancel
+    {
+    public:
+        void cancel() noexcept { cancelled = true; }
+        bool isCancelled() const noexcept { return cancelled; }
+
+    private:
+        std::atomic<bool> cancelled { false };
+    };
+
+    struct HttpRequest
+    {
+        juce::String url;
+        juce::StringArray headers;   // "Name: value" lines
+        juce::MemoryBlock body;
+        int connectTimeoutMs = 30000;
+        int totalTimeoutMs = 60000;    // the whole exchange, connecting included
+        juce::int64 maxReplyBytes = 1 << 20;
+    };
+
+    struct HttpReply
+    {
+        enum class Outcome
+        {
+            ok,             // a whole reply came: status and body
+            refused,        // not sent: an address or header line that may not be used
+            noConnection,   // no connection, or it broke off (certificate checks included)
+            timedOut,       // the whole exchange took longer than allowed
+            tooLarge,       // the reply's body passed maxReplyBytes (reading stopped there)
+            cancelled
+        };
+
+        Outcome outcome = Outcome::noConnection;
+        int status = 0;
+        juce::MemoryBlock body;
+    };
+
+    // One HTTP POST over libcurl, for sending secrets to a service: only to https:// with the
+    // certificate and host name checked, or plain http:// to 127.0.0.1 (local test peers); no
+    // redirect is followed, no proxy sees a loopback request, no compressed reply is asked
+    // for, and header lines with control characters are refused. Blocking; any thread.
+    HttpReply httpPost (const HttpRequest& request, const HttpCancel* cancel = nullptr);
+
+    // True when httpPost would send to the address.
+    bool isAllowedPostUrl (const juce::String& url);
+
+    // True when the text holds no control character (so it cannot end or add a header line).
+    bool isPlainHeaderText (const juce::String& text);
+}
