@@ -396,3 +396,48 @@ TEST_F (AIPlanTest, RiffReaders)
     EXPECT_EQ (AIGenerator::riffFromPlan (many, 45).size(), 64u);
     EXPECT_EQ (AIGenerator::leadFromPlan (many, 60).size(), 256u);
 }
+
+TEST_F (AIPlanTest, ACertificateThatIsNotTrustedEndsTheRequest)
+{
+    // A TLS server of our own with a self-signed certificate: the client's certificate check
+    // refuses it during the handshake, before the request (and its key) is sent.
+    const auto openssl = juce::File ("/usr/bin/openssl");
+    if (! openssl.existsAsFile())
+        GTEST_SKIP() << "openssl is not installed";
+
+    const auto folder = tempHome.home();
+    const auto cert = folder.getChildFile ("c.pem").getFullPathName();
+    const auto key = folder.getChildFile ("k.pem").getFullPathName();
+    juce::ChildProcess make;
+    ASSERT_TRUE (make.start (juce::StringArray { openssl.getFullPathName(), "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                                                 "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1",
+                                                 "-addext", "subjectAltName=IP:127.0.0.1" }));
+    make.readAllProcessOutput();
+    ASSERT_TRUE (make.waitForProcessToFinish (30000));
+    ASSERT_TRUE (juce::File (cert).existsAsFile());
+
+    const int port = PlanServiceSimulator::closedPort();
+    juce::ChildProcess server;
+    ASSERT_TRUE (server.start (juce::StringArray { openssl.getFullPathName(), "s_server", "-accept", "127.0.0.1:" + juce::String (port),
+                                                   "-cert", cert, "-key", key, "-www" }));
+    bool listening = false;
+    for (int i = 0; i < 100 && ! listening; ++i)
+    {
+        juce::StreamingSocket probe;
+        listening = probe.connect ("127.0.0.1", port, 100);
+        if (! listening)
+            juce::Thread::sleep (50);
+    }
+    ASSERT_TRUE (listening);
+
+    AIGenerator::setPlanEndpoint ("https://127.0.0.1:" + juce::String (port));
+    auto call = AIGenerator::preparePlan (testKey, AISpec());
+    call.timeoutMs = 5000;
+    juce::String error;
+    EXPECT_TRUE (AIGenerator::askClaude (call, error).isVoid());
+    EXPECT_EQ (error, "Geen verbinding met Claude (internet?)");
+    juce::Thread::sleep (200);
+    server.kill();
+    // The server heard the client refuse its certificate.
+    EXPECT_TRUE (server.readAllProcessOutput().contains ("unknown ca"));
+}
