@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ControllerActions.h"
 #include "app/MainLayout.h"
 #include "app/core/Settings.h"
 #include "app/standins/AIView.h"
@@ -130,7 +131,7 @@ namespace zdaw
         // The proposed file of the save dialog.
         juce::File proposedProjectFile() const;
         // Controller actions, posted to the message thread by the controller map.
-        void midiAction (int id, float value, bool pressed, int ticks);
+        void midiAction (int id, float value, bool pressed, int delta);
         void newProject();
         void takeSnapshot (bool force);
         void scheduleSnapshot();
@@ -258,6 +259,8 @@ namespace zdaw
         PadButton resolumeButton { "RESOLUME" };
 
         std::vector<double> tapTimes;
+        // The send levels of a held reverb (0) or delay (1) throw.
+        ThrowMemory throwMemory[2];
         std::map<const Track*, std::unique_ptr<juce::DocumentWindow>> vstWindows;
         std::unique_ptr<juce::FileChooser> chooser;
         // Files and folders are shown to the user only through the platform's opener.

@@ -108,7 +108,6 @@ namespace zdaw
         });
     }
 
-    void MainComponent::midiAction (int, float, bool, int) {}
     void MainComponent::openStrip (int) {}
     void MainComponent::effectMenu (int) {}
     void MainComponent::knobMenu (int) {}
