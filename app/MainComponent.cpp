@@ -2,7 +2,7 @@
 
 #include "app/core/Lang.h"
 #include "app/standins/InstrumentTheme.h"
-#include "app/standins/Sorvantix.h"
+#include "live/SvxMain.h"
 #include "app/ui/Look.h"
 #include "instrument/presets/FactoryPresets.h"
 #include "platform/Files.h"

@@ -2,7 +2,7 @@
 
 #include "app/HeaderReadouts.h"
 #include "app/core/Lang.h"
-#include "app/standins/Sorvantix.h"
+#include "live/SvxMain.h"
 #include "app/ui/Draw.h"
 #include "app/ui/Look.h"
 #include "app/ui/StudioLogo.h"

@@ -1,7 +1,7 @@
 #include "app/MainComponent.h"
 
 #include "app/standins/InstrumentTheme.h"
-#include "app/standins/Sorvantix.h"
+#include "live/SvxMain.h"
 #include "app/ui/Look.h"
 #include "instrument/PluginEditor.h"
 #include "platform/Images.h"

@@ -232,6 +232,10 @@ TEST_F (ProgramTest, TwoRunsOnOneHomeKeepTheEditAcrossTheQuit)
         zdaw::Settings s;
         s.lastProject = file.getFullPathName();
         ASSERT_TRUE (s.save());
+        // The live module, opened by its page button, connects to no stored switcher.
+        const auto atem = tempHome.documents().getChildFile ("Sorvantix/atem.xml");
+        ASSERT_TRUE (atem.getParentDirectory().createDirectory());
+        ASSERT_TRUE (atem.replaceWithText ("<ZavoPanelAtem ip=\"\"/>"));
     }
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     for (const char* phase : { "1", "2" })

@@ -20,6 +20,10 @@ namespace ztest
             ::setenv ("JACK_NO_START_SERVER", "1", 1);
             zdaw::MainComponent::clock() = [this] { return clockMs; };
             savedLook = zdaw::look();
+            // The live module connects to its stored switcher at start: store none.
+            const auto atem = documents().getChildFile ("Sorvantix/atem.xml");
+            atem.getParentDirectory().createDirectory();
+            atem.replaceWithText ("<ZavoPanelAtem ip=\"\"/>");
         }
 
         ~ShellTest() override

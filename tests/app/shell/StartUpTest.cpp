@@ -1,6 +1,6 @@
 #include "ShellFixture.h"
 
-#include "app/standins/Sorvantix.h"
+#include "live/SvxMain.h"
 #include "engine/DawEngine.h"
 
 using ztest::ShellTest;

@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 
 #include "app/standins/InstrumentTheme.h"
-#include "app/standins/Sorvantix.h"
+#include "live/SvxMain.h"
 #include "instrument/PluginEditor.h"
 
 using ztest::ShellTest;
