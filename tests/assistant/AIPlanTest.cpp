@@ -441,3 +441,21 @@ TEST_F (AIPlanTest, ACertificateThatIsNotTrustedEndsTheRequest)
     // The server heard the client refuse its certificate.
     EXPECT_TRUE (server.readAllProcessOutput().contains ("unknown ca"));
 }
+
+TEST_F (AIPlanTest, ARedirectIsNeverFollowed)
+{
+    PlanServiceSimulator elsewhere;
+    elsewhere.setReply (PlanServiceSimulator::answer (planText()));
+    PlanServiceSimulator sim;
+    for (int status : { 301, 302, 307, 308 })
+    {
+        auto moved = PlanServiceSimulator::redirect (elsewhere.endpoint() + "/v1/messages");
+        moved.status = status;
+        sim.setReply (moved);
+        juce::String error;
+        EXPECT_TRUE (ask (sim, error).isVoid());
+        EXPECT_EQ (error, "Claude gaf fout " + juce::String (status) + ": moved");
+    }
+    EXPECT_EQ (sim.requests().size(), 4u);
+    EXPECT_TRUE (elsewhere.requests().empty());   // the key never went to the new address
+}
