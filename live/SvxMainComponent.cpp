@@ -205,10 +205,20 @@ namespace svx
     {
         g.fillAll (zui::col::bg);
         const int w = getWidth(), h = getHeight();
-        if (background.isValid())
+        if (background.isValid() && w > 0 && h > 0)
         {
-            g.drawImage (background, 0, 0, w, h, 0, 0, background.getWidth(), background.getHeight());
-            g.fillAll (juce::Colours::black.withAlpha (juce::jlimit (0.0f, 1.0f, zui::bgDim)));
+            if (scaledFrom != background.getPixelData() || scaledDim != zui::bgDim || scaledBackground.getWidth() != w
+                || scaledBackground.getHeight() != h)
+            {
+                scaledBackground = juce::Image (juce::Image::RGB, w, h, false);
+                juce::Graphics sg (scaledBackground);
+                sg.fillAll (zui::col::bg);
+                sg.drawImage (background, 0, 0, w, h, 0, 0, background.getWidth(), background.getHeight());
+                sg.fillAll (juce::Colours::black.withAlpha (juce::jlimit (0.0f, 1.0f, zui::bgDim)));
+                scaledFrom = background.getPixelData();
+                scaledDim = zui::bgDim;
+            }
+            g.drawImageAt (scaledBackground, 0, 0);
         }
         g.setColour (zui::col::bg.withAlpha (zui::headerAlpha()));
         g.fillRect (0, 0, w, juce::jmin (70, h));

@@ -90,6 +90,12 @@ namespace svx
     private:
         void updateMidiLeds();
 
+        // The photo stretched to the component's size with the darkening laid over it, made once
+        // per size, photo and darkening, so a repaint only copies it.
+        juce::Image scaledBackground;
+        const juce::ImagePixelData* scaledFrom = nullptr;
+        float scaledDim = -1.0f;
+
         // Cleared first thing in the destructor: work the switcher thread posted is dropped.
         std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 

@@ -227,6 +227,14 @@ TEST_F (ModuleTest, PhotosAreHeldAt2720WideAndAVanishedPathFallsBackToTheDefault
     again->setBackground (2, broken);
     EXPECT_EQ (again->bgMode, 1);
 
+    // The darkening over the photo follows bgDim at the next repaint.
+    again->setBackground (1, {});
+    zui::bgDim = 0.0f;
+    const auto bright = again->createComponentSnapshot ({ 0, 0, 1360, 860 }).getPixelAt (5, 845).getBrightness();
+    again->handleStyleMenu (24);
+    const auto dark = again->createComponentSnapshot ({ 0, 0, 1360, 860 }).getPixelAt (5, 845).getBrightness();
+    EXPECT_LT (dark, bright * 0.5f);
+
     again->setBackground (7, {});
     EXPECT_EQ (again->bgMode, 7);
     EXPECT_FALSE (again->background.isValid());
@@ -432,6 +440,20 @@ TEST_F (ModuleTest, SnapshotOfTheModuleInEachThemeConnectedWithTheInfoPage)
         EXPECT_LT (std::abs (px.getHue() - zui::col::acc.getHue()), 0.08f) << t;
     }
     m->setTheme (1);
-    svx::InfoPage& info = dynamic_cast<svx::InfoPage&> (*m->pages[7]);
-    saveSnapshot (info, "live_info_page", 1340, 724);
+
+    // The page alone, on the module's background and in its look.
+    struct Backdrop : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (zui::col::bg); }
+    } backdrop;
+    zui::Look look;
+    backdrop.setLookAndFeel (&look);
+    auto& info = *m->pages[7];
+    backdrop.addAndMakeVisible (info);
+    backdrop.setSize (1340, 724);
+    info.setBounds (backdrop.getLocalBounds());
+    const auto image = saveSnapshot (backdrop, "live_info_page", 1340, 724);
+    EXPECT_EQ (image.getPixelAt (2, 2).getARGB() | 0xFF000000u, zui::col::bg.getARGB());
+    backdrop.removeChildComponent (&info);
+    backdrop.setLookAndFeel (nullptr);
 }
