@@ -1,7 +1,6 @@
 #include "app/MainComponent.h"
 
 #include "app/core/Lang.h"
-#include "app/standins/InstrumentTheme.h"
 #include "live/SvxMain.h"
 #include "app/ui/Look.h"
 #include "instrument/presets/FactoryPresets.h"

@@ -1,9 +1,9 @@
 #include "app/MainComponent.h"
 
-#include "app/standins/InstrumentTheme.h"
 #include "live/SvxMain.h"
 #include "app/ui/Look.h"
 #include "instrument/PluginEditor.h"
+#include "instrument/ui/Theme.h"
 #include "platform/Images.h"
 #include "resources/BinaryData.h"
 

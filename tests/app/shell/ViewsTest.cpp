@@ -1,8 +1,8 @@
 #include "ShellFixture.h"
 
-#include "app/standins/InstrumentTheme.h"
 #include "live/SvxMain.h"
 #include "instrument/PluginEditor.h"
+#include "instrument/ui/Theme.h"
 
 using ztest::ShellTest;
 
@@ -180,6 +180,8 @@ TEST_F (ShellTest, AThemeChangeRebuildsEveryOpenInstrumentEditor)
     EXPECT_EQ (zdaw::look().theme, 1);
     EXPECT_EQ (zdaw::look().pal.bg, zdaw::paletteFor (1).bg);
     EXPECT_EQ (zui::dawTheme, 1);
+    EXPECT_EQ (zui::theme, 1); // the instrument kit's palette follows
+    EXPECT_EQ (zui::Colours::bg.getARGB(), 0xff120c08u);
     size_t i = 0;
     for (auto& [track, window] : m.vstWindows)
     {
