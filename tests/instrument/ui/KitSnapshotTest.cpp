@@ -193,7 +193,7 @@ namespace
         proc->engine.displayFreq = 110.0f;
         proc->engine.masterBus.loudness.shortTerm = -9.4f;
 
-        for (int t : {1, 2})
+        for (int t = 0; t < 4; ++t)
         {
             useTheme (t);
             for (bool second : {false, true})

@@ -1,5 +1,6 @@
 #include "instrument/ui/Visualizer.h"
 #include "tests/instrument/ui/UiFixture.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/Mouse.h"
 
 namespace
@@ -202,6 +203,16 @@ namespace
         std::copy (avg.begin(), avg.end(), asArray.begin());
         EXPECT_NEAR (peakBand (asArray), 90, 1);
         EXPECT_GT (avg[90], 0.85f);
+    }
+
+    TEST_F (Visualizer, UpdateAllocatesNothing)
+    {
+        zui::Visualizer v (*proc);
+        ticks (v, 2, [] (long long n) { return sine (n, 300.0f, 0.5f); });
+        feed (1600, [] (long long n) { return sine (n, 300.0f, 0.5f); });
+        const ztest::AllocationCounter counter;
+        v.update();
+        EXPECT_EQ (counter.count(), 0);
     }
 
     TEST_F (Visualizer, UpdateReadsTheProcessorsOwnOutput)
