@@ -1,5 +1,6 @@
 #include "app/MainComponent.h"
 
+#include "app/SettingsDialog.h"
 #include "app/core/Lang.h"
 #include "platform/Files.h"
 
@@ -112,7 +113,7 @@ namespace zdaw
     void MainComponent::effectMenu (int) {}
     void MainComponent::knobMenu (int) {}
     void MainComponent::showMenu() {}
-    void MainComponent::showSettingsPage (int) {}
+    void MainComponent::showSettingsPage (int tab) { showSettingsDialog (*this, tab); }
     void MainComponent::exportProject() {}
     void MainComponent::sendToResolve() {}
     void MainComponent::bounceTrack (int) {}

@@ -80,6 +80,17 @@ TEST_F (ShellTest, SettingsDialogOpensAtTheChosenTabOrTheLook)
         EXPECT_EQ (window->getContentComponent(), panel) << "the window owns the panel";
         delete window;
     }
+
+    // The header's settings pad opens it at the look.
+    m.settingsButton.onClick();
+    auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getActiveTopLevelWindow());
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0 && window == nullptr;)
+        window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i));
+    ASSERT_NE (window, nullptr);
+    auto* panel = dynamic_cast<zdaw::SettingsPanel*> (window->getContentComponent());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->tab, 1);
+    delete window;
 }
 
 TEST_F (ShellTest, SettingsPanelShowsOnlyTheControlsOfItsTab)
