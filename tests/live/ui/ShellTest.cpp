@@ -2,6 +2,8 @@
 
 #include "tests/support/AllocationCounter.h"
 
+#include <thread>
+
 using namespace ztest;
 
 namespace
@@ -414,4 +416,48 @@ TEST_F (ModuleTest, ShutDownStopsServicesInOrderThenDestroysThemInReverse)
                                        "MidiControl::closeAll", "~MidiControl", "~AudioMeter", "~NetCams",
                                        "~ScreenClient", "~ScreenServer", "~UsbPreview", "~ResolveLink" };
     EXPECT_EQ (svx::zavo::shutdownLog().joinIntoString (", "), expected.joinIntoString (", "));
+}
+
+TEST_F (ModuleTest, AutoBeatChoicesReachResolveOnlyWhenItIsATargetAndVizoraOpensOnlyHttps)
+{
+    seedAtem ("");
+    auto m = make();
+    juce::StringArray keys;
+    m->ctx.resolve.onSendKey = [&] (const juce::String& k) { keys.add (k); };
+    for (const auto& [target, cam, sent] : { std::tuple { 0, 3, false }, std::tuple { 1, 5, true }, std::tuple { 2, 2, true } })
+    {
+        auto s = m->ctx.atem.getSettings();
+        s.target = target;
+        m->ctx.atem.setSettings (s);
+        const int before = keys.size();
+        std::thread switcherThread ([&, c = cam] { m->ctx.atem.onAutoCamera (c); });   // as the switcher thread calls it
+        switcherThread.join();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (keys.size(), before + (sent ? 1 : 0)) << target;
+        if (sent)
+        {
+            EXPECT_EQ (keys[keys.size() - 1], juce::String (cam));
+            EXPECT_EQ (m->ctx.resolve.currentCam.load(), cam);
+        }
+    }
+    // Work posted after the module is gone is dropped.
+    auto forward = m->ctx.atem.onAutoCamera;
+    m->ctx.resolve.onSendKey = nullptr;
+    forward (4);
+    m.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    auto again = make();
+    svx::setWebToolAddress ("javascript:alert(1)");
+    again->vizoraButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (opened.isEmpty());
+    svx::setWebToolAddress ("https://127.0.0.1/vizora?x=1;rm -rf");
+    again->vizoraButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (opened.isEmpty());   // blanks are refused outright
+    svx::setWebToolAddress (" https://127.0.0.1/vizora?x=1;y ");
+    again->vizoraButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return opened.size() == 1; }));
+    EXPECT_EQ (opened[0], "https://127.0.0.1/vizora?x=1;y");
 }
