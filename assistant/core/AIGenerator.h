@@ -1,7 +1,9 @@
 #pragma once
 
+#include "assistant/core/AIMemory.h"
 #include "assistant/core/AISpec.h"
 #include "engine/Note.h"
+#include "engine/dsp/KickParams.h"
 #include "platform/Http.h"
 
 #include <juce_core/juce_core.h>
@@ -11,6 +13,17 @@
 
 namespace zdaw
 {
+    class DawEngine;
+    struct Track;
+
+    // One planned section of a generated song; the generator colours it by its name.
+    struct SecPlan
+    {
+        juce::String name;
+        int32_t bars = 0;
+        int32_t colour = 0;
+    };
+
     // The song assistant's composer: static functions with no object, each drawing from the
     // caller's seeded juce::Random in a fixed order, so one request gives one song. The parts
     // are spread over several sources (melodic parts, the plan client, ...); each group below
@@ -106,5 +119,65 @@ namespace zdaw
         static const char* const unreadablePlanError;
         static const char* const noPlanError;
         static const char* const badKeyError;
+
+        //==============================================================================
+        // Arrangement: the whole song, its layout, rhythm section and sounds (AIGenerate.cpp,
+        // AIStructure.cpp, AIDrums.cpp, AISound.cpp).
+
+        // Replaces the engine's project with a song made from the request and an optional plan
+        // (a JSON object; anything else counts as no plan). Message thread. The same request,
+        // plan and taste memory always give the same project.
+        static void generate (DawEngine& engine, const AISpec& spec, const juce::var& plan);
+
+        // The structure of the current project for the taste memory: its sections and, read from
+        // the first kick track, the kick rhythm that best matches each kind of section.
+        static StructMem structureOf (const DawEngine& engine, const juce::String& style, int rating);
+
+        // The section kinds of AIMemory::sectionKind.
+        enum SectionKind
+        {
+            introKind = 0,
+            buildKind = 1,
+            dropKind = 2,
+            breakKind = 3,
+            otherKind = 4
+        };
+        static int sectionKind (const juce::String& name) { return AIMemory::sectionKind (name); }
+
+        // The default layout (INTRO, BUILD, DROP, BREAK, BUILD 2, DROP 2, OUTRO) for the length
+        // and the build and break switches; colours are left at 0.
+        static std::vector<SecPlan> structureFor (const AISpec& spec);
+        // Two random words and the style in lower case: "Neon Storm (hardstyle)".
+        static juce::String titleFor (const AISpec& spec, juce::Random& random);
+        // The palette index of a section by its name's prefix.
+        static int colourFor (const juce::String& name);
+
+        // Notes of the "DRUMS" track for one section of a kind and length.
+        static std::vector<Note> drumsFor (int kind, int bars, const AISpec& spec, juce::Random& random);
+        // Notes of the second (track 1, "PERCUSSIE") or third (track 2, "FILLS") drum track.
+        static std::vector<Note> percFor (int kind, int bars, const AISpec& spec, juce::Random& random, int track);
+        // The kick rhythm (KickPatterns) of drop sections.
+        static int dropPattern (const juce::String& style, int complexity);
+        // The kick rhythm of a section kind before the taste memory and the plan; 0 for a break
+        // (no kick clip).
+        static int defaultKickPattern (int kind, const AISpec& spec);
+        // The kick preset of kick track m (0..2) and its sound for the request.
+        static juce::String kickPreset (const AISpec& spec, int m);
+        static KickParams kickParams (const AISpec& spec, int m);
+
+        // Selects the first program whose name starts (ignoring case) with the name up to " (",
+        // keeping the current one when none does, and always sets "play_mode" to "Keys".
+        static void setPreset (Track& track, const juce::String& name);
+        static juce::String acidPreset (const AISpec& spec);
+        static juce::String leadPreset (const AISpec& spec);
+        static juce::String altLeadPreset (const AISpec& spec, int n);
+        static juce::String bassPreset (const AISpec& spec, int n);
+        // The sound of acid track n (0 = acidPreset), pad track n and effect track n.
+        static juce::String acidPresetFor (const AISpec& spec, int n);
+        static juce::String padPreset (const AISpec& spec, int n);
+        static juce::String fxPreset (int n);
+
+        // The key's root 0..11 (a negative key counts down from C).
+        static int rootOf (const AISpec& spec);
     };
 }
