@@ -7,6 +7,7 @@
 // process: the render loop, master bus and file writing alone.
 // Run: scripts/bench export
 
+#include "bench/BenchEngine.h"
 #include "bench/BenchUtil.h"
 #include "engine/DawEngine.h"
 
@@ -31,27 +32,7 @@ namespace
 
     void addInstrumentTracks (zdaw::DawEngine& engine)
     {
-        for (int i = 0; i < 16; ++i)
-        {
-            const bool drums = (i % 2) == 1;
-            auto* track = engine.addTrack (drums ? zdaw::Track::drumsKind : zdaw::Track::instrumentKind,
-                                           "T" + juce::String (i), i % 8);
-            track->sendA = 0.1f;
-            track->vol = 0.3f;
-
-            zdaw::Clip clip;
-            clip.start = 0;
-            clip.len = bars;
-            clip.slot = (i / 2) % 8;
-            if (! drums)
-            {
-                juce::String steps;
-                for (int s = 0; s < 16; ++s)
-                    steps << (s % 3 == 2 ? juce::String (".") : juce::String ((s * 5 + i) % 12)) << " ";
-                track->instrument->slots.seqSlots[(size_t) clip.slot] = steps + "L16";
-            }
-            track->clips.push_back (clip);
-        }
+        zbench::addInstrumentTracks (engine, 16, bars);
     }
 
     void addAudioTracks (zdaw::DawEngine& engine, const juce::File& folder)

@@ -21,32 +21,9 @@ namespace
     constexpr int blocksPerRun = 750; // 4 s of audio
     constexpr double blockSeconds = block / rate;
 
-    // Synth tracks play slot (i % 8) with an acid line of their own; drum tracks play drum slot
-    // (i % 8), which holds one of the factory drum patterns.
     void buildProject (zdaw::DawEngine& engine, int tracks)
     {
-        for (int i = 0; i < tracks; ++i)
-        {
-            const bool drums = (i % 2) == 1;
-            auto* track = engine.addTrack (drums ? zdaw::Track::drumsKind : zdaw::Track::instrumentKind,
-                                           "T" + juce::String (i), i % 8);
-            track->sendA = 0.1f;
-            track->vol = 0.3f;
-
-            zdaw::Clip clip;
-            clip.start = 0;
-            clip.len = bars;
-            clip.slot = (i / 2) % 8;
-            if (! drums)
-            {
-                juce::String steps;
-                for (int s = 0; s < 16; ++s)
-                    steps << (s % 3 == 2 ? juce::String (".") : juce::String ((s * 5 + i) % 12)) << " ";
-                track->instrument->slots.seqSlots[(size_t) clip.slot] = steps + "L16";
-            }
-            track->clips.push_back (clip);
-            engine.syncTrack ((int) engine.tracks.size() - 1);
-        }
+        zbench::addInstrumentTracks (engine, tracks, bars);
     }
 
     void startEngine (zdaw::DawEngine& engine)
