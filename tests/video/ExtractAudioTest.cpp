@@ -7,20 +7,8 @@ using namespace ztest::video;
 
 namespace
 {
-    class ExtractAudioTest : public ztest::TempHomeTest
+    class ExtractAudioTest : public ScratchTest
     {
-    protected:
-        juce::File scratch (const juce::String& name) const { return tempHome.home().getChildFile (name); }
-
-        // Files in the scratch folder besides the fixtures' (no temporary left behind).
-        juce::StringArray filesLeft() const
-        {
-            juce::StringArray names;
-            for (const auto& f : tempHome.home().findChildFiles (juce::File::findFiles, false))
-                names.add (f.getFileName());
-            names.sort (false);
-            return names;
-        }
     };
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TempHome.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
@@ -265,4 +267,21 @@ namespace ztest::video
                     return s;
         return {};
     }
+
+    // A test in a temporary HOME that writes its outputs there: `scratch` names a file in it,
+    // `filesLeft` lists what is there besides the fixtures (no temporary left behind).
+    class ScratchTest : public ztest::TempHomeTest
+    {
+    protected:
+        juce::File scratch (const juce::String& name) const { return tempHome.home().getChildFile (name); }
+
+        juce::StringArray filesLeft() const
+        {
+            juce::StringArray names;
+            for (const auto& f : tempHome.home().findChildFiles (juce::File::findFiles, false))
+                names.add (f.getFileName());
+            names.sort (false);
+            return names;
+        }
+    };
 }

@@ -14,19 +14,8 @@ namespace
         return image;
     }
 
-    class WriteMp4Test : public ztest::TempHomeTest
+    class WriteMp4Test : public ScratchTest
     {
-    protected:
-        juce::File scratch (const juce::String& name) const { return tempHome.home().getChildFile (name); }
-
-        juce::StringArray filesLeft() const
-        {
-            juce::StringArray names;
-            for (const auto& f : tempHome.home().findChildFiles (juce::File::findFiles, false))
-                names.add (f.getFileName());
-            names.sort (false);
-            return names;
-        }
     };
 }
 
