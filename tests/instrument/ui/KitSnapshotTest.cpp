@@ -201,16 +201,18 @@ namespace
                 zui::Visualizer strip (*proc);
                 strip.spectrumIn3D = second;
                 strip.vectorScope = second;
-                long long n = 0;
+                // A gliding saw with a phase-shifted overtone: the phase runs on smoothly, so the
+                // traces show the glide and not a jump at every tick.
+                double cycles = 0.0;
                 for (int tick = 0; tick < 40; ++tick)
                 {
                     const float f = 110.0f * (1.0f + 0.5f * std::sin ((float)tick * 0.15f));
-                    for (int i = 0; i < 1600; ++i, ++n)
+                    for (int i = 0; i < 1600; ++i)
                     {
-                        const float ph = juce::MathConstants<float>::twoPi * f * (float)n / 48000.0f;
-                        const float saw = 2.0f * (ph / juce::MathConstants<float>::twoPi -
-                                                  std::floor (ph / juce::MathConstants<float>::twoPi)) -
-                                          1.0f;
+                        cycles += f / 48000.0;
+                        const float frac = (float)(cycles - std::floor (cycles));
+                        const float ph = juce::MathConstants<float>::twoPi * frac;
+                        const float saw = 2.0f * frac - 1.0f;
                         const float l =
                             0.35f * saw + 0.2f * std::sin (ph * 7.0f) + 0.05f * (random.nextFloat() - 0.5f);
                         const float r = 0.35f * saw + 0.2f * std::sin (ph * 7.0f + 1.3f) +
