@@ -300,8 +300,8 @@ TEST_F (ShellTest, ADeletionConfirmedDeletesTheTrackItAskedAbout)
     EXPECT_EQ (e.liveTrack.load(), 0);
 }
 
-// The generator is the assistant's stand-in (it builds the demo arrangement under the request's
-// style and tempo), so the texts can be checked against a known result.
+// The song assistant's generator builds the request's song (the default layout of 96 bars with
+// kick, drums, acid and lead), so the texts can be checked against a known result.
 TEST_F (ShellTest, GenerateReplacesTheProjectKeepsTheOldOneForUndoAndReports)
 {
     auto& m = start();
@@ -321,14 +321,16 @@ TEST_F (ShellTest, GenerateReplacesTheProjectKeepsTheOldOneForUndoAndReports)
     EXPECT_EQ (m.engine.liveTrack.load(), 0);
     ASSERT_EQ (m.undoStack.size(), 2u);
     EXPECT_TRUE (m.undoStack.back().contains ("VOOR"));   // Ctrl+Z brings the project before back
-    EXPECT_EQ (m.statusText, "ZAVO AI: HARDSTYLE  -  3 sporen, 64 maten. Druk PLAY (Ctrl+Z = vorige project)");
+    EXPECT_TRUE (m.engine.projectName.endsWith (" (hardstyle)"));
+    EXPECT_EQ (m.statusText, "ZAVO AI: " + m.engine.projectName + "  -  4 sporen, 96 maten. Druk PLAY (Ctrl+Z = vorige project)");
 
     // With a plan from the language model the text names it; the style reaches the mastering
     // page 400 ms later.
     juce::DynamicObject::Ptr plan (new juce::DynamicObject());
     spec.style = "GABBER";
     m.ai.onGenerate (spec, juce::var (plan.get()));
-    EXPECT_TRUE (m.statusText.startsWith ("Claude + ZavoStudio: GABBER  -  "));
+    EXPECT_TRUE (m.statusText.startsWith ("Claude + ZavoStudio: " + m.engine.projectName + "  -  "));
+    EXPECT_TRUE (m.engine.projectName.endsWith (" (gabber)"));
     EXPECT_TRUE (ztest::pumpUntil ([&m] { return m.master.genresAsked.size() == 2; }, 3000));
     EXPECT_EQ (m.master.genresAsked.joinIntoString (","), "HARDSTYLE,GABBER");
 }
