@@ -457,3 +457,26 @@ TEST_F (ModuleTest, SnapshotOfTheModuleInEachThemeConnectedWithTheInfoPage)
     backdrop.removeChildComponent (&info);
     backdrop.setLookAndFeel (nullptr);
 }
+
+TEST_F (ModuleTest, ThePhotoChooserOpensAndACancelChangesNothingAndAWindowStateIsSaved)
+{
+    seedAtem ("");
+    auto m = make();
+    const auto styleBefore = dataFolder().getChildFile ("style.xml").loadFileAsString();
+    m->handleStyleMenu (1);
+    ASSERT_NE (m->chooser, nullptr);
+    EXPECT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 2000));
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (m->bgMode, 1);
+    EXPECT_EQ (dataFolder().getChildFile ("style.xml").loadFileAsString(), styleBefore);
+    m->chooser.reset();
+
+    // Inside a document window of its own, the module stores that window's state.
+    juce::DocumentWindow window ("Sorvantix", juce::Colours::black, juce::DocumentWindow::allButtons);
+    window.setContentNonOwned (m.get(), true);
+    window.setBounds (40, 50, 900, 700);
+    m->saveAll();
+    EXPECT_EQ (svx::MainComponent::session().getStringAttribute ("window"), window.getWindowStateAsString());
+    window.clearContentComponent();
+}
