@@ -295,7 +295,14 @@ TEST_F (ShellTest, ResolumeTestSwitchesTheLinkOnAndSendsToTheVjPc)
     ASSERT_TRUE (ztest::pumpUntil ([&] { return sink.addresses.size() > 0; }));
     EXPECT_GT (m.resolume->sent.load(), sentBefore);
 
-    const int before = sink.addresses.size();
+    // A section pad launches its column and lights while it is the current one.
+    int before = sink.addresses.size();
+    p.sectionButtons[1]->onClick();
+    EXPECT_EQ (m.resolume->currentTarget(), m.resolume->getConfig().firstColumn + 1);
+    EXPECT_TRUE (p.sectionButtons[1]->lit && ! p.sectionButtons[0]->lit);
+    ASSERT_TRUE (ztest::pumpUntil ([&] { return sink.addresses.size() > before; }));
+
+    before = sink.addresses.size();
     p.blankButton.onClick();
     ASSERT_TRUE (ztest::pumpUntil ([&] { return sink.addresses.size() > before; }));
 }
@@ -369,6 +376,29 @@ TEST_F (ShellTest, NewMapKeepsTheBindingsAndRefusesAnEmptyName)
     EXPECT_EQ (map.bindingText (100), "CC 8  kan. 1");
     EXPECT_EQ (p.mapBox.getText(), "Mijn Box");
     EXPECT_TRUE (p.mapBox.getNumItems() >= 1);
+}
+
+TEST_F (ShellTest, MapChooserLoadsTheChosenMapAndMakesItTheLastOne)
+{
+    auto& m = start();
+    auto& map = m.engine.midiMap;
+    map.name = "Alpha";
+    ASSERT_TRUE (map.save());
+    map.name = "Beta";
+    map.learnTarget = 104;
+    std::thread midi ([&] { map.handle (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90)); });
+    midi.join();
+    map.dispatchPending();
+    ASSERT_TRUE (map.bindingText (104).isNotEmpty());
+
+    zdaw::SettingsPanel p (m);
+    ASSERT_EQ (p.mapBox.getNumItems(), 2);
+    EXPECT_EQ (p.mapBox.getItemText (0), "Alpha");
+    EXPECT_EQ (p.mapBox.getText(), "Beta");
+    p.mapBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (map.name, "Alpha");
+    EXPECT_TRUE (map.bindingText (104).isEmpty());
+    EXPECT_EQ (zdaw::MidiMap::folder().getChildFile ("laatste.txt").loadFileAsString().trim(), "Alpha");
 }
 
 TEST_F (ShellTest, SettingsDialogSnapshots)
