@@ -235,38 +235,6 @@ namespace zplat
             }
             return toImage (pixels, (int) info.image_width, (int) info.image_height, 3);
         }
-
-        // The framework's GIF decoder allocates the first picture at the size its descriptor
-        // gives: the screen and that descriptor are checked first.
-        juce::Image decodeGif (const unsigned char* data, size_t size, const ImageLimits& limits, juce::String& error)
-        {
-            const auto le16 = [data] (size_t at) { return (juce::uint64) (data[at] | (data[at + 1] << 8)); };
-            if (size < 13 || ! withinLimits (le16 (6), le16 (8), limits))
-            {
-                error = "image too large or damaged GIF";
-                return {};
-            }
-            size_t at = 13;
-            if ((data[10] & 0x80) != 0)
-                at += 3u * (2u << (data[10] & 7));
-            while (at < size && data[at] == 0x21)
-            {
-                at += 2;   // introducer and label, then sub-blocks up to an empty one
-                while (at < size && data[at] != 0)
-                    at += 1u + data[at];
-                ++at;
-            }
-            if (at + 9 > size || data[at] != 0x2c || ! withinLimits (le16 (at + 5), le16 (at + 7), limits))
-            {
-                error = "image too large or damaged GIF";
-                return {};
-            }
-            juce::MemoryInputStream in (data, size, false);
-            auto image = juce::GIFImageFormat().decodeImage (in);
-            if (! image.isValid())
-                error = "damaged GIF";
-            return image;
-        }
     }
 
     juce::Image decodeImageFile (const juce::File& file, const ImageLimits& limits, juce::String* error)
@@ -306,9 +274,9 @@ namespace zplat
         else if (bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
             image = decodeJpeg (bytes, numBytes, limits, why);
         else if (std::memcmp (bytes, "GIF87a", 6) == 0 || std::memcmp (bytes, "GIF89a", 6) == 0)
-            image = decodeGif (bytes, numBytes, limits, why);
+            why = "GIF images are not read";   // the framework's decoder overruns its buffers on damaged files
         else
-            why = "not a PNG, JPEG or GIF image";
+            why = "not a PNG or JPEG image";
 
         if (error != nullptr)
             *error = image.isValid() ? juce::String() : why;

@@ -14,10 +14,10 @@ namespace zplat
     // The one way an image from outside (a gift's background, a photo the user picks) is
     // decoded. PNG and JPEG are decoded with the system's libpng and libjpeg directly, their
     // errors caught where they arise, so a damaged file never unwinds through freed frames as
-    // it can through the framework's loaders. A GIF goes to the framework's own decoder, but only
-    // after the sizes of its screen and first picture are checked. The header's dimensions are
-    // checked against the limits before anything is allocated for the pixels. Other formats are
-    // refused. An invalid image with a short English reason in error when refused or damaged.
+    // it can through the framework's loaders. The header's dimensions are checked against the
+    // limits before anything is allocated for the pixels. Other formats are refused, GIF too:
+    // the framework's GIF decoder writes past its tables on damaged files (found by fuzzing). An
+    // invalid image with a short English reason in error when refused or damaged.
     juce::Image decodeImage (const void* data, size_t numBytes, const ImageLimits& limits = {},
                              juce::String* error = nullptr);
 

@@ -1,3 +1,4 @@
+#include "engine/DawEngine.h"
 #include "instrument/PluginProcessor.h"
 #include "mixing/core/MasterSettings.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -110,6 +111,37 @@ int main (int argc, char** argv)
     corpus.add ("fuzz_image", jpeg.getMemoryBlock());
     corpus.add ("fuzz_gift", giftZip (state, jpeg.getMemoryBlock()));
     corpus.add ("fuzz_gift", giftZip ("<ZavoVST/>", png.getMemoryBlock()));
+
+    const unsigned char gif[] = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0,
+                                  0x21, 0xf9, 4, 1, 0, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b };
+    corpus.add ("fuzz_image", juce::MemoryBlock (gif, sizeof (gif)));
+
+    // A project the engine saves, and a MIDI file with tempo, notes on two channels and a name.
+    {
+        zdaw::DawEngine engine;
+        const auto file = zfuzz::home().getChildFile ("seed.zavodaw");
+        if (engine.save (file))
+        {
+            juce::MemoryBlock bytes;
+            file.loadFileAsData (bytes);
+            corpus.add ("fuzz_project", bytes);
+        }
+    }
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::textMetaEvent (3, "Bass"));
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000));
+    for (int i = 0; i < 8; ++i)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1 + i % 2, 36 + i, (juce::uint8) 100), i * 480.0);
+        track.addEvent (juce::MidiMessage::noteOff (1 + i % 2, 36 + i), i * 480.0 + 240.0);
+    }
+    track.updateMatchedPairs();
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    juce::MemoryOutputStream midiBytes;
+    midi.writeTo (midiBytes, 1);
+    corpus.add ("fuzz_midi_file", midiBytes.getMemoryBlock());
 
     zfuzz::home().deleteRecursively();
     return 0;

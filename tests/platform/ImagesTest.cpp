@@ -109,28 +109,14 @@ TEST (Images, RefusesHugeClaimsBeforeAllocatingAndSurvivesDamage)
     EXPECT_FALSE (zplat::decodeImage (nullptr, 100).isValid());
 }
 
-TEST (Images, GifSizesAreCheckedBeforeTheFrameworkDecodesIt)
+TEST (Images, GifIsRefused)
 {
-    // A 1 x 1 GIF with a transparency extension, then the same with its picture or its screen
-    // claiming 60000 x 60000.
+    // The framework's GIF decoder overruns its code table on damaged files; none is decoded.
     const unsigned char tiny[] = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0,
                                    0x21, 0xf9, 4, 1, 0, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b };
-    const auto image = zplat::decodeImage (tiny, sizeof (tiny));
-    ASSERT_TRUE (image.isValid());
-    EXPECT_EQ (image.getWidth(), 1);
-
-    for (const size_t at : { (size_t) 32, (size_t) 6 })
-    {
-        unsigned char huge[sizeof (tiny)];
-        std::memcpy (huge, tiny, sizeof (tiny));
-        huge[at] = huge[at + 2] = 0x60;
-        huge[at + 1] = huge[at + 3] = 0xea;
-        juce::String error;
-        EXPECT_FALSE (zplat::decodeImage (huge, sizeof (huge), {}, &error).isValid()) << at;
-        EXPECT_EQ (error, "image too large or damaged GIF") << at;
-    }
-    for (size_t cut = 0; cut < sizeof (tiny); ++cut)
-        (void) zplat::decodeImage (tiny, cut);
+    juce::String error;
+    EXPECT_FALSE (zplat::decodeImage (tiny, sizeof (tiny), {}, &error).isValid());
+    EXPECT_EQ (error, "GIF images are not read");
 }
 
 TEST (Images, FilesMustBeRegular)
