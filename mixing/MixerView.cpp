@@ -510,10 +510,172 @@ namespace zdaw
         return pal.lime;
     }
 
+    namespace
+    {
+        // FNV-1a over the bytes of the values a picture depends on.
+        struct Hasher
+        {
+            uint64_t h = 1469598103934665603ull;
+            template <typename T>
+            void add (const T& v)
+            {
+                const auto* p = reinterpret_cast<const unsigned char*> (&v);
+                for (size_t i = 0; i < sizeof (T); ++i)
+                    h = (h ^ p[i]) * 1099511628211ull;
+            }
+            void add (const juce::String& s) { add (s.hashCode64()); }
+        };
+
+        uint64_t lookKey()
+        {
+            const auto& l = look();
+            Hasher k;
+            k.add (l.theme);
+            k.add (l.panelAlpha);
+            k.add (l.glow);
+            for (int i = 0; i < Palette::numSlots; ++i)
+                k.add (l.pal.slot (i).getARGB());
+            return k.h;
+        }
+    }
+
+    uint64_t MixerView::staticSignature (juce::Rectangle<int> clip, float scale) const
+    {
+        Hasher k;
+        k.add (lookKey());
+        k.add (uiLang());
+        k.add (clip);
+        k.add (scale);
+        k.add (getWidth());
+        k.add (getHeight());
+        k.add (wide);
+        k.add (engine.liveTrack.load());
+        k.add (engine.scKey.load());
+        k.add (engine.keyTrack());
+        for (const auto* a : { &engine.masterGain, &engine.revSize, &engine.revDamp, &engine.revReturn, &engine.revWidth,
+                               &engine.dlyFb, &engine.dlyReturn, &engine.dlyTone, &engine.scAmount, &engine.scRelease })
+            k.add (a->load());
+        k.add (engine.dlyNote.load());
+        k.add (engine.tracks.size());
+        for (const auto& t : engine.tracks)
+        {
+            k.add (t->name);
+            k.add (t->colour);
+            for (const auto* a : { &t->vol, &t->pan, &t->sendA, &t->sendB })
+                k.add (a->load());
+            k.add (t->mute.load());
+            k.add (t->solo.load());
+            k.add (t->duck.load());
+        }
+        return k.h;
+    }
+
     void MixerView::paint (juce::Graphics& g)
     {
+        // Only the strips the clip region touches: the scroll wrap shows a part of a wide console.
+        const auto clip = g.getClipBounds();
+        if (clip.isEmpty())
+            return;
+        const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+        const auto key = staticSignature (clip, scale);
+        if (! staticLayer.isValid() || key != staticKey)
+        {
+            staticLayer = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) clip.getWidth() * scale),
+                                       juce::roundToInt ((float) clip.getHeight() * scale), true);
+            juce::Graphics cg (staticLayer);
+            cg.addTransform (juce::AffineTransform::translation ((float) -clip.getX(), (float) -clip.getY()).scaled (scale));
+            for (int i = 0; i < numStrips(); ++i)
+                if (rectsOf (i).strip.expanded (2.0f).intersects (clip.toFloat()))
+                    paintStrip (cg, i);
+            staticKey = key;
+        }
+        g.drawImage (staticLayer, clip.toFloat());
+
         for (int i = 0; i < numStrips(); ++i)
-            paintStrip (g, i);
+            if (rectsOf (i).strip.expanded (2.0f).intersects (clip.toFloat()))
+                paintLive (g, i);
+    }
+
+    void MixerView::drawMeter (juce::Graphics& g, juce::Rectangle<float> r, float level, float scale)
+    {
+        constexpr int count = 18;
+        const float h = r.getHeight();
+        auto& c = meterCache;
+        const auto lk = lookKey();
+        if (! c.off.isValid() || c.height != h || c.scale != scale || c.lookKey != lk)
+        {
+            // The meter fully dark and fully lit, with a pixel around it for the glow.
+            const auto render = [&] (float lvl) {
+                juce::Image image (juce::Image::ARGB, juce::roundToInt (9.0f * scale), juce::roundToInt ((h + 2.0f) * scale), true);
+                juce::Graphics mg (image);
+                mg.addTransform (juce::AffineTransform::scale (scale));
+                drawSegments (mg, { 1.0f, 1.0f, 7.0f, h }, lvl, count, true);
+                return image;
+            };
+            c.off = render (0.0f);
+            c.on = render (1.0f);
+            c.height = h;
+            c.scale = scale;
+            c.lookKey = lk;
+        }
+
+        // Segments light from the bottom while level >= i / (count - 1), as the kit draws them.
+        int lit = 0;
+        if (level > 0.001f)
+            while (lit < count && level >= (float) lit / (float) (count - 1))
+                ++lit;
+        const float along = juce::jmax (0.0f, (h - 2.0f * (float) (count - 1)) / (float) count);
+        const float split = lit == 0 ? r.getBottom() + 1.0f
+                                     : r.getBottom() - (float) (lit - 1) * (along + 2.0f) - along - 1.0f;
+        const juce::Rectangle<float> whole (r.getX() - 1.0f, r.getY() - 1.0f, 9.0f, h + 2.0f);
+        {
+            juce::Graphics::ScopedSaveState save (g);
+            g.reduceClipRegion (whole.withBottom (split).getSmallestIntegerContainer());
+            g.drawImage (c.off, whole);
+        }
+        if (lit > 0)
+        {
+            juce::Graphics::ScopedSaveState save (g);
+            g.reduceClipRegion (whole.withTop (split).getSmallestIntegerContainer());
+            g.drawImage (c.on, whole);
+        }
+    }
+
+    void MixerView::paintLive (juce::Graphics& g, int strip)
+    {
+        const auto r = rectsOf (strip);
+        if (r.strip.getWidth() <= 0.0f)
+            return;
+        const auto kind = kindOf (strip);
+        const float mid = r.strip.getCentreX();
+        float levelL = 0.0f, levelR = 0.0f;
+        switch (kind)
+        {
+            case trackStrip:
+                levelL = engine.tracks[(size_t) strip]->meterL.load();
+                levelR = engine.tracks[(size_t) strip]->meterR.load();
+                break;
+            case fxAStrip: levelL = levelR = engine.sendAPeak.load(); break;
+            case fxBStrip: levelL = levelR = engine.sendBPeak.load(); break;
+            case masterStrip: levelL = engine.masterPeakL.load(); levelR = engine.masterPeakR.load(); break;
+        }
+        const auto clip = [] (float v) { return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f; };
+        if (r.fader.getHeight() > 0.0f)
+        {
+            const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+            // Whole pixels, so the cached meter pictures land on the pixel grid.
+            const float x = std::round (mid);
+            drawMeter (g, { x - 22.0f, r.fader.getY(), 7.0f, r.fader.getHeight() }, clip (levelL), scale);
+            drawMeter (g, { x - 11.0f, r.fader.getY(), 7.0f, r.fader.getHeight() }, clip (levelR), scale);
+        }
+
+        if (kind == masterStrip)
+        {
+            g.setColour (look().pal.dim);
+            g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 9.0f, juce::Font::plain));
+            g.drawText (TR ("CPU ") + juce::String (juce::roundToInt (engine.cpuLoad.load() * 100.0f)) + "%",
+                        r.buttons, juce::Justification::centred, false);
+        }
     }
 
     namespace
@@ -527,7 +689,7 @@ namespace zdaw
             g.setColour (look().pal.dim);
             g.setFont (juce::Font (7.5f, juce::Font::bold));
             // Narrow compact strips squeeze a long label rather than run it into its neighbour.
-            g.drawFittedText (TR (label), cell.withTrimmedTop (juce::jmax (0.0f, cell.getHeight() - 9.0f)).toNearestInt(),
+            g.drawFittedText (TR (label), cell.withTrimmedTop (juce::jmax (0.0f, cell.getHeight() - 9.0f)).reduced (1.5f, 0.0f).toNearestInt(),
                               juce::Justification::centred, 1, 0.6f);
         }
 
@@ -621,24 +783,8 @@ namespace zdaw
             }
         }
 
-        // 4. Meters.
+        // 4. Fader (the meters are painted by paintLive).
         const float mid = r.strip.getCentreX();
-        float levelL = 0.0f, levelR = 0.0f;
-        switch (kind)
-        {
-            case trackStrip: levelL = t->meterL.load(); levelR = t->meterR.load(); break;
-            case fxAStrip: levelL = levelR = engine.sendAPeak.load(); break;
-            case fxBStrip: levelL = levelR = engine.sendBPeak.load(); break;
-            case masterStrip: levelL = engine.masterPeakL.load(); levelR = engine.masterPeakR.load(); break;
-        }
-        const auto clip = [] (float v) { return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f; };
-        if (r.fader.getHeight() > 0.0f)
-        {
-            drawSegments (g, { mid - 22.0f, r.fader.getY(), 7.0f, r.fader.getHeight() }, clip (levelL), 18, true);
-            drawSegments (g, { mid - 11.0f, r.fader.getY(), 7.0f, r.fader.getHeight() }, clip (levelR), 18, true);
-        }
-
-        // 5. Fader.
         const float value = valueOf (strip, 2);
         const float travel = juce::jmax (0.0f, r.travel());
         if (r.fader.getHeight() > 8.0f)
@@ -659,12 +805,12 @@ namespace zdaw
             g.fillRect (juce::Rectangle<float> (20.0f, 2.0f).withCentre (thumb.getCentre()));
         }
 
-        // 6. dB read-out.
+        // 5. dB read-out.
         g.setColour (pal.text);
         g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 9.5f, juce::Font::plain));
         g.drawText (dbText (value), r.db, juce::Justification::centred, false);
 
-        // 7. Bottom row.
+        // 6. Bottom row.
         switch (kind)
         {
             case trackStrip:
@@ -681,11 +827,7 @@ namespace zdaw
                 g.setFont (juce::Font (8.0f, juce::Font::bold));
                 g.drawText (TR ("RETURN"), r.buttons, juce::Justification::centred, false);
                 break;
-            case masterStrip:
-                g.setColour (pal.dim);
-                g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 9.0f, juce::Font::plain));
-                g.drawText (TR ("CPU ") + juce::String (juce::roundToInt (engine.cpuLoad.load() * 100.0f)) + "%",
-                            r.buttons, juce::Justification::centred, false);
+            case masterStrip: // the load is painted with the meters, every frame
                 break;
         }
     }

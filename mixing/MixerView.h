@@ -118,7 +118,23 @@ namespace zdaw
         Track* trackOf (int strip) const;
         int indexOfUid (uint64_t uid) const;
         juce::Colour accentOf (int strip) const;
+        // Painting in two layers: what changes only with an edit (panels, names, knobs, pads,
+        // fader, dB text) is kept as a picture of the clip area and painted again only when one
+        // of the values it shows changes; the meters and the load are painted on it every frame.
         void paintStrip (juce::Graphics& g, int strip);
+        void paintLive (juce::Graphics& g, int strip);
+        void drawMeter (juce::Graphics& g, juce::Rectangle<float> r, float level, float scale);
+        uint64_t staticSignature (juce::Rectangle<int> clip, float scale) const;
+
+        struct MeterCache
+        {
+            juce::Image off, on;
+            float height = -1.0f, scale = 0.0f;
+            uint64_t lookKey = 0;
+        };
+        juce::Image staticLayer;
+        uint64_t staticKey = 0;
+        MeterCache meterCache;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerView)
     };

@@ -525,6 +525,46 @@ namespace
                        + std::abs (other.getBlue() - accent.getBlue()), 60);
     }
 
+    TEST_F (MixerViewTest, RepaintsShowEveryChangeOfTheEngineAndTheLook)
+    {
+        auto& t = add (0, "LEAD");
+        const auto r = view.rectsOf (0);
+        const auto meterPixel = [&] (const juce::Image& image) {
+            return image.getPixelAt ((int) std::round (r.strip.getCentreX()) - 19, (int) r.fader.getBottom() - 3);
+        };
+        const auto differ = [] (const juce::Image& a, const juce::Image& b) {
+            for (int y = 0; y < a.getHeight(); y += 2)
+                for (int x = 0; x < a.getWidth(); x += 2)
+                    if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                        return true;
+            return false;
+        };
+        t.meterL = 0.9f;
+        const auto lit = ztest::paintOnBackground (view, 1000, 398);
+        EXPECT_EQ (meterPixel (lit), zdaw::look().pal.lime);
+        t.meterL = 0.0f;
+        const auto dark = ztest::paintOnBackground (view, 1000, 398);
+        EXPECT_NE (meterPixel (dark), zdaw::look().pal.lime);
+
+        const std::function<void()> changes[] {
+            [&] { t.name = "ANDERS"; },           [&] { t.colour = 5; },       [&] { t.pan = 0.5f; },
+            [&] { t.sendB = 0.5f; },              [&] { t.duck = true; },      [&] { t.mute = true; },
+            [&] { engine.dlyNote = 4; },          [&] { engine.scKey = 0; },   [&] { engine.revSize = 0.1f; },
+            [&] { engine.masterGain = 0.3f; },    [&] { engine.liveTrack = -1; },
+            [&] { engine.cpuLoad = 0.5f; },       [&] { useTheme (1); },
+        };
+        auto before = dark;
+        int i = 0;
+        for (const auto& change : changes)
+        {
+            change();
+            const auto after = ztest::paintOnBackground (view, 1000, 398);
+            EXPECT_TRUE (differ (before, after)) << "change " << i;
+            before = after;
+            ++i;
+        }
+    }
+
     TEST_F (MixerViewTest, FaderThumbSitsAtItsValue)
     {
         add (0, "LEAD");

@@ -1,0 +1,93 @@
+// The MIXER page's paint with 64 track strips, as fractions of a frame at 30 and at 60 frames a
+// second: the whole console (4974 px wide, the page's minimum width for 64 tracks) and the part
+// a 1600 px wide window shows of it (the scroll wrap clips the paint), with every meter moving
+// between frames as the audio thread would move it, and a frame in which a fader is dragged (the
+// view paints its whole picture again, not only the meters). A 5-track console is the baseline.
+// Best of five runs.
+
+#include "app/ui/Look.h"
+#include "bench/BenchUtil.h"
+#include "mixing/MixerView.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+    constexpr double frame30 = 1.0 / 30.0;
+    constexpr double frame60 = 1.0 / 60.0;
+
+    void report (const char* what, double seconds, double baseline)
+    {
+        std::printf ("%-46s %9.1f us  %.4f of a 30 fps frame  %.4f of a 60 fps frame  %.2fx the 5-track paint\n",
+                     what, seconds * 1.0e6, seconds / frame30, seconds / frame60, seconds / baseline);
+    }
+
+    void addTracks (zdaw::DawEngine& engine, int count)
+    {
+        engine.tracks.clear();
+        for (int i = 0; i < count; ++i)
+        {
+            auto t = std::make_unique<zdaw::Track>();
+            t->kind = i % 4 == 3 ? 2 : i % 4;
+            t->name = "SPOOR " + juce::String (i + 1);
+            t->colour = i;
+            t->vol.store (0.5f + 0.01f * (float) (i % 50));
+            t->sendA.store (0.2f);
+            t->duck.store (i % 3 == 0);
+            engine.tracks.push_back (std::move (t));
+        }
+        engine.liveTrack.store (1);
+    }
+
+    // One frame: the meters move (and, while a fader is dragged, a volume), then the visible
+    // part is painted.
+    double paintTime (zdaw::DawEngine& engine, zdaw::MixerView& view, juce::Rectangle<int> visible, bool dragging = false)
+    {
+        juce::Image image (juce::Image::ARGB, visible.getWidth(), visible.getHeight(), true);
+        return zbench::bestSecondsPerCall (5, 40, [&] (int frame) {
+            for (size_t i = 0; i < engine.tracks.size(); ++i)
+            {
+                const float level = (float) ((frame * 7 + (int) i * 13) % 100) / 100.0f;
+                engine.tracks[i]->meterL.store (level);
+                engine.tracks[i]->meterR.store (1.0f - level);
+            }
+            engine.masterPeakL.store (0.01f * (float) (frame % 90));
+            engine.masterPeakR.store (0.01f * (float) (frame % 80));
+            engine.sendAPeak.store (0.3f);
+            engine.cpuLoad.store (0.25f);
+            if (dragging)
+                engine.tracks[2]->vol.store (0.2f + 0.01f * (float) (frame % 90));
+            juce::Graphics g (image);
+            g.fillAll (zdaw::look().pal.bg);
+            g.setOrigin (-visible.getPosition());
+            g.reduceClipRegion (visible);
+            view.paintEntireComponent (g, true);
+            return (float) image.getPixelAt (visible.getWidth() / 2, visible.getHeight() / 2).getGreen();
+        });
+    }
+}
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    zdaw::DawEngine engine;
+    zdaw::MixerView view (engine);
+    view.wide = true;
+
+    addTracks (engine, 5);
+    view.setSize (1600, 600);
+    const double baseline = paintTime (engine, view, { 0, 0, 1600, 600 });
+    report ("5 tracks, 1600 x 600", baseline, baseline);
+
+    addTracks (engine, 64);
+    view.setSize (74 * 64 + 238, 600);
+    report ("64 tracks, whole console 4974 x 600", paintTime (engine, view, view.getLocalBounds()), baseline);
+    report ("64 tracks, 1600 x 600 shown of it", paintTime (engine, view, { 0, 0, 1600, 600 }), baseline);
+    report ("64 tracks, 1600 x 600 shown, a fader dragged", paintTime (engine, view, { 0, 0, 1600, 600 }, true), baseline);
+    view.setSize (1600, 600);
+    report ("64 tracks squeezed into 1600 x 600", paintTime (engine, view, { 0, 0, 1600, 600 }), baseline);
+    return 0;
+}
