@@ -489,7 +489,7 @@ namespace
     TEST_F (MixerViewTest, MetersAndTheSelectedOutlineArePaintedWhereTheyBelong)
     {
         add (0, "LEAD", 0);
-        add (1, "DRUMS", 2);
+        add (1, "DRUMS", -6); // a negative index from a project file: its low three bits (2) count
         engine.tracks[1]->meterL = 0.5f;   // segments 0 .. 8 of 18 lit
         engine.tracks[1]->meterR = 2.0f;   // clipped to 1: all lit
         engine.liveTrack = 1;
