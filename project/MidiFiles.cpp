@@ -4,6 +4,7 @@
 #include "app/core/Settings.h"
 #include "editors/core/PatternPreview.h"
 #include "engine/DawEngine.h"
+#include "project/Export.h"
 #include "platform/Files.h"
 #include "project/ProjectXml.h"
 
@@ -332,15 +333,8 @@ namespace zdaw
 
     juce::File MidiFiles::numberedExportFile (const juce::String& name)
     {
-        const auto legal = legalName (name);
-        const auto folder = Settings::exportFolder();
-        for (int i = 1; i <= 9999; ++i)
-        {
-            const auto candidate = folder.getChildFile (legal + " x" + juce::String (i).paddedLeft ('0', 2) + ".wav");
-            if (! isTaken (candidate))
-                return candidate;
-        }
-        return folder.getNonexistentChildFile (legal, ".wav", true);
+        // The audio exports' numbering, so both kinds of export count alike.
+        return ExportNames::nextFreeFile (Settings::exportFolder(), ExportNames::legalBase (name), ".wav");
     }
 
     juce::File MidiFiles::projectMidiFile (const juce::String& projectName)
