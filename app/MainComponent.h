@@ -133,8 +133,76 @@ namespace zdaw
         // Controller actions, posted to the message thread by the controller map.
         void midiAction (int id, float value, bool pressed, int delta);
         void newProject();
+
+        //==============================================================================
+        // Undo snapshots, timer and autosave (MainComponentTimer.cpp).
         void takeSnapshot (bool force);
         void scheduleSnapshot();
+        void undo();
+        void redo();
+        // Replaces the project with a snapshot text, keeping transport, selected track and
+        // project file; false (project unchanged) for a text that does not read.
+        bool restoreSnapshot (const juce::String& text);
+        // Both stacks emptied and the current project taken as the starting point.
+        void resetHistory();
+        // The current project as snapshot text (empty when the engine gives none).
+        juce::String projectText() const;
+        juce::File autosaveFile() const;
+        static constexpr double snapshotDelayMs = 600.0;
+        static constexpr int maxUndoSteps = 40;
+
+        //==============================================================================
+        // Menu bar and project menu (MainMenus.cpp).
+        juce::PopupMenu projectMenu();
+        void projectMenuSelected (int id);
+        // Bar item 102 (an undo step) or project menu item 7 (none).
+        void emptyProject (bool fromMenuBar);
+        void openRecent (int index);
+        void duplicateSelectedClip();
+        void splitSelectedClip();
+        void newAudioTrack();
+        void newVideoTrack();
+        void chooseMidiOut (int id);
+        void toggleClockOut();
+        void toggleClockIn();
+        void toggleIdleSilent();
+        void setLanguage (int lang);
+        // The rename dialog's apply function.
+        void renameProject (const juce::String& name);
+        juce::String aboutMessage() const;
+        static juce::File templateFolder();
+        static juce::File readMeFile();
+        // Templates of the "Sjablonen" folder, as listed (at most 40 are shown).
+        juce::Array<juce::File> templateFiles() const;
+        // The MIDI outputs the menu lists; tests put a list of their own.
+        std::function<juce::Array<juce::MidiDeviceInfo>()> midiOutputs { [] { return juce::MidiOutput::getAvailableDevices(); } };
+        // Asks the application to quit, as the window's close button does.
+        std::function<void()> requestQuit;
+
+        //==============================================================================
+        // Keys and edit commands (MainKeys.cpp).
+        void deleteSelection();
+        // The deletion box of deleteSelection for track index.
+        juce::String deleteSelectionQuestion (int index) const;
+
+        //==============================================================================
+        // Commands of pages and dialogs still to come: the menus call them already.
+        void openProject();
+        void exportMastered (double lufs);
+        void exportYouTube();
+        void importMidiDialog();
+        void exportForDJ();
+        void exportLoop();
+        void exportFlac();
+        void exportProjectMidi();
+        void exportStems();
+        void newFromTemplate (const juce::String& name);
+        void newFromTemplateFile (const juce::File& file);
+        void saveAsTemplate();
+        void pluginMenu();
+        void addKickTrack();
+        void showVstParity();
+
         void closeEditorWindows();
         void closeFxWindows();
         void openZavoVST (int track);
@@ -240,6 +308,8 @@ namespace zdaw
         std::vector<juce::String> undoStack, redoStack;
         juce::String lastSnapshot;
         double snapshotDue = 0.0;   // 0: none scheduled
+        // Ticks with the master above 0.94 while playing (read and reset by the project advice).
+        int clipTicks = 0;
 
         MixerView mixerSmall { engine }, mixerBig { engine };
         std::unique_ptr<juce::Component> liveModule;
@@ -331,6 +401,10 @@ namespace zdaw
         int lcdDownY = 0;
         double lcdDownTempo = 0.0;
         int ticks = 0;
+        int slowTicks = 0;
+        int noAudioTicks = 0;
+        void autosave();
+        void reportIdleSilence();
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
     };

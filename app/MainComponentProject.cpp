@@ -49,10 +49,7 @@ namespace zdaw
     {
         closeEditorWindows();
         engine.newDefaultProject();
-        undoStack.clear();
-        redoStack.clear();
-        lastSnapshot.clear();
-        takeSnapshot (false);
+        resetHistory();
         engine.liveTrack.store (0);
         editorsRefreshed();
         repaint();

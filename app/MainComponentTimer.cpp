@@ -1,65 +1,250 @@
 #include "app/MainComponent.h"
 
+#include "app/core/Lang.h"
+#include "platform/Files.h"
+#include "project/ProjectXml.h"
+
+#include <cmath>
+#include <cstdio>
+
 namespace zdaw
 {
+    //==============================================================================
+    // Undo: whole-project texts. Edits only schedule a snapshot; the timer takes it 600 ms
+    // after the last edit, and only a text that differs from the last one is a step.
+
     void MainComponent::scheduleSnapshot()
     {
-        snapshotDue = now() + 600.0;
+        snapshotDue = now() + snapshotDelayMs;
     }
 
-    // The undo snapshot: the project's text, kept when it differs from the last one (or always
-    // with force). The first snapshot only records the state later edits are compared with.
+    juce::String MainComponent::projectText() const
+    {
+        const auto xml = engine.toXml();
+        return xml != nullptr ? ProjectXml::toText (*xml) : juce::String();
+    }
+
     void MainComponent::takeSnapshot (bool force)
     {
         snapshotDue = 0.0;
-        const auto xml = engine.toXml();
-        const auto text = xml != nullptr ? xml->toString() : juce::String();
-        if (lastSnapshot.isEmpty())
-        {
-            lastSnapshot = text;
+        const auto text = projectText();
+        if (text.isEmpty())
             return;
-        }
         if (! force && text == lastSnapshot)
             return;
-        undoStack.push_back (lastSnapshot);
-        if (undoStack.size() > 50)
-            undoStack.erase (undoStack.begin());
-        redoStack.clear();
+        if (lastSnapshot.isNotEmpty())
+        {
+            undoStack.push_back (lastSnapshot);
+            if ((int) undoStack.size() > maxUndoSteps)
+                undoStack.erase (undoStack.begin());
+            redoStack.clear();
+        }
         lastSnapshot = text;
+    }
+
+    void MainComponent::resetHistory()
+    {
+        undoStack.clear();
+        redoStack.clear();
+        lastSnapshot.clear();
+        takeSnapshot (false);
+    }
+
+    void MainComponent::undo()
+    {
+        if (snapshotDue > 0.0)
+            takeSnapshot (false);
+        if (undoStack.empty())
+        {
+            status (TR ("Niets meer om ongedaan te maken"));
+            return;
+        }
+        // A text that cannot be read leaves both stacks as they were.
+        const auto shown = lastSnapshot;
+        if (! restoreSnapshot (undoStack.back()))
+        {
+            status (TR ("Ongedaan maken mislukt: de vorige stap is onleesbaar"));
+            return;
+        }
+        undoStack.pop_back();
+        redoStack.push_back (shown);
+        status (TR ("Ongedaan gemaakt (") + juce::String ((int) undoStack.size()) + " stappen terug mogelijk)");
+    }
+
+    void MainComponent::redo()
+    {
+        if (snapshotDue > 0.0)
+            takeSnapshot (false);
+        if (redoStack.empty())
+        {
+            status (TR ("Niets om opnieuw te doen"));
+            return;
+        }
+        const auto shown = lastSnapshot;
+        if (! restoreSnapshot (redoStack.back()))
+        {
+            status (TR ("Opnieuw doen mislukt: de volgende stap is onleesbaar"));
+            return;
+        }
+        redoStack.pop_back();
+        undoStack.push_back (shown);
+        status (TR ("Opnieuw gedaan"));
+    }
+
+    bool MainComponent::restoreSnapshot (const juce::String& text)
+    {
+        arrange.selection.clear();
+        const auto xml = ProjectXml::parse (text);
+        if (xml == nullptr)
+            return false;
+
+        const bool wasPlaying = engine.playing.load();
+        const double position = engine.position.load();
+        const int selected = engine.liveTrack.load();
+        closeEditorWindows();
+
+        const auto file = engine.projectFile;
+        if (! engine.fromXml (*xml))
+            return false;
+        engine.projectFile = file;
+
+        engine.position.store (position);
+        engine.playing.store (wasPlaying);
+        lastSnapshot = text;
+
+        const int n = (int) engine.tracks.size();
+        engine.liveTrack.store (n == 0 || selected < 0 ? 0 : juce::jmin (selected, n - 1));
+        arrange.selectedClip = -1;
+        editorsRefreshed();
+        arrange.updateScroll();
+        repaint();
+        return true;
+    }
+
+    //==============================================================================
+    // The autosave file of the project: one per project name, in the backup folder.
+    juce::File MainComponent::autosaveFile() const
+    {
+        return Settings::backupFolder().getChildFile (juce::File::createLegalFileName (engine.projectName)
+                                                      + " autosave.zavodaw");
+    }
+
+    void MainComponent::autosave()
+    {
+        const double t = now();
+        const int minutes = settings.autosave;
+        if (minutes <= 0 || t - autosaveAt <= minutes * 60000.0)
+            return;
+        // An export holds the engine: the autosave follows on the first tick after it.
+        if (engine.offline.load())
+            return;
+        autosaveAt = t;
+        const auto text = projectText();
+        if (text.isEmpty())
+            return;
+        // Written beside the target and moved over it: a crash mid-write keeps the last backup.
+        zplat::replaceFileAtomically (autosaveFile(), text);
+    }
+
+    void MainComponent::reportIdleSilence()
+    {
+        const int silenced = engine.idleLoudestTrack.exchange (-1);
+        if (silenced < 0 || silenced >= (int) engine.tracks.size())
+            return;
+        const float peak = engine.idleLoudestLevel.load();
+        const double level = peak > 0.0f ? juce::jmax (-100.0, 20.0 * std::log10 ((double) peak)) : -100.0;
+        char number[32];
+        std::snprintf (number, sizeof (number), "%g", level);
+        const auto text = engine.tracks[(size_t) silenced]->name + " gaf geluid terwijl er niets speelde ("
+                          + juce::String (number) + " dB): stilgezet";
+        DawEngine::log ("stil: " + text);
+        status (text);
+    }
+
+    namespace
+    {
+        void mirror (PadButton& button, bool on)
+        {
+            if (button.lit == on)
+                return;
+            button.lit = on;
+            button.repaint();
+        }
     }
 
     void MainComponent::timerCallback()
     {
-        ++ticks;
+        if (++ticks % 15 == 0)
+            checkFxWindows();
+
+        reportIdleSilence();
+
+        const float peak = juce::jmax (engine.masterPeakL.load(), engine.masterPeakR.load());
+        if (peak > 0.94f && engine.playing.load())
+            ++clipTicks;
+
+        if (resolume != nullptr)
+            mirror (resolumeButton, resolume->getConfig().enabled);
+        mirror (recordButton, engine.recording.load());
+
         engine.drainRecording();
-        if (snapshotDue > 0.0 && now() >= snapshotDue)
+
+        // While an export runs the snapshot waits.
+        if (snapshotDue > 0.0 && now() > snapshotDue && ! engine.offline.load())
             takeSnapshot (false);
 
-        // The bottom editor follows the selected track and clip.
-        const bool pianoShown = piano.isVisible();
-        const bool kickShown = kickW.isVisible();
-        if (! dockArea.isEmpty() && (pianoMode() != pianoShown || (kickMode() && ! pianoMode()) != kickShown))
+        // The bottom editor follows the selected track and clip (not while the dock is closed,
+        // where no editor shows whatever the mode).
+        if (! dockArea.isEmpty())
         {
-            if (pianoMode() != pianoShown)
+            if (piano.isVisible() != pianoMode())
+            {
                 piano.refresh();
-            else
+                resized();
+            }
+            if (kickW.isVisible() != (kickMode() && ! pianoMode()))
+            {
                 kick.refresh();
-            resized();
+                resized();
+            }
+            if (videoW.isVisible() != videoMode() && (view == 0 || view == 1 || view == 3))
+                resized();
         }
 
-        if (ticks % 15 == 0)
-            checkFxWindows();
-        if (clickButton.lit != engine.metronome.load())
+        if (engine.recording.load() && engine.playing.load())
         {
-            clickButton.lit = engine.metronome.load();
-            clickButton.repaint();
+            arrange.repaint();
+            if (piano.isVisible())
+                piano.repaint();
         }
+
+        if (engine.deviceManager.getCurrentAudioDevice() != nullptr)
+            noAudioTicks = 0;
+        else if (++noAudioTicks % 90 == 1)
+            status (TR ("GEEN GELUID: geen audio-uitgang open. Tandwiel > AUDIO & MIDI"));
+
+        mirror (playButton, engine.playing.load());
+        mirror (loopButton, engine.loop.load());
+        mirror (loopTextButton, engine.loop.load());
+        mirror (clickButton, engine.metronome.load());
+
+        repaint (headerArea);
         if (view == 0)
             arrange.repaint();
         if (view == 1)
             mixerBig.repaint();
         if (mixerSmallW.isVisible())
             mixerSmall.repaint();
-        repaint (headerArea);
+        if (patternW.isVisible() && engine.playing.load())
+            pattern.repaint();
+
+        if (++slowTicks % 15 == 0)
+        {
+            repaint (pageRowArea);
+            if (mixerSmallW.isVisible())
+                resized();
+        }
+
+        autosave();
     }
 }

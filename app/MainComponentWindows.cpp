@@ -112,29 +112,12 @@ namespace zdaw
     void MainComponent::openStrip (int) {}
     void MainComponent::effectMenu (int) {}
     void MainComponent::knobMenu (int) {}
-    void MainComponent::showMenu() {}
     void MainComponent::showSettingsPage (int tab) { showSettingsDialog (*this, tab); }
     void MainComponent::exportProject() {}
     void MainComponent::sendToResolve() {}
     void MainComponent::bounceTrack (int) {}
     void MainComponent::loadVideo (int) {}
     std::vector<Advice> MainComponent::buildAdvice() { return {}; }
-
-    void MainComponent::tapTempo()
-    {
-        const double t = now();
-        if (! tapTimes.empty() && t - tapTimes.back() > 2000.0)
-            tapTimes.clear();
-        tapTimes.push_back (t);
-        if (tapTimes.size() > 8)
-            tapTimes.erase (tapTimes.begin());
-        if (tapTimes.size() >= 2)
-        {
-            const double interval = (tapTimes.back() - tapTimes.front()) / (double) (tapTimes.size() - 1);
-            if (interval > 0.0)
-                engine.bpm.store (juce::jlimit (40.0, 300.0, std::round (60000.0 / interval * 10.0) / 10.0));
-        }
-    }
 
     void MainComponent::refreshPlugins()
     {
@@ -162,21 +145,6 @@ namespace zdaw
         if (rootBox.getNumItems() > 0)
             rootBox.setSelectedItemIndex (0, juce::sendNotificationSync);
     }
-
-    bool MainComponent::keyPressed (const juce::KeyPress& key)
-    {
-        engine.lastActivityMs.store (juce::Time::getMillisecondCounterHiRes());
-        if (key == juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0))
-        {
-            saveProject (false);
-            return true;
-        }
-        return false;
-    }
-
-    juce::StringArray MainComponent::getMenuBarNames() { return {}; }
-    juce::PopupMenu MainComponent::getMenuForIndex (int, const juce::String&) { return {}; }
-    void MainComponent::menuItemSelected (int, int) {}
 
     void MainComponent::selectionChanged() {}
     void MainComponent::fileClicked (const juce::File& file, const juce::MouseEvent&)
