@@ -199,8 +199,6 @@ namespace zdaw
         void newFromTemplate (const juce::String& name);
         void newFromTemplateFile (const juce::File& file);
         void saveAsTemplate();
-        void pluginMenu();
-        void addKickTrack();
         void showVstParity();
 
         void closeEditorWindows();

@@ -679,7 +679,5 @@ namespace zdaw
     void MainComponent::newFromTemplate (const juce::String&) {}
     void MainComponent::newFromTemplateFile (const juce::File&) {}
     void MainComponent::saveAsTemplate() {}
-    void MainComponent::pluginMenu() {}
-    void MainComponent::addKickTrack() {}
     void MainComponent::showVstParity() {}
 }
