@@ -1,0 +1,120 @@
+// One interface tick (the main window's 30 Hz timer, transport playing, meters moving) and one
+// undo snapshot (the project as text, compared with the last one) of a 64-track, 200-bar
+// project, as fractions of the 30 Hz frame, beside the same on the empty project. The snapshot
+// is measured twice: on an unchanged project (text and compare only) and after an edit (text,
+// compare and the step stored). Best of five runs.
+
+#include "app/MainComponent.h"
+#include "bench/BenchUtil.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+    juce::JUCEApplicationBase* noApp() { return nullptr; }
+
+    constexpr double frame30 = 1.0 / 30.0;
+
+    void buildLargeProject (zdaw::DawEngine& engine)
+    {
+        engine.clear();
+        engine.bars = 200;
+        for (int s = 0; s < 10; ++s)
+            engine.sections.push_back ({ "Deel " + juce::String (s + 1), s * 20, 20, s, 0.0, 0.0 });
+        juce::Random random (20);
+        for (int i = 0; i < 64; ++i)
+        {
+            const int kind = i < 8 ? 0 : i < 16 ? 1 : i < 40 ? 3 : 2;
+            auto* track = engine.addTrack (kind, "SPOOR " + juce::String (i + 1), i % 8);
+            for (int bar = 0; bar < 200; bar += 8)
+            {
+                zdaw::Clip clip;
+                clip.start = bar;
+                clip.len = 8;
+                if (kind == zdaw::Track::audioKind)
+                {
+                    clip.file = "/nergens/loop " + juce::String (i) + ".wav";
+                }
+                else
+                {
+                    clip.noteClip = true;
+                    for (int n = 0; n < 20; ++n)
+                        clip.notes.push_back ({ n * 1.5, 0.25 + random.nextDouble(), 36 + random.nextInt (60), 100 });
+                }
+                track->clips.push_back (std::move (clip));
+            }
+        }
+        for (int i = 0; i < (int) engine.tracks.size(); ++i)
+            engine.syncTrack (i);
+    }
+
+    struct Times
+    {
+        double tick = 0.0, unchanged = 0.0, edited = 0.0;
+    };
+
+    Times measure (zdaw::MainComponent& main)
+    {
+        Times t;
+        main.engine.playing.store (true);
+        t.tick = zbench::bestSecondsPerCall (5, 60, [&] (int i) {
+            main.engine.masterPeakL.store (0.3f + 0.01f * (float) (i % 50));
+            main.engine.masterPeakR.store (0.5f);
+            main.timerCallback();
+            return (float) main.clipTicks;
+        });
+        main.engine.playing.store (false);
+        main.takeSnapshot (false);
+        t.unchanged = zbench::bestSecondsPerCall (5, 5, [&] (int) {
+            main.takeSnapshot (false);
+            return (float) main.undoStack.size();
+        });
+        t.edited = zbench::bestSecondsPerCall (5, 5, [&] (int i) {
+            main.engine.projectName = "Bench " + juce::String (i);
+            main.takeSnapshot (false);
+            return (float) main.undoStack.size();
+        });
+        return t;
+    }
+
+    void report (const char* what, double seconds, double empty)
+    {
+        std::printf ("%-44s %10.1f us  %.4f of a 30 fps frame  (%.1fx the empty project)\n", what, seconds * 1.0e6,
+                     seconds / frame30, empty > 0.0 ? seconds / empty : 0.0);
+    }
+}
+
+int main()
+{
+    const auto home = juce::File::createTempFile ("home");
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("JACK_NO_START_SERVER", "1", 1);
+    juce::JUCEApplicationBase::createInstance = &noApp;
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        auto main = std::make_unique<zdaw::MainComponent>();
+        main->stopTimer();
+        main->settings.autosave = 0;
+
+        main->engine.clear();
+        main->resetHistory();
+        const auto empty = measure (*main);
+
+        buildLargeProject (main->engine);
+        main->resetHistory();
+        const auto large = measure (*main);
+        std::printf ("project: %d tracks, %d bars, snapshot text %d bytes\n", (int) main->engine.tracks.size(),
+                     main->engine.bars.load(), (int) main->lastSnapshot.getNumBytesAsUTF8());
+
+        report ("interface tick, playing", large.tick, empty.tick);
+        report ("snapshot of an unchanged project", large.unchanged, empty.unchanged);
+        report ("snapshot after an edit (step stored)", large.edited, empty.edited);
+        main.reset();
+    }
+    home.deleteRecursively();
+    return 0;
+}
