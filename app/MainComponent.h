@@ -24,6 +24,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -155,6 +156,7 @@ namespace zdaw
         // Menu bar and project menu (MainMenus.cpp).
         juce::PopupMenu projectMenu();
         void projectMenuSelected (int id);
+        void showSettings() { showSettingsPage (-1); }
         // Bar item 102 (an undo step) or project menu item 7 (none).
         void emptyProject (bool fromMenuBar);
         void openRecent (int index);
@@ -182,6 +184,8 @@ namespace zdaw
         //==============================================================================
         // Keys and edit commands (MainKeys.cpp).
         void deleteSelection();
+        // The 1-based bar the play head at that beat stands in (the paste report's bar).
+        static int playheadBar (double beats) { return (int) std::floor (beats / 4.0) + 1; }
         // The deletion box of deleteSelection for track index.
         juce::String deleteSelectionQuestion (int index) const;
 

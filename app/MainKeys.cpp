@@ -71,8 +71,7 @@ namespace zdaw
               [this] {
                   if (arrange.pasteAtPlayhead())
                   {
-                      const int bar = (int) std::floor (engine.position.load() / 4.0) + 1;
-                      status (TR ("Geplakt op maat ") + juce::String (bar));
+                      status (TR ("Geplakt op maat ") + juce::String (playheadBar (engine.position.load())));
                       scheduleSnapshot();
                   }
               } },

@@ -119,6 +119,15 @@ TEST_F (ShellTest, UndoRedoAndDeleteKeys)
     EXPECT_TRUE (m.engine.tracks.empty());
 }
 
+// The paste report names the bar the play head stands in, counted from 1.
+TEST (PasteReport, NamesTheBarOfThePlayHead)
+{
+    EXPECT_EQ (zdaw::MainComponent::playheadBar (18.0), 5);   // the middle of bar 5
+    EXPECT_EQ (zdaw::MainComponent::playheadBar (16.0), 5);   // exactly on its bar line
+    EXPECT_EQ (zdaw::MainComponent::playheadBar (15.999), 4);
+    EXPECT_EQ (zdaw::MainComponent::playheadBar (0.0), 1);
+}
+
 TEST_F (ShellTest, TapTempoAveragesTheLastSixTapsWithinTwoSeconds)
 {
     auto& m = start();
