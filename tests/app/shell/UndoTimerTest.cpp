@@ -267,3 +267,21 @@ TEST_F (UndoTest, ClipTicksCountOnlyLoudTicksWhilePlaying)
     EXPECT_EQ (m.clipTicks, 1);
     m.engine.playing.store (false);
 }
+
+TEST_F (UndoTest, TheTickMirrorsTheTransportIntoTheLitButtons)
+{
+    auto& m = start();
+    for (const bool on : { true, false })
+    {
+        m.engine.playing.store (on);
+        m.engine.loop.store (on);
+        m.engine.recording.store (on);
+        m.engine.metronome.store (on);
+        m.timerCallback();
+        EXPECT_EQ (m.playButton.lit, on);
+        EXPECT_EQ (m.loopButton.lit, on);
+        EXPECT_EQ (m.loopTextButton.lit, on);
+        EXPECT_EQ (m.recordButton.lit, on);
+        EXPECT_EQ (m.clickButton.lit, on);
+    }
+}
