@@ -28,6 +28,7 @@ namespace
 TEST_F (ShellTest, DawProjectCommandReportsInTheStatusLine)
 {
     auto& m = start();
+    m.stopTimer();   // without an audio output the tick's warning would cover the outcome
     m.engine.clear();
     m.engine.projectName = "Lied";
     m.exportDawProject();

@@ -160,3 +160,43 @@ TEST_F (ShellTest, TapTempoAveragesTheLastSixTapsWithinTwoSeconds)
         EXPECT_LE (m.tapTimes.size(), 6u) << c.what;
     }
 }
+
+// Delete without a selected clip, and menu 310, ask about the whole track; the answer deletes
+// the track asked about (found again by identity) and brings it back with Ctrl+Z.
+TEST_F (ShellTest, DeletingTheSelectedTrackAsksFirstAndIsOneUndoStep)
+{
+    auto& m = start();
+    m.setVisible (true);
+    m.addToDesktop (0);
+    auto answerBox = [] (int result) {
+        auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+        if (box == nullptr)
+            return juce::String();
+        const auto text = box->getName();
+        box->exitModalState (result);
+        return text;
+    };
+    const auto before = m.projectText();
+
+    m.engine.liveTrack.store (1);
+    m.arrange.selectedClip = 0;
+    m.menuItemSelected (310, 2);   // the clip selection is dropped first: the track is asked about
+    m.engine.moveTrack (1, 1);     // the list changes while the box is open
+    EXPECT_EQ (answerBox (1), "Spoor verwijderen");
+    ASSERT_TRUE (ztest::pumpUntil ([&m] { return m.engine.tracks.size() == 2; }));
+    EXPECT_EQ (m.engine.tracks[0]->name, "ACID 303");
+    EXPECT_EQ (m.engine.tracks[1]->name, "DRUMS 909");
+    EXPECT_GT (m.snapshotDue, 0.0);
+
+    m.keyPressed (K ('z', ctrl, 0));
+    EXPECT_EQ (m.projectText(), before);
+
+    // Cancelled: nothing goes.
+    m.arrange.selectedClip = -1;
+    m.keyPressed (K (K::deleteKey));
+    EXPECT_TRUE (answerBox (0).isNotEmpty());
+    ztest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (m.engine.tracks.size(), 3u);
+    m.removeFromDesktop();
+}
