@@ -455,18 +455,31 @@ namespace zdaw
         repaint();
     }
 
+    namespace
+    {
+        // The arrangement's selected clip on the engine's selected track, or nullptr; `track`
+        // gets that track's index.
+        Clip* selectedClipOf (DawEngine& engine, int selectedClip, int& track)
+        {
+            track = engine.liveTrack.load();
+            if (track < 0 || track >= (int) engine.tracks.size())
+                return nullptr;
+            auto& clips = engine.tracks[(size_t) track]->clips;
+            if (selectedClip < 0 || selectedClip >= (int) clips.size())
+                return nullptr;
+            return &clips[(size_t) selectedClip];
+        }
+    }
+
     void MainComponent::duplicateSelectedClip()
     {
-        const int sel = engine.liveTrack.load();
-        if (sel < 0 || sel >= trackCount())
+        int sel = -1;
+        const auto* clip = selectedClipOf (engine, arrange.selectedClip, sel);
+        if (clip == nullptr)
             return;
-        auto& clips = engine.tracks[(size_t) sel]->clips;
-        const int c = arrange.selectedClip;
-        if (c < 0 || c >= (int) clips.size())
-            return;
-        Clip copy = clips[(size_t) c];
-        copy.start = clips[(size_t) c].start + clips[(size_t) c].len;
-        clips.push_back (std::move (copy));
+        Clip copy = *clip;
+        copy.start = clip->start + clip->len;
+        engine.tracks[(size_t) sel]->clips.push_back (std::move (copy));
         engine.syncTrack (sel);
         arrange.updateScroll();
         arrange.repaint();
@@ -475,20 +488,19 @@ namespace zdaw
 
     void MainComponent::splitSelectedClip()
     {
-        const int sel = engine.liveTrack.load();
-        if (sel < 0 || sel >= trackCount())
+        int sel = -1;
+        auto* selected = selectedClipOf (engine, arrange.selectedClip, sel);
+        if (selected == nullptr)
             return;
         auto& clips = engine.tracks[(size_t) sel]->clips;
-        const int c = arrange.selectedClip;
-        if (c < 0 || c >= (int) clips.size())
-            return;
-        const Clip clip = clips[(size_t) c];
+        const auto c = (size_t) (selected - clips.data());
+        const Clip clip = *selected;
         const int s = clip.start;
         const int n = clip.len;
         if (n < 2)
             return;
         const int h = n / 2;
-        clips[(size_t) c] = trimClip (clip, s, s + h, 0.0);
+        clips[c] = trimClip (clip, s, s + h, 0.0);
         clips.push_back (trimClip (clip, s + h, s + n, 240.0 / engine.bpm.load()));
         engine.syncTrack (sel);
         arrange.updateScroll();
