@@ -217,11 +217,7 @@ namespace zdaw
         if (file.existsAsFile())
             if (auto xml = zplat::parseXmlFile (file))
                 engine.masterSettings.fromXml (*xml);
-        {
-            const juce::SpinLock::ScopedLockType sl (engine.masterChain.lock);
-            engine.masterChain.settings = engine.masterSettings;
-            engine.masterChain.update();
-        }
+        engine.masterChain.publish (engine.masterSettings);
         master.refresh();
     }
 

@@ -8,7 +8,7 @@
 #include "app/standins/DJView.h"
 #include "app/standins/HelpView.h"
 #include "app/standins/KickEditor.h"
-#include "app/standins/MasterView.h"
+#include "mixing/MasterView.h"
 #include "mixing/MixerView.h"
 #include "app/standins/PatternEditor.h"
 #include "app/standins/PianoRoll.h"

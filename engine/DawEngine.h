@@ -11,6 +11,7 @@
 #include "engine/midi/MidiOutSender.h"
 #include "mixing/core/MasterChain.h"
 #include "mixing/core/MasterSettings.h"
+#include "mixing/core/MixAnalysis.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -29,6 +30,7 @@ namespace zdaw
     struct DJExportInput;
     struct ExportJob;
     struct StemResult;
+    struct MasterProfile;
 
     // The workstation's one engine: it owns the project (tracks, sections, tempo map), is the
     // audio device's callback, the callback of every open MIDI input and the play head of every
@@ -327,6 +329,16 @@ namespace zdaw
         // settings' loudness and ceiling: "<name> ZAVO MASTER <profile> -9.0 LUFS x01.wav".
         juce::File exportZavoMaster (const MasterSettings& settings, std::function<void (float)> progress,
                                      double& before, double& after);
+        // The mastering page's analysis: renders the song dry (or takes `prerendered`, a song at
+        // prerenderedRate), measures it, advises the settings for the target and searches the
+        // output gain (analyseMasterBuffer, mixing/core/MasterAdvice.h). Only settings, mix,
+        // mastered and curve change; the live chain and masterSettings are not touched. The
+        // target is `profile`, a copy the caller took on the message thread, or else a copy of
+        // the settings' profile clamped to the list. Returns the report lines.
+        juce::StringArray analyseZavoMaster (MasterSettings& settings, MasterAnalysis& mix, MasterAnalysis& mastered,
+                                             std::array<float, 6>& curve, std::function<void (float)> progress,
+                                             const juce::AudioBuffer<float>* prerendered, double prerenderedRate,
+                                             const MasterProfile* profile = nullptr);
         // A -9 LUFS club master into Documents/ZavoStudio/DJ with its ".zavocue" side file, merged
         // into the folder's "rekordbox.xml". The input is the copy djExportInput took on the
         // message thread before the job. text: the collection's full path, or "DJ-export mislukt".

@@ -42,14 +42,19 @@ namespace zdaw
             { 4.0f, 80.0f, 1.5f, 1.3f },
         };
 
-        void copyCoefficients (Biquad& b, const juce::dsp::IIR::Coefficients<float>& c)
+        MasterChain::Derived::Coefs coefficientsOf (const juce::dsp::IIR::Coefficients<float>& c)
         {
             const float* raw = c.getRawCoefficients();
-            b.b0 = raw[0];
-            b.b1 = raw[1];
-            b.b2 = raw[2];
-            b.a1 = raw[3];
-            b.a2 = raw[4];
+            return { raw[0], raw[1], raw[2], raw[3], raw[4] };
+        }
+
+        void setCoefficients (Biquad& b, const MasterChain::Derived::Coefs& c) noexcept
+        {
+            b.b0 = c.b0;
+            b.b1 = c.b1;
+            b.b2 = c.b2;
+            b.a1 = c.a1;
+            b.a2 = c.a2;
         }
 
         float sanitised (float x) noexcept
@@ -143,10 +148,9 @@ namespace zdaw
         return std::isfinite (limiterGain);
     }
 
-    void MasterChain::update()
+    MasterChain::Derived MasterChain::derive (const MasterSettings& s, double rate)
     {
-        const auto& s = settings;
-        const double rate = sampleRate;
+        Derived d;
 
         const float gainsDb[6] = {
             (float) (s.bass - 3) * 1.2f + s.eq[0],
@@ -172,44 +176,85 @@ namespace zdaw
             else
                 c = Coefs::makePeakFilter (rate, band.freq, band.q, gain);
 
-            copyCoefficients (eq[0][i], *c);
-            copyCoefficients (eq[1][i], *c);
+            d.eq[i] = coefficientsOf (*c);
         }
 
         // A corner the filter cannot be designed for at this rate is held inside the band.
         float monoHz = std::isfinite (s.monoHz) ? s.monoHz : 120.0f;
         monoHz = juce::jlimit (MasterSettings::minMonoHz, (float) (rate * 0.45), monoHz);
-        const auto hp = juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, monoHz, 0.7071f);
-        copyCoefficients (sideHighPass[0], *hp);
-        copyCoefficients (sideHighPass[1], *hp);
+        d.sideHighPass = coefficientsOf (*juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, monoHz, 0.7071f));
 
-        widthFactor = 1.0f + (float) (s.width - 3) * 0.12f;
+        d.widthFactor = 1.0f + (float) (s.width - 3) * 0.12f;
 
         const float punch = (float) (s.punch - 1) * 0.25f;
         const float stretch = 1.0f + 0.6f * punch;
         for (size_t i = 0; i < 3; ++i)
         {
-            bands[i].attack = coefficientFor (compBands[i].attackMs * 0.001 * stretch, rate);
-            bands[i].release = coefficientFor (compBands[i].releaseMs * 0.001, rate);
-            bands[i].ratio = compBands[i].ratioBase + compBands[i].ratioSpan * punch;
+            d.attack[i] = coefficientFor (compBands[i].attackMs * 0.001 * stretch, rate);
+            d.release[i] = coefficientFor (compBands[i].releaseMs * 0.001, rate);
+            d.ratio[i] = compBands[i].ratioBase + compBands[i].ratioSpan * punch;
         }
 
-        warmthBlend = (float) (s.warmth - 1) * 0.11f;
-        warmthDrive = (float) s.warmth * 0.5f + 1.0f;
-        tanhDrive = std::tanh (warmthDrive);
+        d.warmthBlend = (float) (s.warmth - 1) * 0.11f;
+        d.warmthDrive = (float) s.warmth * 0.5f + 1.0f;
+        d.tanhDrive = std::tanh (d.warmthDrive);
 
-        outputGain = std::isfinite (s.outputGainDb) ? dbToGain (s.outputGainDb) : 1.0f;
-        ceilingGain = std::isfinite (s.ceiling) ? dbToGain (s.ceiling) : dbToGain (-1.0f);
+        d.outputGain = std::isfinite (s.outputGainDb) ? dbToGain (s.outputGainDb) : 1.0f;
+        d.ceilingGain = std::isfinite (s.ceiling) ? dbToGain (s.ceiling) : dbToGain (-1.0f);
 
-        limiterAttack = coefficientFor (0.0008, rate);
-        limiterRelease = coefficientFor (0.08, rate);
+        d.limiterAttack = coefficientFor (0.0008, rate);
+        d.limiterRelease = coefficientFor (0.08, rate);
+        return d;
+    }
+
+    void MasterChain::apply (const Derived& d) noexcept
+    {
+        for (size_t i = 0; i < 6; ++i)
+            for (auto& channel : eq)
+                setCoefficients (channel[i], d.eq[i]);
+        for (auto& b : sideHighPass)
+            setCoefficients (b, d.sideHighPass);
+
+        widthFactor = d.widthFactor;
+        for (size_t i = 0; i < 3; ++i)
+        {
+            bands[i].attack = d.attack[i];
+            bands[i].release = d.release[i];
+            bands[i].ratio = d.ratio[i];
+        }
+
+        warmthBlend = d.warmthBlend;
+        warmthDrive = d.warmthDrive;
+        tanhDrive = d.tanhDrive;
+        outputGain = d.outputGain;
+        ceilingGain = d.ceilingGain;
+        limiterAttack = d.limiterAttack;
+        limiterRelease = d.limiterRelease;
+    }
+
+    void MasterChain::update()
+    {
+        apply (derive (settings, sampleRate));
+    }
+
+    void MasterChain::install (MasterSettings& newSettings, const Derived& derived) noexcept
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        // A swap: the text of the old reference path is released by the caller, not here.
+        std::swap (settings, newSettings);
+        apply (derived);
+    }
+
+    void MasterChain::publish (MasterSettings newSettings)
+    {
+        // The rate changes only in prepare, which never runs beside a caller of this.
+        const auto derived = derive (newSettings, sampleRate);
+        install (newSettings, derived);
     }
 
     void MasterChain::setSettings (const MasterSettings& newSettings)
     {
-        const juce::SpinLock::ScopedLockType sl (lock);
-        settings = newSettings;
-        update();
+        publish (newSettings);
     }
 
     void MasterChain::process (float* left, float* right, int numSamples, bool limit)

@@ -19,13 +19,43 @@ namespace zdaw
         ~MasterChain();
 
         // Stores the rate, clears every state, sizes the lookahead buffers and calls update().
+        // Only while no block runs (the device calls it before its callbacks start).
         void prepare (double newSampleRate);
 
+        // What update() derives from the settings at a rate: filter designs, envelope
+        // coefficients, ratios and gains. Designing them allocates, so a running chain gets them
+        // made outside its lock and only copied in under it (install).
+        struct Derived
+        {
+            struct Coefs
+            {
+                double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+            };
+
+            std::array<Coefs, 6> eq {};
+            Coefs sideHighPass {};
+            float widthFactor = 1.0f;
+            std::array<float, 3> attack {}, release {}, ratio {};
+            float warmthBlend = 0.0f, warmthDrive = 1.0f, tanhDrive = 1.0f;
+            float outputGain = 1.0f, ceilingGain = 0.89f;
+            float limiterAttack = 0.5f, limiterRelease = 0.999f;
+        };
+
+        static Derived derive (const MasterSettings& settings, double sampleRate);
+
         // Recomputes the derived values from `settings`; keeps every filter and envelope
-        // state. Does not take the lock: callers changing a running chain hold it.
+        // state. Does not take the lock: for a chain no other thread runs.
         void update();
 
-        // Copies new settings into the chain and updates it, under the lock.
+        // Changes a running chain: the settings are swapped in and the derived values copied
+        // under the lock, which is held for nothing else (no allocation, no design, and the old
+        // settings leave through `newSettings`, to be freed by the caller).
+        void install (MasterSettings& newSettings, const Derived& derived) noexcept;
+
+        // derive, then install: the one way to give a running chain new settings.
+        void publish (MasterSettings newSettings);
+
+        // The same as publish, for callers holding a constant record.
         void setSettings (const MasterSettings& newSettings);
 
         // Processes a block in place, holding the lock for the whole block. With `limit`
@@ -40,6 +70,7 @@ namespace zdaw
 
     private:
         void setUpSplit();
+        void apply (const Derived& d) noexcept;
         void clearState();
         bool stateIsFinite() const noexcept;
 

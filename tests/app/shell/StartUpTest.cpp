@@ -94,7 +94,7 @@ TEST_F (ShellTest, MasterXmlIsReadIntoTheEngineAndTheChainAndADamagedOneLeavesTh
         auto& m = start();
         EXPECT_DOUBLE_EQ (m.engine.masterSettings.lufs, -9.0);
         EXPECT_DOUBLE_EQ (m.engine.masterChain.settings.lufs, -9.0);
-        EXPECT_GE (m.master.refreshes, 1);
+        EXPECT_DOUBLE_EQ (m.master.targetSlider.getValue(), -9.0);   // the page shows what was read
         mc.reset();
     }
 

@@ -310,6 +310,10 @@ TEST_F (ShellTest, GenerateReplacesTheProjectKeepsTheOldOneForUndoAndReports)
     m.arrange.selectedClip = 2;
     m.engine.tracks[0]->name = "VOOR";
     m.scheduleSnapshot();   // an edit not yet taken: it is taken before the project goes
+    // The mastering page counts as busy, so the automatic mastering picks the style's profile
+    // and goes live without starting the analysis (a render of the whole generated song).
+    m.engine.masterSettings.autoAI = true;
+    m.master.busy = true;
 
     zdaw::AISpec spec;
     spec.style = "HARDSTYLE";
@@ -331,8 +335,8 @@ TEST_F (ShellTest, GenerateReplacesTheProjectKeepsTheOldOneForUndoAndReports)
     m.ai.onGenerate (spec, juce::var (plan.get()));
     EXPECT_TRUE (m.statusText.startsWith ("Claude + ZavoStudio: " + m.engine.projectName + "  -  "));
     EXPECT_TRUE (m.engine.projectName.endsWith (" (gabber)"));
-    EXPECT_TRUE (ztest::pumpUntil ([&m] { return m.master.genresAsked.size() == 2; }, 3000));
-    EXPECT_EQ (m.master.genresAsked.joinIntoString (","), "HARDSTYLE,GABBER");
+    EXPECT_TRUE (ztest::pumpUntil ([&m] { return m.engine.masterSettings.profile == zdaw::masterProfileForGenre ("GABBER"); }, 3000));
+    EXPECT_TRUE (m.engine.masterLive.load());
 }
 
 TEST_F (ShellTest, NewSynthAndDrumTracksAreNamedByTheirNumberAndSelected)
