@@ -1,5 +1,6 @@
 #include "mixing/core/MasterAdvice.h"
 #include "mixing/core/MasterProfile.h"
+#include "tests/support/HostileAudio.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,12 @@ TEST_F (MasterBuffer, ReferenceTrackTargetsAndItsNotes)
     writeWav (dir.getChildFile ("Luid.wav"), loud, 44100.0);
     writeWav (dir.getChildFile ("Kort.wav"), song (0.05, 44100.0, 0.3f), 44100.0);
     ASSERT_TRUE (dir.getChildFile ("Kapot.wav").replaceWithText ("geen audio"));
+    // Headers the guarded reader refuses: a rate of 0 and one above 768 kHz.
+    for (const auto& [name, fileRate] : { std::pair<const char*, juce::uint32> { "Nul.wav", 0u }, { "Snel.wav", 900000u } })
+    {
+        const auto bytes = ztest::hostileAudio::wav (2, 16, fileRate, 96000);
+        ASSERT_TRUE (dir.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize()));
+    }
 
     const auto referenceCurve = zdaw::analyseMix (loud, 44100.0).curve;
 
@@ -212,6 +219,8 @@ TEST_F (MasterBuffer, ReferenceTrackTargetsAndItsNotes)
         { "Luid.wav", true, "", -5.0, "referentie Luid, -5.0 LUFS" },
         { "Kapot.wav", true, "Kon de referentie niet lezen (gebruik WAV, AIFF of FLAC): profiel TECHNO gebruikt", -8.5, "TECHNO, -8.5 LUFS" },
         { "Kort.wav", true, "De referentie is te kort of stil: profiel TECHNO gebruikt", -8.5, "TECHNO, -8.5 LUFS" },
+        { "Nul.wav", true, "Kon de referentie niet lezen (gebruik WAV, AIFF of FLAC): profiel TECHNO gebruikt", -8.5, "TECHNO, -8.5 LUFS" },
+        { "Snel.wav", true, "Kon de referentie niet lezen (gebruik WAV, AIFF of FLAC): profiel TECHNO gebruikt", -8.5, "TECHNO, -8.5 LUFS" },
         { "Ontbreekt.wav", true, "Kon de referentie niet lezen (gebruik WAV, AIFF of FLAC): profiel TECHNO gebruikt", -8.5, "TECHNO, -8.5 LUFS" },
         { "Luid.wav", false, "", -8.5, "TECHNO, -8.5 LUFS" },
     };

@@ -476,3 +476,42 @@ TEST (MasterChainTable, CompressorBandsHaveTheirRatiosAttacksAndReleases)
         EXPECT_NEAR (timeConstant (fall + 0.5 * release, fall + 2.5 * release, quietTarget), release, 0.03 * release);
     }
 }
+
+// A change to a running chain holds the lock only to swap the settings in and copy the derived
+// values: no allocation and no filter design under it (the audio callback waits on that lock).
+// The old settings leave through the caller's record, and the chain sounds as if updated in place.
+TEST (MasterChain, AChangeCopiesItsDesignInUnderTheLock)
+{
+    MasterSettings s;
+    s.bass = 5;
+    s.bright = 1;
+    s.eq = { 1.0f, -2.0f, 0.5f, 0.0f, 3.0f, -1.0f };
+    s.outputGainDb = 4.0f;
+    s.ref = "/muziek/een referentie met een lange naam die niet in een korte tekst past.wav";
+
+    MasterChain running;
+    running.prepare (rate);
+    running.settings.ref = "/muziek/de vorige referentie, ook te lang voor een korte tekst.wav";
+
+    auto incoming = s;
+    const auto derived = MasterChain::derive (incoming, rate);
+    {
+        ztest::AllocationCounter counter;
+        running.install (incoming, derived);
+        EXPECT_EQ (counter.count(), 0);
+    }
+    EXPECT_EQ (running.settings.ref, s.ref);
+    EXPECT_EQ (incoming.ref, "/muziek/de vorige referentie, ook te lang voor een korte tekst.wav");
+
+    MasterChain inPlace;
+    inPlace.prepare (rate);
+    inPlace.settings = s;
+    inPlace.update();
+
+    auto a = sines (8192, 60.0, 5000.0, 0.4f, 0.3f);
+    auto b = a;
+    run (running, a, true);
+    run (inPlace, b, true);
+    EXPECT_EQ (a.l, b.l);
+    EXPECT_EQ (a.r, b.r);
+}

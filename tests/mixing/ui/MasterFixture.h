@@ -58,14 +58,21 @@ namespace ztest
             constexpr double twoPi = 2.0 * juce::MathConstants<double>::pi;
             const int n = (int) (seconds * fileRate);
             juce::AudioBuffer<float> b (2, n);
+            juce::Random random (7);
+            double hat = 0.0;
             for (int i = 0; i < n; ++i)
             {
                 const double t = i / fileRate;
                 const double k = std::fmod (t, 0.5);
                 const double kick = std::exp (-k * 12.0) * std::sin (twoPi * 55.0 * k);
                 const double pad = 0.25 * (std::sin (twoPi * 220.0 * t) + std::sin (twoPi * 277.2 * t) + std::sin (twoPi * 329.6 * t));
-                b.setSample (0, i, level * (float) (kick + pad + 0.05 * std::sin (twoPi * 3100.0 * t)));
-                b.setSample (1, i, level * (float) (kick + 0.9 * pad));
+                // Noise on the off-beats, softened a little: the hats and the room of a mix.
+                const double noise = random.nextDouble() - 0.5;
+                hat = 0.6 * hat + 0.4 * noise;
+                const double hats = 0.5 * std::exp (-std::fmod (t + 0.25, 0.5) * 30.0) * (noise - hat) + 0.1 * hat;
+                const double lead = 0.12 * std::sin (twoPi * 880.0 * t) + 0.08 * std::sin (twoPi * 1320.0 * t);
+                b.setSample (0, i, level * (float) (kick + pad + hats + lead + 0.05 * std::sin (twoPi * 3100.0 * t)));
+                b.setSample (1, i, level * (float) (kick + 0.9 * pad + hats + 0.8 * lead));
             }
             return b;
         }

@@ -213,6 +213,26 @@ TEST_F (MasterPage, ReferenceSwitchSlidersAndLivePads)
     EXPECT_EQ (p.compareButton.text, "NA (GEMASTERD)");
 }
 
+// A profile index from a stored file past the list (or below it) is held to the list wherever
+// the page uses it: the loudness pad, the lit rules and the graph's target curve.
+TEST_F (MasterPage, AProfileIndexPastTheListIsClamped)
+{
+    auto& p = makePage();
+    auto& s = engine.masterSettings;
+    for (const int index : { 99, -4 })
+    {
+        s.profile = index;
+        s.lufs = -20.0;
+        p.refresh();
+        for (auto* pad : p.profilePads)
+            EXPECT_FALSE (pad->lit);
+        ztest::click (*p.loudnessPads[0], centreOf (*p.loudnessPads[0]));
+        const auto& expected = index > 0 ? zdaw::masterProfiles().back() : zdaw::masterProfiles().front();
+        EXPECT_DOUBLE_EQ (s.lufs, expected.lufs) << index;
+        EXPECT_EQ (ztest::paintOnBackground (p, 1400, 820).getWidth(), 1400);
+    }
+}
+
 // The graph's EQ bars: the star values and computed EQ per band, a number only past 0.05 dB.
 TEST_F (MasterPage, EqBarsAndTheirNumbersArePainted)
 {
