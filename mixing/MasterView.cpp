@@ -347,7 +347,16 @@ namespace zdaw
     {
         const auto& s = engine.masterSettings;
         for (int i = 0; i < profilePads.size(); ++i)
-            setLit (*profilePads[i], ! s.useRef && i == s.profile);
+        {
+            auto& pad = *profilePads[i];
+            setLit (pad, ! s.useRef && i == s.profile);
+            // Own profiles follow the theme's colour 9.
+            if (i >= numBuiltInMasterProfiles && pad.colour != look().pal.slot (9))
+            {
+                pad.colour = look().pal.slot (9);
+                pad.repaint();
+            }
+        }
 
         const double profileLufs = selectedProfile().lufs;
         setLit (*loudnessPads[0], std::abs (s.lufs - profileLufs) < 0.05 && s.lufs > -9.0);

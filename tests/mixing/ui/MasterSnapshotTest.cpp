@@ -30,6 +30,7 @@ TEST_F (MasterSnapshot, MasterPageSnapshot)
     Backdrop backdrop (p);
 
     const auto before = ztest::saveSnapshot (backdrop, "master_page_before", 1400, 820);
+    ztest::saveSnapshot (backdrop, "master_page_smallest", 1000, 640);
     EXPECT_EQ (before.getWidth(), 1400);
 
     p.analyse();
