@@ -70,6 +70,29 @@ TEST_F (MasterAnalysisRun, PrerenderedSongAndTheTargetProfile)
     lines = engine.analyseZavoMaster (settings, mix, mastered, curve, {}, &buffer, rate);
     EXPECT_TRUE (lines[0].contains ("Doel: " + zdaw::masterProfiles().front().name + ",")) << lines[0];
 
+    // A reference louder than -5 LUFS (the song itself, driven into clipping) targets -5 and
+    // names itself; an unreadable one leaves the note as the second line.
+    auto loud = song (12.0, 4.0f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < loud.getNumSamples(); ++i)
+            loud.setSample (ch, i, juce::jlimit (-0.999f, 0.999f, loud.getSample (ch, i)));
+    const auto reference = tempHome.home().getChildFile ("Luid.wav");
+    writeWav (reference, loud);
+    settings = {};
+    settings.profile = 3;
+    settings.useRef = true;
+    settings.ref = reference.getFullPathName();
+    lines = engine.analyseZavoMaster (settings, mix, mastered, curve, {}, &buffer, rate);
+    EXPECT_DOUBLE_EQ (settings.lufs, -5.0);
+    EXPECT_TRUE (lines[0].endsWith ("Doel: referentie Luid, -5.0 LUFS")) << lines[0];
+    settings = {};
+    settings.profile = 3;
+    settings.useRef = true;
+    settings.ref = tempHome.home().getChildFile ("Weg.wav").getFullPathName();
+    lines = engine.analyseZavoMaster (settings, mix, mastered, curve, {}, &buffer, rate);
+    EXPECT_EQ (lines[1], "Kon de referentie niet lezen (gebruik WAV, AIFF of FLAC): profiel TECHNO gebruikt");
+    EXPECT_DOUBLE_EQ (settings.lufs, -7.0);
+
     // Too short: one line, and the mix analysis holds what was measured (nothing valid).
     const auto shortSong = song (0.1, 0.1f);
     zdaw::MasterSettings untouched;

@@ -181,6 +181,16 @@ TEST_F (MasterPage, ReferenceSwitchSlidersAndLivePads)
     EXPECT_EQ (changes, 0);
     p.chooser.reset();
 
+    // The two dialog buttons open their choosers; a new one replaces the one that was open.
+    ztest::click (p.refButton, centreOf (p.refButton));
+    ASSERT_NE (p.chooser, nullptr);
+    const auto* first = p.chooser.get();
+    ztest::click (p.ownProfileButton, centreOf (p.ownProfileButton));
+    EXPECT_NE (p.chooser.get(), first);
+    EXPECT_NE (p.chooser, nullptr);
+    p.chooser.reset();
+    EXPECT_EQ (changes, 0);
+
     p.referenceChosen (juce::File());   // a cancelled dialog
     EXPECT_EQ (changes, 0);
     const auto ref = tempHome.home().getChildFile ("Muziek/Voorbeeld.wav");
