@@ -4,7 +4,7 @@
 #include "app/MainLayout.h"
 #include "app/core/Settings.h"
 #include "app/standins/AIView.h"
-#include "app/standins/ArrangeView.h"
+#include "editors/ArrangeView.h"
 #include "app/standins/DJView.h"
 #include "app/standins/HelpView.h"
 #include "app/standins/KickEditor.h"

@@ -117,6 +117,7 @@ namespace zdaw
         {
             clips.erase (clips.begin() + c);
             arrange.selectedClip = -1;
+            arrange.selection.clear();   // the clips after it moved up: a group would name others
             engine.syncTrack (i);
             arrange.repaint();
             piano.refresh();

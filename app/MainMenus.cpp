@@ -2,6 +2,7 @@
 
 #include "app/core/Lang.h"
 #include "app/ui/Look.h"
+#include "editors/core/ArrangeRules.h"
 
 namespace zdaw
 {
@@ -501,7 +502,7 @@ namespace zdaw
             return;
         const int h = n / 2;
         clips[c] = trimClip (clip, s, s + h, 0.0);
-        clips.push_back (trimClip (clip, s + h, s + n, 240.0 / engine.bpm.load()));
+        clips.push_back (trimClip (clip, s + h, s + n, arrange::fileSecondsPerBar (clip.srcBpm, engine.bpm.load())));
         engine.syncTrack (sel);
         arrange.updateScroll();
         arrange.repaint();

@@ -70,6 +70,7 @@ namespace zdaw
         std::unique_ptr<juce::XmlElement> missingPluginXml;
         std::atomic<float> meterL { 0.0f };
         std::atomic<float> meterR { 0.0f };
+        bool showLane = false;   // the arrangement shows the automation lane under the track (not saved)
         ChannelStrip strip;
         std::vector<std::unique_ptr<juce::AudioPluginInstance>> inserts;
         std::vector<std::unique_ptr<juce::XmlElement>> missingInserts;

@@ -1,0 +1,899 @@
+#include "editors/ArrangeView.h"
+
+#include "app/core/Lang.h"
+#include "app/ui/Draw.h"
+#include "app/ui/Look.h"
+#include "editors/core/ArrangeRules.h"
+#include "editors/core/PatternPreview.h"
+
+#include <cmath>
+
+namespace zdaw
+{
+    namespace
+    {
+        const juce::Colour litText (0xff0b0c0f); // text on a lit pad or a clip's title strip
+
+        // The panel transparency, capped at 0.15 in the see-through theme.
+        float panelAlpha()
+        {
+            return look().theme == 2 ? juce::jmin (look().panelAlpha, 0.15f) : look().panelAlpha;
+        }
+
+        bool seeThrough()
+        {
+            return look().theme == 2;
+        }
+
+        // Faint dividers: the outline colour at an alpha, white at 0.16 in the see-through theme.
+        juce::Colour faintLine (float alpha)
+        {
+            return seeThrough() ? juce::Colours::white.withAlpha (0.16f) : look().pal.line.withAlpha (alpha);
+        }
+
+        juce::Font monoFont (float size, bool bold)
+        {
+            return juce::Font (juce::Font::getDefaultMonospacedFontName(), size,
+                               bold ? juce::Font::bold : juce::Font::plain);
+        }
+
+        juce::Rectangle<float> box (double x, double y, double w, double h)
+        {
+            return {(float)x, (float)y, (float)w, (float)h};
+        }
+
+        bool hasInstrument (const Track& t)
+        {
+            return t.instrument != nullptr && (t.kind == 0 || t.kind == 1);
+        }
+
+        int currentSlot (const Track& t)
+        {
+            if (t.instrument == nullptr)
+                return 0;
+            return t.kind == Track::drumsKind ? t.instrument->slots.drumSlot : t.instrument->slots.seqSlot;
+        }
+
+        juce::String laneTitle (const zavo::AutoLane& lane)
+        {
+            const auto name = lane.parameter != nullptr ? lane.parameter->getName (30) : lane.param;
+            return name.toUpperCase();
+        }
+    } // namespace
+
+    std::vector<ArrangeView::CBItem> ArrangeView::clipboard;
+    int ArrangeView::clipboardKind = -1;
+
+    ArrangeView::ArrangeView (DawEngine& e) : thumbs (ThumbCache::shared()), engine (e)
+    {
+        for (auto* bar : {&hScroll, &vScroll})
+        {
+            addAndMakeVisible (*bar);
+            bar->onMoved = [this] { repaint(); };
+        }
+        hScroll.setAutoHide (false);
+        vScroll.setAutoHide (true);
+        retryTimer.tick = [this] { retryMissing(); };
+    }
+
+    ArrangeView::~ArrangeView()
+    {
+        retryTimer.stopTimer();
+        thumbs.reset();
+    }
+
+    //==============================================================================
+    double ArrangeView::firstBar() const
+    {
+        return hScroll.getCurrentRangeStart();
+    }
+
+    float ArrangeView::xOfBar (double bar) const
+    {
+        return (float)((double)barWidth * (bar - firstBar()) + headerWidth);
+    }
+
+    double ArrangeView::barAt (float x) const
+    {
+        return ((double)x - headerWidth) / (double)barWidth + firstBar();
+    }
+
+    int ArrangeView::rowHeightOf (int track) const
+    {
+        if (track < 0 || track >= (int)engine.tracks.size())
+            return 0;
+        return engine.tracks[(size_t)track]->showLane ? rowHeight + laneHeight : rowHeight;
+    }
+
+    int ArrangeView::rowTop (int track) const
+    {
+        int y = rulerHeight - (int)vScroll.getCurrentRangeStart();
+        for (int i = 0; i < track && i < (int)engine.tracks.size(); ++i)
+            y += rowHeightOf (i);
+        return y;
+    }
+
+    int ArrangeView::trackAt (int y) const
+    {
+        int top = rulerHeight - (int)vScroll.getCurrentRangeStart();
+        for (int i = 0; i < (int)engine.tracks.size(); ++i)
+        {
+            const int h = rowHeightOf (i);
+            if (top <= y && y < top + h)
+                return i;
+            top += h;
+        }
+        return -1;
+    }
+
+    int ArrangeView::totalRowsHeight() const
+    {
+        int total = 0;
+        for (int i = 0; i < (int)engine.tracks.size(); ++i)
+            total += rowHeightOf (i);
+        return total;
+    }
+
+    void ArrangeView::updateScroll()
+    {
+        const double visibleBars = (double)(getWidth() - headerWidth - barThickness) / (double)barWidth;
+        const double totalBars = juce::jmax ((double)engine.bars.load(), (double)engine.lastBar() + 8.0);
+        const double start = hScroll.getCurrentRangeStart();
+        hScroll.setRangeLimits (0.0, juce::jmax (visibleBars, totalBars), juce::dontSendNotification);
+        hScroll.setCurrentRange (start, visibleBars, juce::dontSendNotification);
+
+        const double visibleHeight = (double)(getHeight() - rulerHeight - barThickness);
+        const double totalHeight = (double)totalRowsHeight();
+        const double top = vScroll.getCurrentRangeStart();
+        vScroll.setRangeLimits (0.0, juce::jmax (visibleHeight, totalHeight), juce::dontSendNotification);
+        vScroll.setCurrentRange (top, visibleHeight, juce::dontSendNotification);
+    }
+
+    void ArrangeView::resized()
+    {
+        hScroll.setBounds (headerWidth, getHeight() - barThickness, getWidth() - headerWidth - barThickness,
+                           barThickness);
+        vScroll.setBounds (getWidth() - barThickness, rulerHeight, barThickness,
+                           getHeight() - rulerHeight - barThickness);
+        updateScroll();
+    }
+
+    //==============================================================================
+    int ArrangeView::laneFor (Track& track) const
+    {
+        if (track.instrument == nullptr)
+            return 0;
+        const int count = (int)track.instrument->song.lanes.size();
+        if (count == 0)
+            return 0;
+        const auto chosen = laneChoice.find (&track);
+        return juce::jlimit (0, count - 1, chosen != laneChoice.end() ? chosen->second : 0);
+    }
+
+    int ArrangeView::clipAt (Track& track, double bar)
+    {
+        for (size_t i = track.clips.size(); i-- > 0;)
+        {
+            const auto& c = track.clips[i];
+            if (c.start <= bar && bar < (double)c.start + c.len)
+                return (int)i;
+        }
+        return -1;
+    }
+
+    float ArrangeView::autoVal (int track, float y) const
+    {
+        const float t = (float)(rowTop (track) + rowHeight);
+        return juce::jlimit (0.0f, 1.0f, (t + 57.0f - y) / 52.0f);
+    }
+
+    void ArrangeView::select (int track)
+    {
+        if (track != engine.liveTrack.load())
+            selectedClip = -1;
+        engine.liveTrack.exchange (track);
+        if (onSelectTrack)
+            onSelectTrack (track);
+    }
+
+    void ArrangeView::showSlot (Track& track, int slot)
+    {
+        if (track.kind != Track::audioKind && track.instrument != nullptr)
+        {
+            auto& slots = track.instrument->slots;
+            if (track.kind == Track::drumsKind)
+            {
+                if (slot != slots.drumSlot)
+                    slots.selectSlot (slot);
+            }
+            else if (slot != slots.seqSlot)
+            {
+                slots.selectSeqSlot (slot);
+            }
+        }
+        if (onSelectTrack)
+            onSelectTrack (engine.liveTrack.load());
+    }
+
+    juce::String ArrangeView::sectionLabel (const Section& s)
+    {
+        auto label = s.name;
+        if (s.bpm > 0.0)
+        {
+            label << "   " << numText (s.bpm, 2);
+            if (s.bpmEnd > 0.0 && std::abs (s.bpmEnd - s.bpm) > 0.01)
+                label << " > " << numText (s.bpmEnd, 2);
+            label << " BPM";
+        }
+        return label;
+    }
+
+    void ArrangeView::renameTrack (int) {}
+
+    //==============================================================================
+    std::vector<uint64_t> ArrangeView::trackIds() const
+    {
+        std::vector<uint64_t> ids;
+        ids.reserve (engine.tracks.size());
+        for (const auto& t : engine.tracks)
+            ids.push_back (t->uid);
+        return ids;
+    }
+
+    bool ArrangeView::selectionStale() const
+    {
+        return ! selection.empty() && selectionTracks.has_value() && *selectionTracks != trackIds();
+    }
+
+    void ArrangeView::forgetStaleSelection()
+    {
+        if (selectionStale())
+            selection.clear();
+        if (selection.empty())
+            selectionTracks.reset();
+        else if (! selectionTracks.has_value())
+            selectionTracks = trackIds();
+    }
+
+    //==============================================================================
+    std::shared_ptr<Sample> ArrangeView::cachedSample (const juce::String& path)
+    {
+        if (path.isEmpty())
+            return {};
+        const auto key = juce::File::isAbsolutePath (path) ? juce::File (path).getFullPathName() : path;
+        if (const auto found = engine.sampleCache.find (key);
+            found != engine.sampleCache.end() && found->second != nullptr)
+            return found->second;
+        missing.emplace (key, 0.0);
+        if (! retryTimer.isTimerRunning())
+            retryTimer.startTimer (500);
+        return {};
+    }
+
+    void ArrangeView::retryMissing()
+    {
+        const double now = nowMs();
+        bool loaded = false;
+        for (auto it = missing.begin(); it != missing.end();)
+        {
+            const auto path = it->first;
+            std::vector<int> users;
+            for (int i = 0; i < (int)engine.tracks.size(); ++i)
+            {
+                const auto& t = *engine.tracks[(size_t)i];
+                if (t.kind != Track::audioKind)
+                    continue;
+                for (const auto& c : t.clips)
+                    if (c.file.isNotEmpty() && juce::File::isAbsolutePath (c.file) &&
+                        juce::File (c.file).getFullPathName() == path)
+                    {
+                        users.push_back (i);
+                        break;
+                    }
+            }
+            // A file no clip shows any more is forgotten.
+            if (users.empty() || ! juce::File::isAbsolutePath (path))
+            {
+                it = missing.erase (it);
+                continue;
+            }
+            if (it->second > 0.0 && now - it->second < retryIntervalMs)
+            {
+                ++it;
+                continue;
+            }
+            it->second = now;
+            if (engine.loadSample (juce::File (path)) == nullptr)
+            {
+                ++it;
+                continue;
+            }
+            it = missing.erase (it);
+            for (const int i : users)
+                engine.syncTrack (i);
+            loaded = true;
+        }
+        if (missing.empty())
+            retryTimer.stopTimer();
+        if (loaded)
+            repaint();
+    }
+
+    //==============================================================================
+    void ArrangeView::mouseDown (const juce::MouseEvent& e)
+    {
+        forgetStaleSelection();
+        const auto x = (float)e.x;
+        if (e.y < rulerHeight)
+        {
+            if (x > headerWidth && e.mods.isPopupMenu())
+                sectionMenu (barAt (x));
+            return;
+        }
+        const int track = trackAt (e.y);
+        if (track < 0)
+            return;
+        select (track);
+        if (x >= headerWidth && e.y - rowTop (track) < rowHeight)
+        {
+            selection.clear();
+            selectedClip = clipAt (*engine.tracks[(size_t)track], barAt (x));
+        }
+        repaint();
+    }
+
+    void ArrangeView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+    {
+        const auto x = (float)e.x;
+        if (e.mods.isCtrlDown())
+        {
+            const double b = barAt (x);
+            barWidth = juce::jlimit (minBarWidth, maxBarWidth,
+                                     wheel.deltaY > 0.0f ? barWidth * zoomStep : barWidth / zoomStep);
+            updateScroll();
+            hScroll.setCurrentRangeStart (juce::jmax (0.0, b - ((double)x - headerWidth) / (double)barWidth),
+                                          juce::dontSendNotification);
+        }
+        else if (e.mods.isShiftDown())
+        {
+            hScroll.setCurrentRangeStart (firstBar() - 16.0 * wheel.deltaY, juce::dontSendNotification);
+        }
+        else
+        {
+            vScroll.setCurrentRangeStart (vScroll.getCurrentRangeStart() - 120.0 * wheel.deltaY,
+                                          juce::dontSendNotification);
+        }
+        repaint();
+    }
+
+    //==============================================================================
+    void ArrangeView::paint (juce::Graphics& g)
+    {
+        forgetStaleSelection();
+        updateScroll();
+        const auto& pal = look().pal;
+        const float w = (float)getWidth();
+        const float h = (float)getHeight();
+        const double f = firstBar();
+        const double l = (double)(w - headerWidth) / (double)barWidth + f;
+        const auto accent = pal.lime;
+
+        // Track rows.
+        g.saveState();
+        g.reduceClipRegion (0, rulerHeight, getWidth(), getHeight() - rulerHeight);
+        for (int i = 0; i < (int)engine.tracks.size(); ++i)
+            paintTrack (g, i, f, l);
+        g.restoreState();
+
+        // Top band.
+        g.setColour (pal.panel2.withAlpha (panelAlpha()));
+        g.fillRect (0.0f, 0.0f, w, (float)rulerHeight);
+        g.setColour (lineColour());
+        g.fillRect (0.0f, (float)rulerHeight - 1.0f, w, 1.0f);
+
+        g.saveState();
+        g.reduceClipRegion (headerWidth, 0, getWidth() - headerWidth, rulerHeight);
+        if (engine.loop.load())
+        {
+            const float x0 = xOfBar (engine.loopStart.load());
+            const float x1 = xOfBar (engine.loopEnd.load());
+            g.setColour (accent.withAlpha (0.18f));
+            g.fillRect (x0, (float)rulerTop, x1 - x0, 24.0f);
+            g.setColour (accent);
+            g.fillRoundedRectangle (x0, (float)rulerTop, x1 - x0, 4.0f, 2.0f);
+        }
+
+        for (const auto& s : engine.sections)
+        {
+            const float x0 = xOfBar (s.start) + 1.0f;
+            const float sw = (float)s.len * barWidth - 2.0f;
+            if (x0 > w || x0 + sw < (float)headerWidth)
+                continue;
+            const auto colour = trackColour (s.colour);
+            const juce::Rectangle<float> pill (x0, 5.0f, juce::jmax (0.0f, sw), 22.0f);
+            g.setGradientFill (juce::ColourGradient::vertical (colour.withAlpha (0.3f), 5.0f,
+                                                               colour.withAlpha (0.1f), 27.0f));
+            g.fillRoundedRectangle (pill, 6.0f);
+            g.setColour (colour);
+            g.drawRoundedRectangle (pill, 6.0f, 1.0f);
+            g.fillEllipse (x0 + 4.0f, 10.0f, 6.0f, 6.0f);
+            g.setFont (juce::Font (10.5f, juce::Font::bold));
+            g.drawText (sectionLabel (s), box (x0 + 18.0f, 5.0, juce::jmax (0.0f, sw - 18.0f), 22.0),
+                        juce::Justification::centredLeft, true);
+        }
+
+        const int every = arrange::majorBarEvery (barWidth);
+        for (int i = (int)std::floor (f); i <= (int)std::floor (l) + 1; ++i)
+        {
+            const float x = xOfBar (i);
+            if (i % every == 0)
+            {
+                g.setColour (lineColour());
+                g.fillRect (x, 34.0f, 1.0f, 20.0f);
+                g.setColour (pal.dim);
+                g.setFont (monoFont (10.0f, false));
+                g.drawText (juce::String (i + 1), box (x + 4.0f, 36.0, 40.0, 16.0),
+                            juce::Justification::centredLeft, false);
+            }
+            else
+            {
+                g.setColour (faintLine (0.45f));
+                g.fillRect (x, 44.0f, 1.0f, 10.0f);
+            }
+        }
+        g.restoreState();
+
+        // Header corner.
+        g.setColour (pal.panel2.withAlpha (panelAlpha()));
+        g.fillRect (0.0f, 0.0f, (float)headerWidth, (float)rulerHeight);
+        g.setColour (lineColour());
+        g.fillRect ((float)headerWidth - 1.0f, 0.0f, 1.0f, h);
+        g.setColour (pal.dim);
+        g.setFont (juce::Font (10.0f, juce::Font::bold));
+        g.drawText (TR ("SPOREN  ") + juce::String ((int)engine.tracks.size()),
+                    juce::Rectangle<int> (12, 8, 120, 14), juce::Justification::centredLeft, true);
+        g.setFont (juce::Font (9.5f));
+        g.drawText (TR ("dubbelklik = clip  |  shift-sleep liniaal = loop"),
+                    juce::Rectangle<int> (12, 26, 212, 22), juce::Justification::centredLeft, true);
+
+        // Play position.
+        const float px = (float)((double)barWidth * (engine.position.load() / 4.0 - f) + headerWidth);
+        if (px >= (float)headerWidth && px <= w)
+        {
+            if (look().glow && engine.playing.load())
+            {
+                g.setGradientFill (juce::ColourGradient::horizontal (accent.withAlpha (0.0f), px - 60.0f,
+                                                                     accent.withAlpha (0.1f), px));
+                g.fillRect (px - 60.0f, (float)rulerHeight, 60.0f, h - (float)rulerHeight);
+                g.setColour (accent.withAlpha (0.3f));
+                g.fillRect (px - 2.0f, 0.0f, 5.0f, h);
+            }
+            g.setColour (accent);
+            g.fillRect (px - 1.0f, 0.0f, 2.0f, h);
+            juce::Path head;
+            head.addTriangle (px - 7.0f, 43.0f, px + 7.0f, 43.0f, px, (float)rulerHeight);
+            g.fillPath (head);
+        }
+    }
+
+    void ArrangeView::paintOverChildren (juce::Graphics& g)
+    {
+        if (dragMode != 9)
+            return;
+        const auto band = juce::Rectangle<float> (bandStart, bandEnd);
+        g.setColour (look().pal.lime.withAlpha (0.12f));
+        g.fillRect (band);
+        g.setColour (look().pal.lime.withAlpha (0.8f));
+        g.drawRect (band, 1.0f);
+    }
+
+    void ArrangeView::paintTrack (juce::Graphics& g, int i, double f, double l)
+    {
+        auto& track = *engine.tracks[(size_t)i];
+        const auto& pal = look().pal;
+        const auto accent = pal.lime;
+        const float w = (float)getWidth();
+        const int r = rowTop (i);
+        const int rh = rowHeightOf (i);
+        if (r > getHeight() || r + rh <= rulerHeight - 1)
+            return;
+        const float rf = (float)r;
+        const auto colour = trackColour (track.colour);
+        const bool isSelectedTrack = i == engine.liveTrack.load();
+
+        if (i % 2 == 0)
+        {
+            g.setColour (pal.bg.withAlpha (seeThrough() ? 0.08f : panelAlpha() * 0.55f));
+            g.fillRect ((float)headerWidth, rf, w - (float)headerWidth, (float)rh);
+        }
+        for (int b = (int)std::floor (f); b <= (int)std::floor (l) + 1; ++b)
+        {
+            if (b % 4 != 0)
+                continue;
+            g.setColour (b % 16 == 0 ? faintLine (0.45f)
+                                     : (seeThrough() ? juce::Colours::white.withAlpha (0.16f)
+                                                     : pal.line.withAlpha (0.15f)));
+            g.fillRect (xOfBar (b), rf, 1.0f, (float)rh);
+        }
+        g.setColour (faintLine (0.45f));
+        g.fillRect (0.0f, rf + (float)rh - 1.0f, w, 1.0f);
+
+        // Clips.
+        g.saveState();
+        g.reduceClipRegion (headerWidth, r, getWidth() - headerWidth, rh);
+        const double play = engine.position.load() / 4.0;
+        const bool playing = engine.playing.load();
+        for (int c = 0; c < (int)track.clips.size(); ++c)
+        {
+            const auto& clip = track.clips[(size_t)c];
+            const float x = xOfBar (clip.start) + 1.0f;
+            const float cw = (float)clip.len * barWidth - 2.0f;
+            if (x > w || x + cw < (float)headerWidth)
+                continue;
+            const juce::Rectangle<float> body (x, rf + 5.0f, cw, 64.0f);
+            const bool clipPlaying = playing && clip.start <= play && play < (double)clip.start + clip.len;
+            const bool selected =
+                (isSelectedTrack && c == selectedClip && selection.empty()) || selection.count ({i, c}) > 0;
+
+            if (clipPlaying)
+                glowRect (g, body, colour, 8.0f, 7.0f);
+            const float a0 = clipPlaying ? 0.36f : 0.22f;
+            const float a1 = clipPlaying ? 0.16f : 0.08f;
+            g.setGradientFill (juce::ColourGradient::vertical (colour.withAlpha (a0), rf + 5.0f,
+                                                               colour.withAlpha (a1), rf + 69.0f));
+            g.fillRoundedRectangle (body, 7.0f);
+
+            juce::Path strip;
+            strip.addRoundedRectangle (x, rf + 5.0f, cw, 17.0f, 7.0f, 7.0f, true, true, false, false);
+            g.setGradientFill (juce::ColourGradient::vertical (colour.brighter (0.3f), rf + 5.0f,
+                                                               colour.darker (0.25f), rf + 22.0f));
+            g.fillPath (strip);
+
+            juce::String title;
+            if (track.kind == Track::videoKind)
+                title = juce::File::createFileWithoutCheckingPath (clip.file).getFileNameWithoutExtension();
+            else if (track.kind == Track::audioKind)
+                title = juce::File::createFileWithoutCheckingPath (clip.file).getFileNameWithoutExtension() +
+                        (clip.fit    ? "  FIT"
+                         : clip.loop ? "  LOOP"
+                                     : "");
+            else if (clip.noteClip)
+                title = "NOTEN  " + juce::String ((int)clip.notes.size());
+            else
+                title = "PAT " + juce::String (clip.slot + 1);
+            g.setColour (litText);
+            g.setFont (juce::Font (10.0f, juce::Font::bold));
+            g.drawText (title, box (x + 6.0f, rf + 5.0f, juce::jmax (0.0f, cw - 12.0f), 17.0),
+                        juce::Justification::centredLeft, true);
+
+            paintClipContent (g, track, clip, box (x + 3.0f, rf + 25.0f, juce::jmax (0.0f, cw - 6.0f), 41.0),
+                              colour);
+
+            if (clip.fadeIn > 0.0 || clip.fadeOut > 0.0)
+            {
+                const float q = barWidth / 4.0f;
+                g.setColour (pal.text.withAlpha (0.7f));
+                if (clip.fadeIn > 0.0)
+                {
+                    juce::Path p;
+                    p.startNewSubPath (x, rf + 69.0f);
+                    p.quadraticTo (x, rf + 22.0f, x + (float)clip.fadeIn * q, rf + 22.0f);
+                    g.strokePath (p, juce::PathStrokeType (1.3f));
+                }
+                if (clip.fadeOut > 0.0)
+                {
+                    juce::Path p;
+                    p.startNewSubPath (x + cw - (float)clip.fadeOut * q, rf + 22.0f);
+                    p.quadraticTo (x + cw, rf + 22.0f, x + cw, rf + 69.0f);
+                    g.strokePath (p, juce::PathStrokeType (1.3f));
+                }
+            }
+
+            if (clip.srcBpm > 0.0)
+            {
+                g.setColour (pal.text.withAlpha (0.8f));
+                g.setFont (juce::Font (8.5f, juce::Font::bold));
+                g.drawText (numText (clip.srcBpm, 2) + " BPM",
+                            box (x + 5.0f, rf + 24.0f, juce::jmax (0.0f, cw - 10.0f), 43.0),
+                            juce::Justification::bottomRight, true);
+            }
+
+            if (selected)
+            {
+                g.setColour (pal.text);
+                g.drawRoundedRectangle (body, 7.0f, 2.0f);
+            }
+            else
+            {
+                g.setColour (colour.withAlpha (clipPlaying ? 1.0f : 0.6f));
+                g.drawRoundedRectangle (body, 7.0f, 1.0f);
+            }
+        }
+
+        // Automation lane.
+        if (track.showLane && track.instrument != nullptr)
+        {
+            const float t = rf + (float)rowHeight;
+            g.setColour (juce::Colours::black.withAlpha (seeThrough() ? 0.2f : 0.45f));
+            g.fillRect ((float)headerWidth, t, w - (float)headerWidth, 62.0f);
+            g.setColour (lineColour());
+            g.fillRect ((float)headerWidth, t, w - (float)headerWidth, 1.0f);
+            const auto& lanes = track.instrument->song.lanes;
+            if (lanes.empty())
+            {
+                g.setColour (pal.dim);
+                g.setFont (juce::Font (11.0f));
+                g.drawText (TR ("Geen automation: open ZavoVST (dubbelklik naam), zet in SONG op REC en "
+                                "draai aan een knop tijdens het spelen"),
+                            box (242.0, t, juce::jmax (0.0f, w - 252.0f), 62.0),
+                            juce::Justification::centredLeft, true);
+            }
+            else
+            {
+                const auto& lane = lanes[(size_t)laneFor (track)];
+                const auto yOf = [t] (float v) { return t + 57.0f - 52.0f * v; };
+                if (! lane.points.empty())
+                {
+                    juce::Path curve;
+                    curve.startNewSubPath ((float)headerWidth, yOf (lane.points.front().value));
+                    for (const auto& p : lane.points)
+                        curve.lineTo (xOfBar (p.beat / 4.0), yOf (p.value));
+                    curve.lineTo (w, yOf (lane.points.back().value));
+                    auto area = curve;
+                    area.lineTo (w, t + 62.0f);
+                    area.lineTo ((float)headerWidth, t + 62.0f);
+                    area.closeSubPath();
+                    g.setColour (accent.withAlpha (0.1f));
+                    g.fillPath (area);
+                    g.setColour (accent);
+                    g.strokePath (curve, juce::PathStrokeType (2.0f));
+                }
+                g.setColour (accent);
+                g.setFont (juce::Font (9.5f, juce::Font::bold));
+                g.drawText (TR ("AUTOMATION  ") + laneTitle (lane),
+                            box (240.0, t + 4.0f, juce::jmax (0.0f, w - 248.0f), 54.0),
+                            juce::Justification::topLeft, true);
+            }
+        }
+
+        // Drop marker.
+        if (dropBar >= 0 && dropTrack == i)
+        {
+            const auto marker = box (xOfBar (dropBar), rf, 4.0f * barWidth, (double)rowHeight);
+            g.setColour (accent.withAlpha (0.25f));
+            g.fillRect (marker);
+            g.setColour (accent);
+            g.drawRect (marker, 2.0f);
+        }
+        g.restoreState();
+
+        // Header.
+        g.setColour ((isSelectedTrack ? pal.panel : pal.panel2).withAlpha (panelAlpha()));
+        g.fillRect (0.0f, rf, (float)headerWidth - 1.0f, (float)rh - 1.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.04f));
+        g.fillRect (0.0f, rf, (float)headerWidth, 1.0f);
+        if (look().glow)
+        {
+            g.setColour (colour.withAlpha (0.35f));
+            g.fillRoundedRectangle (0.0f, rf + 3.0f, 9.0f, (float)rh - 8.0f, 3.0f);
+        }
+        g.setGradientFill (
+            juce::ColourGradient::vertical (colour, rf, colour.darker (0.45f), rf + (float)rh));
+        g.fillRoundedRectangle (0.0f, rf + 4.0f, 5.0f, (float)rh - 10.0f, 2.5f);
+
+        g.setColour (seeThrough()
+                         ? juce::Colours::black.withAlpha (0.35f)
+                         : juce::Colours::black.withAlpha (juce::jmin (0.9f, panelAlpha() * 0.6f + 0.25f)));
+        g.fillRoundedRectangle (14.0f, rf + 8.0f, 22.0f, 14.0f, 3.0f);
+        g.setColour (colour);
+        g.setFont (monoFont (9.5f, true));
+        g.drawText (arrange::trackBadge (i), box (14.0, rf + 8.0f, 22.0, 14.0), juce::Justification::centred,
+                    false);
+
+        g.setColour (pal.text);
+        g.setFont (juce::Font (13.0f, juce::Font::bold));
+        g.drawText (track.name, box (42.0, rf + 6.0f, 120.0, 18.0), juce::Justification::centredLeft, true);
+        g.setColour (pal.dim);
+        g.setFont (juce::Font (10.5f));
+        g.drawText (arrange::kindLabel (track.kind, track.plugin != nullptr),
+                    box (152.0, rf + 6.0f, 70.0, 18.0), juce::Justification::centredRight, true);
+
+        const bool withInstrument = hasInstrument (track);
+        const char* letters[] = {"M", "S", "A"};
+        for (int k = 0; k < 3; ++k)
+        {
+            if (k == 2 && ! withInstrument)
+                continue;
+            const bool lit = k == 0 ? track.mute.load() : k == 1 ? track.solo.load() : track.showLane;
+            const auto r0 = box (14.0 + 28.0 * k, rf + 30.0f, 25.0, 21.0);
+            drawPad (g, r0, lit, k == 2 ? accent : pal.yellow, false, 4.0f);
+            g.setColour (lit ? litText : pal.text.withAlpha (0.85f));
+            g.setFont (juce::Font (9.5f, juce::Font::bold));
+            g.drawText (letters[k], r0, juce::Justification::centred, false);
+        }
+
+        drawKnob (g, box (104.0, rf + 27.0f, 26.0, 26.0), track.vol.load() / 1.2f, colour, false);
+        drawKnob (g, box (140.0, rf + 27.0f, 26.0, 26.0), (track.pan.load() + 1.0f) / 2.0f, colour, true);
+        g.setColour (pal.dim);
+        g.setFont (juce::Font (7.5f, juce::Font::bold));
+        g.drawText (TR ("VOL"), box (104.0, rf + 53.0f, 26.0, 9.0), juce::Justification::centred, false);
+        g.drawText (TR ("PAN"), box (140.0, rf + 53.0f, 26.0, 9.0), juce::Justification::centred, false);
+
+        drawSegments (g, box (176.0, rf + 30.0f, 6.0, 32.0), juce::jmin (1.0f, track.meterL.load() * 1.2f),
+                      10, true);
+        drawSegments (g, box (186.0, rf + 30.0f, 6.0, 32.0), juce::jmin (1.0f, track.meterR.load() * 1.2f),
+                      10, true);
+
+        if (withInstrument)
+        {
+            g.setColour (pal.dim);
+            g.setFont (juce::Font (8.5f, juce::Font::bold));
+            g.drawText (TR ("PAT"), box (198.0, rf + 30.0f, 26.0, 10.0), juce::Justification::centred, false);
+            g.setColour (colour);
+            g.setFont (monoFont (14.0f, true));
+            g.drawText (juce::String (currentSlot (track) + 1), box (198.0, rf + 40.0f, 26.0, 18.0),
+                        juce::Justification::centred, false);
+        }
+    }
+
+    void ArrangeView::paintClipContent (juce::Graphics& g, Track& track, const Clip& clip,
+                                        juce::Rectangle<float> area, juce::Colour colour)
+    {
+        if (area.getWidth() < 6.0f)
+            return;
+        const auto& pal = look().pal;
+        const double bpm = juce::jmax (engine.bpm.load(), 20.0);
+
+        if (track.kind == Track::audioKind)
+        {
+            const auto sample = cachedSample (clip.file);
+            if (sample == nullptr || sample->peaks.empty())
+            {
+                g.setColour (pal.red);
+                g.setFont (juce::Font (10.0f));
+                g.drawText (TR ("bestand niet gevonden"), area, juce::Justification::centredLeft, true);
+                return;
+            }
+            const double cs = clip.len * 240.0 / bpm;
+            const double k =
+                arrange::waveSpeed (clip.srcBpm, clip.fit, sample->seconds, clip.offset, cs, bpm);
+            int n = (int)area.getWidth() / 2;
+            if (n < 3)
+                n = 2;
+            const int peaks = (int)sample->peaks.size();
+            std::vector<float> values ((size_t)n, 0.0f);
+            for (int c = 0; c < n; ++c)
+            {
+                const double t = arrange::waveTime (c, n, cs, k, clip.offset, sample->seconds, clip.loop);
+                if (t < 0.0 || sample->seconds <= 0.0)
+                    continue;
+                const int p = juce::jlimit (0, peaks - 1, (int)(t / sample->seconds * peaks));
+                values[(size_t)c] = juce::jmin (1.0f, sample->peaks[(size_t)p] * clip.gain);
+            }
+            const float m = area.getY() + area.getHeight() / 2.0f;
+            const float a = area.getHeight() * 0.48f;
+            juce::Path wave;
+            wave.startNewSubPath (area.getX(), m);
+            for (int c = 0; c < n; ++c)
+                wave.lineTo (area.getX() + (float)c * area.getWidth() / (float)n, m - values[(size_t)c] * a);
+            for (int c = n; c-- > 0;)
+                wave.lineTo (area.getX() + (float)c * area.getWidth() / (float)n, m + values[(size_t)c] * a);
+            wave.closeSubPath();
+            g.setColour (colour.interpolatedWith (juce::Colours::white, 0.25f).withAlpha (0.85f));
+            g.fillPath (wave);
+            return;
+        }
+
+        if (track.kind == Track::videoKind)
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.55f));
+            g.fillRect (area);
+            const auto entry =
+                thumbs != nullptr && clip.file.isNotEmpty() ? thumbs->get (clip.file) : nullptr;
+            const bool usable = entry != nullptr && entry->ready.load() && ! entry->failed.load() &&
+                                ! entry->frames.empty() && entry->seconds > 0.0;
+            if (usable)
+            {
+                g.saveState();
+                g.reduceClipRegion (area.toNearestInt());
+                g.setOpacity (1.0f); // frames are drawn whole, not at the shade's alpha
+                const float tw = 16.0f * area.getHeight() / 9.0f;
+                const double clipSeconds = clip.len * 240.0 / bpm;
+                const int count = (int)entry->frames.size();
+                for (float x = area.getX(); x < area.getRight(); x += tw)
+                {
+                    const double time = std::fmod (
+                        (x - area.getX() + tw / 2.0f) / area.getWidth() * clipSeconds + clip.offset,
+                        entry->seconds);
+                    const int index = juce::jlimit (0, count - 1, (int)(count * time / entry->seconds));
+                    const auto& frame = entry->frames[(size_t)index];
+                    if (frame.isValid())
+                        g.drawImage (frame, box (x, area.getY(), tw - 1.0f, area.getHeight()),
+                                     juce::RectanglePlacement::centred |
+                                         juce::RectanglePlacement::fillDestination);
+                }
+                g.restoreState();
+                return;
+            }
+            g.setColour (colour.withAlpha (0.6f));
+            for (float x = area.getX() + 3.0f; x < area.getRight(); x += 9.0f)
+            {
+                g.fillRect (x, area.getY() + 2.0f, 5.0f, 3.0f);
+                g.fillRect (x, area.getBottom() - 5.0f, 5.0f, 3.0f);
+            }
+            g.setFont (juce::Font (9.5f));
+            const bool failed = entry == nullptr || entry->failed.load();
+            g.drawText (failed ? "video niet leesbaar" : "beelden laden...",
+                        box (area.getX() + 6.0f, area.getY(), juce::jmax (0.0f, area.getWidth() - 12.0f),
+                             area.getHeight()),
+                        juce::Justification::centredLeft, true);
+            return;
+        }
+
+        if (clip.noteClip)
+        {
+            const auto c = colour.interpolatedWith (juce::Colours::white, 0.25f);
+            if (clip.notes.empty())
+            {
+                g.setColour (c.withAlpha (0.6f));
+                g.setFont (juce::Font (9.5f));
+                g.drawText (TR ("dubbelklik = piano roll"), area, juce::Justification::centredLeft, true);
+                return;
+            }
+            int lo = 127, hi = 0;
+            for (const auto& note : clip.notes)
+            {
+                lo = juce::jmin (lo, (int)note.pitch);
+                hi = juce::jmax (hi, (int)note.pitch);
+            }
+            int bottom = 0, top = 0;
+            arrange::noteWindow (lo, hi, bottom, top);
+            const float span = (float)juce::jmax (1, top - bottom < 2 ? 1 : top - bottom);
+            const double beats = juce::jmax (1, clip.len) * 4.0;
+            for (const auto& note : clip.notes)
+            {
+                g.setColour (c.withAlpha ((float)note.vel * 0.45f / 127.0f + 0.55f));
+                const float x = area.getX() + (float)(note.start / beats) * area.getWidth();
+                const float nw = juce::jmax (1.5f, (float)(note.len / beats) * area.getWidth());
+                const float y = area.getY() + area.getHeight() - 3.0f -
+                                (area.getHeight() - 6.0f) * (float)(note.pitch - bottom) / span - 1.5f;
+                g.fillRoundedRectangle (x, y, nw, 3.0f, 1.0f);
+            }
+            return;
+        }
+
+        // A pattern clip: the slot's steps.
+        const auto preview = previewFor (track, clip.slot);
+        const auto c = colour.interpolatedWith (juce::Colours::white, 0.2f);
+        const int steps = juce::jmax (1, clip.len) * 16;
+        const float sw = area.getWidth() / (float)steps;
+        if (preview.isDrum)
+        {
+            for (int k = 0; k < steps; ++k)
+                for (int v = 0; v < 8; ++v)
+                    if ((preview.drums.rows[(size_t)v] >> (k % 16)) & 1)
+                    {
+                        g.setColour (c.withAlpha (v == 0 ? 0.95f : 0.7f));
+                        g.fillRect (
+                            area.getX() + sw * (float)k, area.getY() + area.getHeight() * (float)v / 8.0f,
+                            juce::jmax (1.5f, sw * 0.6f), juce::jmax (2.0f, area.getHeight() / 8.0f - 1.5f));
+                    }
+        }
+        else if (preview.synth.valid)
+        {
+            const int length = juce::jmax (1, (int)preview.synth.length);
+            for (int k = 0; k < steps; ++k)
+            {
+                const auto& step = preview.synth.steps[(size_t)((k % length) % 16)];
+                if (! step.gate)
+                    continue;
+                g.setColour (step.acc ? c : c.withAlpha (0.75f));
+                const float y = area.getY() + area.getHeight() - 4.0f -
+                                (float)step.note / 24.0f * (area.getHeight() - 6.0f);
+                g.fillRoundedRectangle (area.getX() + sw * (float)k, y,
+                                        step.slide ? juce::jmax (2.0f, sw) : juce::jmax (2.0f, sw * 0.7f),
+                                        3.5f, 1.5f);
+            }
+        }
+    }
+} // namespace zdaw

@@ -1,0 +1,267 @@
+#pragma once
+
+#include "editors/ThumbCache.h"
+#include "engine/DawEngine.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace zdaw
+{
+    // The arrangement page (page 0 of the main window): tracks as rows by bars as columns, with
+    // the section strip and the bar ruler on top, a fixed track header on the left, clips drawn
+    // with a preview of their content, an optional automation lane under instrument tracks, the
+    // loop range, the play position and two scroll bars. It draws the engine's project on every
+    // paint and keeps no copy of it; its edits change the model in place and publish each
+    // touched track with DawEngine::syncTrack.
+    //
+    // Message thread only.
+    class ArrangeView : public juce::Component
+    {
+    public:
+        // One clip of a group move: its track, index and start bar when the move began.
+        struct GItem
+        {
+            int track = 0;
+            int clip = 0;
+            int start = 0;
+        };
+
+        // One row of the clipboard: the copied clip with its start relative to the earliest
+        // copied clip, its track relative to the lowest copied track, and that track's kind.
+        struct CBItem
+        {
+            int trackOffset = 0;
+            int trackKind = 0;
+            Clip clip;
+        };
+
+        // The clipboard of every arrangement view of the process, kept across projects; only a
+        // copy or cut replaces it. clipboardKind is the first row's track kind, -1 before the
+        // first copy.
+        static std::vector<CBItem> clipboard;
+        static int clipboardKind;
+
+        // A scroll bar that reports its moves: a drag, a click or a new range start from code
+        // that notifies.
+        class Scroll : public juce::ScrollBar, private juce::ScrollBar::Listener
+        {
+        public:
+            explicit Scroll (bool isVertical) : juce::ScrollBar (isVertical) { addListener (this); }
+            ~Scroll() override { removeListener (this); }
+            std::function<void()> onMoved;
+
+        private:
+            void scrollBarMoved (juce::ScrollBar*, double) override
+            {
+                if (onMoved)
+                    onMoved();
+            }
+        };
+
+        // Layout, in pixels.
+        static constexpr int headerWidth = 232; // the timeline starts here
+        static constexpr int rulerHeight = 54;  // section strip and ruler
+        static constexpr int rulerTop = 30;     // the ruler below the section strip
+        static constexpr int rowHeight = 74;    // a track row
+        static constexpr int laneHeight = 64;   // the automation lane under a row
+        static constexpr int barThickness = 12; // scroll bars
+        static constexpr float minBarWidth = 4.0f;
+        static constexpr float maxBarWidth = 120.0f;
+        static constexpr float zoomStep = 1.15f;
+
+        explicit ArrangeView (DawEngine& engine);
+        ~ArrangeView() override;
+
+        //==============================================================================
+        // Callbacks the main window sets; each is tested before a call.
+        std::function<void (int)> onSelectTrack;
+        std::function<void (int)> onOpenInstrument;
+        std::function<void (int)> onPickSample;
+        std::function<void (int)> onPickVideo;
+        std::function<void (int, int)> onExportClipMidi;
+        std::function<std::pair<int, std::vector<int>>()> currentScale;
+        std::function<void (int, int, int)> onRateClip;
+        std::function<void (int)> onRegenerateTrack;
+        std::function<void (int)> onBounceTrack;
+        std::function<void (int)> onOpenStrip;
+        std::function<void (int)> onEffectMenu;
+        std::function<void (int)> onKnobMenu;
+        std::function<void (const juce::String&)> onStatus;
+
+        std::set<std::pair<int, int>> selection; // the group selection (track, clip)
+        std::shared_ptr<ThumbCache> thumbs;      // video frames, shared by every holder
+        std::function<juce::StringArray()> browserFiles;
+        int dropBar = -1;   // bar under a file drag, -1 none
+        int dropTrack = -1; // track under that drag, -1 none
+        int pendingBar = 0; // bar for the sample and video pickers
+        std::function<void()> onChanged;
+        float barWidth = 18.0f;                 // pixels a bar, 4..120
+        int selectedClip = -1;                  // clip on the engine's selected track, -1 none
+        std::map<const Track*, int> laneChoice; // automation lane shown per track
+
+        //==============================================================================
+        // Geometry, shared by painting, hit testing and the mouse editing.
+        double firstBar() const;           // start of the horizontal scroll
+        float xOfBar (double bar) const;   // x of a (fractional) bar
+        double barAt (float x) const;      // fractional bar under x
+        int rowHeightOf (int track) const; // 74, or 138 with the lane shown
+        int rowTop (int track) const;      // y of a track row's top
+        int trackAt (int y) const;         // track under y, -1 none
+        int totalRowsHeight() const;
+
+        // Recomputes both scroll ranges from the project's length and the rows.
+        void updateScroll();
+
+        // The lane shown for a track: 0 without an instrument or lanes, else the chosen lane
+        // clamped to the instrument's lanes.
+        int laneFor (Track& track) const;
+        // The clip under a bar position; later clips win where clips overlap. -1 none.
+        static int clipAt (Track& track, double bar);
+        // The automation value 0..1 under y in the track's lane.
+        float autoVal (int track, float y) const;
+        // Makes a track the engine's selected track (a new track forgets the selected clip).
+        void select (int track);
+        // Switches the track's instrument to a pattern slot, then reports the selected track.
+        void showSlot (Track& track, int slot);
+
+        // The section pill's text: the name, then for a section with its own tempo three blanks
+        // and the tempo, " > " and the end tempo for a ramp, and " BPM".
+        static juce::String sectionLabel (const Section& section);
+
+        //==============================================================================
+        // Selection, clipboard and group edits.
+        std::vector<std::pair<int, int>> targets() const;
+        void eraseTargets (const std::vector<std::pair<int, int>>& pairs);
+        void selectAll();
+        bool duplicateGroup();
+        bool deleteGroup();
+        bool copySelected (bool cut);
+        bool paste (int track, int bar);
+        bool pasteAtPlayhead();
+        // Keeps the selected clip of the track whole and trims or removes what overlaps it; the
+        // selected clip becomes the track's first. Publishes the track.
+        void resolveOverlaps (int track);
+
+        //==============================================================================
+        // Sections, bars and tempo.
+        void sectionMenu (double bar);                       // shows the section strip's menu
+        juce::PopupMenu buildSectionMenu (double bar) const; // the menu itself
+        void sectionMenuChosen (int id, double bar);         // acts on a chosen item id
+        void addSection (int bar);                           // dialog "Nieuwe sectie"
+        void renameSection (int index);                      // dialog "Sectie"
+        void tempoDialog (int index);                        // dialog "Tempo van NAME"
+        void insertBars (int at, int count, int source);
+        void removeBars (int from, int count);
+
+        // What the dialogs do with their fields on OK. A section is found again by its start
+        // and name; when none matches nothing changes (false).
+        void applyAddSection (int bar, const juce::String& name, const juce::String& length);
+        bool applyRenameSection (int start, const juce::String& oldName, const juce::String& name,
+                                 const juce::String& length);
+        bool applyTempo (int start, const juce::String& name, const juce::String& bpmText,
+                         const juce::String& endText);
+
+        // The section under a bar (the last match in list order), -1 none.
+        int sectionAt (double bar) const;
+        // The index of the section with this start and name (the last match), -1 none.
+        int findSection (int start, const juce::String& name) const;
+
+        // Section menu item ids.
+        enum SectionMenuId
+        {
+            newSectionId = 1,
+            loopSectionId = 2,
+            playSectionId = 3,
+            renameSectionId = 4,
+            tempoSectionId = 5,
+            tempoResetId = 6,
+            duplicateSectionId = 7,
+            insertBarsId = 8,
+            removeWithClipsId = 9,
+            removeMarkerId = 10,
+            colourBaseId = 20 // 20..27: "Kleur 1" .. "Kleur 8"
+        };
+
+        //==============================================================================
+        // Track and clip commands of the menus to come; the mixer's rename calls this.
+        void renameTrack (int track);
+
+        //==============================================================================
+        // Samples that a paint found missing from the engine's cache are loaded again off the
+        // paint, each at most every 2 s; a track whose file loads is synchronised again. The
+        // view's timer calls retryMissing; tests call it with their own clock.
+        void retryMissing();
+        std::function<double()> nowMs{[] { return juce::Time::getMillisecondCounterHiRes(); }};
+        static constexpr double retryIntervalMs = 2000.0;
+
+        //==============================================================================
+        void paint (juce::Graphics& g) override;
+        void paintOverChildren (juce::Graphics& g) override;
+        void resized() override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+        void paintTrack (juce::Graphics& g, int track, double firstVisible, double lastVisible);
+        void paintClipContent (juce::Graphics& g, Track& track, const Clip& clip, juce::Rectangle<float> area,
+                               juce::Colour colour);
+
+        Scroll hScroll{false};
+        Scroll vScroll{true};
+
+        //==============================================================================
+        // Drag state of the mouse editing.
+        std::vector<GItem> groupItems;
+        juce::Point<float> bandStart, bandEnd;
+        std::set<std::pair<int, int>> bandBase;
+        int dragMode = 0;
+        int dragTrack = -1;
+        int dragClip = -1;
+        int dragStart = 0;
+        int dragLen = 0;
+        double dragGrab = 0.0;
+        double autoBeat = 0.0;
+        float dragValue = 0.0f;
+        float autoValue = 0.0f;
+
+    private:
+        DawEngine& engine;
+
+        // The tracks the selection's indices refer to: a change of the track list (a track
+        // added, removed or moved) makes the selection name other clips, so it is cleared.
+        // The track list a selection was seen with (noted at the first paint, click or edit that
+        // finds it, forgotten when it is empty): once the list changes the pairs would name other
+        // clips, so the selection is cleared.
+        std::optional<std::vector<uint64_t>> selectionTracks;
+        std::vector<uint64_t> trackIds() const;
+        bool selectionStale() const;
+        void forgetStaleSelection();
+
+        // Paths a paint found missing, with the time of their last load attempt (0 = never).
+        std::map<juce::String, double> missing;
+        struct RetryTimer : juce::Timer
+        {
+            std::function<void()> tick;
+            void timerCallback() override { tick(); }
+        };
+        RetryTimer retryTimer;
+
+        // A sample of the engine's cache, or null; never opens a file.
+        std::shared_ptr<Sample> cachedSample (const juce::String& path);
+
+        void showDialog (const juce::String& title, const juce::String& message,
+                         const std::vector<std::pair<juce::String, juce::String>>& fields,
+                         std::function<void (const juce::StringArray&)> onOk);
+
+        void afterSectionEdit();
+        void startPlaying (double beat);
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangeView)
+    };
+} // namespace zdaw

@@ -1,0 +1,227 @@
+#include "tests/editors/ui/ArrangeFixture.h"
+#include "tests/support/FileOpenCounter.h"
+
+namespace
+{
+    using ztest::ArrangeTest;
+
+    class ArrangePaintTest : public ArrangeTest
+    {
+    protected:
+        juce::Colour accent() const { return zdaw::look().pal.lime; }
+
+        // The first track row's waveform probe: is the column at x filled at y?
+        static bool filled (const juce::Image& image, int x, int y)
+        {
+            return image.getPixelAt (x, y).getBrightness() > 0.55f;
+        }
+    };
+
+    TEST_F (ArrangePaintTest, EmptyProjectShowsTheBandTheCornerAndThePlayLine)
+    {
+        engine.position = 40.0; // bar 10: x = 232 + 18 x 10
+        const auto image = paintView();
+        EXPECT_LE (diff (image.getPixelAt (412, 400), accent()), 2);
+        EXPECT_LE (diff (image.getPixelAt (411, 400), accent()), 2); // 2 px wide
+        EXPECT_GT (diff (image.getPixelAt (416, 400), accent()), 60);
+        // Below the band there is nothing but the background beside the line.
+        EXPECT_LE (diff (image.getPixelAt (700, 400), zdaw::look().pal.bg), 1);
+        // The play head's triangle tip sits on the band's bottom edge.
+        EXPECT_LE (diff (image.getPixelAt (412, 50), accent()), 2);
+        EXPECT_GT (diff (image.getPixelAt (402, 44), accent()), 60);
+
+        // A play position left of the timeline is not drawn over the header.
+        view.hScroll.setCurrentRangeStart (20.0);
+        const auto scrolled = paintView();
+        for (int x = 0; x < 232; ++x)
+            ASSERT_GT (diff (scrolled.getPixelAt (x, 400), accent()), 30) << x;
+    }
+
+    TEST_F (ArrangePaintTest, LoopBandCoversItsBars)
+    {
+        engine.loop = true;
+        engine.loopStart = 2; // x 268
+        engine.loopEnd = 6;   // x 340
+        const auto on = paintView();
+        engine.loop = false;
+        const auto off = paintView();
+        // Inside the band the ruler is tinted towards the accent; outside it is not.
+        EXPECT_GT (diff (on.getPixelAt (295, 40), off.getPixelAt (295, 40)), 8);
+        EXPECT_EQ (on.getPixelAt (360, 40), off.getPixelAt (360, 40));
+        EXPECT_EQ (on.getPixelAt (262, 40), off.getPixelAt (262, 40));
+        // The accent bar along its top edge.
+        EXPECT_LE (diff (on.getPixelAt (300, 31), accent()), 3);
+    }
+
+    TEST_F (ArrangePaintTest, ClipsSitOnTheirBarsAndTheDropMarkerOnItsTrack)
+    {
+        auto& kick = add (3, "KICK", 0);
+        kick.clips = {clip (4, 2)}; // body x 305 .. 339, y 59 .. 123
+        add (0, "SYNTH", 2);
+        const auto colour = zdaw::trackColour (0);
+        auto image = paintView();
+        EXPECT_NEAR (image.getPixelAt (307, 70).getHue(), colour.getHue(), 0.05f);
+        EXPECT_GT (image.getPixelAt (307, 70).getBrightness(), 0.5f);
+        EXPECT_LT (image.getPixelAt (345, 70).getBrightness(), 0.35f);
+        EXPECT_LT (image.getPixelAt (300, 70).getBrightness(), 0.35f);
+
+        // Scrolled by two bars the clip moves left by 36 pixels.
+        view.hScroll.setCurrentRangeStart (2.0);
+        image = paintView();
+        EXPECT_GT (image.getPixelAt (271, 70).getBrightness(), 0.5f);
+        view.hScroll.setCurrentRangeStart (0.0);
+
+        // The drop marker: four bars from bar 10 on track 1 (y 128 .. 202), outlined in the accent.
+        view.dropBar = 10;
+        view.dropTrack = 1;
+        image = paintView();
+        EXPECT_LE (diff (image.getPixelAt (413, 160), accent()), 3);
+        EXPECT_LE (diff (image.getPixelAt (483, 160), accent()), 3);
+        EXPECT_GT (diff (image.getPixelAt (413, 100), accent()), 60); // not on track 0
+        view.dropBar = -1;
+        image = paintView();
+        EXPECT_GT (diff (image.getPixelAt (413, 160), accent()), 60);
+    }
+
+    TEST_F (ArrangePaintTest, WaveformFollowsFitLoopAndTheSourceTempo)
+    {
+        // 2 s of file at 120 BPM: the first second loud, the second quiet; the clip lasts 2 bars
+        // (4 s). At 100 px a bar the content area runs from x 236 over 192 px in 96 columns of
+        // 2 px, each column 1/24 s of the clip at speed 1.
+        const auto file = writeWav ("half.wav", 2.0, [] (double t) { return t < 1.0 ? 0.9f : 0.1f; });
+        ASSERT_NE (engine.loadSample (file), nullptr);
+        auto& audio = add (2, "AUDIO", 0);
+        audio.clips = {fileClip (0, 2, file.getFullPathName())};
+        view.barWidth = 100.0f;
+        auto& c = audio.clips[0];
+
+        struct Case
+        {
+            const char* what;
+            bool fit, loop;
+            double srcBpm;
+            bool at256, at276, at296, at376;
+        };
+        const Case cases[]{
+            // column 10 (0.42 s), 20 (0.83 s), 30 (1.25 s), 70 (2.9 s)
+            {"plain", false, false, 0.0, true, true, false, false},
+            {"loop", false, true, 0.0, true, true, false, true}, // 2.9 s repeats from 0.9 s: loud
+            {"fit", true, false, 0.0, true, true, true, false},  // half speed: the loud second fills bar 1
+            {"source tempo", false, false, 60.0, true, false, false, false}, // double speed: ends at bar 1
+            {"source tempo over fit", true, false, 60.0, true, false, false, false},
+        };
+        for (const auto& k : cases)
+        {
+            SCOPED_TRACE (k.what);
+            c.fit = k.fit;
+            c.loop = k.loop;
+            c.srcBpm = k.srcBpm;
+            const auto image = paintView();
+            EXPECT_EQ (filled (image, 256, 88), k.at256);
+            EXPECT_EQ (filled (image, 276, 88), k.at276);
+            EXPECT_EQ (filled (image, 296, 88), k.at296);
+            EXPECT_EQ (filled (image, 376, 88), k.at376);
+        }
+
+        // The offset shifts the picture: from 1 s on the file is quiet, so nothing reaches y 88.
+        c.fit = c.loop = false;
+        c.srcBpm = 0.0;
+        c.offset = 1.0;
+        EXPECT_FALSE (filled (paintView(), 256, 88));
+        // The gain scales it: at 0.2 even the loud part stays below y 88.
+        c.offset = 0.0;
+        c.gain = 0.2f;
+        EXPECT_FALSE (filled (paintView(), 256, 88));
+    }
+
+    TEST_F (ArrangePaintTest, MissingFilesAreTriedOffThePaintEveryTwoSeconds)
+    {
+        const auto file = tempHome.home().getChildFile ("later.wav");
+        auto& audio = add (2, "AUDIO", 0);
+        audio.clips = {fileClip (0, 4, file.getFullPathName())};
+        engine.syncTrack (0);
+        view.barWidth = 60.0f;
+        double now = 1000.0;
+        view.nowMs = [&now] { return now; };
+
+        const auto red = zdaw::look().pal.red;
+        const auto hasRed = [&red] (const juce::Image& image)
+        {
+            for (int x = 236; x < 400; ++x)
+                for (int y = 80; y < 120; ++y)
+                    if (ArrangeTest::diff (image.getPixelAt (x, y), red) < 40)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE (hasRed (paintView())); // "bestand niet gevonden"
+        {
+            // A paint opens no file: the engine's cache is all it reads.
+            ztest::FileOpenCounter opens;
+            paintView();
+            EXPECT_EQ (opens.count(), 0);
+        }
+
+        view.retryMissing(); // the first try finds nothing
+        writeWav ("later.wav", 1.0, [] (double) { return 0.8f; });
+        now += 1500.0;
+        view.retryMissing(); // too soon for another try
+        EXPECT_EQ (engine.sampleCache.count (file.getFullPathName()), 0u);
+        EXPECT_TRUE (hasRed (paintView()));
+
+        now += 600.0;
+        view.retryMissing();
+        ASSERT_EQ (engine.sampleCache.count (file.getFullPathName()), 1u);
+        ASSERT_EQ (audio.playClips.size(), 1u);
+        EXPECT_NE (audio.playClips[0].sample, nullptr); // the track plays it now
+        EXPECT_FALSE (hasRed (paintView()));
+    }
+
+    TEST_F (ArrangePaintTest, HeaderShowsBadgeButtonsAndKindLabels)
+    {
+        for (int i = 0; i < 12; ++i)
+            add (i % 6, "T" + juce::String (i), i);
+        engine.tracks[1]->mute = true;
+        const auto image = paintView();
+        // The lit M pad of track 1 (row 128) is in palette entry 11; track 0's is not lit.
+        const auto yellow = zdaw::look().pal.yellow;
+        EXPECT_LT (diff (image.getPixelAt (20, 128 + 40), yellow), 60);
+        EXPECT_GT (diff (image.getPixelAt (20, 54 + 40), yellow), 60);
+    }
+
+    TEST_F (ArrangePaintTest, VideoClipsShowFramesOnceTheCacheHasThem)
+    {
+        // A reader whose frames are plain blue, 60 s long; one that cannot open anything.
+        struct Blue : zdaw::ThumbReader
+        {
+            bool open (const juce::File&) override { return true; }
+            double duration() const override { return 60.0; }
+            juce::Image frameAt (double, int) override
+            {
+                juce::Image frame (juce::Image::ARGB, 160, 90, true);
+                frame.clear (frame.getBounds(), juce::Colours::blue);
+                return frame;
+            }
+        };
+        struct Broken : zdaw::ThumbReader
+        {
+            bool open (const juce::File&) override { return false; }
+            double duration() const override { return 0.0; }
+            juce::Image frameAt (double, int) override { return {}; }
+        };
+        auto& video = add (5, "VIDEO", 0);
+        video.clips = {fileClip (0, 8, "/films/a.mp4")};
+        const auto isBlue = [] (juce::Colour c)
+        { return c.getBlue() > 200 && c.getRed() < 40 && c.getGreen() < 40; };
+
+        view.thumbs = std::make_shared<zdaw::ThumbCache> ([] { return std::make_unique<Blue>(); });
+        paintView();
+        ASSERT_TRUE (ztest::pumpUntil ([&] { return view.thumbs->get ("/films/a.mp4")->ready.load(); }));
+        EXPECT_TRUE (isBlue (paintView().getPixelAt (260, 100)));
+
+        view.thumbs = std::make_shared<zdaw::ThumbCache> ([] { return std::make_unique<Broken>(); });
+        paintView();
+        ASSERT_TRUE (ztest::pumpUntil ([&] { return view.thumbs->get ("/films/a.mp4")->ready.load(); }));
+        EXPECT_FALSE (isBlue (paintView().getPixelAt (260, 100)));
+        view.thumbs.reset();
+    }
+} // namespace
