@@ -57,6 +57,7 @@ namespace svx::zatem
             settings.ip = getTarget();
             inputNames.clear();
             macros.clear();
+            audioSources.clear();
         }
         dskCount = 0;
         uskCount = 0;
@@ -289,6 +290,8 @@ namespace svx::zatem
         const auto is = [code] (const char* c) { return std::memcmp (code, c, 4) == 0; };
         const auto flag = [p] (int at) { return p[at] != 0; };
 
+        if (handleAudioCommand (code, p, length))
+            return;
         if (is ("PrgI"))
         {
             if (length >= 4 && p[0] == 0)

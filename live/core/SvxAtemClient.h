@@ -1,10 +1,12 @@
 #pragma once
 
 #include "live/core/AtemSession.h"
+#include "live/core/SvxAtemAudio.h"
 #include "live/core/SvxAtemSettings.h"
 
 #include <array>
 #include <map>
+#include <vector>
 
 namespace svx::zatem
 {
@@ -74,6 +76,24 @@ namespace svx::zatem
         void setRecordingFilename (const juce::String& name);
         void setAutoSwitch (bool on);
 
+        // Fairlight audio (any thread). Each setter sends one command with only its own field
+        // selected; the mirror changes when the switcher reports the source again, except the
+        // dynamics, which are copied into the mirror at once so that pages see them.
+        std::vector<AudioSource> getAudioSources() const;
+        void setAudioFader (const AudioSource& source, int value);
+        void setAudioMix (const AudioSource& source, int option);
+        void setAudioGain (const AudioSource& source, int value);
+        void setAudioBalance (const AudioSource& source, int value);
+        void setAudioMakeUp (const AudioSource& source, int value);
+        void setAudioEq (const AudioSource& source, bool on);
+        void sendAudioSource (const AudioSource& source, int mask, int fader, int option);
+        void setAudioDynamics (const AudioSource& source, const Dynamics& d);
+        void setMasterDynamics (const Dynamics& d);
+        void setMasterEq (bool on);
+        void setMasterMakeUp (int value);
+        void setMasterFader (int value);
+        void setMasterFollowFtb (bool on);
+
         // Settings: the data folder Documents/Sorvantix (created when missing), atem.xml in it,
         // and the record, read once by the constructor and saved on every change.
         static juce::File folder();
@@ -121,6 +141,12 @@ namespace svx::zatem
         std::atomic<int> auxSource { -1 };
         std::atomic<int> runningMacro { -1 };
         std::atomic<int> masterFader { 0 };
+
+        // The master bus as the switcher last reported it (kept across connectTo; under stateLock).
+        int masterMakeUp = 0;
+        bool masterEqOn = false;
+        bool masterFollowFtb = true;
+        Dynamics masterDynamics;
         std::atomic<int> autoCamera { 0 };
         std::atomic<int> videoMode { -1 };
         std::atomic<int> recordStatus { -1 };
@@ -144,6 +170,10 @@ namespace svx::zatem
         void run() override;
         void send4 (const char* code, int b0, int b1 = 0, int b2 = 0, int b3 = 0);
         void sendSourceCommand (const char* code, int first, int source);
+        bool handleAudioCommand (const char* code, const juce::uint8* payload, int length);
+        void sendMaster (int mask, bool eqOn, int makeUp, int fader, bool followFtb);
+
+        std::vector<AudioSource> audioSources;     // under stateLock, sorted by input then source id
 
         juce::String productName;                  // under stateLock
         AtemSettings settings;                     // under stateLock

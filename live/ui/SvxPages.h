@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live/ui/SvxAudioPage.h"
 #include "live/ui/SvxPage.h"
 
 namespace svx
@@ -16,7 +17,6 @@ namespace svx
 
     struct SwitcherPage : StandInPage { explicit SwitcherPage (Ctx& c) : StandInPage (c, "SWITCHER") {} };
     struct ScreensPage : StandInPage { explicit ScreensPage (Ctx& c) : StandInPage (c, "SCHERMEN") {} };
-    struct AudioPage : StandInPage { explicit AudioPage (Ctx& c) : StandInPage (c, "AUDIO") {} };
     struct AutoPage : StandInPage { explicit AutoPage (Ctx& c) : StandInPage (c, "AUTO BEAT") {} };
     struct StreamPage : StandInPage { explicit StreamPage (Ctx& c) : StandInPage (c, "STREAM & REC") {} };
     struct ResolvePage : StandInPage { explicit ResolvePage (Ctx& c) : StandInPage (c, "RESOLVE") {} };

@@ -55,38 +55,6 @@ namespace svx::zavo
     }
     void NetCams::stopAll() {}
 
-    AudioMeter::~AudioMeter()
-    {
-        stop();
-        noteShutdown ("~AudioMeter");
-    }
-
-    void AudioMeter::audioDeviceIOCallbackWithContext (const float* const*, int, float* const* out, int numOut,
-                                                       int numSamples, const juce::AudioIODeviceCallbackContext&)
-    {
-        for (int c = 0; c < numOut; ++c)
-            if (out[c] != nullptr)
-                juce::FloatVectorOperations::clear (out[c], numSamples);
-    }
-
-    void AudioMeter::stop()
-    {
-        if (running.load())
-        {
-            deviceManager.removeAudioCallback (this);
-            deviceManager.closeAudioDevice();
-        }
-        running = false;
-        const juce::ScopedLock sl (lock);
-        status = "Uit";
-    }
-
-    juce::String AudioMeter::getStatus() const
-    {
-        const juce::ScopedLock sl (lock);
-        return status;
-    }
-
     MidiControl::~MidiControl() { noteShutdown ("~MidiControl"); }
     void MidiControl::closeAll() { noteShutdown ("MidiControl::closeAll"); }
 }

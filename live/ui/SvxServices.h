@@ -2,6 +2,7 @@
 
 #include "live/core/PcCapture.h"
 #include "live/core/Restreamer.h"
+#include "live/ui/SvxAudioMeter.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -69,26 +70,6 @@ namespace svx::zavo
     public:
         ~NetCams();
         void stopAll();
-    };
-
-    class AudioMeter : public juce::AudioIODeviceCallback
-    {
-    public:
-        ~AudioMeter() override;
-
-        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* out, int numOut, int numSamples,
-                                               const juce::AudioIODeviceCallbackContext&) override;
-        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
-        void audioDeviceStopped() override {}
-
-        // The meter's stop sequence: off its device manager, device closed, status "Uit".
-        void stop();
-        juce::String getStatus() const;
-
-        std::atomic<bool> running { false };
-        juce::AudioDeviceManager deviceManager;
-        juce::CriticalSection lock;
-        juce::String status { "Uit" };
     };
 
     class MidiControl

@@ -143,6 +143,23 @@ int main (int argc, char** argv)
     midi.writeTo (midiBytes, 1);
     corpus.add ("fuzz_midi_file", midiBytes.getMemoryBlock());
 
+    // Fairlight reports: each of the six codes at its least length and a little longer, with a
+    // dual-mono source id (-256) where a report names a source.
+    const size_t reportLengths[] = { 50, 17, 40, 36, 24, 20 };
+    for (uint8_t code = 0; code < 6; ++code)
+    {
+        for (const size_t extra : { (size_t) 0, (size_t) 6 })
+        {
+            juce::MemoryBlock report (reportLengths[code] + extra, true);
+            auto* p = static_cast<uint8_t*> (report.getData());
+            p[1] = 0x05;
+            if (code != 1 && code < 4)
+                for (int i = 8; i < 15; ++i)
+                    p[i] = 0xFF;
+            corpus.add ("fuzz_fairlight", withPrefix (code, report));
+        }
+    }
+
     zfuzz::home().deleteRecursively();
     return 0;
 }

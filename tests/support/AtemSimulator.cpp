@@ -7,6 +7,41 @@ namespace ztest
     namespace
     {
         int u16 (const juce::uint8* p) { return (p[0] << 8) | p[1]; }
+        int s32 (const juce::uint8* p) { return (int) (juce::int32) (((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3]); }
+        juce::int64 s64 (const juce::uint8* p) { return (juce::int64) (((juce::uint64) (juce::uint32) s32 (p) << 32) | (juce::uint32) s32 (p + 4)); }
+
+        void put16 (AtemSimulator::Bytes& b, size_t at, int v)
+        {
+            b[at] = (juce::uint8) (v >> 8);
+            b[at + 1] = (juce::uint8) v;
+        }
+        void put32 (AtemSimulator::Bytes& b, size_t at, int v)
+        {
+            for (size_t i = 0; i < 4; ++i)
+                b[at + i] = (juce::uint8) ((juce::uint32) v >> (24 - 8 * i));
+        }
+        void put64 (AtemSimulator::Bytes& b, size_t at, juce::int64 v)
+        {
+            put32 (b, at, (int) (juce::uint32) ((juce::uint64) v >> 32));
+            put32 (b, at + 4, (int) (juce::uint32) ((juce::uint64) v & 0xFFFFFFFFu));
+        }
+        void putCompressor (AtemSimulator::Bytes& b, size_t at, const AtemSimulator::FairlightDynamics& d)
+        {
+            b[at] = d.compOn ? 1 : 0;
+            put32 (b, at + 4, d.compThreshold);
+            put16 (b, at + 8, d.compRatio);
+            put32 (b, at + 12, d.compAttack);
+            put32 (b, at + 16, d.compHold);
+            put32 (b, at + 20, d.compRelease);
+        }
+        void putLimiter (AtemSimulator::Bytes& b, size_t at, const AtemSimulator::FairlightDynamics& d)
+        {
+            b[at] = d.limOn ? 1 : 0;
+            put32 (b, at + 4, d.limThreshold);
+            put32 (b, at + 8, d.limAttack);
+            put32 (b, at + 12, d.limHold);
+            put32 (b, at + 16, d.limRelease);
+        }
     }
 
     AtemSimulator::AtemSimulator() : juce::Thread ("ATEM simulator")
@@ -97,6 +132,18 @@ namespace ztest
                     }
                     for (const auto& records : packets)
                         sendRecords (records);
+                    std::vector<Record> audio;
+                    {
+                        const juce::ScopedLock sl (lock);
+                        if (hasFairlight)
+                        {
+                            for (const auto& source : fairlight)
+                                audio.push_back (sourceReport (source));
+                            audio.push_back (masterReport (fairlightMaster));
+                        }
+                    }
+                    if (! audio.empty())
+                        sendRecords (audio);
                 }
             }
             else if (d.isCommand() && acknowledges.load())
@@ -105,6 +152,9 @@ namespace ztest
                 ackPacket[4] = (juce::uint8) (d.packetId >> 8);
                 ackPacket[5] = (juce::uint8) d.packetId;
                 send (ackPacket);
+                if (answersFairlight.load())
+                    for (const auto& r : d.records)
+                        applyFairlight (r);
             }
         }
     }
@@ -212,5 +262,124 @@ namespace ztest
         }
         if (toPort != 0)
             (otherAddress ? foreignAddress : foreign).write (ip, toPort, bytes.data(), (int) bytes.size());
+    }
+
+    //==============================================================================
+    void AtemSimulator::setFairlight (std::vector<FairlightSource> sources)
+    {
+        setFairlight (std::move (sources), FairlightMaster {});
+    }
+
+    void AtemSimulator::setFairlight (std::vector<FairlightSource> sources, FairlightMaster master)
+    {
+        const juce::ScopedLock sl (lock);
+        fairlight = std::move (sources);
+        fairlightMaster = master;
+        hasFairlight = true;
+    }
+
+    std::vector<AtemSimulator::FairlightSource> AtemSimulator::fairlightSources() const
+    {
+        const juce::ScopedLock sl (lock);
+        return fairlight;
+    }
+
+    void AtemSimulator::applyFairlight (const Record& command)
+    {
+        const auto& p = command.payload;
+        std::vector<Record> answer;
+        {
+            const juce::ScopedLock sl (lock);
+            if (! hasFairlight)
+                return;
+        }
+        if (command.code == "CFSP" && p.size() >= 48)
+        {
+            const int mask = u16 (p.data());
+            const int input = u16 (p.data() + 2);
+            const auto source = s64 (p.data() + 8);
+            const juce::ScopedLock sl (lock);
+            for (auto& s : fairlight)
+            {
+                if (s.input != input || s.source != source)
+                    continue;
+                if (mask & 0x0002) s.gain = s32 (p.data() + 20);
+                if (mask & 0x0008) s.eqOn = p[26] != 0;
+                if (mask & 0x0020) s.makeUp = s32 (p.data() + 32);
+                if (mask & 0x0040) s.balance = (juce::int16) u16 (p.data() + 36);
+                if (mask & 0x0080) s.fader = s32 (p.data() + 40);
+                if (mask & 0x0100) s.mixOption = p[44];
+                answer.push_back (sourceReport (s));
+            }
+        }
+        else if (command.code == "CFMP" && p.size() >= 20)
+        {
+            const int mask = p[0];
+            const juce::ScopedLock sl (lock);
+            auto& m = fairlightMaster;
+            if (mask & 0x01) m.eqOn = p[1] != 0;
+            if (mask & 0x04) m.makeUp = s32 (p.data() + 8);
+            if (mask & 0x08) m.fader = s32 (p.data() + 12);
+            if (mask & 0x10) m.followFtb = p[16] != 0;
+            answer.push_back (masterReport (m));
+        }
+        if (! answer.empty())
+            sendRecords (answer);
+    }
+
+    AtemSimulator::Record AtemSimulator::sourceReport (const FairlightSource& s)
+    {
+        Bytes b (56, 0);
+        put16 (b, 0, s.input);
+        put64 (b, 8, s.source);
+        put32 (b, 20, s.gain);
+        b[29] = s.eqOn ? 1 : 0;
+        put32 (b, 36, s.makeUp);
+        put16 (b, 40, s.balance);
+        put32 (b, 44, s.fader);
+        b[49] = (juce::uint8) s.mixOption;
+        return { "FASP", b };
+    }
+
+    AtemSimulator::Record AtemSimulator::masterReport (const FairlightMaster& m)
+    {
+        Bytes b (20, 0);
+        b[1] = m.eqOn ? 1 : 0;
+        put32 (b, 8, m.makeUp);
+        put32 (b, 12, m.fader);
+        b[16] = m.followFtb ? 1 : 0;
+        return { "FAMP", b };
+    }
+
+    AtemSimulator::Record AtemSimulator::compressorReport (int input, juce::int64 source, const FairlightDynamics& d)
+    {
+        Bytes b (40, 0);
+        put16 (b, 0, input);
+        put64 (b, 8, source);
+        putCompressor (b, 16, d);
+        return { "AICP", b };
+    }
+
+    AtemSimulator::Record AtemSimulator::limiterReport (int input, juce::int64 source, const FairlightDynamics& d)
+    {
+        Bytes b (36, 0);
+        put16 (b, 0, input);
+        put64 (b, 8, source);
+        putLimiter (b, 16, d);
+        return { "AILP", b };
+    }
+
+    AtemSimulator::Record AtemSimulator::masterCompressorReport (const FairlightDynamics& d)
+    {
+        Bytes b (24, 0);
+        putCompressor (b, 0, d);
+        return { "MOCP", b };
+    }
+
+    AtemSimulator::Record AtemSimulator::masterLimiterReport (const FairlightDynamics& d)
+    {
+        Bytes b (20, 0);
+        putLimiter (b, 0, d);
+        return { "MOLP", b };
     }
 }

@@ -73,6 +73,43 @@ namespace ztest
 
         int lastSentPacketId() const { return nextPacketId.load() - 1; }
 
+        // The Fairlight audio mixer: its sources and master as the switcher reports them.
+        struct FairlightSource
+        {
+            int input = 1;
+            juce::int64 source = -65280;   // a source as a whole; -256 and -255 are a dual-mono pair
+            int gain = 0, balance = 0, fader = 0, makeUp = 0, mixOption = 2;
+            bool eqOn = false;
+        };
+        struct FairlightMaster
+        {
+            int fader = 0, makeUp = 0;
+            bool eqOn = false, followFtb = true;
+        };
+        struct FairlightDynamics
+        {
+            bool compOn = false;
+            int compThreshold = -1000, compRatio = 200, compAttack = 140, compHold = 0, compRelease = 9300;
+            bool limOn = false;
+            int limThreshold = -100, limAttack = 70, limHold = 0, limRelease = 9300;
+        };
+
+        // Sets the mixer; after each accepted hello its dump follows the scripted one (one packet
+        // with a "FASP" per source and the master's "FAMP"). While answersFairlight is set, every
+        // "CFSP" and "CFMP" the client sends is applied by its mask and the source or master is
+        // reported again, as a switcher does.
+        void setFairlight (std::vector<FairlightSource> sources);
+        void setFairlight (std::vector<FairlightSource> sources, FairlightMaster master);
+        std::vector<FairlightSource> fairlightSources() const;
+        std::atomic<bool> answersFairlight { true };
+
+        static Record sourceReport (const FairlightSource& s);                       // "FASP"
+        static Record masterReport (const FairlightMaster& m);                       // "FAMP"
+        static Record compressorReport (int input, juce::int64 source, const FairlightDynamics& d);   // "AICP"
+        static Record limiterReport (int input, juce::int64 source, const FairlightDynamics& d);      // "AILP"
+        static Record masterCompressorReport (const FairlightDynamics& d);           // "MOCP"
+        static Record masterLimiterReport (const FairlightDynamics& d);              // "MOLP"
+
         // A packet as the switcher frames one: 12-byte header, then the records.
         static Bytes packet (int flags, int sessionIdToUse, int packetIdToUse, const std::vector<Record>& records);
         static Bytes bytesOf (std::initializer_list<int> values);
@@ -80,6 +117,7 @@ namespace ztest
     private:
         void run() override;
         void send (const Bytes& bytes);
+        void applyFairlight (const Record& command);
         static Datagram parse (const Bytes& bytes);
 
         juce::DatagramSocket socket { false };
@@ -88,6 +126,9 @@ namespace ztest
         mutable juce::CriticalSection lock;
         std::vector<Datagram> datagrams;
         std::vector<std::vector<Record>> dump;
+        std::vector<FairlightSource> fairlight;
+        FairlightMaster fairlightMaster;
+        bool hasFairlight = false;
         juce::String clientIp;
         int clientPort = 0;
         std::atomic<int> nextPacketId { 1 };
