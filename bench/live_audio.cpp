@@ -1,0 +1,114 @@
+// The live module's loudness meter per stereo sample at 48 kHz as a fraction of real time, with
+// an empty gating history and with a full hour of it (every 100 ms block then gates 36,000
+// blocks), against the callback's bare loop over the buffer; and one refresh of the AUDIO page
+// with 12 source strips (every value moving) against the module's 50 ms tick. Best of five runs.
+
+#include "bench/BenchUtil.h"
+#include "live/ui/SvxAudioPage.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+    juce::JUCEApplicationBase* noApp() { return nullptr; }
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+
+    struct Buffers
+    {
+        std::vector<float> left = std::vector<float> ((size_t) block), right = std::vector<float> ((size_t) block);
+        const float* ins[2] = { left.data(), right.data() };
+
+        Buffers()
+        {
+            for (int i = 0; i < block; ++i)
+                left[(size_t) i] = right[(size_t) i] = 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate);
+        }
+    };
+
+    // A source report as the switcher sends it: input, whole-source id, fader.
+    std::vector<juce::uint8> sourceReport (int input, int fader)
+    {
+        std::vector<juce::uint8> p (56, 0);
+        p[0] = (juce::uint8) (input >> 8);
+        p[1] = (juce::uint8) input;
+        const juce::int64 source = -65280;
+        for (int i = 0; i < 8; ++i)
+            p[(size_t) (8 + i)] = (juce::uint8) ((juce::uint64) source >> (56 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            p[(size_t) (44 + i)] = (juce::uint8) ((juce::uint32) fader >> (24 - 8 * i));
+        p[49] = 2;
+        return p;
+    }
+}
+
+int main()
+{
+    const auto home = juce::File::createTempFile ("home");
+    home.getChildFile ("Documents/Sorvantix").createDirectory();
+    home.getChildFile ("Documents/Sorvantix/atem.xml").replaceWithText ("<ZavoPanelAtem ip=\"\"/>");
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    juce::JUCEApplicationBase::createInstance = &noApp;
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+
+        // The meter: one second of callbacks per call.
+        Buffers buffers;
+        const int callsPerSecond = (int) rate / block;
+        const double realTimePerSample = 1.0 / rate;
+        const auto perSample = [&] (auto&& body) {
+            return zbench::bestSecondsPerCall (5, 3, [&] (int) {
+                for (int c = 0; c < callsPerSecond; ++c)
+                    body();
+            }) / rate;
+        };
+        const double bare = perSample ([&] {
+            float m = 0.0f;
+            for (int i = 0; i < block; ++i)
+                m = std::max (m, std::abs (buffers.left[(size_t) i]) + std::abs (buffers.right[(size_t) i]));
+            zbench::sink = m;
+        });
+        {
+            svx::zavo::AudioMeter meter;
+            const double empty = perSample ([&] { meter.audioDeviceIOCallbackWithContext (buffers.ins, 2, nullptr, 0, block, {}); });
+            for (int s = 0; s < 3610; ++s)   // a little over an hour
+                for (int c = 0; c < callsPerSecond; ++c)
+                    meter.audioDeviceIOCallbackWithContext (buffers.ins, 2, nullptr, 0, block, {});
+            const double full = perSample ([&] { meter.audioDeviceIOCallbackWithContext (buffers.ins, 2, nullptr, 0, block, {}); });
+            std::printf ("meter, gating from empty:  %7.1f ns per stereo sample (%.5f of real time, %.1fx the bare loop)\n",
+                         empty * 1.0e9, empty / realTimePerSample, empty / bare);
+            std::printf ("meter, %d gating blocks:  %7.1f ns per stereo sample (%.5f of real time, %.1fx the bare loop)\n",
+                         meter.gatingBlocks(), full * 1.0e9, full / realTimePerSample, full / bare);
+        }
+
+        // The page: 12 strips, every fader moving from tick to tick.
+        svx::zatem::AtemClient::Options options;
+        options.runThread = false;
+        svx::Ctx ctx (options);
+        svx::AudioPage page (ctx);
+        page.setSize (1340, 724);
+        const auto report = [&ctx] (int tick) {
+            for (int input = 1; input <= 12; ++input)
+            {
+                const auto p = sourceReport (input, -6000 + ((tick * 37 + input * 100) % 7000));
+                ctx.atem.handleCommand ("FASP", p.data(), (int) p.size());
+            }
+        };
+        report (0);
+        page.refresh();
+        const double refresh = zbench::bestSecondsPerCall (5, 100, [&] (int i) {
+            report (i + 1);
+            page.refresh();
+        });
+        std::printf ("AUDIO page refresh, %d strips: %8.1f us (%.4f of the 50 ms tick)\n", page.strips.size(),
+                     refresh * 1.0e6, refresh / 0.050);
+    }
+    home.deleteRecursively();
+    return 0;
+}
