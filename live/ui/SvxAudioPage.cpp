@@ -48,7 +48,7 @@ namespace svx
         slider.onDragStart = [this] { held = true; };
         slider.onDragEnd = [this] { held = false; };
         slider.onValueChange = [this] {
-            if (held && onMove)
+            if (isHeld() && onMove)
                 onMove();
         };
         addAndMakeVisible (slider);
@@ -102,7 +102,7 @@ namespace svx
         fader.onDragStart = [this] { faderHeld = true; };
         fader.onDragEnd = [this] { faderHeld = false; };
         fader.onValueChange = [this] {
-            if (! faderHeld)
+            if (! isFaderHeld())
                 return;
             const int v = faderUnits (fader.getValue());
             if (isMaster())
@@ -257,7 +257,7 @@ namespace svx
         }
         // A strip without a source (or one that has gone) shows the defaults.
 
-        if (! faderHeld)
+        if (! isFaderHeld())
             setQuietly (fader, juce::jlimit (-60.0, 10.0, faderValue / 100.0));
         const std::pair<Knob*, int> knobs[] = {
             { &makeUpKnob, makeUp },           { &thresholdKnob, dyn.compThreshold }, { &ratioKnob, dyn.compRatio },

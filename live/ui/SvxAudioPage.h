@@ -16,7 +16,9 @@ namespace svx
         Knob (const juce::String& title, double min, double max, double step, const juce::String& suffix, double skewMiddle);
 
         void resized() override;
-        bool isHeld() const noexcept { return held; }
+        // The mouse button is down on the slider: a drag (held) or a click that sets the value at
+        // once (alt-click, double-click).
+        bool isHeld() const { return held || slider.isMouseButtonDown(); }
 
         juce::Slider slider;
         juce::Label label;
@@ -84,6 +86,7 @@ namespace svx
 
     private:
         juce::uint32 now() const;
+        bool isFaderHeld() const { return faderHeld || fader.isMouseButtonDown(); }
         bool faderHeld = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelStrip)

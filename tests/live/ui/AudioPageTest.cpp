@@ -88,6 +88,17 @@ namespace
                 return count >= n;
             });
         }
+        // Waits until the last command the simulator has satisfies the condition (a drag sends
+        // one command per step).
+        bool waitForLast (std::function<bool (const Sim::Record&)> condition) const
+        {
+            return sim.waitFor ([&] (const std::vector<Sim::Datagram>& ds) {
+                for (auto d = ds.rbegin(); d != ds.rend(); ++d)
+                    if (d->isCommand() && ! d->records.empty())
+                        return condition (d->records.back());
+                return false;
+            });
+        }
         bool nothingSent() const { return ! sim.waitFor ([] (const auto& ds) {
             for (const auto& d : ds)
                 if (d.isCommand())
@@ -219,19 +230,21 @@ TEST_F (AudioPageTest, ControlsSendInSwitcherUnitsOnlyWhileTheMouseIsDown)
     // A drag on the gain knob sends input gain only, in hundredths of a dB.
     auto& gain = strip.gainKnob.slider;
     drag (gain, { 30.0f, 30.0f }, { 30.0f, 0.0f });
-    ASSERT_TRUE (waitForSent (1));
-    auto got = sent();
-    EXPECT_EQ (got.back().code, "CFSP");
-    EXPECT_EQ (u16 (got.back().payload, 0), 0x0002);
-    EXPECT_EQ (s32 (got.back().payload, 20), svx::ChannelStrip::units (gain.getValue()));
     EXPECT_GT (gain.getValue(), 0.0);
+    const int gainUnits = svx::ChannelStrip::units (gain.getValue());
+    ASSERT_TRUE (waitForLast ([gainUnits] (const Sim::Record& r) { return r.payload.size() == 48 && s32 (r.payload, 20) == gainUnits; }));
+    for (const auto& r : sent())
+    {
+        EXPECT_EQ (r.code, "CFSP");
+        EXPECT_EQ (u16 (r.payload, 0), 0x0002);
+    }
 
     // A threshold move sends the whole record: limiter hold 0, compressor hold and limiter attack
     // as mirrored.
     sim.clear();
     drag (strip.thresholdKnob.slider, { 30.0f, 30.0f }, { 30.0f, 10.0f }, 1);
     ASSERT_TRUE (waitForSent (2));
-    got = sent();
+    auto got = sent();
     ASSERT_GE (got.size(), 2u);
     const auto& cicp = got[got.size() - 2].payload;
     const auto& cilp = got.back().payload;
@@ -260,11 +273,12 @@ TEST_F (AudioPageTest, ControlsSendInSwitcherUnitsOnlyWhileTheMouseIsDown)
     sim.clear();
     auto& masterFader = page->master->fader;
     drag (masterFader, { 20.0f, 40.0f }, { 20.0f, (float) masterFader.getHeight() + 200.0f });
-    ASSERT_TRUE (waitForSent (1));
-    got = sent();
-    EXPECT_EQ (got.back().code, "CFMP");
-    EXPECT_EQ (got.back().payload[0], 0x08);
-    EXPECT_EQ (s32 (got.back().payload, 12), -10000);
+    EXPECT_TRUE (waitForLast ([] (const Sim::Record& r) { return r.payload.size() == 20 && s32 (r.payload, 12) == -10000; }));
+    for (const auto& r : sent())
+    {
+        EXPECT_EQ (r.code, "CFMP");
+        EXPECT_EQ (r.payload[0], 0x08);
+    }
     reportRecord (Sim::masterReport ({ -10000, 0, false, true }));
     page->refresh();
     EXPECT_DOUBLE_EQ (masterFader.getValue(), -60.0);
