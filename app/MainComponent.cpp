@@ -234,8 +234,7 @@ namespace zdaw
         stopTimer();
         if (scanJob != nullptr && scanJob->joinable())
             scanJob->join();
-        if (dawProjectJob != nullptr && dawProjectJob->joinable())
-            dawProjectJob->join();
+        jobs.wait();   // a running export finishes before its engine goes
         if (arrange.thumbs != nullptr)
             arrange.thumbs->onReady = nullptr;
         videoWindow.reset();

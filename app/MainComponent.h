@@ -2,6 +2,7 @@
 
 #include "app/ControllerActions.h"
 #include "app/MainLayout.h"
+#include "app/core/BackgroundJob.h"
 #include "app/core/Settings.h"
 #include "app/standins/AIView.h"
 #include "editors/ArrangeView.h"
@@ -43,7 +44,8 @@ namespace zdaw
     // MainComponentViews.cpp (pages, bottom editor, theme, status), MainComponentWiring.cpp
     // (callbacks), MainComponentLayout.cpp (layout), MainComponentHeader.cpp (painting, cards,
     // LCD drag), MainComponentProject.cpp (project commands), MainComponentTimer.cpp (timer and
-    // undo snapshots).
+    // undo snapshots), MainComponentExport.cpp (export commands and their jobs),
+    // MainComponentTemplates.cpp (templates), MainComponentAssistant.cpp (assistant commands).
     class MainComponent : public juce::Component,
                           public juce::Timer,
                           public juce::MenuBarModel,
@@ -131,6 +133,11 @@ namespace zdaw
         void saveProjectAs (juce::File file);
         // The proposed file of the save dialog.
         juce::File proposedProjectFile() const;
+        // Opens the save dialog on a proposed file (remembered in saveProposal).
+        void showSaveDialog (const juce::File& proposed);
+        juce::File saveProposal;
+        // What the open dialog's choice does: the file loaded, or the project kept with a message.
+        void openProjectFile (const juce::File& file);
         // Controller actions, posted to the message thread by the controller map.
         void midiAction (int id, float value, bool pressed, int delta);
         void newProject();
@@ -188,6 +195,42 @@ namespace zdaw
         static int playheadBar (double beats) { return (int) std::floor (beats / 4.0) + 1; }
         // The deletion box of deleteSelection for track index.
         juce::String deleteSelectionQuestion (int index) const;
+
+        //==============================================================================
+        //==============================================================================
+        // Export commands (MainComponentExport.cpp). One background job at a time: exports,
+        // bounces and archives share it, and every command also waits for the engine's offline
+        // render (the mastering page's analysis renders too).
+        BackgroundJob jobs;
+        bool exportBusy() const;
+        // Commands that replace the project refuse while a job or a render runs (true: refused,
+        // with a status text).
+        bool projectReplaceRefused();
+        // Starts work on the job; done runs on the message thread while this component exists.
+        bool startJob (std::function<void()> work, std::function<void (MainComponent&)> done);
+        // The folder of a new file (or the folder itself) shown in the desktop's file manager.
+        void showInShell (const juce::File& fileOrFolder);
+        // The DJ export's closing message for the DJ file and the collection's full path.
+        static juce::String djExportMessage (const juce::File& djFile, const juce::String& collection);
+
+        //==============================================================================
+        // Templates (MainComponentTemplates.cpp).
+        static juce::StringArray builtInTemplates();
+        // The request a built-in template gives the song assistant's generator.
+        static AISpec templateRequest (const juce::String& style);
+        // What makes a template's arrangement; tests put a recording one.
+        std::function<void (DawEngine&, const AISpec&, const juce::var&)> templateGenerator { &AIGenerator::generate };
+        // The template box's apply function: the typed name and the clips choice.
+        void saveTemplateAs (const juce::String& name, bool withClips);
+
+        //==============================================================================
+        // Assistant commands of the arrangement (MainComponentAssistant.cpp).
+        void aiRegenerateTrack (int track);
+        void rateClip (int track, int clip, int rating);
+        // The semitone steps of the request's scale value (1 phrygian, 2 major, else minor).
+        static std::vector<int> scaleDegrees (int scale);
+        // The motif repeated every period beats while it starts inside the clip's beats.
+        static std::vector<Note> repeatMotif (const std::vector<Note>& motif, double period, double clipBeats);
 
         //==============================================================================
         // Commands of pages and dialogs still to come: the menus call them already.
@@ -389,8 +432,6 @@ namespace zdaw
         double videoDuration (const juce::String& file) const;
         std::atomic<bool> scanning { false };
         std::unique_ptr<std::thread> scanJob;   // joined before the engine goes
-        std::atomic<bool> dawProjectRunning { false };
-        std::unique_ptr<std::thread> dawProjectJob;   // joined before the engine goes
         void loadMasterSettings();
         void editorsRefreshed();
         void fillIcons();
@@ -406,6 +447,9 @@ namespace zdaw
         int slowTicks = 0;
         int noAudioTicks = 0;
         void autosave();
+        bool songIsEmpty();
+        // The end of a command that gives a new project: fresh history, track 0, arrangement shown.
+        void freshProjectShown();
         void reportIdleSilence();
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

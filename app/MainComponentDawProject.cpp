@@ -11,8 +11,8 @@ namespace zdaw
 {
     void MainComponent::exportDawProject()
     {
-        // One archive at a time: until its stems render the engine's busy flag is not yet set.
-        if (dawProjectRunning.load())
+        // One job at a time: until its stems render the engine's offline flag is not yet set.
+        if (jobs.busy())
             return;
 
         DawProjectExport::TrackColours colours;
@@ -28,22 +28,14 @@ namespace zdaw
         if (start != DawProjectExport::Start::ready)
             return;
 
-        dawProjectRunning.store (true);
-        if (dawProjectJob != nullptr && dawProjectJob->joinable())
-            dawProjectJob->join();   // the previous job has ended: only its thread is left
-
-        juce::Component::SafePointer<MainComponent> safe (this);
         auto* e = &engine;
-        dawProjectJob = std::make_unique<std::thread> ([safe, e, job] {
-            const auto outcome = DawProjectExport::run (*e, *job);
-            juce::MessageManager::callAsync ([safe, outcome] {
-                if (safe == nullptr)
-                    return;   // a written archive stays in the Export folder
-                safe->dawProjectRunning.store (false);
-                safe->status (DawProjectExport::resultText (outcome));
-                if (outcome.ok && safe->shellOpen)
-                    safe->shellOpen (outcome.archive.getParentDirectory().getFullPathName());
-            });
-        });
+        auto outcome = std::make_shared<DawProjectExport::Outcome>();
+        startJob ([e, job, outcome] { *outcome = DawProjectExport::run (*e, *job); },
+                  [outcome] (MainComponent& m) {
+                      // A written archive stays in the Export folder even when nobody is told.
+                      m.status (DawProjectExport::resultText (*outcome));
+                      if (outcome->ok)
+                          m.showInShell (outcome->archive.getParentDirectory());
+                  });
     }
 }

@@ -113,9 +113,7 @@ namespace zdaw
     void MainComponent::effectMenu (int) {}
     void MainComponent::knobMenu (int) {}
     void MainComponent::showSettingsPage (int tab) { showSettingsDialog (*this, tab); }
-    void MainComponent::exportProject() {}
     void MainComponent::sendToResolve() {}
-    void MainComponent::bounceTrack (int) {}
     void MainComponent::loadVideo (int) {}
     std::vector<Advice> MainComponent::buildAdvice() { return {}; }
 

@@ -148,6 +148,8 @@ namespace zdaw
 
     void MainComponent::generate (const AISpec& request, const juce::var& plan)
     {
+        if (projectReplaceRefused())
+            return;
         if (snapshotDue > 0.0)
             takeSnapshot (false);
         closeEditorWindows();
@@ -384,8 +386,8 @@ namespace zdaw
         arrange.onExportClipMidi = [this] (int t, int c) { exportClipMidi (t, c); };
         arrange.currentScale = [this] { return currentScale(); };
         arrange.onStatus = [this] (const juce::String& t) { status (t); };
-        arrange.onRateClip = [] (int, int, int) {};
-        arrange.onRegenerateTrack = [] (int) {};
+        arrange.onRateClip = [this] (int t, int c, int rating) { rateClip (t, c, rating); };
+        arrange.onRegenerateTrack = [this] (int t) { aiRegenerateTrack (t); };
         if (arrange.thumbs != nullptr)
             arrange.thumbs->onReady = [this] { arrange.repaint(); };
 

@@ -3,6 +3,7 @@
 #include "app/core/Lang.h"
 #include "app/ui/Look.h"
 #include "editors/core/ArrangeRules.h"
+#include "project/Templates.h"
 
 namespace zdaw
 {
@@ -10,20 +11,15 @@ namespace zdaw
     {
         const char* const version = "ZavoStudio 0.99.9";
 
-        const char* const templateNames[] = { "UPTEMPO",   "TERRORCORE", "GABBER",     "FRENCHCORE",
-                                              "HARDSTYLE", "RAWSTYLE",   "HARDTECHNO", "SCHRANZ",
-                                              "TECHNO",    "ACID TECHNO", "HARD TRANCE" };
-
         const char* const languageNames[] = { "Nederlands", "English", "Deutsch", "Italiano", "Français", "Español" };
 
         constexpr int cutGrids[] = { 0, 1, 2, 4, 8, 16 };
-        constexpr int maxTemplates = 40;
         constexpr int maxMidiOutputs = 30;
     }
 
     juce::File MainComponent::templateFolder()
     {
-        return Settings::folder().getChildFile ("Sjablonen");
+        return templates::folder();
     }
 
     juce::File MainComponent::readMeFile()
@@ -33,10 +29,7 @@ namespace zdaw
 
     juce::Array<juce::File> MainComponent::templateFiles() const
     {
-        const auto folder = templateFolder();
-        if (! folder.isDirectory())
-            return {};
-        return folder.findChildFiles (juce::File::findFiles, false, "*.zavodaw");
+        return templates::list (templateFolder());
     }
 
     juce::StringArray MainComponent::getMenuBarNames()
@@ -62,20 +55,21 @@ namespace zdaw
             {
                 m.addItem (101, "Nieuw project (demo)   Ctrl+N");
                 m.addItem (102, "Leeg project");
-                juce::PopupMenu templates;
-                for (int i = 0; i < (int) std::size (templateNames); ++i)
-                    templates.addItem (800 + i, templateNames[i]);
+                juce::PopupMenu templateMenu;
+                const auto styles = builtInTemplates();
+                for (int i = 0; i < styles.size(); ++i)
+                    templateMenu.addItem (800 + i, styles[i]);
                 const auto own = templateFiles();
                 if (! own.isEmpty())
                 {
-                    templates.addSeparator();
-                    templates.addSectionHeader ("Eigen sjablonen");
-                    for (int i = 0; i < juce::jmin (maxTemplates, own.size()); ++i)
-                        templates.addItem (850 + i, own[i].getFileNameWithoutExtension());
+                    templateMenu.addSeparator();
+                    templateMenu.addSectionHeader ("Eigen sjablonen");
+                    for (int i = 0; i < juce::jmin (templates::maxListed, own.size()); ++i)
+                        templateMenu.addItem (850 + i, own[i].getFileNameWithoutExtension());
                 }
-                templates.addSeparator();
-                templates.addItem (899, "Huidig project opslaan als sjabloon...");
-                m.addSubMenu ("Nieuw van sjabloon", templates);
+                templateMenu.addSeparator();
+                templateMenu.addItem (899, "Huidig project opslaan als sjabloon...");
+                m.addSubMenu ("Nieuw van sjabloon", templateMenu);
                 m.addItem (103, "Openen...   Ctrl+O");
                 juce::PopupMenu recent;
                 for (int i = 0; i < juce::jmin (10, settings.recent.size()); ++i)
@@ -207,13 +201,13 @@ namespace zdaw
     {
         if (id >= 800 && id <= 810)
         {
-            newFromTemplate (templateNames[id - 800]);
+            newFromTemplate (builtInTemplates()[id - 800]);
             return;
         }
         if (id >= 850 && id <= 889)
         {
             const auto own = templateFiles();
-            if (id - 850 < own.size())
+            if (id - 850 < juce::jmin (templates::maxListed, own.size()))
                 newFromTemplateFile (own[id - 850]);
             return;
         }
@@ -413,6 +407,8 @@ namespace zdaw
     //==============================================================================
     void MainComponent::emptyProject (bool fromMenuBar)
     {
+        if (projectReplaceRefused())
+            return;
         closeEditorWindows();
         engine.clear();
         engine.projectName = "Nieuw project";
@@ -434,7 +430,7 @@ namespace zdaw
 
     void MainComponent::openRecent (int index)
     {
-        if (index < 0 || index >= settings.recent.size())
+        if (index < 0 || index >= settings.recent.size() || projectReplaceRefused())
             return;
         const juce::File file (juce::File::isAbsolutePath (settings.recent[index]) ? settings.recent[index] : juce::String());
         closeEditorWindows();
@@ -680,17 +676,8 @@ namespace zdaw
 
     //==============================================================================
     // Commands whose pages and dialogs are still to come.
-    void MainComponent::openProject() {}
-    void MainComponent::exportMastered (double) {}
     void MainComponent::exportYouTube() {}
     void MainComponent::importMidiDialog() {}
-    void MainComponent::exportForDJ() {}
-    void MainComponent::exportLoop() {}
-    void MainComponent::exportFlac() {}
     void MainComponent::exportProjectMidi() {}
-    void MainComponent::exportStems() {}
-    void MainComponent::newFromTemplate (const juce::String&) {}
-    void MainComponent::newFromTemplateFile (const juce::File&) {}
-    void MainComponent::saveAsTemplate() {}
     void MainComponent::showVstParity() {}
 }

@@ -78,7 +78,7 @@ namespace zdaw
 
     DJExportInput djExportInput (const DawEngine& engine)
     {
-        return { engine.projectName, engine.bpm.load(), engine.sections };
+        return { engine.projectName, engine.bpm.load(), engine.sections, juce::jmax (1, (int) engine.lastBar()) };
     }
 
     namespace djexport
@@ -324,7 +324,8 @@ namespace zdaw
         auto& ops = djexport::fileOps();
 
         double before = -70.0, after = -70.0;
-        const auto master = masterexport::writeLoudnessMaster (*this, input.projectName, djTargetLufs, progress, before, after);
+        const auto master = masterexport::writeLoudnessMaster (*this, input.projectName, input.songEnd, djTargetLufs, progress,
+                                                                before, after);
         if (master == juce::File())
             return {};
 

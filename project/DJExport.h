@@ -3,6 +3,7 @@
 #include "engine/Section.h"
 
 #include <juce_core/juce_core.h>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -17,9 +18,11 @@ namespace zdaw
         juce::String projectName;
         double bpm = 150.0;
         std::vector<Section> sections;
+        int32_t songEnd = 0;   // the last clip end in bars; 0: the song's end as the engine has it
     };
 
-    // The copy of the engine's project name, current tempo and section list (message thread).
+    // The copy of the engine's project name, current tempo, section list and song end (message
+    // thread).
     DJExportInput djExportInput (const DawEngine& engine);
 
     // One track as it goes into the rekordbox collection.

@@ -4,10 +4,13 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace zdaw
 {
+    class DawEngine;
+
     // What an export job needs of the model, copied on the message thread before the job starts
     // (DawEngine::exportJob), so that the job reads no name, kind or clip while the user edits.
     // Tracks are found again through their uid: the user may add, move or remove tracks while
@@ -78,6 +81,12 @@ namespace zdaw
         // The audio track of a bounce: the source's name + " AUDIO", cut to 24 characters.
         static juce::String bounceTrackName (const juce::String& sourceName);
     };
+
+    // The song from bar 0 up to toBar (exclusive; 0 or less: the song's end as the engine has it)
+    // into buffer, as DawEngine::renderDry does. Jobs pass the song end they copied, so the
+    // render reads no clip while the user edits.
+    bool renderDryTo (DawEngine& engine, juce::AudioBuffer<float>& buffer, double& sampleRate,
+                      const std::function<void (float)>& progress, int toBar);
 
     // Writes the buffer (two channels) as a 24-bit FLAC file at the rate: a new file, never over
     // an existing one; a file that could not be written whole is removed. True on success.

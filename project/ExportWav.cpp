@@ -137,6 +137,12 @@ namespace zdaw
         return renderDryBars (*this, buffer, rate, progress, -1);
     }
 
+    bool renderDryTo (DawEngine& engine, juce::AudioBuffer<float>& buffer, double& sampleRate,
+                      const std::function<void (float)>& progress, int toBar)
+    {
+        return renderDryBars (engine, buffer, sampleRate, progress, toBar);
+    }
+
     bool DawEngine::exportFlac (const ExportJob& job, juce::File& file)
     {
         double rate = 48000.0;

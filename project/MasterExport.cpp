@@ -1,5 +1,7 @@
 #include "project/MasterExport.h"
 
+#include "project/Export.h"
+
 #include "engine/DawEngine.h"
 #include "mixing/core/LoudnessTarget.h"
 #include "mixing/core/MasterChain.h"
@@ -72,14 +74,15 @@ namespace zdaw
             return masterProfileCopy (settings.profile).name.replace ("/", "-");
         }
 
-        juce::File writeLoudnessMaster (DawEngine& engine, const juce::String& projectName, double targetLufs,
-                                        const std::function<void (float)>& progress, double& before, double& after)
+        juce::File writeLoudnessMaster (DawEngine& engine, const juce::String& projectName, int songEnd,
+                                        double targetLufs, const std::function<void (float)>& progress,
+                                        double& before, double& after)
         {
             before = after = -70.0;
 
             juce::AudioBuffer<float> buffer;
             double rate = 48000.0;
-            if (! engine.renderDry (buffer, rate, scaled (progress, 0.8f)))
+            if (! renderDryTo (engine, buffer, rate, scaled (progress, 0.8f), songEnd))
                 return {};
 
             before = integratedLoudness (buffer, rate);
@@ -111,11 +114,18 @@ namespace zdaw
 
     juce::File DawEngine::exportMaster (double targetLufs, std::function<void (float)> progress, double& before, double& after)
     {
-        return masterexport::writeLoudnessMaster (*this, projectName, targetLufs, progress, before, after);
+        return masterexport::writeLoudnessMaster (*this, projectName, -1, targetLufs, progress, before, after);
     }
 
     juce::File DawEngine::exportZavoMaster (const MasterSettings& settings, std::function<void (float)> progress,
                                             double& before, double& after)
+    {
+        return masterexport::writeZavoMaster (*this, projectName, -1, settings, progress, before, after);
+    }
+
+    juce::File masterexport::writeZavoMaster (DawEngine& engine, const juce::String& projectName, int songEnd,
+                                              const MasterSettings& settings, const std::function<void (float)>& progress,
+                                              double& before, double& after)
     {
         before = after = -70.0;
 
@@ -125,7 +135,7 @@ namespace zdaw
 
         juce::AudioBuffer<float> buffer;
         double rate = 48000.0;
-        if (! renderDry (buffer, rate, scaled (progress, 0.7f)))
+        if (! renderDryTo (engine, buffer, rate, scaled (progress, 0.7f), songEnd))
             return {};
 
         before = integratedLoudness (buffer, rate);
@@ -144,14 +154,14 @@ namespace zdaw
         after = loudnessToTarget (buffer, rate, settings.lufs, settings.ceiling);
         report (progress, 0.95f);
 
-        const auto file = nextFreeExportFile (name);
-        if (! masterexport::writeWav (file, buffer, rate))
+        const auto file = DawEngine::nextFreeExportFile (name);
+        if (! writeWav (file, buffer, rate))
         {
-            log ("ZAVO MASTER: kan " + file.getFileName() + " niet schrijven");
+            DawEngine::log ("ZAVO MASTER: kan " + file.getFileName() + " niet schrijven");
             return {};
         }
 
-        log ("ZAVO MASTER: " + file.getFileName() + "  " + oneDecimal (before) + " -> " + oneDecimal (after) + " LUFS");
+        DawEngine::log ("ZAVO MASTER: " + file.getFileName() + "  " + oneDecimal (before) + " -> " + oneDecimal (after) + " LUFS");
         report (progress, 1.0f);
         return file;
     }

@@ -12,11 +12,19 @@ namespace zdaw
     // The steps the loudness masters share with the DJ export.
     namespace masterexport
     {
-        // The plain master under a given name (the DJ export passes its copied project name):
-        // the dry song, gain and the -1 dBFS limiter until within 0.2 LU of the target (at most
-        // four passes), written as nextFreeExportFile (baseName + " master <target> LUFS").
-        juce::File writeLoudnessMaster (DawEngine& engine, const juce::String& projectName, double targetLufs,
-                                        const std::function<void (float)>& progress, double& before, double& after);
+        // The plain master under a given name (jobs pass the project name they copied): the dry
+        // song up to bar songEnd (exclusive; 0 or less: the song's end as the engine has it), gain
+        // and the -1 dBFS limiter until within 0.2 LU of the target (at most four passes), written
+        // as nextFreeExportFile (projectName + " master <target> LUFS").
+        juce::File writeLoudnessMaster (DawEngine& engine, const juce::String& projectName, int songEnd,
+                                        double targetLufs, const std::function<void (float)>& progress,
+                                        double& before, double& after);
+
+        // The chain master under a given name, rendered up to songEnd as above: a fresh mastering
+        // chain with the settings, soft knee and limiter to their loudness and ceiling.
+        juce::File writeZavoMaster (DawEngine& engine, const juce::String& projectName, int songEnd,
+                                    const MasterSettings& settings, const std::function<void (float)>& progress,
+                                    double& before, double& after);
 
         // The profile part of a chain master's name: "ref" for a reference track in use, else the
         // profile's name with "/" as "-".

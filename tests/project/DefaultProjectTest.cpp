@@ -1,4 +1,5 @@
 #include "engine/DawEngine.h"
+#include "tests/support/DemoProject.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -92,11 +93,13 @@ TEST_F (DefaultProjectTest, TheDemoIsAcidNightWithItsSectionsTracksAndClips)
     EXPECT_EQ (acid.slots.seqSlot, 0);
 }
 
-TEST_F (DefaultProjectTest, TheDemoComesOutTheSameEveryTime)
+using DemoFixtureTest = ztest::DemoProjectTest;
+
+TEST_F (DemoFixtureTest, TheDemoComesOutTheSameEveryTime)
 {
-    zdaw::DawEngine a, b;
-    a.newDefaultProject();
+    zdaw::DawEngine b;
     b.newDefaultProject();
     b.newDefaultProject();
-    EXPECT_EQ (a.toXml()->toString(), b.toXml()->toString());
+    EXPECT_EQ (engine.toXml()->toString(), b.toXml()->toString());
+    EXPECT_EQ (engine.projectName, "Acid Night");
 }

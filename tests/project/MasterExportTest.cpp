@@ -1,6 +1,7 @@
 #include "mixing/core/MasterProfile.h"
 #include "mixing/core/MixAnalysis.h"
 #include "platform/FileOut.h"
+#include "project/MasterExport.h"
 #include "tests/project/MasterFixture.h"
 
 #include <gtest/gtest.h>
@@ -108,4 +109,25 @@ TEST_F (MasterExport, ASilentSongStaysSilent)
     ASSERT_NE (chained, juce::File());
     EXPECT_EQ (after, -70.0);
     EXPECT_EQ (peakOf (readWav (chained, fileRate)), 0.0f);
+}
+
+// A job's masters render the song as it was when the job was made: the copied name and song end
+// count, not a clip added or a name typed while the job runs (here 2 of the 8 bars).
+TEST_F (MasterExport, JobMastersUseTheCopiedNameAndSongEnd)
+{
+    engine.projectName = "Later";
+    double before = 0.0, after = 0.0;
+    const auto plain = zdaw::masterexport::writeLoudnessMaster (engine, "Song", 2, -14.0, {}, before, after);
+    ASSERT_EQ (plain.getFileName(), "Song master -14 LUFS x01.wav");
+    zdaw::MasterSettings settings;
+    const auto chain = zdaw::masterexport::writeZavoMaster (engine, "Song", 2, settings, {}, before, after);
+    ASSERT_TRUE (chain.getFileName().startsWith ("Song ZAVO MASTER "));
+
+    // Two bars at 120 BPM plus the two-beat tail: 5 seconds, in whole blocks.
+    for (const auto& file : { plain, chain })
+    {
+        double fileRate = 0.0;
+        const auto written = readWav (file, fileRate);
+        EXPECT_NEAR (written.getNumSamples() / fileRate, 5.0, 0.02) << file.getFileName();
+    }
 }

@@ -1,0 +1,48 @@
+#include "app/core/BackgroundJob.h"
+
+namespace zdaw
+{
+    BackgroundJob::BackgroundJob() : state (std::make_shared<State>()) {}
+
+    BackgroundJob::~BackgroundJob()
+    {
+        wait();
+        state->alive = false;
+    }
+
+    bool BackgroundJob::start (std::function<void()> work, std::function<void()> done)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        if (state->busy.load())
+            return false;
+        state->busy.store (true);
+        wait();   // the previous job has ended: only its thread is left
+
+        auto shared = state;
+        thread = std::thread ([shared, work = std::move (work), done = std::move (done)]() mutable {
+            try
+            {
+                if (work)
+                    work();
+            }
+            catch (...)
+            {
+                // The completion reports the outcome as the work left it: not done.
+            }
+            juce::MessageManager::callAsync ([shared, done = std::move (done)] {
+                if (! shared->alive)
+                    return;
+                shared->busy.store (false);
+                if (done)
+                    done();
+            });
+        });
+        return true;
+    }
+
+    void BackgroundJob::wait()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+}
