@@ -163,3 +163,37 @@ TEST_F (ShellTest, OwnTemplatesAreSavedListedAndOpenedAsNewProjects)
     m.menuItemSelected (889, 0);   // beyond the listing: nothing
     EXPECT_EQ (m.engine.projectName, "Nieuw project (Mijn acid x02)");
 }
+
+// The box collects the name and the clips choice; "Opslaan" saves through the apply function,
+// "Annuleren" writes nothing.
+TEST_F (ShellTest, TheTemplateBoxCollectsNameAndClips)
+{
+    auto& m = start();
+    m.setVisible (true);
+    m.addToDesktop (0);
+    auto openBox = [&m] {
+        m.menuItemSelected (899, 0);
+        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    };
+
+    auto* box = openBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Opslaan als sjabloon");
+    EXPECT_EQ (box->getTextEditorContents ("name"), "Acid Night");
+    ASSERT_NE (box->getComboBoxComponent ("clips"), nullptr);
+    EXPECT_EQ (box->getComboBoxComponent ("clips")->getText(), "zonder clips");
+    box->exitModalState (0);
+    ztest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    EXPECT_FALSE (zdaw::templates::folder().exists());
+
+    box = openBox();
+    ASSERT_NE (box, nullptr);
+    box->getTextEditor ("name")->setText ("Met alles");
+    box->getComboBoxComponent ("clips")->setSelectedItemIndex (1);
+    box->exitModalState (1);
+    ASSERT_TRUE (ztest::pumpUntil ([] { return zdaw::templates::folder().getChildFile ("Met alles.zavodaw").existsAsFile(); }));
+    zdaw::DawEngine check;
+    ASSERT_TRUE (check.load (zdaw::templates::folder().getChildFile ("Met alles.zavodaw")));
+    EXPECT_EQ (check.tracks[0]->clips.size(), 4u);
+    m.removeFromDesktop();
+}
