@@ -203,8 +203,8 @@ namespace zdaw
         // render (the mastering page's analysis renders too).
         BackgroundJob jobs;
         bool exportBusy() const;
-        // Commands that replace the project refuse while a job or a render runs (true: refused,
-        // with a status text).
+        // Commands that replace the project refuse while a job of this window or any render
+        // runs (true: refused, with a status text).
         bool projectReplaceRefused();
         // Starts work on the job; done runs on the message thread while this component exists.
         bool startJob (std::function<void()> work, std::function<void (MainComponent&)> done);

@@ -22,12 +22,13 @@ namespace zdaw
 
     bool MainComponent::exportBusy() const
     {
-        return jobs.busy() || engine.offline.load();
+        return jobs.busy() || master.busy || engine.offline.load();
     }
 
     bool MainComponent::projectReplaceRefused()
     {
-        if (! exportBusy())
+        // The mastering page's analysis holds the engine only while it renders (offline).
+        if (! jobs.busy() && ! engine.offline.load())
             return false;
         status (TR ("Even geduld: eerst moet de export klaar zijn"));
         return true;

@@ -86,11 +86,7 @@ namespace zdaw
         const int profile = juce::jlimit (0, juce::jmax (0, profiles - 1), masterProfileForGenre (style));
         engine.masterSettings.profile = profile;
         engine.masterSettings.lufs = masterProfileCopy (profile).lufs;
-        {
-            const juce::SpinLock::ScopedLockType sl (engine.masterChain.lock);
-            engine.masterChain.settings = engine.masterSettings;
-            engine.masterChain.update();
-        }
+        engine.masterChain.publish (engine.masterSettings);
         master.refresh();
 
         freshProjectShown();

@@ -331,6 +331,7 @@ namespace zdaw
 
         master.onStatus = [this] (const juce::String& t) { status (t); };
         master.onChange = [this] { saveMaster(); };
+        master.otherJobBusy = [this] { return jobs.busy(); };
         dj.browserFile = [this] {
             auto f = fileTree.getSelectedFile (0);
             return f;

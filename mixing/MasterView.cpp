@@ -406,7 +406,7 @@ namespace zdaw
 
     void MasterView::analyse()
     {
-        if (busy || engine.offline.load())
+        if (busy || engine.offline.load() || (otherJobBusy && otherJobBusy()))
             return;
         if (engine.lastBar() <= 0)
         {
@@ -466,7 +466,7 @@ namespace zdaw
 
     void MasterView::doExport()
     {
-        if (busy || engine.offline.load())
+        if (busy || engine.offline.load() || (otherJobBusy && otherJobBusy()))
             return;
         if (engine.lastBar() <= 0)
         {

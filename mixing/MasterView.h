@@ -57,6 +57,9 @@ namespace zdaw
         std::function<void()> onChange;   // the settings changed: save master.xml
         // Shows a folder in the desktop's file manager (the exported master's); tests record.
         std::function<bool (const juce::String&)> openFolder;
+        // Whether a job of the main window (an export, a bounce) runs: the page's analysis and
+        // export wait for it as they wait for the engine's offline render.
+        std::function<bool()> otherJobBusy;
 
         DawEngine& engine;
 

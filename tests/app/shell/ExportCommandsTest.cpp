@@ -107,6 +107,9 @@ TEST_F (ExportCommandsTest, OneExportAtATimeAndTheProjectStaysWhileItRuns)
         (m.*command)();
     m.exportMastered (-9.0);
     m.bounceTrack (0);
+    m.master.analyse();    // the mastering page's render waits too
+    m.master.doExport();
+    EXPECT_FALSE (m.master.busy);
     EXPECT_EQ (m.statusText, "tussendoor");
 
     m.newProject();
@@ -133,6 +136,14 @@ TEST_F (ExportCommandsTest, OneExportAtATimeAndTheProjectStaysWhileItRuns)
     m.newProject();
     EXPECT_EQ (m.statusText, "Even geduld: eerst moet de export klaar zijn");
     m.engine.offline = false;
+
+    // A job of the mastering page keeps the exports waiting as well.
+    m.master.busy = true;
+    m.status ("voor");
+    m.exportStems();
+    m.exportProject();
+    EXPECT_EQ (m.statusText, "voor");
+    m.master.busy = false;
     m.newProject();
     EXPECT_EQ (m.engine.projectName, "Acid Night");
 }
