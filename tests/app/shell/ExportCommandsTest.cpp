@@ -96,11 +96,13 @@ TEST_F (ExportCommandsTest, ChecksBeforeAnyJob)
 TEST_F (ExportCommandsTest, OneExportAtATimeAndTheProjectStaysWhileItRuns)
 {
     auto& m = song (8);
-    m.exportProject();
+    const juce::KeyPress ctrlE ('e', juce::ModifierKeys::ctrlModifier, 0);
+    EXPECT_TRUE (m.keyPressed (ctrlE));
     EXPECT_EQ (m.statusText, "Exporteren naar Lied x01.wav...");
     EXPECT_TRUE (m.jobs.busy());
 
     m.status ("tussendoor");
+    m.keyPressed (ctrlE);
     for (auto command : { &zdaw::MainComponent::exportProject, &zdaw::MainComponent::exportStems,
                           &zdaw::MainComponent::exportFlac, &zdaw::MainComponent::exportForDJ,
                           &zdaw::MainComponent::exportDawProject })
@@ -117,7 +119,7 @@ TEST_F (ExportCommandsTest, OneExportAtATimeAndTheProjectStaysWhileItRuns)
     EXPECT_EQ (m.engine.projectName, "Lied");
     for (const int id : { 101, 102, 808 })
         m.menuItemSelected (id, 0);
-    m.generate (zdaw::AISpec(), juce::var());
+    m.ai.onGenerate (zdaw::AISpec(), juce::var());
     m.openProjectFile (writeProject ("Anders", 120.0));
     EXPECT_EQ (m.engine.projectName, "Lied");
     EXPECT_EQ (m.engine.tracks.size(), 1u);
