@@ -52,10 +52,14 @@ namespace zdaw
     bool MainComponent::startJob (std::function<void()> work, std::function<void (MainComponent&)> done)
     {
         juce::Component::SafePointer<MainComponent> safe (this);
-        return jobs.start (std::move (work), [safe, done = std::move (done)] {
+        const bool started = jobs.start (std::move (work), [safe, done = std::move (done)] {
             if (safe != nullptr && done)
                 done (*safe);
         });
+        // The commands test the flag first: a refusal here means no thread could be made.
+        if (! started)
+            status ("Export mislukt");
+        return started;
     }
 
     void MainComponent::exportProject()

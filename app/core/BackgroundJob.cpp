@@ -19,6 +19,21 @@ namespace zdaw
         wait();   // the previous job has ended: only its thread is left
 
         auto shared = state;
+        try
+        {
+            launch (shared, std::move (work), std::move (done));
+        }
+        catch (...)
+        {
+            // No thread to be had: nothing runs, and the next start may try again.
+            state->busy.store (false);
+            return false;
+        }
+        return true;
+    }
+
+    void BackgroundJob::launch (std::shared_ptr<State> shared, std::function<void()> work, std::function<void()> done)
+    {
         thread = std::thread ([shared, work = std::move (work), done = std::move (done)]() mutable {
             try
             {
@@ -37,7 +52,6 @@ namespace zdaw
                     done();
             });
         });
-        return true;
     }
 
     void BackgroundJob::wait()

@@ -25,8 +25,9 @@ namespace zdaw
         bool busy() const noexcept { return state->busy.load(); }
 
         // Message thread. Starts `work` on a new thread, then runs `done` on the message thread.
-        // False, starting nothing, while another job is busy. When `work` throws, `done` still
-        // runs, so the outcome it reports stays the failure it was before the work.
+        // False, starting nothing, while another job is busy or when no thread can be made. When
+        // `work` throws, `done` still runs, so the outcome it reports stays the failure it was
+        // before the work.
         bool start (std::function<void()> work, std::function<void()> done);
 
         // Waits until the running job's work has ended (its completion may still be posted).
@@ -40,6 +41,8 @@ namespace zdaw
         };
         std::shared_ptr<State> state;
         std::thread thread;
+
+        void launch (std::shared_ptr<State> shared, std::function<void()> work, std::function<void()> done);
 
         JUCE_DECLARE_NON_COPYABLE (BackgroundJob)
     };
