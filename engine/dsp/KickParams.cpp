@@ -102,6 +102,29 @@ namespace zdaw
         return names;
     }
 
+    juce::String KickParams::tempoHint (const juce::String& preset)
+    {
+        struct Hint
+        {
+            const char* preset;
+            const char* text;
+        };
+        static constexpr Hint hints[] {
+            { "UPTEMPO", "200 - 230 BPM" },       { "TERRORCORE", "220 - 300 BPM" },
+            { "FRENCHCORE", "190 - 210 BPM" },    { "GABBER", "170 - 200 BPM" },
+            { "EARLY TERROR", "170 - 200 BPM" },  { "INDUSTRIAL", "170 - 200 BPM" },
+            { "HARDCORE", "160 - 180 BPM" },      { "MILLENNIUM", "160 - 180 BPM" },
+            { "RAWSTYLE", "150 - 160 BPM" },      { "HARDSTYLE", "150 - 160 BPM" },
+            { "HARDTECHNO", "145 - 165 BPM" },    { "SCHRANZ", "145 - 165 BPM" },
+            { "HARD TRANCE", "140 - 150 BPM" },   { "TECHNO", "125 - 140 BPM" },
+            { "RUMBLE TECHNO", "125 - 140 BPM" },
+        };
+        for (const auto& h : hints)
+            if (preset == h.preset)
+                return h.text;
+        return {};
+    }
+
     void KickParams::toXml (juce::XmlElement& kick) const
     {
         for (int i = 0; i < numValues; ++i)

@@ -36,6 +36,10 @@ namespace zdaw
         // The 17 preset names in the designer's order.
         static const juce::StringArray& presetNames();
 
+        // The tempo range that suits a preset's style ("200 - 230 BPM"); empty for a preset
+        // without one ("909 THUMP", "808 BOOM", "EIGEN" and any unknown name).
+        static juce::String tempoHint (const juce::String& preset);
+
         // The Kick element. Reading keeps the current value for a missing or non-finite attribute,
         // except rumble and crunch, which become 0; finite values are taken as they are.
         void toXml (juce::XmlElement& kick) const;

@@ -1,0 +1,404 @@
+#include "editors/SessionView.h"
+
+#include "app/core/Lang.h"
+#include "app/ui/Draw.h"
+#include "app/ui/Look.h"
+
+#include <cmath>
+
+namespace zdaw
+{
+    namespace
+    {
+        const char* const quantumTexts[5] = { "1 MAAT", "2 MATEN", "4 MATEN", "8 MATEN", "EINDE LOOP" };
+
+        struct FxPad
+        {
+            const char* label;
+            int paletteEntry;
+        };
+        constexpr FxPad fxPads[4] = {
+            { "REVERB THROW", 9 }, { "DELAY THROW", 10 }, { "STUTTER 1/8", 11 }, { "RESOLUME LEEG", 13 }
+        };
+
+        const juce::Colour dark (0xff0b0c0f);
+
+        // Half-open on the right and bottom, as the pads are hit-tested.
+        bool hit (const juce::Rectangle<float>& r, juce::Point<float> p)
+        {
+            return p.x >= r.getX() && p.x < r.getRight() && p.y >= r.getY() && p.y < r.getBottom();
+        }
+    }
+
+    SessionView::SessionView (DawEngine& e) : engine (e)
+    {
+        for (int i = 0; i < 5; ++i)
+        {
+            auto* b = quantumButtons.add (new PadButton (quantumTexts[i]));
+            b->fontSize = 10.5f;
+            const int value = quantumValues[i];
+            b->onClick = [this, value] {
+                engine.quantise.store (value);
+                repaint();
+            };
+            addAndMakeVisible (b);
+        }
+        stopButton.colour = look().pal.slot (13);
+        stopButton.fontSize = 11.0f;
+        stopButton.onClick = [this] {
+            // Only a running transport can stop at the boundary; the flag is never cleared here.
+            if (engine.playing.load())
+                engine.stopAtBoundary.store (true);
+            repaint();
+        };
+        addAndMakeVisible (stopButton);
+        setWantsKeyboardFocus (true);
+        startTimerHz (30);
+    }
+
+    SessionView::~SessionView()
+    {
+        stopTimer();
+    }
+
+    void SessionView::resized()
+    {
+        auto area = getLocalBounds().reduced (16, 12);
+        auto row = area.removeFromTop (40);
+        row.removeFromLeft (230);
+        for (auto* b : quantumButtons)
+        {
+            b->setBounds (row.removeFromLeft (100));
+            row.removeFromLeft (4);
+        }
+        row.removeFromLeft (16);
+        stopButton.setBounds (row.removeFromLeft (150));
+        area.removeFromTop (12);
+
+        fxArea = area.removeFromBottom (70);
+        area.removeFromBottom (10);
+        trackArea = area.removeFromBottom (78);
+        area.removeFromBottom (10);
+        padArea = area;
+    }
+
+    std::vector<juce::Rectangle<float>> SessionView::padRects() const
+    {
+        std::vector<juce::Rectangle<float>> out;
+        const int n = (int) engine.sections.size();
+        if (n == 0)
+            return out;
+        const int columns = n <= 4 ? n : (n <= 8 ? 4 : 6);
+        const int rows = (n + columns - 1) / columns;
+        const auto area = padArea.toFloat();
+        const float cellW = (area.getWidth() - 12.0f * (float) (columns - 1)) / (float) columns;
+        const float cellH = juce::jmin (180.0f, (area.getHeight() - 12.0f * (float) (rows - 1)) / (float) rows);
+        out.reserve ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            out.emplace_back (area.getX() + (float) (i % columns) * (cellW + 12.0f),
+                              area.getY() + (float) (i / columns) * (cellH + 12.0f), cellW, cellH);
+        return out;
+    }
+
+    std::vector<juce::Rectangle<float>> SessionView::trackRects() const
+    {
+        std::vector<juce::Rectangle<float>> out;
+        const int n = (int) engine.tracks.size();
+        if (n == 0)
+            return out;
+        const auto area = trackArea.toFloat();
+        const float w = juce::jmin (150.0f, (area.getWidth() - 8.0f * (float) (n - 1)) / (float) n);
+        out.reserve ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            out.emplace_back (area.getX() + (float) i * (w + 8.0f), area.getY() + 14.0f, w, area.getHeight() - 14.0f);
+        return out;
+    }
+
+    std::vector<juce::Rectangle<float>> SessionView::fxRects() const
+    {
+        std::vector<juce::Rectangle<float>> out;
+        const auto area = fxArea.toFloat();
+        const float w = (area.getWidth() - 30.0f) / 4.0f;
+        for (int k = 0; k < 4; ++k)
+            out.emplace_back (area.getX() + (float) k * (w + 10.0f), area.getY() + 14.0f, w, area.getHeight() - 14.0f);
+        return out;
+    }
+
+    void SessionView::mouseDown (const juce::MouseEvent& e)
+    {
+        if (isShowing())
+            grabKeyboardFocus();
+        const auto p = e.position;
+
+        const auto pads = padRects();
+        for (size_t i = 0; i < pads.size(); ++i)
+            if (hit (pads[i], p))
+            {
+                engine.queueSection ((int) i);
+                repaint();
+                return;
+            }
+
+        const auto tracks = trackRects();
+        for (size_t i = 0; i < tracks.size() && i < engine.tracks.size(); ++i)
+            if (hit (tracks[i], p))
+            {
+                auto& mute = engine.tracks[i]->mute;
+                bool was = mute.load();
+                while (! mute.compare_exchange_weak (was, ! was))
+                {
+                }
+                repaint();
+                return;
+            }
+
+        const auto fx = fxRects();
+        for (size_t k = 0; k < fx.size(); ++k)
+            if (hit (fx[k], p))
+            {
+                startFx ((int) k);
+                repaint();
+                return;
+            }
+    }
+
+    void SessionView::startFx (int pad)
+    {
+        if (pad < 0 || pad > 3)
+            return;
+        heldFx = pad;
+        savedSends.clear();
+        for (const auto& t : engine.tracks)
+            savedSends.push_back ({ t->uid, t->sendA.load(), t->sendB.load() });
+
+        switch (pad)
+        {
+            case reverbThrow:
+                for (const auto& t : engine.tracks)
+                    if (t->kind != Track::kickKind)
+                        t->sendA.store (1.0f);
+                break;
+            case delayThrow:
+                for (const auto& t : engine.tracks)
+                    if (t->kind != Track::kickKind)
+                        t->sendB.store (1.0f);
+                break;
+            case stutter:
+                savedFb = engine.dlyFb.load();
+                savedReturn = engine.dlyReturn.load();
+                savedNote = engine.dlyNote.load();
+                engine.dlyNote.store (4);
+                engine.dlyFb.store (0.9f);
+                engine.dlyReturn.store (1.0f);
+                for (const auto& t : engine.tracks)
+                    t->sendB.store (1.0f);
+                break;
+            default:
+                if (onBlackout)
+                    onBlackout();
+                break;
+        }
+    }
+
+    void SessionView::endFx()
+    {
+        if (heldFx < 0)
+            return;
+        for (const auto& t : engine.tracks)
+            for (const auto& s : savedSends)
+                if (s.uid == t->uid)
+                {
+                    t->sendA.store (s.a);
+                    t->sendB.store (s.b);
+                    break;
+                }
+        if (heldFx == stutter)
+        {
+            engine.dlyFb.store (savedFb);
+            engine.dlyReturn.store (savedReturn);
+            engine.dlyNote.store (savedNote);
+        }
+        savedSends.clear();
+        heldFx = noFx;
+    }
+
+    void SessionView::mouseUp (const juce::MouseEvent&)
+    {
+        endFx();
+        repaint();
+    }
+
+    bool SessionView::keyPressed (const juce::KeyPress& key)
+    {
+        const auto c = key.getTextCharacter();
+        if (c >= '1' && c <= '9')
+        {
+            engine.queueSection ((int) (c - '1'));
+            repaint();
+            return true;
+        }
+        return false;
+    }
+
+    void SessionView::timerCallback()
+    {
+        if (isShowing())
+            repaint();
+    }
+
+    void SessionView::paint (juce::Graphics& g)
+    {
+        const auto& l = look();
+        g.setColour (l.pal.panel2.withAlpha (0.92f));
+        g.fillRect (getLocalBounds());
+
+        g.setColour (l.pal.text);
+        g.setFont (juce::Font (16.0f, juce::Font::bold));
+        g.drawText (TR ("SESSION"), juce::Rectangle<int> (16, 12, 100, 40), juce::Justification::centredLeft, false);
+        g.setColour (l.pal.dim);
+        g.setFont (juce::Font (10.5f));
+        g.drawText (TR ("springt op de"), juce::Rectangle<int> (112, 12, 110, 40), juce::Justification::centredLeft,
+                    false);
+
+        const int quantum = engine.quantise.load();
+        for (int i = 0; i < quantumButtons.size(); ++i)
+        {
+            auto& b = *quantumButtons[i];
+            const bool lit = quantum == quantumValues[i];
+            if (b.lit != lit)
+            {
+                b.lit = lit;
+                b.repaint();
+            }
+        }
+        const bool stopLit = engine.stopAtBoundary.load();
+        if (stopButton.lit != stopLit)
+        {
+            stopButton.lit = stopLit;
+            stopButton.repaint();
+        }
+
+        paintSections (g);
+        paintTracks (g);
+        paintFx (g);
+    }
+
+    void SessionView::paintSections (juce::Graphics& g)
+    {
+        const auto& l = look();
+        if (engine.sections.empty())
+        {
+            g.setColour (l.pal.dim);
+            g.setFont (juce::Font (14.0f));
+            g.drawText (TR ("Nog geen secties: dubbelklik bovenin de tijdlijn (ARRANGE) om INTRO / DROP / BREAK te maken"),
+                        padArea, juce::Justification::centred, true);
+            return;
+        }
+
+        const bool playing = engine.playing.load();
+        const double bar = engine.position.load() / 4.0;
+        const int queued = engine.queuedSection.load();
+        const bool blinkOn = ((juce::int64) engine.nowMs() / 250) % 2 == 0;
+        const auto rects = padRects();
+
+        for (size_t i = 0; i < rects.size() && i < engine.sections.size(); ++i)
+        {
+            const auto& s = engine.sections[i];
+            const auto r = rects[i];
+            const auto c = trackColour (s.colour);
+            const bool here = playing && bar >= s.start && bar < s.start + s.len;
+            const bool queuedLit = (int) i == queued && blinkOn;
+
+            drawPad (g, r, here || queuedLit, c, false, 12.0f);
+            if (here && l.glow)
+                glowRect (g, r, c, 14.0f, 12.0f);
+
+            juce::Colour ink = dark;
+            if (! here && ! queuedLit)
+            {
+                g.setColour (c);
+                g.fillRoundedRectangle (r.getX() + 10.0f, r.getY() + 6.0f, r.getWidth() - 20.0f, 4.0f, 2.0f);
+                ink = l.pal.text;
+            }
+
+            const auto box = juce::Rectangle<float> (r.getX() + 16.0f, r.getY() + 10.0f,
+                                                     juce::jmax (0.0f, r.getWidth() - 32.0f),
+                                                     juce::jmax (0.0f, r.getHeight() - 20.0f))
+                                 .toNearestInt();
+            g.setColour (ink);
+            g.setFont (juce::Font (22.0f, juce::Font::bold));
+            g.drawText (s.name, box, juce::Justification::topLeft, true);
+            g.setFont (juce::Font (12.0f));
+            g.drawText (juce::String (s.len) + " maten  -  maat " + juce::String (s.start + 1), box,
+                        juce::Justification::bottomLeft, true);
+            if (sectionTag)
+                g.drawText (sectionTag ((int) i), box, juce::Justification::bottomRight, true);
+
+            if (i < 9)
+            {
+                g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::bold));
+                g.drawText (juce::String ((int) i + 1),
+                            juce::Rectangle<float> (r.getX() + 14.0f, r.getY() + 10.0f, r.getWidth() - 28.0f,
+                                                    r.getHeight() - 20.0f),
+                            juce::Justification::topRight, false);
+            }
+
+            if (here)
+            {
+                const double f = s.len > 0 ? juce::jlimit (0.0, 1.0, (bar - s.start) / s.len) : 0.0;
+                g.setColour (dark.withAlpha (0.5f));
+                g.fillRoundedRectangle (r.getX() + 12.0f, r.getBottom() - 34.0f, (r.getWidth() - 24.0f) * (float) f,
+                                        4.0f, 2.0f);
+            }
+        }
+    }
+
+    void SessionView::paintTracks (juce::Graphics& g)
+    {
+        const auto& l = look();
+        g.setColour (l.pal.dim);
+        g.setFont (juce::Font (10.0f, juce::Font::bold));
+        g.drawText (TR ("SPOREN  (klik = aan/uit, direct)"),
+                    juce::Rectangle<int> (trackArea.getX(), trackArea.getY() - 2, 300, 14),
+                    juce::Justification::centredLeft, false);
+
+        const auto rects = trackRects();
+        for (size_t i = 0; i < rects.size() && i < engine.tracks.size(); ++i)
+        {
+            const auto& t = *engine.tracks[i];
+            const auto r = rects[i];
+            const auto c = trackColour (t.colour);
+            const bool lit = ! t.mute.load();
+            drawPad (g, r, lit, c, false, 8.0f);
+            g.setColour (lit ? dark : l.pal.text);
+            g.setFont (juce::Font (11.0f, juce::Font::bold));
+            g.drawText (t.name,
+                        juce::Rectangle<float> (r.getX() + 6.0f, r.getY() + 2.0f, juce::jmax (0.0f, r.getWidth() - 12.0f),
+                                                juce::jmax (0.0f, r.getHeight() - 4.0f)),
+                        juce::Justification::centred, true);
+            const float level = juce::jmin (1.0f, 1.3f * juce::jmax (t.meterL.load(), t.meterR.load()));
+            g.setColour ((lit ? dark : c).withAlpha (0.6f));
+            g.fillRect (r.getX() + 8.0f, r.getBottom() - 8.0f, juce::jmax (0.0f, level * (r.getWidth() - 16.0f)), 3.0f);
+        }
+    }
+
+    void SessionView::paintFx (juce::Graphics& g)
+    {
+        const auto& l = look();
+        g.setColour (l.pal.dim);
+        g.setFont (juce::Font (10.0f, juce::Font::bold));
+        g.drawText (TR ("FX  (ingedrukt houden)"), juce::Rectangle<int> (fxArea.getX(), fxArea.getY() - 2, 300, 14),
+                    juce::Justification::centredLeft, false);
+
+        const auto rects = fxRects();
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto r = rects[(size_t) k];
+            const bool held = heldFx == k;
+            drawPad (g, r, held, l.pal.slot (fxPads[k].paletteEntry), held, 8.0f);
+            g.setColour (held ? dark : l.pal.text);
+            g.setFont (juce::Font (12.0f, juce::Font::bold));
+            g.drawText (fxPads[k].label, r, juce::Justification::centred, true);
+        }
+    }
+}

@@ -1,0 +1,316 @@
+#include "editors/DJView.h"
+#include "tests/editors/ui/PagesFixture.h"
+#include "tests/support/Mouse.h"
+
+namespace
+{
+    class DJViewTest : public ztest::PagesTest
+    {
+    protected:
+        DJViewTest()
+        {
+            page.setSize (1400, 800);
+            page.onStatus = [this] (const juce::String& t) { statuses.add (t); };
+        }
+
+        // A 120 BPM click track with its side file (first beat 0.1 s, two named cues).
+        juce::File clicksWithSideFile()
+        {
+            const auto file = writeClicks ("click120.wav", 120.0, 20.0, 0.1);
+            file.withFileExtension ("zavocue").replaceWithText (
+                R"({"bpm": 120, "firstBeat": 0.1, "cues": [{"sec": 2.1, "name": "BREAKDOWN"}, {"sec": 4.1, "name": ""}]})");
+            return file;
+        }
+
+        void down (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods, int clicks = 1)
+        {
+            c.mouseDown (event (c, p, p, mods, clicks));
+        }
+
+        zdaw::DJDeck& deckA() { return engine.dj.decks[0]; }
+        zdaw::DJDeck& deckB() { return engine.dj.decks[1]; }
+
+        zdaw::DJView page { engine };
+        juce::StringArray statuses;
+    };
+}
+
+TEST_F (DJViewTest, CueSnapsToTheBeatGridAndLoopsStartOnTheirBeat)
+{
+    auto& d = deckA();
+    d.bpm = 120.0;
+    d.firstBeat = 0.1;
+    d.position = 10.26;
+    page.button (0, zdaw::DJView::cueButton);
+    EXPECT_NEAR (d.cuePoint.load(), 10.1, 1.0e-9);
+    EXPECT_NEAR (d.position.load(), 10.1, 1.0e-9);
+    d.playing = true;
+    d.position = 12.0;
+    page.button (0, zdaw::DJView::cueButton);
+    EXPECT_FALSE (d.playing.load());
+    EXPECT_NEAR (d.position.load(), 10.1, 1.0e-9) << "CUE while playing stops and returns";
+
+    // Exactly on a beat line the loop starts there, not a beat earlier.
+    d.position = 0.1 + 0.5 * 7;
+    page.button (0, zdaw::DJView::loop4Button);
+    EXPECT_NEAR (d.loopStart.load(), 3.6, 1.0e-9);
+    EXPECT_NEAR (d.loopEnd.load(), 5.6, 1.0e-9);
+    ztest::paintPage (page, 1400, 800);
+    EXPECT_TRUE (page.decks[0].buttons[zdaw::DJView::loop4Button]->lit);
+    EXPECT_FALSE (page.decks[0].buttons[zdaw::DJView::loop8Button]->lit);
+    page.button (0, zdaw::DJView::loop8Button);
+    EXPECT_NEAR (d.loopEnd.load(), 7.6, 1.0e-9);
+    page.button (0, zdaw::DJView::loopOffButton);
+    EXPECT_EQ (d.loopStart.load(), -1.0);
+    EXPECT_EQ (d.loopEnd.load(), -1.0);
+
+    // An empty deck without tempo works on the half-second beat; PLAY does nothing on it.
+    auto& b = deckB();
+    b.position = 1.3;
+    page.button (1, zdaw::DJView::cueButton);
+    EXPECT_NEAR (b.cuePoint.load(), 1.5, 1.0e-9);
+    page.button (1, zdaw::DJView::playButton);
+    EXPECT_FALSE (b.playing.load());
+    page.button (1, 42);   // only repaints
+
+    // The range button: 8 % and 16 %, its text following the deck.
+    page.button (1, zdaw::DJView::rangeButton);
+    EXPECT_FLOAT_EQ (b.pitchRange.load(), 0.16f);
+    ztest::paintPage (page, 1400, 800);
+    EXPECT_EQ (page.decks[1].buttons[zdaw::DJView::rangeButton]->text, juce::String::fromUTF8 ("\xc2\xb1" "16%"));
+    b.bpm = 100.0;
+    b.pitch = 1.0f;
+    EXPECT_NEAR (page.effectiveTempo (1), 116.0, 1.0e-4);
+    page.button (1, zdaw::DJView::rangeButton);
+    EXPECT_FLOAT_EQ (b.pitchRange.load(), 0.08f);
+}
+
+TEST_F (DJViewTest, JogNudgesThePlayingTempoAndMovesAStoppedDeck)
+{
+    auto& d = deckA();
+    d.bpm = 128.0;
+    d.playing = true;
+    page.jog (0, 3);
+    EXPECT_NEAR (d.nudge.load(), 0.012, 1.0e-12);
+    EXPECT_NEAR (page.effectiveTempo (0), 128.0 * 1.012, 1.0e-9);
+    page.jog (0, 100);
+    EXPECT_NEAR (d.nudge.load(), 0.12, 1.0e-12) << "at most 12 %";
+    page.tick();
+    EXPECT_NEAR (d.nudge.load(), 0.102, 1.0e-12);
+    for (int i = 0; i < 60; ++i)   // two seconds of the 30 Hz timer
+        page.tick();
+    EXPECT_EQ (d.nudge.load(), 0.0);
+
+    d.playing = false;
+    d.position = 0.05;
+    page.jog (0, 2);
+    EXPECT_NEAR (d.position.load(), 0.07, 1.0e-12);
+    page.jog (0, -20);
+    EXPECT_EQ (d.position.load(), 0.0) << "never before the start";
+    EXPECT_EQ (d.nudge.load(), 0.0);
+    page.jog (5, 1);   // no such deck
+}
+
+TEST_F (DJViewTest, HotCuesSetJumpAndClearAlsoByRightClick)
+{
+    page.load (0, clicksWithSideFile());
+    auto& d = deckA();
+    ASSERT_NE (d.sample, nullptr);
+    EXPECT_NEAR (d.cues[0], 2.1, 1.0e-9);
+
+    // An empty pad stores the position; a set one jumps there and starts the stopped deck.
+    d.position = 7.5;
+    auto& pad = *page.decks[0].cuePads[5];
+    ztest::click (pad, { 5.0f, 5.0f });
+    EXPECT_NEAR (d.cues[5], 7.5, 1.0e-9);
+    EXPECT_FALSE (d.playing.load());
+    d.position = 1.0;
+    ztest::click (pad, { 5.0f, 5.0f });
+    EXPECT_NEAR (d.position.load(), 7.5, 1.0e-9);
+    EXPECT_TRUE (d.playing.load());
+
+    // A right click clears: the release no longer holds the right button, the press decides.
+    down (pad, { 5.0f, 5.0f }, juce::ModifierKeys::rightButtonModifier);
+    pad.mouseUp (event (pad, { 5.0f, 5.0f }, { 5.0f, 5.0f }, {}));
+    EXPECT_EQ (d.cues[5], -1.0);
+    // Shift-click clears as well.
+    auto& first = *page.decks[0].cuePads[0];
+    down (first, { 5.0f, 5.0f }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier));
+    first.mouseUp (event (first, { 5.0f, 5.0f }, { 5.0f, 5.0f }, juce::ModifierKeys::shiftModifier));
+    EXPECT_EQ (d.cues[0], -1.0);
+
+    // The controller's path never clears.
+    page.hotCue (0, 1, false);
+    EXPECT_NEAR (d.position.load(), 4.1, 1.0e-9);
+    page.hotCue (0, 1, true);
+    EXPECT_EQ (d.cues[1], -1.0);
+    page.hotCue (0, 8, false);
+    page.hotCue (2, 0, false);
+
+    // The pads show a set cue lit with the first seven letters of its name, else its number.
+    page.hotCue (0, 0, false);
+    d.cueNames.set (0, "BREAKDOWN");
+    ztest::paintPage (page, 1400, 800);
+    EXPECT_TRUE (first.lit);
+    EXPECT_EQ (first.text, "BREAKDO");
+    EXPECT_FALSE (pad.lit);
+    EXPECT_EQ (pad.text, "6");
+}
+
+TEST_F (DJViewTest, FadersPitchCrossfaderOverviewAndWaveByMouse)
+{
+    page.load (0, clicksWithSideFile());
+    auto& a = deckA();
+    auto& b = deckB();
+    ztest::paintPage (page, 1400, 800);
+
+    // Volume: the whole fader height is the whole range, upwards is louder; the region is widened.
+    const auto f = page.faderArea[1];
+    ASSERT_GT (f.getHeight(), 100.0f);
+    b.volume = 0.5f;
+    const juce::Point<float> from (f.getX() - 15.0f, f.getCentreY());
+    ztest::drag (page, from, from.translated (0.0f, -f.getHeight() / 4.0f));
+    EXPECT_NEAR (b.volume.load(), 0.75f, 1.0e-4f);
+    ztest::drag (page, from, from.translated (0.0f, f.getHeight() * 2.0f));
+    EXPECT_EQ (b.volume.load(), 0.0f);
+
+    // Pitch: half the height down from the centre is the full range; a double click returns to 0.
+    const auto p = page.decks[0].pitchArea.toFloat();
+    ztest::drag (page, p.getCentre(), p.getCentre().translated (0.0f, p.getHeight() / 2.0f));
+    EXPECT_FLOAT_EQ (a.pitch.load(), 1.0f);
+    down (page, p.getCentre(), juce::ModifierKeys::leftButtonModifier, 2);
+    page.mouseUp (event (page, p.getCentre(), p.getCentre(), {}));
+    EXPECT_EQ (a.pitch.load(), 0.0f);
+
+    // Crossfader: the press sets it, a double click centres it.
+    const auto c = page.xfadeArea;
+    ztest::click (page, { c.getX() + c.getWidth() * 0.25f, c.getBottom() + 8.0f });
+    EXPECT_NEAR (engine.dj.crossfader.load(), 0.25f, 1.0e-4f);
+    ztest::drag (page, { c.getX() + 1.0f, c.getCentreY() }, { c.getRight() + 50.0f, c.getCentreY() });
+    EXPECT_EQ (engine.dj.crossfader.load(), 1.0f);
+    down (page, { c.getX() + 3.0f, c.getCentreY() }, juce::ModifierKeys::leftButtonModifier, 2);
+    EXPECT_EQ (engine.dj.crossfader.load(), 0.5f);
+    page.mouseUp (event (page, c.getCentre(), c.getCentre(), {}));
+
+    // Overview: a press places the play position; the waveform follows the hand (8 s wide).
+    const auto o = page.decks[0].overview.toFloat();
+    ztest::click (page, { o.getX() + o.getWidth() * 0.5f, o.getCentreY() });
+    EXPECT_NEAR (a.position.load(), 10.0, 0.05);
+    const auto w = page.decks[0].wave.toFloat();
+    ztest::drag (page, w.getCentre(), w.getCentre().translated (-w.getWidth() / 8.0f, 0.0f));
+    EXPECT_NEAR (a.position.load(), 11.0, 0.01);
+    EXPECT_EQ (page.dragType, 0);
+
+    // The overview of an empty deck is no target.
+    const auto ob = page.decks[1].overview.toFloat();
+    b.position = 3.0;
+    ztest::click (page, ob.getCentre());
+    EXPECT_EQ (b.position.load(), 3.0);
+}
+
+TEST_F (DJViewTest, LoadsReadTheSideFileOrDetectTheTempoAndReportFailures)
+{
+    page.load (0, clicksWithSideFile());
+    auto& a = deckA();
+    EXPECT_EQ (statuses.joinIntoString ("|"), "Deck A: click120.wav  120 BPM");
+    EXPECT_NEAR (a.firstBeat, 0.1, 1.0e-9);
+    EXPECT_NEAR (a.position.load(), 0.1, 1.0e-9);
+    EXPECT_EQ (a.cueNames[0], "BREAKDOWN");
+
+    const auto detected = writeClicks ("click128.wav", 128.0, 20.0);
+    page.browserFile = [detected] { return detected; };
+    page.button (1, zdaw::DJView::loadButton);
+    EXPECT_EQ (statuses[1], "Deck B: click128.wav  128 BPM");
+    EXPECT_NEAR (deckB().bpm, 128.0, 0.01);
+
+    // A file that cannot be decoded leaves the deck as it was; folders and missing files say nothing.
+    const auto broken = tempHome.home().getChildFile ("broken.wav");
+    broken.replaceWithText ("RIFF this is no audio");
+    page.load (0, broken);
+    EXPECT_EQ (statuses[2], "Kon broken.wav niet laden");
+    EXPECT_EQ (a.name, "click120");
+    page.load (0, tempHome.home());
+    page.load (0, tempHome.home().getChildFile ("missing.wav"));
+    EXPECT_EQ (statuses.size(), 3);
+}
+
+TEST_F (DJViewTest, DropsGoToTheDeckOfTheirHalfAndKeysDriveTheDecks)
+{
+    const auto file = clicksWithSideFile();
+    EXPECT_TRUE (page.isInterestedInFileDrag ({ file.getFullPathName() }));
+    EXPECT_TRUE (page.isInterestedInFileDrag ({ "/x/a.FLAC", "/x/b.txt" }));
+    EXPECT_FALSE (page.isInterestedInFileDrag ({ "/x/b.txt", "/x/a.wav" }));
+    EXPECT_FALSE (page.isInterestedInFileDrag ({}));
+
+    // The half of the page decides, not the deck panel under the drop.
+    page.filesDropped ({ file.getFullPathName() }, 699, 400);
+    EXPECT_NE (deckA().sample, nullptr);
+    EXPECT_EQ (deckB().sample, nullptr);
+    const auto other = writeClicks ("other.wav", 128.0, 12.0);
+    page.browserFile = [other] { return other; };
+    juce::Component source;
+    EXPECT_TRUE (page.isInterestedInDragSource ({ "zdfile", &source, { 700, 10 } }));
+    EXPECT_FALSE (page.isInterestedInDragSource ({ "clip", &source, { 700, 10 } }));
+    page.itemDropped ({ "zdfile", &source, { 700, 10 } });
+    ASSERT_NE (deckB().sample, nullptr);
+    EXPECT_EQ (deckB().name, "other");
+
+    // q and p play and pause; a and l sync one deck to the other.
+    engine.dj.active = false;
+    EXPECT_TRUE (page.keyPressed (juce::KeyPress ('q', 0, 'q')));
+    EXPECT_TRUE (deckA().playing.load());
+    EXPECT_TRUE (engine.dj.active.load());
+    EXPECT_TRUE (page.keyPressed (juce::KeyPress ('p', 0, 'p')));
+    EXPECT_TRUE (deckB().playing.load());
+    EXPECT_TRUE (page.keyPressed (juce::KeyPress ('q', 0, 'q')));
+    EXPECT_FALSE (deckA().playing.load());
+    EXPECT_TRUE (page.keyPressed (juce::KeyPress ('a', 0, 'a')));
+    EXPECT_NEAR (page.effectiveTempo (0), page.effectiveTempo (1), 0.05);
+    ztest::paintPage (page, 1400, 800);
+    EXPECT_TRUE (page.decks[0].buttons[zdaw::DJView::syncButton]->lit);
+    deckA().pitch = 0.0f;
+    EXPECT_TRUE (page.keyPressed (juce::KeyPress ('l', 0, 'l')));
+    EXPECT_NEAR (page.effectiveTempo (1), 120.0, 0.05);
+    EXPECT_FALSE (page.keyPressed (juce::KeyPress ('z', 0, 'z')));
+
+    // On an empty deck the keys still count as handled and start nothing.
+    zdaw::DawEngine fresh;
+    zdaw::DJView empty (fresh);
+    EXPECT_TRUE (empty.keyPressed (juce::KeyPress ('q', 0, 'q')));
+    EXPECT_FALSE (fresh.dj.decks[0].playing.load());
+}
+
+TEST_F (DJViewTest, KnobsWriteTheirDeckValuesAndTheWaveformShowsOnlySetCues)
+{
+    auto& knob = *page.decks[1].knobs[0];
+    knob.mouseDoubleClick (event (knob, { 5.0f, 5.0f }, { 5.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier, 2));
+    EXPECT_FLOAT_EQ (deckB().trim.load(), 0.5f);
+    const juce::Point<float> at (5.0f, 30.0f);
+    auto& filter = *page.decks[1].knobs[4];
+    EXPECT_TRUE (filter.bipolar);
+    filter.mouseDown (event (filter, at, at, juce::ModifierKeys::leftButtonModifier));
+    filter.mouseDrag (event (filter, at.translated (0.0f, -32.0f), at, juce::ModifierKeys::leftButtonModifier, 1, true));
+    EXPECT_NEAR (deckB().filter.load(), 0.7f, 1.0e-4f);
+
+    // Near the start the cue window reaches before 0: the empty cues (-1) draw no mark there.
+    page.load (0, clicksWithSideFile());
+    auto& a = deckA();
+    {
+        const juce::SpinLock::ScopedLockType held (engine.djLock);
+        a.cues.fill (-1.0);
+    }
+    a.position = 0.5;
+    auto image = ztest::paintPage (page, 1400, 800);
+    const auto w = page.decks[0].wave;
+    const int x = w.getX() + (int) std::lround ((-1.0 - (0.5 - 4.0)) / 8.0 * w.getWidth());
+    const auto cueColour = zdaw::look().pal.slot (13);
+    for (int y = w.getY() + 4; y < w.getBottom() - 4; y += 7)
+        EXPECT_NE (image.getPixelAt (x, y), cueColour) << y;
+    {
+        const juce::SpinLock::ScopedLockType held (engine.djLock);
+        a.cues[0] = 0.0;
+    }
+    image = ztest::paintPage (page, 1400, 800);
+    const int cx = w.getX() + (int) std::lround ((0.0 - (0.5 - 4.0)) / 8.0 * w.getWidth());
+    EXPECT_EQ (image.getPixelAt (cx, w.getY() + 40), cueColour);
+}
