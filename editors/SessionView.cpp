@@ -43,7 +43,6 @@ namespace zdaw
             };
             addAndMakeVisible (b);
         }
-        stopButton.colour = look().pal.slot (13);
         stopButton.fontSize = 11.0f;
         stopButton.onClick = [this] {
             // Only a running transport can stop at the boundary; the flag is never cleared here.
@@ -272,9 +271,11 @@ namespace zdaw
             }
         }
         const bool stopLit = engine.stopAtBoundary.load();
-        if (stopButton.lit != stopLit)
+        const auto stopColour = l.pal.slot (13);   // follows a theme change
+        if (stopButton.lit != stopLit || stopButton.colour != stopColour)
         {
             stopButton.lit = stopLit;
+            stopButton.colour = stopColour;
             stopButton.repaint();
         }
 
