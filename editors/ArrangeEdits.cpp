@@ -50,16 +50,17 @@ namespace zdaw
         if (! selectionStale())
             list.assign (selection.begin(), selection.end());
         const int t = engine.liveTrack.load();
-        const int tracks = (int)engine.tracks.size();
+        const int tracks = (int) engine.tracks.size();
         if (list.empty() && t >= 0 && t < tracks && selectedClip >= 0 &&
-            selectedClip < (int)engine.tracks[(size_t)t]->clips.size())
+            selectedClip < (int) engine.tracks[(size_t) t]->clips.size())
             list.push_back ({t, selectedClip});
 
         list.erase (std::remove_if (list.begin(), list.end(),
                                     [&] (const std::pair<int, int>& p)
                                     {
                                         return p.first < 0 || p.first >= tracks || p.second < 0 ||
-                                               p.second >= (int)engine.tracks[(size_t)p.first]->clips.size();
+                                               p.second >=
+                                                   (int) engine.tracks[(size_t) p.first]->clips.size();
                                     }),
                     list.end());
         return list;
@@ -75,10 +76,10 @@ namespace zdaw
         std::set<int> touched;
         for (const auto& [t, c] : sorted)
         {
-            if (t < 0 || t >= (int)engine.tracks.size())
+            if (t < 0 || t >= (int) engine.tracks.size())
                 continue;
-            auto& clips = engine.tracks[(size_t)t]->clips;
-            if (c < 0 || c >= (int)clips.size())
+            auto& clips = engine.tracks[(size_t) t]->clips;
+            if (c < 0 || c >= (int) clips.size())
                 continue;
             clips.erase (clips.begin() + c);
             touched.insert (t);
@@ -92,8 +93,8 @@ namespace zdaw
     void ArrangeView::selectAll()
     {
         selection.clear();
-        for (int i = 0; i < (int)engine.tracks.size(); ++i)
-            for (int j = 0; j < (int)engine.tracks[(size_t)i]->clips.size(); ++j)
+        for (int i = 0; i < (int) engine.tracks.size(); ++i)
+            for (int j = 0; j < (int) engine.tracks[(size_t) i]->clips.size(); ++j)
                 selection.insert ({i, j});
         selectionTracks = trackIds();
         repaint();
@@ -110,8 +111,8 @@ namespace zdaw
         int first = std::numeric_limits<int>::max(), last = std::numeric_limits<int>::min();
         for (const auto& [t, c] : list)
         {
-            const auto& clip = engine.tracks[(size_t)t]->clips[(size_t)c];
-            first = juce::jmin (first, (int)clip.start);
+            const auto& clip = engine.tracks[(size_t) t]->clips[(size_t) c];
+            first = juce::jmin (first, (int) clip.start);
             last = juce::jmax (last, clip.start + clip.len);
         }
         const int span = last - first;
@@ -120,11 +121,11 @@ namespace zdaw
         std::set<int> touched;
         for (const auto& [t, c] : list)
         {
-            auto& clips = engine.tracks[(size_t)t]->clips;
-            auto copy = clips[(size_t)c];
+            auto& clips = engine.tracks[(size_t) t]->clips;
+            auto copy = clips[(size_t) c];
             copy.start += span;
             clips.push_back (std::move (copy));
-            selection.insert ({t, (int)clips.size() - 1});
+            selection.insert ({t, (int) clips.size() - 1});
             touched.insert (t);
         }
         for (const int t : touched)
@@ -132,7 +133,7 @@ namespace zdaw
         if (onChanged)
             onChanged();
         if (onStatus)
-            onStatus (juce::String ((int)list.size()) + TR (" clips gedupliceerd (") + juce::String (span) +
+            onStatus (juce::String ((int) list.size()) + TR (" clips gedupliceerd (") + juce::String (span) +
                       TR (" maten verder)"));
         repaint();
         return true;
@@ -148,7 +149,7 @@ namespace zdaw
         if (onChanged)
             onChanged();
         if (onStatus)
-            onStatus (juce::String ((int)list.size()) + TR (" clips verwijderd"));
+            onStatus (juce::String ((int) list.size()) + TR (" clips verwijderd"));
         repaint();
         return true;
     }
@@ -163,16 +164,16 @@ namespace zdaw
         for (const auto& [t, c] : list)
         {
             minTrack = juce::jmin (minTrack, t);
-            minStart = juce::jmin (minStart, (int)engine.tracks[(size_t)t]->clips[(size_t)c].start);
+            minStart = juce::jmin (minStart, (int) engine.tracks[(size_t) t]->clips[(size_t) c].start);
         }
         clipboard.clear();
         for (const auto& [t, c] : list)
         {
-            const auto& track = *engine.tracks[(size_t)t];
+            const auto& track = *engine.tracks[(size_t) t];
             CBItem row;
             row.trackOffset = t - minTrack;
             row.trackKind = track.kind;
-            row.clip = track.clips[(size_t)c];
+            row.clip = track.clips[(size_t) c];
             row.clip.start -= minStart;
             clipboard.push_back (std::move (row));
         }
@@ -189,7 +190,7 @@ namespace zdaw
 
     bool ArrangeView::paste (int track, int bar)
     {
-        const int tracks = (int)engine.tracks.size();
+        const int tracks = (int) engine.tracks.size();
         if (track < 0 || clipboard.empty() || track >= tracks)
             return false;
         selection.clear();
@@ -203,7 +204,7 @@ namespace zdaw
                 ++skipped;
                 continue;
             }
-            const auto& t = *engine.tracks[(size_t)target];
+            const auto& t = *engine.tracks[(size_t) target];
             if (! arrange::pasteFits (kindOf (row.clip), row.trackKind, t.kind, t.instrument != nullptr))
             {
                 ++skipped;
@@ -220,7 +221,7 @@ namespace zdaw
         const double bpm = engine.bpm.load();
         for (auto& [t, clips] : placed)
         {
-            auto& list = engine.tracks[(size_t)t]->clips;
+            auto& list = engine.tracks[(size_t) t]->clips;
             for (const auto& p : clips)
                 list = cutAround (list, p, bpm);
             for (auto& p : clips)
@@ -247,23 +248,23 @@ namespace zdaw
 
     bool ArrangeView::pasteAtPlayhead()
     {
-        return paste (engine.liveTrack.load(), (int)std::floor (engine.position.load() * 0.25));
+        return paste (engine.liveTrack.load(), (int) std::floor (engine.position.load() * 0.25));
     }
 
     void ArrangeView::resolveOverlaps (int track)
     {
-        if (track < 0 || track >= (int)engine.tracks.size())
+        if (track < 0 || track >= (int) engine.tracks.size())
             return;
-        auto& clips = engine.tracks[(size_t)track]->clips;
+        auto& clips = engine.tracks[(size_t) track]->clips;
         const int k = selectedClip;
-        if (k >= 0 && k < (int)clips.size())
+        if (k >= 0 && k < (int) clips.size())
         {
-            const auto keep = clips[(size_t)k];
+            const auto keep = clips[(size_t) k];
             std::vector<Clip> others;
             others.reserve (clips.size());
-            for (int i = 0; i < (int)clips.size(); ++i)
+            for (int i = 0; i < (int) clips.size(); ++i)
                 if (i != k)
-                    others.push_back (clips[(size_t)i]);
+                    others.push_back (clips[(size_t) i]);
             auto rest = cutAround (others, keep, engine.bpm.load());
             std::vector<Clip> list;
             list.reserve (rest.size() + 1);

@@ -15,10 +15,10 @@ namespace zdaw
     int ArrangeView::sectionAt (double bar) const
     {
         int found = -1;
-        for (int i = 0; i < (int)engine.sections.size(); ++i)
+        for (int i = 0; i < (int) engine.sections.size(); ++i)
         {
-            const auto& s = engine.sections[(size_t)i];
-            if (s.start <= bar && bar < (double)s.start + s.len)
+            const auto& s = engine.sections[(size_t) i];
+            if (s.start <= bar && bar < (double) s.start + s.len)
                 found = i;
         }
         return found;
@@ -27,8 +27,8 @@ namespace zdaw
     int ArrangeView::findSection (int start, const juce::String& name) const
     {
         int found = -1;
-        for (int i = 0; i < (int)engine.sections.size(); ++i)
-            if (engine.sections[(size_t)i].start == start && engine.sections[(size_t)i].name == name)
+        for (int i = 0; i < (int) engine.sections.size(); ++i)
+            if (engine.sections[(size_t) i].start == start && engine.sections[(size_t) i].name == name)
                 found = i;
         return found;
     }
@@ -40,7 +40,7 @@ namespace zdaw
         const int s = sectionAt (bar);
         if (s < 0)
             return menu;
-        const auto& section = engine.sections[(size_t)s];
+        const auto& section = engine.sections[(size_t) s];
 
         juce::PopupMenu colours;
         for (int n = 1; n <= 8; ++n)
@@ -67,8 +67,8 @@ namespace zdaw
     {
         // The section is remembered by start and name: the list may change while the menu is open.
         const int s = sectionAt (bar);
-        const int start = s >= 0 ? (int)engine.sections[(size_t)s].start : 0;
-        const auto name = s >= 0 ? engine.sections[(size_t)s].name : juce::String();
+        const int start = s >= 0 ? (int) engine.sections[(size_t) s].start : 0;
+        const auto name = s >= 0 ? engine.sections[(size_t) s].name : juce::String();
         juce::Component::SafePointer<ArrangeView> safe (this);
         buildSectionMenu (bar).showMenuAsync (
             juce::PopupMenu::Options(),
@@ -86,13 +86,13 @@ namespace zdaw
     {
         if (id == newSectionId)
         {
-            addSection ((int)std::floor (bar));
+            addSection ((int) std::floor (bar));
             return;
         }
         const int s = sectionAt (bar);
         if (s < 0 || id == 0)
             return;
-        auto& section = engine.sections[(size_t)s];
+        auto& section = engine.sections[(size_t) s];
         const int start = section.start, len = section.len;
 
         if (id >= colourBaseId && id < colourBaseId + 8)
@@ -205,7 +205,7 @@ namespace zdaw
         s.name = arrange::sectionName (name);
         s.start = juce::jmax (0, bar);
         s.len = arrange::sectionLength (length, 128);
-        s.colour = (int)(engine.sections.size() % 8);
+        s.colour = (int) (engine.sections.size() % 8);
         engine.sections.push_back (s);
         engine.rebuildTempo();
         if (onChanged)
@@ -215,9 +215,9 @@ namespace zdaw
 
     void ArrangeView::renameSection (int index)
     {
-        if (index < 0 || index >= (int)engine.sections.size())
+        if (index < 0 || index >= (int) engine.sections.size())
             return;
-        const auto& s = engine.sections[(size_t)index];
+        const auto& s = engine.sections[(size_t) index];
         const int start = s.start;
         const auto name = s.name;
         juce::Component::SafePointer<ArrangeView> safe (this);
@@ -235,7 +235,7 @@ namespace zdaw
         const int index = findSection (start, oldName);
         if (index < 0)
             return false;
-        auto& s = engine.sections[(size_t)index];
+        auto& s = engine.sections[(size_t) index];
         s.name = arrange::sectionName (name);
         s.len = arrange::sectionLength (length, 256);
         engine.rebuildTempo();
@@ -247,9 +247,9 @@ namespace zdaw
 
     void ArrangeView::tempoDialog (int index)
     {
-        if (index < 0 || index >= (int)engine.sections.size())
+        if (index < 0 || index >= (int) engine.sections.size())
             return;
-        const auto& s = engine.sections[(size_t)index];
+        const auto& s = engine.sections[(size_t) index];
         const int start = s.start;
         const auto name = s.name;
         const auto bpmText = numText (s.bpm > 0.0 ? s.bpm : engine.baseBpm.load(), 2);
@@ -273,7 +273,7 @@ namespace zdaw
         const int index = findSection (start, name);
         if (index < 0)
             return false;
-        auto& s = engine.sections[(size_t)index];
+        auto& s = engine.sections[(size_t) index];
         s.bpm = arrange::sectionTempo (bpmText);
         s.bpmEnd = arrange::sectionTempo (endText);
         engine.rebuildTempo();
@@ -294,9 +294,9 @@ namespace zdaw
     //==============================================================================
     void ArrangeView::insertBars (int at, int count, int source)
     {
-        for (int t = 0; t < (int)engine.tracks.size(); ++t)
+        for (int t = 0; t < (int) engine.tracks.size(); ++t)
         {
-            auto& clips = engine.tracks[(size_t)t]->clips;
+            auto& clips = engine.tracks[(size_t) t]->clips;
             std::vector<Clip> copies;
             for (auto& c : clips)
             {
@@ -336,9 +336,9 @@ namespace zdaw
 
     void ArrangeView::removeBars (int from, int count)
     {
-        for (int t = 0; t < (int)engine.tracks.size(); ++t)
+        for (int t = 0; t < (int) engine.tracks.size(); ++t)
         {
-            auto& clips = engine.tracks[(size_t)t]->clips;
+            auto& clips = engine.tracks[(size_t) t]->clips;
             clips.erase (std::remove_if (clips.begin(), clips.end(),
                                          [&] (const Clip& c)
                                          { return c.start >= from && c.start + c.len <= from + count; }),

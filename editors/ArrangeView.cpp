@@ -7,6 +7,7 @@
 #include "editors/core/PatternPreview.h"
 
 #include <cmath>
+#include <set>
 
 namespace zdaw
 {
@@ -39,7 +40,7 @@ namespace zdaw
 
         juce::Rectangle<float> box (double x, double y, double w, double h)
         {
-            return {(float)x, (float)y, (float)w, (float)h};
+            return {(float) x, (float) y, (float) w, (float) h};
         }
 
         bool hasInstrument (const Track& t)
@@ -90,33 +91,33 @@ namespace zdaw
 
     float ArrangeView::xOfBar (double bar) const
     {
-        return (float)((double)barWidth * (bar - firstBar()) + headerWidth);
+        return (float) ((double) barWidth * (bar - firstBar()) + headerWidth);
     }
 
     double ArrangeView::barAt (float x) const
     {
-        return ((double)x - headerWidth) / (double)barWidth + firstBar();
+        return ((double) x - headerWidth) / (double) barWidth + firstBar();
     }
 
     int ArrangeView::rowHeightOf (int track) const
     {
-        if (track < 0 || track >= (int)engine.tracks.size())
+        if (track < 0 || track >= (int) engine.tracks.size())
             return 0;
-        return engine.tracks[(size_t)track]->showLane ? rowHeight + laneHeight : rowHeight;
+        return engine.tracks[(size_t) track]->showLane ? rowHeight + laneHeight : rowHeight;
     }
 
     int ArrangeView::rowTop (int track) const
     {
-        int y = rulerHeight - (int)vScroll.getCurrentRangeStart();
-        for (int i = 0; i < track && i < (int)engine.tracks.size(); ++i)
+        int y = rulerHeight - (int) vScroll.getCurrentRangeStart();
+        for (int i = 0; i < track && i < (int) engine.tracks.size(); ++i)
             y += rowHeightOf (i);
         return y;
     }
 
     int ArrangeView::trackAt (int y) const
     {
-        int top = rulerHeight - (int)vScroll.getCurrentRangeStart();
-        for (int i = 0; i < (int)engine.tracks.size(); ++i)
+        int top = rulerHeight - (int) vScroll.getCurrentRangeStart();
+        for (int i = 0; i < (int) engine.tracks.size(); ++i)
         {
             const int h = rowHeightOf (i);
             if (top <= y && y < top + h)
@@ -129,21 +130,21 @@ namespace zdaw
     int ArrangeView::totalRowsHeight() const
     {
         int total = 0;
-        for (int i = 0; i < (int)engine.tracks.size(); ++i)
+        for (int i = 0; i < (int) engine.tracks.size(); ++i)
             total += rowHeightOf (i);
         return total;
     }
 
     void ArrangeView::updateScroll()
     {
-        const double visibleBars = (double)(getWidth() - headerWidth - barThickness) / (double)barWidth;
-        const double totalBars = juce::jmax ((double)engine.bars.load(), (double)engine.lastBar() + 8.0);
+        const double visibleBars = (double) (getWidth() - headerWidth - barThickness) / (double) barWidth;
+        const double totalBars = juce::jmax ((double) engine.bars.load(), (double) engine.lastBar() + 8.0);
         const double start = hScroll.getCurrentRangeStart();
         hScroll.setRangeLimits (0.0, juce::jmax (visibleBars, totalBars), juce::dontSendNotification);
         hScroll.setCurrentRange (start, visibleBars, juce::dontSendNotification);
 
-        const double visibleHeight = (double)(getHeight() - rulerHeight - barThickness);
-        const double totalHeight = (double)totalRowsHeight();
+        const double visibleHeight = (double) (getHeight() - rulerHeight - barThickness);
+        const double totalHeight = (double) totalRowsHeight();
         const double top = vScroll.getCurrentRangeStart();
         vScroll.setRangeLimits (0.0, juce::jmax (visibleHeight, totalHeight), juce::dontSendNotification);
         vScroll.setCurrentRange (top, visibleHeight, juce::dontSendNotification);
@@ -163,7 +164,7 @@ namespace zdaw
     {
         if (track.instrument == nullptr)
             return 0;
-        const int count = (int)track.instrument->song.lanes.size();
+        const int count = (int) track.instrument->song.lanes.size();
         if (count == 0)
             return 0;
         const auto chosen = laneChoice.find (&track);
@@ -175,15 +176,15 @@ namespace zdaw
         for (size_t i = track.clips.size(); i-- > 0;)
         {
             const auto& c = track.clips[i];
-            if (c.start <= bar && bar < (double)c.start + c.len)
-                return (int)i;
+            if (c.start <= bar && bar < (double) c.start + c.len)
+                return (int) i;
         }
         return -1;
     }
 
     float ArrangeView::autoVal (int track, float y) const
     {
-        const float t = (float)(rowTop (track) + rowHeight);
+        const float t = (float) (rowTop (track) + rowHeight);
         return juce::jlimit (0.0f, 1.0f, (t + 57.0f - y) / 52.0f);
     }
 
@@ -278,9 +279,9 @@ namespace zdaw
         {
             const auto path = it->first;
             std::vector<int> users;
-            for (int i = 0; i < (int)engine.tracks.size(); ++i)
+            for (int i = 0; i < (int) engine.tracks.size(); ++i)
             {
-                const auto& t = *engine.tracks[(size_t)i];
+                const auto& t = *engine.tracks[(size_t) i];
                 if (t.kind != Track::audioKind)
                     continue;
                 for (const auto& c : t.clips)
@@ -323,7 +324,7 @@ namespace zdaw
     void ArrangeView::mouseDown (const juce::MouseEvent& e)
     {
         forgetStaleSelection();
-        const auto x = (float)e.x;
+        const auto x = (float) e.x;
         if (e.y < rulerHeight)
         {
             if (x > headerWidth && e.mods.isPopupMenu())
@@ -337,22 +338,23 @@ namespace zdaw
         if (x >= headerWidth && e.y - rowTop (track) < rowHeight)
         {
             selection.clear();
-            selectedClip = clipAt (*engine.tracks[(size_t)track], barAt (x));
+            selectedClip = clipAt (*engine.tracks[(size_t) track], barAt (x));
         }
         repaint();
     }
 
     void ArrangeView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
     {
-        const auto x = (float)e.x;
+        const auto x = (float) e.x;
         if (e.mods.isCtrlDown())
         {
             const double b = barAt (x);
             barWidth = juce::jlimit (minBarWidth, maxBarWidth,
                                      wheel.deltaY > 0.0f ? barWidth * zoomStep : barWidth / zoomStep);
             updateScroll();
-            hScroll.setCurrentRangeStart (juce::jmax (0.0, b - ((double)x - headerWidth) / (double)barWidth),
-                                          juce::dontSendNotification);
+            hScroll.setCurrentRangeStart (
+                juce::jmax (0.0, b - ((double) x - headerWidth) / (double) barWidth),
+                juce::dontSendNotification);
         }
         else if (e.mods.isShiftDown())
         {
@@ -372,24 +374,50 @@ namespace zdaw
         forgetStaleSelection();
         updateScroll();
         const auto& pal = look().pal;
-        const float w = (float)getWidth();
-        const float h = (float)getHeight();
+        const float w = (float) getWidth();
+        const float h = (float) getHeight();
         const double f = firstBar();
-        const double l = (double)(w - headerWidth) / (double)barWidth + f;
+        const double l = (double) (w - headerWidth) / (double) barWidth + f;
         const auto accent = pal.lime;
 
         // Track rows.
         g.saveState();
         g.reduceClipRegion (0, rulerHeight, getWidth(), getHeight() - rulerHeight);
-        for (int i = 0; i < (int)engine.tracks.size(); ++i)
-            paintTrack (g, i, f, l);
+        std::set<uint64_t> shown;
+        for (int i = 0; i < (int) engine.tracks.size(); ++i)
+        {
+            const int r = rowTop (i);
+            const int rh = rowHeightOf (i);
+            if (r > getHeight() || r + rh <= rulerHeight - 1 || getWidth() <= 0)
+                continue;
+            const auto uid = engine.tracks[(size_t) i]->uid;
+            shown.insert (uid);
+            auto& picture = rowPictures[uid];
+            const auto key = rowKey (i, f, l);
+            if (! picture.image.isValid() || picture.key != key || picture.image.getWidth() != getWidth() ||
+                picture.image.getHeight() != rh)
+            {
+                picture.image = juce::Image (juce::Image::ARGB, getWidth(), rh, true);
+                juce::Graphics rowG (picture.image);
+                rowG.setOrigin (0, -r);
+                paintMeters = false;
+                paintTrack (rowG, i, f, l);
+                paintMeters = true;
+                picture.key = key;
+            }
+            g.setOpacity (1.0f); // the meters of the row above left a translucent colour
+            g.drawImageAt (picture.image, 0, r);
+            paintMetersOf (g, i);
+        }
+        for (auto it = rowPictures.begin(); it != rowPictures.end();)
+            it = shown.count (it->first) > 0 ? std::next (it) : rowPictures.erase (it);
         g.restoreState();
 
         // Top band.
         g.setColour (pal.panel2.withAlpha (panelAlpha()));
-        g.fillRect (0.0f, 0.0f, w, (float)rulerHeight);
+        g.fillRect (0.0f, 0.0f, w, (float) rulerHeight);
         g.setColour (lineColour());
-        g.fillRect (0.0f, (float)rulerHeight - 1.0f, w, 1.0f);
+        g.fillRect (0.0f, (float) rulerHeight - 1.0f, w, 1.0f);
 
         g.saveState();
         g.reduceClipRegion (headerWidth, 0, getWidth() - headerWidth, rulerHeight);
@@ -398,16 +426,16 @@ namespace zdaw
             const float x0 = xOfBar (engine.loopStart.load());
             const float x1 = xOfBar (engine.loopEnd.load());
             g.setColour (accent.withAlpha (0.18f));
-            g.fillRect (x0, (float)rulerTop, x1 - x0, 24.0f);
+            g.fillRect (x0, (float) rulerTop, x1 - x0, 24.0f);
             g.setColour (accent);
-            g.fillRoundedRectangle (x0, (float)rulerTop, x1 - x0, 4.0f, 2.0f);
+            g.fillRoundedRectangle (x0, (float) rulerTop, x1 - x0, 4.0f, 2.0f);
         }
 
         for (const auto& s : engine.sections)
         {
             const float x0 = xOfBar (s.start) + 1.0f;
-            const float sw = (float)s.len * barWidth - 2.0f;
-            if (x0 > w || x0 + sw < (float)headerWidth)
+            const float sw = (float) s.len * barWidth - 2.0f;
+            if (x0 > w || x0 + sw < (float) headerWidth)
                 continue;
             const auto colour = trackColour (s.colour);
             const juce::Rectangle<float> pill (x0, 5.0f, juce::jmax (0.0f, sw), 22.0f);
@@ -423,7 +451,7 @@ namespace zdaw
         }
 
         const int every = arrange::majorBarEvery (barWidth);
-        for (int i = (int)std::floor (f); i <= (int)std::floor (l) + 1; ++i)
+        for (int i = (int) std::floor (f); i <= (int) std::floor (l) + 1; ++i)
         {
             const float x = xOfBar (i);
             if (i % every == 0)
@@ -445,33 +473,33 @@ namespace zdaw
 
         // Header corner.
         g.setColour (pal.panel2.withAlpha (panelAlpha()));
-        g.fillRect (0.0f, 0.0f, (float)headerWidth, (float)rulerHeight);
+        g.fillRect (0.0f, 0.0f, (float) headerWidth, (float) rulerHeight);
         g.setColour (lineColour());
-        g.fillRect ((float)headerWidth - 1.0f, 0.0f, 1.0f, h);
+        g.fillRect ((float) headerWidth - 1.0f, 0.0f, 1.0f, h);
         g.setColour (pal.dim);
         g.setFont (juce::Font (10.0f, juce::Font::bold));
-        g.drawText (TR ("SPOREN  ") + juce::String ((int)engine.tracks.size()),
+        g.drawText (TR ("SPOREN  ") + juce::String ((int) engine.tracks.size()),
                     juce::Rectangle<int> (12, 8, 120, 14), juce::Justification::centredLeft, true);
         g.setFont (juce::Font (9.5f));
         g.drawText (TR ("dubbelklik = clip  |  shift-sleep liniaal = loop"),
                     juce::Rectangle<int> (12, 26, 212, 22), juce::Justification::centredLeft, true);
 
         // Play position.
-        const float px = (float)((double)barWidth * (engine.position.load() / 4.0 - f) + headerWidth);
-        if (px >= (float)headerWidth && px <= w)
+        const float px = (float) ((double) barWidth * (engine.position.load() / 4.0 - f) + headerWidth);
+        if (px >= (float) headerWidth && px <= w)
         {
             if (look().glow && engine.playing.load())
             {
                 g.setGradientFill (juce::ColourGradient::horizontal (accent.withAlpha (0.0f), px - 60.0f,
                                                                      accent.withAlpha (0.1f), px));
-                g.fillRect (px - 60.0f, (float)rulerHeight, 60.0f, h - (float)rulerHeight);
+                g.fillRect (px - 60.0f, (float) rulerHeight, 60.0f, h - (float) rulerHeight);
                 g.setColour (accent.withAlpha (0.3f));
                 g.fillRect (px - 2.0f, 0.0f, 5.0f, h);
             }
             g.setColour (accent);
             g.fillRect (px - 1.0f, 0.0f, 2.0f, h);
             juce::Path head;
-            head.addTriangle (px - 7.0f, 43.0f, px + 7.0f, 43.0f, px, (float)rulerHeight);
+            head.addTriangle (px - 7.0f, 43.0f, px + 7.0f, 43.0f, px, (float) rulerHeight);
             g.fillPath (head);
         }
     }
@@ -489,49 +517,49 @@ namespace zdaw
 
     void ArrangeView::paintTrack (juce::Graphics& g, int i, double f, double l)
     {
-        auto& track = *engine.tracks[(size_t)i];
+        auto& track = *engine.tracks[(size_t) i];
         const auto& pal = look().pal;
         const auto accent = pal.lime;
-        const float w = (float)getWidth();
+        const float w = (float) getWidth();
         const int r = rowTop (i);
         const int rh = rowHeightOf (i);
         if (r > getHeight() || r + rh <= rulerHeight - 1)
             return;
-        const float rf = (float)r;
+        const float rf = (float) r;
         const auto colour = trackColour (track.colour);
         const bool isSelectedTrack = i == engine.liveTrack.load();
 
         if (i % 2 == 0)
         {
             g.setColour (pal.bg.withAlpha (seeThrough() ? 0.08f : panelAlpha() * 0.55f));
-            g.fillRect ((float)headerWidth, rf, w - (float)headerWidth, (float)rh);
+            g.fillRect ((float) headerWidth, rf, w - (float) headerWidth, (float) rh);
         }
-        for (int b = (int)std::floor (f); b <= (int)std::floor (l) + 1; ++b)
+        for (int b = (int) std::floor (f); b <= (int) std::floor (l) + 1; ++b)
         {
             if (b % 4 != 0)
                 continue;
             g.setColour (b % 16 == 0 ? faintLine (0.45f)
                                      : (seeThrough() ? juce::Colours::white.withAlpha (0.16f)
                                                      : pal.line.withAlpha (0.15f)));
-            g.fillRect (xOfBar (b), rf, 1.0f, (float)rh);
+            g.fillRect (xOfBar (b), rf, 1.0f, (float) rh);
         }
         g.setColour (faintLine (0.45f));
-        g.fillRect (0.0f, rf + (float)rh - 1.0f, w, 1.0f);
+        g.fillRect (0.0f, rf + (float) rh - 1.0f, w, 1.0f);
 
         // Clips.
         g.saveState();
         g.reduceClipRegion (headerWidth, r, getWidth() - headerWidth, rh);
         const double play = engine.position.load() / 4.0;
         const bool playing = engine.playing.load();
-        for (int c = 0; c < (int)track.clips.size(); ++c)
+        for (int c = 0; c < (int) track.clips.size(); ++c)
         {
-            const auto& clip = track.clips[(size_t)c];
+            const auto& clip = track.clips[(size_t) c];
             const float x = xOfBar (clip.start) + 1.0f;
-            const float cw = (float)clip.len * barWidth - 2.0f;
-            if (x > w || x + cw < (float)headerWidth)
+            const float cw = (float) clip.len * barWidth - 2.0f;
+            if (x > w || x + cw < (float) headerWidth)
                 continue;
             const juce::Rectangle<float> body (x, rf + 5.0f, cw, 64.0f);
-            const bool clipPlaying = playing && clip.start <= play && play < (double)clip.start + clip.len;
+            const bool clipPlaying = playing && clip.start <= play && play < (double) clip.start + clip.len;
             const bool selected =
                 (isSelectedTrack && c == selectedClip && selection.empty()) || selection.count ({i, c}) > 0;
 
@@ -558,7 +586,7 @@ namespace zdaw
                          : clip.loop ? "  LOOP"
                                      : "");
             else if (clip.noteClip)
-                title = "NOTEN  " + juce::String ((int)clip.notes.size());
+                title = "NOTEN  " + juce::String ((int) clip.notes.size());
             else
                 title = "PAT " + juce::String (clip.slot + 1);
             g.setColour (litText);
@@ -577,13 +605,13 @@ namespace zdaw
                 {
                     juce::Path p;
                     p.startNewSubPath (x, rf + 69.0f);
-                    p.quadraticTo (x, rf + 22.0f, x + (float)clip.fadeIn * q, rf + 22.0f);
+                    p.quadraticTo (x, rf + 22.0f, x + (float) clip.fadeIn * q, rf + 22.0f);
                     g.strokePath (p, juce::PathStrokeType (1.3f));
                 }
                 if (clip.fadeOut > 0.0)
                 {
                     juce::Path p;
-                    p.startNewSubPath (x + cw - (float)clip.fadeOut * q, rf + 22.0f);
+                    p.startNewSubPath (x + cw - (float) clip.fadeOut * q, rf + 22.0f);
                     p.quadraticTo (x + cw, rf + 22.0f, x + cw, rf + 69.0f);
                     g.strokePath (p, juce::PathStrokeType (1.3f));
                 }
@@ -613,11 +641,11 @@ namespace zdaw
         // Automation lane.
         if (track.showLane && track.instrument != nullptr)
         {
-            const float t = rf + (float)rowHeight;
+            const float t = rf + (float) rowHeight;
             g.setColour (juce::Colours::black.withAlpha (seeThrough() ? 0.2f : 0.45f));
-            g.fillRect ((float)headerWidth, t, w - (float)headerWidth, 62.0f);
+            g.fillRect ((float) headerWidth, t, w - (float) headerWidth, 62.0f);
             g.setColour (lineColour());
-            g.fillRect ((float)headerWidth, t, w - (float)headerWidth, 1.0f);
+            g.fillRect ((float) headerWidth, t, w - (float) headerWidth, 1.0f);
             const auto& lanes = track.instrument->song.lanes;
             if (lanes.empty())
             {
@@ -630,18 +658,18 @@ namespace zdaw
             }
             else
             {
-                const auto& lane = lanes[(size_t)laneFor (track)];
+                const auto& lane = lanes[(size_t) laneFor (track)];
                 const auto yOf = [t] (float v) { return t + 57.0f - 52.0f * v; };
                 if (! lane.points.empty())
                 {
                     juce::Path curve;
-                    curve.startNewSubPath ((float)headerWidth, yOf (lane.points.front().value));
+                    curve.startNewSubPath ((float) headerWidth, yOf (lane.points.front().value));
                     for (const auto& p : lane.points)
                         curve.lineTo (xOfBar (p.beat / 4.0), yOf (p.value));
                     curve.lineTo (w, yOf (lane.points.back().value));
                     auto area = curve;
                     area.lineTo (w, t + 62.0f);
-                    area.lineTo ((float)headerWidth, t + 62.0f);
+                    area.lineTo ((float) headerWidth, t + 62.0f);
                     area.closeSubPath();
                     g.setColour (accent.withAlpha (0.1f));
                     g.fillPath (area);
@@ -659,7 +687,7 @@ namespace zdaw
         // Drop marker.
         if (dropBar >= 0 && dropTrack == i)
         {
-            const auto marker = box (xOfBar (dropBar), rf, 4.0f * barWidth, (double)rowHeight);
+            const auto marker = box (xOfBar (dropBar), rf, 4.0f * barWidth, (double) rowHeight);
             g.setColour (accent.withAlpha (0.25f));
             g.fillRect (marker);
             g.setColour (accent);
@@ -669,17 +697,17 @@ namespace zdaw
 
         // Header.
         g.setColour ((isSelectedTrack ? pal.panel : pal.panel2).withAlpha (panelAlpha()));
-        g.fillRect (0.0f, rf, (float)headerWidth - 1.0f, (float)rh - 1.0f);
+        g.fillRect (0.0f, rf, (float) headerWidth - 1.0f, (float) rh - 1.0f);
         g.setColour (juce::Colours::white.withAlpha (0.04f));
-        g.fillRect (0.0f, rf, (float)headerWidth, 1.0f);
+        g.fillRect (0.0f, rf, (float) headerWidth, 1.0f);
         if (look().glow)
         {
             g.setColour (colour.withAlpha (0.35f));
-            g.fillRoundedRectangle (0.0f, rf + 3.0f, 9.0f, (float)rh - 8.0f, 3.0f);
+            g.fillRoundedRectangle (0.0f, rf + 3.0f, 9.0f, (float) rh - 8.0f, 3.0f);
         }
         g.setGradientFill (
-            juce::ColourGradient::vertical (colour, rf, colour.darker (0.45f), rf + (float)rh));
-        g.fillRoundedRectangle (0.0f, rf + 4.0f, 5.0f, (float)rh - 10.0f, 2.5f);
+            juce::ColourGradient::vertical (colour, rf, colour.darker (0.45f), rf + (float) rh));
+        g.fillRoundedRectangle (0.0f, rf + 4.0f, 5.0f, (float) rh - 10.0f, 2.5f);
 
         g.setColour (seeThrough()
                          ? juce::Colours::black.withAlpha (0.35f)
@@ -719,10 +747,8 @@ namespace zdaw
         g.drawText (TR ("VOL"), box (104.0, rf + 53.0f, 26.0, 9.0), juce::Justification::centred, false);
         g.drawText (TR ("PAN"), box (140.0, rf + 53.0f, 26.0, 9.0), juce::Justification::centred, false);
 
-        drawSegments (g, box (176.0, rf + 30.0f, 6.0, 32.0), juce::jmin (1.0f, track.meterL.load() * 1.2f),
-                      10, true);
-        drawSegments (g, box (186.0, rf + 30.0f, 6.0, 32.0), juce::jmin (1.0f, track.meterR.load() * 1.2f),
-                      10, true);
+        if (paintMeters)
+            paintMetersOf (g, i);
 
         if (withInstrument)
         {
@@ -734,6 +760,156 @@ namespace zdaw
             g.drawText (juce::String (currentSlot (track) + 1), box (198.0, rf + 40.0f, 26.0, 18.0),
                         juce::Justification::centred, false);
         }
+    }
+
+    void ArrangeView::paintMetersOf (juce::Graphics& g, int i)
+    {
+        const auto& track = *engine.tracks[(size_t) i];
+        const float rf = (float) rowTop (i);
+        drawSegments (g, box (176.0, rf + 30.0f, 6.0, 32.0), juce::jmin (1.0f, track.meterL.load() * 1.2f),
+                      10, true);
+        drawSegments (g, box (186.0, rf + 30.0f, 6.0, 32.0), juce::jmin (1.0f, track.meterR.load() * 1.2f),
+                      10, true);
+    }
+
+    uint64_t ArrangeView::rowKey (int i, double f, double l)
+    {
+        // FNV-1a over everything paintTrack reads, apart from the meters.
+        uint64_t h = 1469598103934665603ull;
+        const auto bytes = [&h] (const void* data, size_t size)
+        {
+            const auto* p = static_cast<const unsigned char*> (data);
+            for (size_t k = 0; k < size; ++k)
+                h = (h ^ p[k]) * 1099511628211ull;
+        };
+        const auto mix = [&bytes] (auto value) { bytes (&value, sizeof (value)); };
+        const auto text = [&bytes, &mix] (const juce::String& t)
+        {
+            mix (t.getNumBytesAsUTF8());
+            bytes (t.toRawUTF8(), t.getNumBytesAsUTF8());
+        };
+
+        auto& track = *engine.tracks[(size_t) i];
+        const auto& lk = look();
+        mix (getWidth());
+        mix (rowTop (i)); // a picture painted at another height differs in its last bits
+        mix (rowHeightOf (i));
+        mix (f);
+        mix (l);
+        mix (barWidth);
+        mix (i);
+        mix (lk.theme);
+        mix (lk.panelAlpha);
+        mix (lk.glow);
+        for (int k = 0; k < Palette::numSlots; ++k)
+            mix (lk.pal.slot (k).getARGB());
+        mix (uiLang());
+
+        const bool isSelectedTrack = i == engine.liveTrack.load();
+        mix (isSelectedTrack);
+        mix (isSelectedTrack && selection.empty() ? selectedClip : -2);
+        for (const auto& [t, c] : selection)
+            if (t == i)
+                mix (c);
+        mix (dropTrack == i ? dropBar : -2);
+        const bool playing = engine.playing.load();
+        mix (playing);
+        mix (playing ? std::floor (engine.position.load() / 4.0) : 0.0);
+        mix (engine.bpm.load());
+
+        mix (track.uid);
+        text (track.name);
+        mix (track.kind);
+        mix (track.colour);
+        mix (track.mute.load());
+        mix (track.solo.load());
+        mix (track.showLane);
+        mix (track.vol.load());
+        mix (track.pan.load());
+        mix (track.plugin != nullptr);
+        mix (track.instrument != nullptr);
+        mix (currentSlot (track));
+
+        std::map<int, SlotPreview> previews;
+        for (int c = 0; c < (int) track.clips.size(); ++c)
+        {
+            const auto& clip = track.clips[(size_t) c];
+            const float x = xOfBar (clip.start) + 1.0f;
+            const float cw = (float) clip.len * barWidth - 2.0f;
+            if (x > (float) getWidth() || x + cw < (float) headerWidth)
+                continue;
+            mix (c);
+            mix (clip.start);
+            mix (clip.len);
+            mix (clip.slot);
+            text (clip.file);
+            mix (clip.gain);
+            mix (clip.loop);
+            mix (clip.fit);
+            mix (clip.fadeIn);
+            mix (clip.fadeOut);
+            mix (clip.srcBpm);
+            mix (clip.offset);
+            mix (clip.noteClip);
+            mix (clip.notes.size());
+            for (const auto& note : clip.notes)
+            {
+                mix (note.start);
+                mix (note.len);
+                mix (note.pitch);
+                mix (note.vel);
+            }
+            if (track.kind == Track::audioKind)
+            {
+                mix ((uintptr_t) cachedSample (clip.file).get());
+            }
+            else if (track.kind == Track::videoKind)
+            {
+                const auto entry =
+                    thumbs != nullptr && clip.file.isNotEmpty() ? thumbs->get (clip.file) : nullptr;
+                mix ((uintptr_t) entry.get());
+                mix (entry != nullptr && entry->ready.load());
+                mix (entry != nullptr && entry->failed.load());
+            }
+            else if (! clip.noteClip)
+            {
+                auto found = previews.find (clip.slot);
+                if (found == previews.end())
+                    found = previews.emplace (clip.slot, previewFor (track, clip.slot)).first;
+                const auto& p = found->second;
+                mix (p.isDrum);
+                mix (p.drums.rows);
+                mix (p.synth.length);
+                mix (p.synth.valid);
+                for (const auto& step : p.synth.steps)
+                {
+                    mix (step.note);
+                    mix (step.gate);
+                    mix (step.acc);
+                    mix (step.slide);
+                }
+            }
+        }
+
+        if (track.showLane && track.instrument != nullptr)
+        {
+            const auto& lanes = track.instrument->song.lanes;
+            mix (lanes.size());
+            if (! lanes.empty())
+            {
+                const int shown = laneFor (track);
+                const auto& lane = lanes[(size_t) shown];
+                mix (shown);
+                text (laneTitle (lane));
+                mix (lane.points.size());
+                for (const auto& p : lane.points)
+                {
+                    mix (p.beat);
+                    mix (p.value);
+                }
+            }
+        }
+        return h;
     }
 
     void ArrangeView::paintClipContent (juce::Graphics& g, Track& track, const Clip& clip,
@@ -757,27 +933,29 @@ namespace zdaw
             const double cs = clip.len * 240.0 / bpm;
             const double k =
                 arrange::waveSpeed (clip.srcBpm, clip.fit, sample->seconds, clip.offset, cs, bpm);
-            int n = (int)area.getWidth() / 2;
+            int n = (int) area.getWidth() / 2;
             if (n < 3)
                 n = 2;
-            const int peaks = (int)sample->peaks.size();
-            std::vector<float> values ((size_t)n, 0.0f);
+            const int peaks = (int) sample->peaks.size();
+            std::vector<float> values ((size_t) n, 0.0f);
             for (int c = 0; c < n; ++c)
             {
                 const double t = arrange::waveTime (c, n, cs, k, clip.offset, sample->seconds, clip.loop);
                 if (t < 0.0 || sample->seconds <= 0.0)
                     continue;
-                const int p = juce::jlimit (0, peaks - 1, (int)(t / sample->seconds * peaks));
-                values[(size_t)c] = juce::jmin (1.0f, sample->peaks[(size_t)p] * clip.gain);
+                const int p = juce::jlimit (0, peaks - 1, (int) (t / sample->seconds * peaks));
+                values[(size_t) c] = juce::jmin (1.0f, sample->peaks[(size_t) p] * clip.gain);
             }
             const float m = area.getY() + area.getHeight() / 2.0f;
             const float a = area.getHeight() * 0.48f;
             juce::Path wave;
             wave.startNewSubPath (area.getX(), m);
             for (int c = 0; c < n; ++c)
-                wave.lineTo (area.getX() + (float)c * area.getWidth() / (float)n, m - values[(size_t)c] * a);
+                wave.lineTo (area.getX() + (float) c * area.getWidth() / (float) n,
+                             m - values[(size_t) c] * a);
             for (int c = n; c-- > 0;)
-                wave.lineTo (area.getX() + (float)c * area.getWidth() / (float)n, m + values[(size_t)c] * a);
+                wave.lineTo (area.getX() + (float) c * area.getWidth() / (float) n,
+                             m + values[(size_t) c] * a);
             wave.closeSubPath();
             g.setColour (colour.interpolatedWith (juce::Colours::white, 0.25f).withAlpha (0.85f));
             g.fillPath (wave);
@@ -799,14 +977,14 @@ namespace zdaw
                 g.setOpacity (1.0f); // frames are drawn whole, not at the shade's alpha
                 const float tw = 16.0f * area.getHeight() / 9.0f;
                 const double clipSeconds = clip.len * 240.0 / bpm;
-                const int count = (int)entry->frames.size();
+                const int count = (int) entry->frames.size();
                 for (float x = area.getX(); x < area.getRight(); x += tw)
                 {
                     const double time = std::fmod (
                         (x - area.getX() + tw / 2.0f) / area.getWidth() * clipSeconds + clip.offset,
                         entry->seconds);
-                    const int index = juce::jlimit (0, count - 1, (int)(count * time / entry->seconds));
-                    const auto& frame = entry->frames[(size_t)index];
+                    const int index = juce::jlimit (0, count - 1, (int) (count * time / entry->seconds));
+                    const auto& frame = entry->frames[(size_t) index];
                     if (frame.isValid())
                         g.drawImage (frame, box (x, area.getY(), tw - 1.0f, area.getHeight()),
                                      juce::RectanglePlacement::centred |
@@ -843,20 +1021,20 @@ namespace zdaw
             int lo = 127, hi = 0;
             for (const auto& note : clip.notes)
             {
-                lo = juce::jmin (lo, (int)note.pitch);
-                hi = juce::jmax (hi, (int)note.pitch);
+                lo = juce::jmin (lo, (int) note.pitch);
+                hi = juce::jmax (hi, (int) note.pitch);
             }
             int bottom = 0, top = 0;
             arrange::noteWindow (lo, hi, bottom, top);
-            const float span = (float)juce::jmax (1, top - bottom < 2 ? 1 : top - bottom);
+            const float span = (float) juce::jmax (1, top - bottom < 2 ? 1 : top - bottom);
             const double beats = juce::jmax (1, clip.len) * 4.0;
             for (const auto& note : clip.notes)
             {
-                g.setColour (c.withAlpha ((float)note.vel * 0.45f / 127.0f + 0.55f));
-                const float x = area.getX() + (float)(note.start / beats) * area.getWidth();
-                const float nw = juce::jmax (1.5f, (float)(note.len / beats) * area.getWidth());
+                g.setColour (c.withAlpha ((float) note.vel * 0.45f / 127.0f + 0.55f));
+                const float x = area.getX() + (float) (note.start / beats) * area.getWidth();
+                const float nw = juce::jmax (1.5f, (float) (note.len / beats) * area.getWidth());
                 const float y = area.getY() + area.getHeight() - 3.0f -
-                                (area.getHeight() - 6.0f) * (float)(note.pitch - bottom) / span - 1.5f;
+                                (area.getHeight() - 6.0f) * (float) (note.pitch - bottom) / span - 1.5f;
                 g.fillRoundedRectangle (x, y, nw, 3.0f, 1.0f);
             }
             return;
@@ -866,31 +1044,31 @@ namespace zdaw
         const auto preview = previewFor (track, clip.slot);
         const auto c = colour.interpolatedWith (juce::Colours::white, 0.2f);
         const int steps = juce::jmax (1, clip.len) * 16;
-        const float sw = area.getWidth() / (float)steps;
+        const float sw = area.getWidth() / (float) steps;
         if (preview.isDrum)
         {
             for (int k = 0; k < steps; ++k)
                 for (int v = 0; v < 8; ++v)
-                    if ((preview.drums.rows[(size_t)v] >> (k % 16)) & 1)
+                    if ((preview.drums.rows[(size_t) v] >> (k % 16)) & 1)
                     {
                         g.setColour (c.withAlpha (v == 0 ? 0.95f : 0.7f));
                         g.fillRect (
-                            area.getX() + sw * (float)k, area.getY() + area.getHeight() * (float)v / 8.0f,
+                            area.getX() + sw * (float) k, area.getY() + area.getHeight() * (float) v / 8.0f,
                             juce::jmax (1.5f, sw * 0.6f), juce::jmax (2.0f, area.getHeight() / 8.0f - 1.5f));
                     }
         }
         else if (preview.synth.valid)
         {
-            const int length = juce::jmax (1, (int)preview.synth.length);
+            const int length = juce::jmax (1, (int) preview.synth.length);
             for (int k = 0; k < steps; ++k)
             {
-                const auto& step = preview.synth.steps[(size_t)((k % length) % 16)];
+                const auto& step = preview.synth.steps[(size_t) ((k % length) % 16)];
                 if (! step.gate)
                     continue;
                 g.setColour (step.acc ? c : c.withAlpha (0.75f));
                 const float y = area.getY() + area.getHeight() - 4.0f -
-                                (float)step.note / 24.0f * (area.getHeight() - 6.0f);
-                g.fillRoundedRectangle (area.getX() + sw * (float)k, y,
+                                (float) step.note / 24.0f * (area.getHeight() - 6.0f);
+                g.fillRoundedRectangle (area.getX() + sw * (float) k, y,
                                         step.slide ? juce::jmax (2.0f, sw) : juce::jmax (2.0f, sw * 0.7f),
                                         3.5f, 1.5f);
             }

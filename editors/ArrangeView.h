@@ -252,6 +252,19 @@ namespace zdaw
         };
         RetryTimer retryTimer;
 
+        // The rows as last painted, without their meters, by track: a row is painted again only
+        // when what it shows has changed (its key), so that the 30 Hz repaint of a large project
+        // mostly composites pictures and draws the play line and the meters over them.
+        struct RowPicture
+        {
+            uint64_t key = 0;
+            juce::Image image;
+        };
+        std::map<uint64_t, RowPicture> rowPictures;
+        bool paintMeters = true; // off while a row is painted into its picture
+        uint64_t rowKey (int track, double firstVisible, double lastVisible);
+        void paintMetersOf (juce::Graphics& g, int track);
+
         // A sample of the engine's cache, or null; never opens a file.
         std::shared_ptr<Sample> cachedSample (const juce::String& path);
 

@@ -57,7 +57,7 @@ namespace zdaw::arrange
     double waveTime (int column, int columns, double clipSeconds, double speed, double offset,
                      double sampleSeconds, bool loop)
     {
-        double t = (double)column * clipSeconds / (double)juce::jmax (1, columns) * speed + offset;
+        double t = (double) column * clipSeconds / (double) juce::jmax (1, columns) * speed + offset;
         if (t >= sampleSeconds)
         {
             if (! loop)

@@ -99,7 +99,7 @@ namespace
         for (const auto& c : cases)
             for (int to = 0; to < 6; ++to)
                 EXPECT_EQ (pasteFits (c.clip, c.from, to, to <= 1), c.fits[to])
-                    << (int)c.clip << " from " << c.from << " to " << to;
+                    << (int) c.clip << " from " << c.from << " to " << to;
         EXPECT_FALSE (
             pasteFits (ClipKind::pattern, 0, 0, false)); // an instrument track that lost its instrument
     }

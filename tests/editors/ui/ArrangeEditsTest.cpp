@@ -18,7 +18,7 @@ namespace
         juce::String layout (int track) const
         {
             juce::StringArray parts;
-            for (const auto& c : engine.tracks[(size_t)track]->clips)
+            for (const auto& c : engine.tracks[(size_t) track]->clips)
                 parts.add (juce::String (c.start) + ":" + juce::String (c.len));
             return parts.joinIntoString (" ");
         }
@@ -146,9 +146,9 @@ namespace
             view.selection.clear();
             ASSERT_TRUE (view.copySelected (false));
             statuses.clear();
-            const auto before = engine.tracks[(size_t)c.to]->clips.size();
+            const auto before = engine.tracks[(size_t) c.to]->clips.size();
             EXPECT_EQ (view.paste (c.to, 40), c.fits) << c.from << " to " << c.to;
-            EXPECT_EQ (engine.tracks[(size_t)c.to]->clips.size(), before + (c.fits ? 1u : 0u));
+            EXPECT_EQ (engine.tracks[(size_t) c.to]->clips.size(), before + (c.fits ? 1u : 0u));
             if (! c.fits)
             {
                 EXPECT_EQ (statuses.strings.getLast(), "Deze clip past niet op dit soort spoor");

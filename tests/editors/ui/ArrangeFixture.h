@@ -69,7 +69,7 @@ namespace ztest
         juce::File writeWav (const juce::String& name, double seconds, std::function<float (double)> level)
         {
             const auto file = tempHome.home().getChildFile (name);
-            const int frames = (int)(seconds * 44100.0);
+            const int frames = (int) (seconds * 44100.0);
             juce::AudioBuffer<float> buffer (2, frames);
             for (int i = 0; i < frames; ++i)
             {

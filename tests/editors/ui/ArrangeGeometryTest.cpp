@@ -216,7 +216,7 @@ namespace
         engine.liveTrack = 0;
         int reported = -1;
         view.onSelectTrack = [&] (int t) { reported = t; };
-        const juce::Point<float> at{(float)view.xOfBar (3.0), 128.0f + 30.0f};
+        const juce::Point<float> at{(float) view.xOfBar (3.0), 128.0f + 30.0f};
         const auto now = juce::Time::getCurrentTime();
         view.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
                                           juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f,

@@ -1,6 +1,8 @@
 #include "tests/editors/ui/ArrangeFixture.h"
 #include "tests/support/FileOpenCounter.h"
 
+#include <cstring>
+
 namespace
 {
     using ztest::ArrangeTest;
@@ -223,5 +225,105 @@ namespace
         ASSERT_TRUE (ztest::pumpUntil ([&] { return view.thumbs->get ("/films/a.mp4")->ready.load(); }));
         EXPECT_FALSE (isBlue (paintView().getPixelAt (260, 100)));
         view.thumbs.reset();
+    }
+} // namespace
+
+namespace
+{
+    class ArrangePictureTest : public ztest::ArrangeTest
+    {
+    protected:
+        // The view's paint against the paint of a new view on the same engine, which has no kept
+        // pictures: equal, pixel for pixel.
+        bool sameAsFreshPaint()
+        {
+            const auto kept = paintView();
+            zdaw::ArrangeView fresh (engine);
+            fresh.setSize (view.getWidth(), view.getHeight());
+            fresh.barWidth = view.barWidth;
+            fresh.selectedClip = view.selectedClip;
+            fresh.selection = view.selection;
+            fresh.laneChoice = view.laneChoice;
+            juce::Image image (juce::Image::ARGB, fresh.getWidth(), fresh.getHeight(), true);
+            {
+                juce::Graphics g (image);
+                g.fillAll (zdaw::look().pal.bg);
+                fresh.paintEntireComponent (g, true);
+            }
+            const juce::Image::BitmapData a (kept, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData b (image, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < kept.getHeight(); ++y)
+                if (std::memcmp (a.getLinePointer (y), b.getLinePointer (y),
+                                 (size_t) (kept.getWidth() * a.pixelStride)) != 0)
+                    return false;
+            return true;
+        }
+    };
+
+    TEST_F (ArrangePictureTest, KeptRowPicturesFollowEveryChangeTheyShow)
+    {
+        auto& synth = add (0, "SYNTH", 1);
+        auto& drums = add (1, "DRUMS", 2);
+        auto& audio = add (2, "AUDIO", 3);
+        auto& kick = add (3, "KICK", 4);
+        synth.clips = {clip (0, 4), noteClip (4, 4)};
+        synth.clips[1].notes = {{0.0, 1.0, 60, 100}, {2.0, 1.0, 64, 90}};
+        drums.clips = {clip (0, 8)};
+        const auto file = writeWav ("loop.wav", 2.0, [] (double t) { return t < 1.0 ? 0.9f : 0.2f; });
+        engine.loadSample (file);
+        audio.clips = {fileClip (0, 4, file.getFullPathName())};
+        kick.clips = {noteClip (2, 2)};
+        view.barWidth = 40.0f;
+        ASSERT_TRUE (sameAsFreshPaint());
+
+        const std::pair<const char*, std::function<void()>> changes[]{
+            {"note pitch", [&] { synth.clips[1].notes[0].pitch = 72; }},
+            {"live drum pattern",
+             [&]
+             {
+                 auto pattern = drums.instrument->slots.getLivePattern();
+                 pattern.rows[0] ^= 0x5555;
+                 drums.instrument->slots.setLivePattern (pattern);
+             }},
+            {"track name", [&] { kick.name = "BOEM"; }},
+            {"mute", [&] { drums.mute = true; }},
+            {"volume", [&] { synth.vol = 0.3f; }},
+            {"clip gain", [&] { audio.clips[0].gain = 0.4f; }},
+            {"transport plays in a clip",
+             [&]
+             {
+                 engine.position = 4.0;
+                 engine.playing = true;
+             }},
+            {"the play line crosses into the next bar", [&] { engine.position = 9.0; }},
+            {"tempo", [&] { engine.bpm = 90.0; }},
+            {"lane with points",
+             [&]
+             {
+                 synth.showLane = true;
+                 auto& lanes = synth.instrument->song.lanes;
+                 lanes.resize (1);
+                 lanes[0].param = "cutoff";
+                 lanes[0].points = {{0.0, 0.2f}, {16.0, 0.9f}};
+             }},
+            {"lane point moved", [&] { synth.instrument->song.lanes[0].points[1].value = 0.1f; }},
+            {"selected clip",
+             [&]
+             {
+                 engine.liveTrack = 0;
+                 view.selectedClip = 1;
+             }},
+            {"group selection",
+             [&] {
+                 view.selection = {{2, 0}, {3, 0}};
+             }},
+            {"theme", [&] { useTheme (1); }},
+            {"clip moved", [&] { kick.clips[0].start = 5; }},
+        };
+        for (const auto& [what, change] : changes)
+        {
+            change();
+            EXPECT_TRUE (sameAsFreshPaint()) << what;
+        }
     }
 } // namespace

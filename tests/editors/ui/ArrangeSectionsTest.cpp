@@ -30,7 +30,7 @@ namespace
         juce::String layout (int track) const
         {
             juce::StringArray parts;
-            for (const auto& c : engine.tracks[(size_t)track]->clips)
+            for (const auto& c : engine.tracks[(size_t) track]->clips)
                 parts.add (juce::String (c.start) + ":" + juce::String (c.len));
             return parts.joinIntoString (" ");
         }

@@ -94,8 +94,8 @@ namespace
         ASSERT_EQ (log.times.size(), 24u);
         for (int i = 0; i < 12; ++i)
         {
-            EXPECT_DOUBLE_EQ (log.times[(size_t)i], 2.5 + 5.0 * i);
-            EXPECT_EQ (log.widths[(size_t)i], 160);
+            EXPECT_DOUBLE_EQ (log.times[(size_t) i], 2.5 + 5.0 * i);
+            EXPECT_EQ (log.widths[(size_t) i], 160);
         }
         EXPECT_TRUE (a->ready.load());
         EXPECT_FALSE (a->failed.load());

@@ -1,0 +1,153 @@
+// The arrangement page's paint for a 64-track, 200-bar project at 1920 x 1080, as fractions of a
+// frame at 30 and at 60 frames a second and against the paint of an empty project at the same
+// size: at the first zoom (about 93 bars shown), zoomed out so the whole song shows (4 px a
+// bar), and zoomed out with every instrument track's automation lane open. The transport plays
+// and the meters move between frames. The tracks are 8 synth and 8 drum tracks with their
+// instruments playing pattern clips, 24 audio tracks whose waveforms come from the engine's
+// sample cache, 16 kick tracks with note clips of 16 kicks and 8 plug-in tracks with melodies;
+// a clip every 4 bars. The rows are kept as pictures between paints, so a frame in which nothing
+// but the play line and the meters moved composites them; a frame scrolled by a fraction of a bar
+// paints every row again. Best of five runs.
+
+#include "app/ui/Look.h"
+#include "bench/BenchUtil.h"
+#include "editors/ArrangeView.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+
+namespace
+{
+    constexpr double frame30 = 1.0 / 30.0;
+    constexpr double frame60 = 1.0 / 60.0;
+
+    void report (const char* what, double seconds, double baseline)
+    {
+        std::printf (
+            "%-52s %9.2f ms  %.3f of a 30 fps frame  %.3f of a 60 fps frame  %.1fx the empty project\n", what,
+            seconds * 1.0e3, seconds / frame30, seconds / frame60, seconds / baseline);
+    }
+
+    juce::File writeLoop (const juce::File& folder)
+    {
+        const auto file = folder.getChildFile ("loop.wav");
+        juce::AudioBuffer<float> buffer (2, 44100 * 4);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float v = 0.8f * std::sin ((float) i * 0.03f) * (float) (1.0 - (i % 22050) / 22050.0);
+            buffer.setSample (0, i, v);
+            buffer.setSample (1, i, v);
+        }
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, 16, {}, 0));
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        return file;
+    }
+
+    void buildSong (zdaw::DawEngine& engine, const juce::File& loop)
+    {
+        engine.clear();
+        engine.bars = 200;
+        engine.loadSample (loop);
+        for (int i = 0; i < 64; ++i)
+        {
+            const int kind = i < 8 ? 0 : i < 16 ? 1 : i < 40 ? 2 : i < 56 ? 3 : 4;
+            zdaw::Track* t = nullptr;
+            if (kind <= 1)
+            {
+                t = engine.addTrack (kind, "SPOOR " + juce::String (i + 1), i);
+            }
+            else
+            {
+                auto raw = std::make_unique<zdaw::Track>();
+                raw->kind = kind;
+                raw->name = "SPOOR " + juce::String (i + 1);
+                raw->colour = i;
+                t = raw.get();
+                engine.tracks.push_back (std::move (raw));
+            }
+            for (int bar = 0; bar < 200; bar += 4)
+            {
+                zdaw::Clip c;
+                c.start = bar;
+                c.len = 4;
+                c.slot = (bar / 4) % 8;
+                if (kind == 2)
+                {
+                    c.file = loop.getFullPathName();
+                    c.loop = true;
+                    c.fadeIn = 1.0;
+                }
+                else if (kind >= 3)
+                {
+                    c.noteClip = true;
+                    for (int n = 0; n < 16; ++n)
+                        c.notes.push_back (
+                            {(double) n, kind == 3 ? 0.25 : 0.75, kind == 3 ? 36 : 48 + (n * 5) % 14, 100});
+                }
+                t->clips.push_back (std::move (c));
+            }
+        }
+        engine.sections = {
+            {"INTRO", 0, 16, 0, 0.0, 0.0}, {"BUILD", 16, 16, 1, 140.0, 150.0}, {"DROP", 32, 32, 2, 0.0, 0.0}};
+        engine.liveTrack.store (1);
+        engine.playing.store (true);
+        engine.position.store (24.0 * 4.0);
+    }
+
+    double paintTime (zdaw::DawEngine& engine, zdaw::ArrangeView& view, bool scrolling = false)
+    {
+        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        return zbench::bestSecondsPerCall (
+            5, 10,
+            [&] (int frame)
+            {
+                for (size_t i = 0; i < engine.tracks.size(); ++i)
+                {
+                    const float level = (float) ((frame * 7 + (int) i * 13) % 100) / 100.0f;
+                    engine.tracks[i]->meterL.store (level);
+                    engine.tracks[i]->meterR.store (1.0f - level);
+                }
+                engine.position.store (96.0 + 0.1 * frame);
+                if (scrolling)
+                    view.hScroll.setCurrentRangeStart (0.25 * (frame % 8));
+                juce::Graphics g (image);
+                g.fillAll (zdaw::look().pal.bg);
+                view.paintEntireComponent (g, true);
+                return (float) image.getPixelAt (view.getWidth() / 2, view.getHeight() / 2).getGreen();
+            });
+    }
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("zavo_bench_arrange", "");
+    folder.createDirectory();
+    {
+        zdaw::DawEngine engine;
+        zdaw::ArrangeView view (engine);
+        view.setSize (1920, 1080);
+        engine.clear();
+        engine.bars = 200;
+        const double baseline = paintTime (engine, view);
+        report ("empty project, 1920 x 1080", baseline, baseline);
+
+        buildSong (engine, writeLoop (folder));
+        report ("64 tracks, 200 bars, 18 px a bar", paintTime (engine, view), baseline);
+        report ("64 tracks, 18 px a bar, scrolled every frame", paintTime (engine, view, true), baseline);
+        view.hScroll.setCurrentRangeStart (0.0);
+        view.barWidth = 4.0f;
+        report ("64 tracks, the whole song at 4 px a bar", paintTime (engine, view), baseline);
+        for (auto& t : engine.tracks)
+            t->showLane = t->instrument != nullptr;
+        report ("64 tracks, whole song, every lane open", paintTime (engine, view), baseline);
+    }
+    folder.deleteRecursively();
+    return 0;
+}
