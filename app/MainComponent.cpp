@@ -70,6 +70,7 @@ namespace zdaw
         // 5-7: the demo project, the last project, audio.
         engine.newDefaultProject();
         loadLastProject();
+        engine.renderThreads.store (settings.renderThreads);
         engine.startAudio (settings.deviceSetup.get());
 
         // 8-10: transport icons and callbacks, the assistant page, children.

@@ -14,6 +14,32 @@ namespace zdaw
             buffer->ensureSize (midiReserveBytes);
     }
 
+    void DawEngine::setRenderThreads (int workers)
+    {
+        const int wanted = workers < 0 ? RenderPool::automaticWorkers() : juce::jmin (workers, RenderPool::maxWorkers);
+        if (wanted == renderWorkers())
+            return;
+
+        // Built and started here, handed over under the lock, and the old one stopped after it.
+        std::unique_ptr<RenderPool> pool;
+        if (wanted > 0)
+        {
+            for (auto& scratch : workerMidiScratch)
+                scratch.ensureSize (Track::midiReserveBytes);
+            pool = std::make_unique<RenderPool> (wanted);
+        }
+
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+            std::swap (pool, renderPool);
+        }
+    }
+
+    int DawEngine::renderWorkers() const noexcept
+    {
+        return renderPool != nullptr ? renderPool->workers() : 0;
+    }
+
     DawEngine::~DawEngine()
     {
         deviceManager.removeAudioCallback (this);

@@ -9,6 +9,7 @@
 #include "engine/dsp/MasterBus.h"
 #include "engine/midi/LiveMidiQueue.h"
 #include "engine/midi/MidiOutSender.h"
+#include "engine/render/RenderPool.h"
 #include "mixing/core/MasterChain.h"
 #include "mixing/core/MasterSettings.h"
 #include "mixing/core/MixAnalysis.h"
@@ -296,12 +297,33 @@ namespace zdaw
         // Overwrites left and right with the full mix of n samples; `midi` is the chunk's live
         // MIDI input, used only when `live` (which also brings in the DJ decks and the preview).
         void renderChunk (float* left, float* right, int n, bool live, juce::MidiBuffer& midi);
-        // Renders one track's sound source into its work buffer.
+        // Renders one track's sound source into its work buffer: prepareTrack, then renderSource.
         void renderTrack (int index, int n, bool live, juce::MidiBuffer& midi, int liveTrackIndex);
+        // The part of a track's render that touches the engine's shared state, run on the chunk's
+        // own thread in render order: sizes and clears the work buffer, gathers the track's MIDI
+        // (live input, arrangement notes), records live notes and forwards MIDI to the external
+        // channel.
+        void prepareTrack (int index, int n, bool live, juce::MidiBuffer& midi, int liveTrackIndex);
+        // The track's sound source into its work buffer (after prepareTrack). Touches only the
+        // track and the scratch buffer, so tracks can render side by side on the render pool.
+        void renderSource (Track& track, int n, juce::MidiBuffer& scratch, bool useTempoMap);
         // Adds the track's audio play clips of the chunk.
         void renderAudioTrack (Track& track, float* left, float* right, int n);
+        void renderAudioClips (Track& track, float* left, float* right, int n, bool useTempoMap);
         // Inserts, then the channel strip, in place on the track's work buffer.
         void processTrackFx (Track& track, int n);
+        void processTrackFx (Track& track, int n, juce::MidiBuffer& scratch);
+
+        //==============================================================================
+        // The render pool (message thread): the tracks of a chunk render side by side on
+        // `workers` threads besides the callback's own (-1: RenderPool::automaticWorkers, 0: all
+        // on the callback's thread, at most RenderPool::maxWorkers). The sums into the sends and
+        // the master bus keep the track order, so the output is the same to the bit with any
+        // number of workers. An engine renders on one thread until this is called; startAudio
+        // calls it with renderThreads before the device opens. Offline renders use the pool too.
+        void setRenderThreads (int workers);
+        int renderWorkers() const noexcept;
+        std::atomic<int32_t> renderThreads { -1 };   // the setting startAudio applies
         // Sizes the send buffers (never shrinking) and the 4 s send B delay lines.
         void ensureFxBuffers (int n);
 
@@ -364,6 +386,10 @@ namespace zdaw
         juce::AudioFormatManager audioFormats;
         PluginHost pluginHost { pluginFormats, knownPlugins };   // creates instances, trusted ones only
         juce::MidiBuffer pluginMidiScratch;   // MIDI of one piece of a chunk longer than the block size
+        // The same for each render pool worker (index 0 is the chunk's own thread, which uses
+        // pluginMidiScratch).
+        std::array<juce::MidiBuffer, RenderPool::maxWorkers + 1> workerMidiScratch;
+        std::unique_ptr<RenderPool> renderPool;   // replaced only under `lock`
 
         // Transport
         std::atomic<bool> playing { false };

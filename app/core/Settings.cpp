@@ -91,6 +91,7 @@ namespace zdaw
         clockIn = other.clockIn;
         lang = other.lang;
         idleSilent = other.idleSilent;
+        renderThreads = other.renderThreads;
         knobs = other.knobs;
         plugKnobs = other.plugKnobs;
         browserOpen = other.browserOpen;
@@ -181,6 +182,7 @@ namespace zdaw
         clockIn = root.getBoolAttribute ("clockIn", false);
         lang = juce::jlimit (0, 5, root.getIntAttribute ("lang", lang));
         idleSilent = root.getBoolAttribute ("idleSilent", true);
+        renderThreads = juce::jlimit (-1, 16, root.getIntAttribute ("renderThreads", -1));
         browserOpen = root.getBoolAttribute ("browserOpen", true);
         dockOpen = root.getBoolAttribute ("dockOpen", true);
 
@@ -261,6 +263,7 @@ namespace zdaw
 
         root.setAttribute ("knobs", knobs.joinIntoString (","));
         root.setAttribute ("idleSilent", idleSilent ? 1 : 0);
+        root.setAttribute ("renderThreads", renderThreads);
         root.setAttribute ("lang", lang);
         root.setAttribute ("midiOut", midiOut);
         root.setAttribute ("planEndpoint", planEndpoint);

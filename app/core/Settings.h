@@ -40,6 +40,7 @@ namespace zdaw
         bool clockIn = false;
         int lang = 0;                   // 0 Dutch, 1..5 the translations
         bool idleSilent = true;
+        int renderThreads = -1;         // render pool workers: -1 automatic, 0 the one-thread render, at most 16
         juce::StringArray knobs;        // eight parameter ids of the built-in instrument
         std::array<int, 8> plugKnobs { { 0, 1, 2, 3, 4, 5, 6, 7 } };
         bool browserOpen = true;

@@ -15,6 +15,9 @@ namespace zdaw
     {
         log ("ZavoStudio 0.99.9 start");
 
+        // The render workers run before the device calls back for the first time.
+        setRenderThreads (renderThreads.load());
+
         auto error = deviceManager.initialise (0, 2, savedState, true, {}, nullptr);
         if (error.isNotEmpty() || deviceManager.getCurrentAudioDevice() == nullptr)
         {

@@ -17,6 +17,14 @@ namespace zdaw
         // One block in place (audio thread). Samples that are not finite come out as silence.
         void process (float* left, float* right, int numSamples, double sampleRate) noexcept;
 
+        // Clears the filter and compressor states (a render that must start from silence).
+        void reset() noexcept
+        {
+            clearFilterState();
+            env = 0.0f;
+            grMeter = 0.0f;
+        }
+
         // Builds the filter sections for these settings at designRate (called by process).
         void design (float lowCutHz, float lowDb, float midDb, float highDb, float midCentreHz) noexcept;
 

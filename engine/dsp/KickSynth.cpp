@@ -35,6 +35,8 @@ namespace zdaw
         age = 1.0e9;
         toneLp1 = toneLp2 = 0.0f;
         rumbleLp1 = rumbleLp2 = rumbleHp = 0.0f;
+        // A fixed seed: the click's noise is the same in every render of a project.
+        noise.setSeed (0x4b49434b);
 
         rumbleReverb.setSampleRate (rate);
         juce::Reverb::Parameters p;

@@ -47,6 +47,14 @@ namespace zdaw
                         t->plugin->setNonRealtime (false);
                         t->plugin->reset();
                     }
+                    for (auto& insert : t->inserts)
+                    {
+                        if (insert != nullptr)
+                        {
+                            insert->setNonRealtime (false);
+                            insert->reset();
+                        }
+                    }
                 }
                 e.position = wasPosition;
                 e.playing = wasPlaying;
@@ -77,6 +85,17 @@ namespace zdaw
                 t->kick->prepare (rate);
                 t->kick->phase = 0.0;
             }
+            // Inserts and the strip start from silence too: an effect's tail from the live play or
+            // an earlier render must not reach this one.
+            for (auto& insert : t->inserts)
+            {
+                if (insert != nullptr)
+                {
+                    insert->setNonRealtime (true);
+                    insert->reset();
+                }
+            }
+            t->strip.reset();
             t->sounding[0] = t->sounding[1] = 0;
             t->lastEnd = -1.0;
         }

@@ -45,31 +45,73 @@ namespace zdaw
             juce::FloatVectorOperations::clear (buffer->data(), n);
 
         const int numTracks = (int) tracks.size();
-        bool anySolo = false, anyDuck = false;
+        bool anySolo = false, anyDuck = false, anyAudio = false;
         for (const auto& t : tracks)
         {
             anySolo = anySolo || t->solo.load();
             anyDuck = anyDuck || t->duck.load();
+            anyAudio = anyAudio || t->kind == Track::audioKind;
         }
         const int liveInput = liveTrack.load();
 
         const int key = keyTrack();
-        const bool ducking = key >= 0 && anyDuck;
+        const bool ducking = key >= 0 && key < numTracks && anyDuck;
+
+        // Render order: the ducking key first, then the others in track order. Item j of the
+        // render is track trackOf (j); track i is item itemOf (i).
+        const auto trackOf = [ducking, key] (int item) { return ! ducking ? item : (item == 0 ? key : (item <= key ? item - 1 : item)); };
+        const auto itemOf = [ducking, key] (int track) { return ! ducking ? track : (track == key ? 0 : (track < key ? track + 1 : track)); };
+
+        // What touches shared state (MIDI out, the recording queue, work buffer sizes) runs here,
+        // in render order; the sound sources, inserts and strips then run side by side.
+        for (int item = 0; item < numTracks; ++item)
+            prepareTrack (trackOf (item), n, live, midi, liveInput);
+
+        // Audio clips read the tempo map: it is held for the whole render, so that every track
+        // of the chunk sees it (or, while it is being rebuilt, every track the current tempo).
+        const bool useMap = anyAudio && tempoCount.load (std::memory_order_relaxed) > 0 && tempoLock.tryEnter();
+
+        struct SourceJob
+        {
+            DawEngine& engine;
+            int n;
+            bool useMap;
+            bool ducking;
+            int key;
+
+            static void render (void* context, int item, int thread) noexcept
+            {
+                auto& job = *static_cast<SourceJob*> (context);
+                auto& e = job.engine;
+                const int index = ! job.ducking ? item : (item == 0 ? job.key : (item <= job.key ? item - 1 : item));
+                auto& scratch = thread == 0 ? e.pluginMidiScratch : e.workerMidiScratch[(size_t) thread];
+                auto& track = *e.tracks[(size_t) index];
+                e.renderSource (track, job.n, scratch, job.useMap);
+                e.processTrackFx (track, job.n, scratch);
+            }
+        } job { *this, n, useMap, ducking, key };
+
+        auto* pool = renderPool.get();
+        const bool pooled = pool != nullptr && pool->workers() > 0 && numTracks >= 2 && numTracks <= RenderPool::maxItems;
+        if (pooled)
+            pool->start (&SourceJob::render, &job, numTracks);
+        else
+            for (int item = 0; item < numTracks; ++item)
+                SourceJob::render (&job, item, 0);
+
         if (ducking)
         {
-            renderTrack (key, n, live, midi, liveInput);
-            processTrackFx (*tracks[(size_t) key], n);
+            if (pooled)
+                pool->waitFor (0);
             renderDucking (*tracks[(size_t) key], n);
         }
 
+        // The sums run in track order whoever rendered the tracks.
         for (int i = 0; i < numTracks; ++i)
         {
+            if (pooled)
+                pool->waitFor (itemOf (i));
             auto& track = *tracks[(size_t) i];
-            if (! (ducking && i == key))
-            {
-                renderTrack (i, n, live, midi, liveInput);
-                processTrackFx (track, n);
-            }
 
             float g = finiteOr (track.vol.load(), 0.0f);
             if (track.mute.load())
@@ -109,6 +151,10 @@ namespace zdaw
             track.meterL = decayed (track.meterL, peakL);
             track.meterR = decayed (track.meterR, peakR);
         }
+        if (pooled)
+            pool->finish();
+        if (useMap)
+            tempoLock.exit();
 
         // The send buses feed filters with memory: a sum that overflowed must not stay in them.
         for (auto* buffer : { &sendABufL, &sendABufR, &sendBBufL, &sendBBufR })
@@ -308,6 +354,15 @@ namespace zdaw
 
     void DawEngine::renderTrack (int index, int n, bool live, juce::MidiBuffer& liveMidi, int liveTrackIndex)
     {
+        prepareTrack (index, n, live, liveMidi, liveTrackIndex);
+
+        const bool hasMap = tempoCount.load (std::memory_order_relaxed) > 0;
+        const juce::SpinLock::ScopedTryLockType mapTry (tempoLock);
+        renderSource (*tracks[(size_t) index], n, pluginMidiScratch, hasMap && mapTry.isLocked());
+    }
+
+    void DawEngine::prepareTrack (int index, int n, bool live, juce::MidiBuffer& liveMidi, int liveTrackIndex)
+    {
         auto& track = *tracks[(size_t) index];
 
         int channels = 2;
@@ -322,14 +377,8 @@ namespace zdaw
         juce::AudioBuffer<float> view (track.work.getArrayOfWritePointers(), channels, n);
         view.clear();
 
-        if (track.kind == Track::videoKind)
+        if (track.kind == Track::videoKind || track.kind == Track::audioKind)
             return;
-
-        if (track.kind == Track::audioKind)
-        {
-            renderAudioTrack (track, track.work.getWritePointer (0), track.work.getWritePointer (1), n);
-            return;
-        }
 
         track.midi.clear();
         const int ch = (track.kind == Track::instrumentKind || track.kind == Track::pluginKind) ? 1 : 10;
@@ -372,6 +421,25 @@ namespace zdaw
                 }
             }
         }
+    }
+
+    void DawEngine::renderSource (Track& track, int n, juce::MidiBuffer& scratch, bool useTempoMap)
+    {
+        if (track.kind == Track::videoKind)
+            return;
+
+        if (track.kind == Track::audioKind)
+        {
+            renderAudioClips (track, track.work.getWritePointer (0), track.work.getWritePointer (1), n, useTempoMap);
+            return;
+        }
+
+        int channels = 2;
+        if (track.instrument != nullptr && (track.kind == Track::instrumentKind || track.kind == Track::drumsKind))
+            channels = juce::jmax (2, track.instrument->getTotalNumOutputChannels());
+        else if (track.plugin != nullptr && track.kind == Track::pluginKind)
+            channels = juce::jmax (2, track.plugin->getTotalNumInputChannels(), track.plugin->getTotalNumOutputChannels());
+        juce::AudioBuffer<float> view (track.work.getArrayOfWritePointers(), channels, n);
 
         if (track.kick != nullptr)
             track.kick->render (track.midi, track.work.getWritePointer (0), track.work.getWritePointer (1), n);
@@ -379,13 +447,18 @@ namespace zdaw
             track.instrument->processBlock (view, track.midi);
         else if (track.plugin != nullptr)
         {
-            PluginHost::processInBlocks (*track.plugin, view, track.midi, pluginMidiScratch);
+            PluginHost::processInBlocks (*track.plugin, view, track.midi, scratch);
             if (track.plugin->getTotalNumOutputChannels() == 1)
                 view.copyFrom (1, 0, view, 0, 0, n);
         }
     }
 
     void DawEngine::processTrackFx (Track& track, int n)
+    {
+        processTrackFx (track, n, pluginMidiScratch);
+    }
+
+    void DawEngine::processTrackFx (Track& track, int n, juce::MidiBuffer& scratch)
     {
         juce::MidiBuffer none;
         for (auto& insert : track.inserts)
@@ -400,7 +473,7 @@ namespace zdaw
             juce::AudioBuffer<float> view (track.work.getArrayOfWritePointers(), needed, n);
             for (int c = 2; c < needed; ++c)
                 view.clear (c, 0, n);
-            PluginHost::processInBlocks (*insert, view, none, pluginMidiScratch);
+            PluginHost::processInBlocks (*insert, view, none, scratch);
         }
 
         if (track.strip.eq.load() || track.strip.comp.load())
@@ -414,6 +487,13 @@ namespace zdaw
     }
 
     void DawEngine::renderAudioTrack (Track& track, float* left, float* right, int n)
+    {
+        const bool hasMap = tempoCount.load (std::memory_order_relaxed) > 0;
+        const juce::SpinLock::ScopedTryLockType mapTry (tempoLock);
+        renderAudioClips (track, left, right, n, hasMap && mapTry.isLocked());
+    }
+
+    void DawEngine::renderAudioClips (Track& track, float* left, float* right, int n, bool useMap)
     {
         if (! playheadPlaying.load())
             return;
@@ -430,11 +510,9 @@ namespace zdaw
         const double edge = 0.004 * rate; // 4 ms of de-click at both ends
 
         // A clip that plays its file at its own pace reads it at the time elapsed since the clip's
-        // start through the tempo map, so a tempo step or ramp under it moves on without a jump.
-        // A busy map (being rebuilt) leaves the current tempo for this chunk.
-        const bool hasMap = tempoCount.load (std::memory_order_relaxed) > 0;
-        const juce::SpinLock::ScopedTryLockType mapTry (tempoLock);
-        const bool useMap = hasMap && mapTry.isLocked();
+        // start through the tempo map (useMap: the caller holds tempoLock), so a tempo step or
+        // ramp under it moves on without a jump. A busy map (being rebuilt) leaves the current
+        // tempo for this chunk.
 
         for (const auto& clip : track.playClips)
         {

@@ -88,6 +88,7 @@ TEST_F (SettingsTest, DefaultsFoldersAndFileName)
     EXPECT_EQ (s.plugKnobs, (std::array<int, 8> { { 0, 1, 2, 3, 4, 5, 6, 7 } }));
     EXPECT_TRUE (s.glow && s.idleSilent && s.browserOpen && s.dockOpen);
     EXPECT_FALSE (s.clockIn || s.clockOut);
+    EXPECT_EQ (s.renderThreads, -1);   // the render pool sizes itself
 
     const auto root = tempHome.documents().getChildFile ("ZavoStudio");
     EXPECT_EQ (zdaw::Settings::folder(), root);
@@ -130,6 +131,7 @@ TEST_F (SettingsTest, RoundTripInTheFileOrderWithoutTheKey)
     s.clockIn = true;
     s.lang = 4;
     s.idleSilent = false;
+    s.renderThreads = 0;
     s.knobs.set (7, "lfo_rate");
     s.plugKnobs[0] = 42;
     s.browserOpen = false;
@@ -139,8 +141,8 @@ TEST_F (SettingsTest, RoundTripInTheFileOrderWithoutTheKey)
     ASSERT_TRUE (s.save());
 
     EXPECT_EQ (rootAttributes(), juce::StringArray ({ "theme", "zavoGreen", "photoMode", "photoPath", "panelAlpha", "photoDim",
-                                                       "glow", "autosave", "lastProject", "knobs", "idleSilent", "lang", "midiOut",
-                                                       "planEndpoint", "clockOut", "clockIn", "plugKnobs", "browserW", "dockH", "browserOpen",
+                                                       "glow", "autosave", "lastProject", "knobs", "idleSilent", "renderThreads", "lang",
+                                                       "midiOut", "planEndpoint", "clockOut", "clockIn", "plugKnobs", "browserW", "dockH", "browserOpen",
                                                        "dockOpen" }));
     EXPECT_EQ (rootChildren(), juce::StringArray ({ "DEVICESETUP", "SampleFolder", "SampleFolder", "PluginFolder", "Recent", "Recent" }));
     const auto text = zdaw::Settings::file().loadFileAsString();
@@ -176,6 +178,7 @@ TEST_F (SettingsTest, RoundTripInTheFileOrderWithoutTheKey)
     EXPECT_TRUE (loaded.clockOut && loaded.clockIn);
     EXPECT_EQ (loaded.lang, 4);
     EXPECT_FALSE (loaded.idleSilent || loaded.browserOpen || loaded.dockOpen);
+    EXPECT_EQ (loaded.renderThreads, 0);
     EXPECT_EQ (loaded.knobs, s.knobs);
     EXPECT_EQ (loaded.plugKnobs, s.plugKnobs);
     ASSERT_NE (loaded.deviceSetup, nullptr);
