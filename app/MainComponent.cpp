@@ -26,29 +26,6 @@ namespace zdaw
     void MainComponent::Activity::mouseDrag (const juce::MouseEvent&) { stamp(); }
     void MainComponent::Activity::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) { stamp(); }
 
-    void MainComponent::PlugModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
-    {
-        if (selected)
-            g.fillAll (look().pal.panel);
-        g.setColour (look().pal.text);
-        g.setFont (13.0f);
-        g.drawText (names[row], 8, 0, width - 16, height, juce::Justification::centredLeft, true);
-    }
-
-    int MainComponent::PresetModel::getNumRows() { return (int) zavo::factoryPresets().size(); }
-
-    void MainComponent::PresetModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
-    {
-        const auto& presets = zavo::factoryPresets();
-        if (row < 0 || row >= (int) presets.size())
-            return;
-        if (selected)
-            g.fillAll (look().pal.panel);
-        g.setColour (look().pal.text);
-        g.setFont (12.0f);
-        g.drawText (presets[(size_t) row].name, 8, 0, width - 16, height, juce::Justification::centredLeft, true);
-    }
-
     MainComponent::MainComponent() : menuBar (this)
     {
         startUp();
@@ -233,14 +210,13 @@ namespace zdaw
         if (activity != nullptr)
             juce::Desktop::getInstance().removeGlobalMouseListener (activity.get());
         stopTimer();
-        if (scanJob != nullptr && scanJob->joinable())
-            scanJob->join();
         jobs.wait();   // a running export finishes before its engine goes
         if (arrange.thumbs != nullptr)
             arrange.thumbs->onReady = nullptr;
         videoWindow.reset();
-        vstWindows.clear();
-        closeFxWindows();
+        closeEditorWindows();
+        engine.onTrackRemoved = nullptr;
+        engine.onInsertRemoved = nullptr;
 
         if (auto state = engine.deviceManager.createStateXml())
             settings.deviceSetup = std::move (state);

@@ -11,6 +11,8 @@
 #include "editors/KickEditor.h"
 #include "mixing/MasterView.h"
 #include "mixing/MixerView.h"
+#include "mixing/StripEditor.h"
+#include "mixing/plugins/KnobChoices.h"
 #include "app/standins/PatternEditor.h"
 #include "app/standins/PianoRoll.h"
 #include "editors/SessionView.h"
@@ -45,7 +47,10 @@ namespace zdaw
     // (callbacks), MainComponentLayout.cpp (layout), MainComponentHeader.cpp (painting, cards,
     // LCD drag), MainComponentProject.cpp (project commands), MainComponentTimer.cpp (timer and
     // undo snapshots), MainComponentExport.cpp (export commands and their jobs),
-    // MainComponentTemplates.cpp (templates), MainComponentAssistant.cpp (assistant commands).
+    // MainComponentTemplates.cpp (templates), MainComponentAssistant.cpp (assistant commands),
+    // MainComponentWindows.cpp (instrument, channel and insert windows), MainComponentPlugins.cpp
+    // (plug-in list, scan, menus), MainComponentInstruments.cpp (new instrument tracks, presets,
+    // knob menu, parity report).
     class MainComponent : public juce::Component,
                           public juce::Timer,
                           public juce::MenuBarModel,
@@ -67,20 +72,37 @@ namespace zdaw
             DawEngine& engine;
         };
 
-        // The browser's plug-in list (row height 34) and instrument-preset list (row height 24).
+        // The browser's plug-in list (rows of 34): the known plug-ins, instruments first, each
+        // group by name ignoring case. A double-click adds the row's plug-in: an instrument as a
+        // new plug-in track, an effect as an insert on the selected track.
         class PlugModel : public juce::ListBoxModel
         {
         public:
-            juce::StringArray names;
-            int getNumRows() override { return names.size(); }
+            explicit PlugModel (MainComponent& main) : owner (main) {}
+            int getNumRows() override { return types.size(); }
             void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+            void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+
+            MainComponent& owner;
+            juce::Array<juce::PluginDescription> types;
         };
 
+        // The browser's list of the instrument's factory presets (rows of 24): a click applies
+        // the row to the selected synth track, a right-click offers it for a new synth track.
         class PresetModel : public juce::ListBoxModel
         {
         public:
+            explicit PresetModel (MainComponent& main) : owner (main) {}
             int getNumRows() override;
             void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+            void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+            // The right-click menu of a row and its choice (1 the selected track, 2 a new one).
+            static juce::PopupMenu rowMenu();
+            void rowMenuChosen (int row, int id);
+            // Factory preset row on the selected track, when that is a synth track.
+            void applyPreset (int row);
+
+            MainComponent& owner;
         };
 
         // The clock every timed rule reads (status expiry, undo snapshot delay, autosave):
@@ -246,16 +268,61 @@ namespace zdaw
         void newFromTemplate (const juce::String& name);
         void newFromTemplateFile (const juce::File& file);
         void saveAsTemplate();
-        void showVstParity();
+        // The parity report in a read-only dialog of its own (returned for tests; it deletes
+        // itself when closed).
+        juce::DialogWindow* showVstParity();
 
-        void closeEditorWindows();
-        void closeFxWindows();
+        //==============================================================================
+        // Instrument, channel and insert windows (MainComponentWindows.cpp). Indexes are
+        // positions in the track list and in the track's inserts; others do nothing.
+        // The track's instrument window (built-in or VST3), or the open one brought forward.
         void openZavoVST (int track);
+        // The one channel window, for this track (never a video track), replacing any other.
         void openStrip (int track);
-        void effectMenu (int track);
-        void knobMenu (int track);
-        void addInstrumentTrack (bool drums);
+        // The editor window of one insert, or the open one brought forward.
+        void openInsert (int track, int insert);
+        // Every insert window and the channel window closed.
+        void closeFxWindows();
+        // The instrument windows too (before the project is replaced).
+        void closeEditorWindows();
+        // Windows whose track or insert is gone closed (twice a second, as a fallback).
+        void checkFxWindows();
+        // What the engine's track-removed function does: every window of the track closed
+        // (instrument, channel, inserts) before the engine destroys what they show.
+        void trackRemoved (Track* track);
+        // The position of the track with this identity, or -1 when it is gone.
+        int trackIndexOf (uint64_t uid) const;
+
+        //==============================================================================
+        // Plug-in list, scan and menus (MainComponentPlugins.cpp).
+        // The plug-in list rebuilt from the known list.
         void refreshPlugins();
+        // A plug-in of the list added: an instrument as a new plug-in track (its window opens),
+        // an effect as an insert on the selected track (its channel window opens).
+        void addListedPlugin (const juce::PluginDescription& type);
+        // The VST3 effects for a track, in a sub-menu per vendor ("Overig" for none); ids are
+        // positions in types plus one.
+        static juce::PopupMenu buildEffectMenu (const juce::Array<juce::PluginDescription>& types);
+        void effectChosen (uint64_t trackUid, int id, const juce::Array<juce::PluginDescription>& types);
+        void effectMenu (int track);
+        // What the scan posted by scanPlugins does: the scan with the extra folders, its
+        // progress and its outcome in the status line.
+        void runScan();
+        // The chooser of "+ VST-MAP", starting in the user's VST3 folder.
+        void chooseVstFolder();
+
+        //==============================================================================
+        // New instrument tracks, presets, controller knobs and the parity report
+        // (MainComponentInstruments.cpp).
+        // "+ SYNTH" (drums false) and "+ DRUMS": a new built-in instrument track, selected.
+        void addInstrumentTrack (bool drums);
+        // The knob menu of a track's instrument: a sub-menu per knob (ids 1000 k + j).
+        static juce::PopupMenu buildKnobMenu (const KnobChoices& choices, const juce::StringArray& knobs,
+                                              const std::array<int, 8>& plugKnobs);
+        void knobChosen (const KnobChoices& choices, int id);
+        void knobMenu (int track);
+        // The comparison of the workstation's instrument with the standalone plug-in.
+        juce::String vstParityReport() const;
         void refreshRoots();
         void showMenu();
         void showSettingsPage (int tab);
@@ -268,11 +335,11 @@ namespace zdaw
         void bounceTrack (int track);
         void loadVideo (int track);
         void saveMaster();
+        // Announces the scan and posts it, so the status line paints before the scan blocks.
         void scanPlugins();
         // The browser's "+ VST-MAP" and "+ MAP": a chosen folder added to the settings.
         void addPluginFolder (const juce::File& folder);
         void addSampleFolder (const juce::File& folder);
-        void checkFxWindows();
 
         // Video commands of the bottom panel.
         Clip* selectedVideoClip();
@@ -339,12 +406,12 @@ namespace zdaw
         juce::FileTreeComponent fileTree { dirList };
         juce::ComboBox rootBox;
         PadButton addRootButton { "+ MAP" }, scanButton { "SCAN" }, addVstFolderButton { "+ VST-MAP" };
-        PlugModel plugModel;
+        PlugModel plugModel { *this };
         juce::ListBox plugList;
 
-        // Plug-in and channel-strip windows.
+        // The channel window (at most one) with its strip editor, and one window per insert.
         std::unique_ptr<juce::DocumentWindow> stripWindow;
-        int stripTrack = -1;
+        StripEditor* stripEditor = nullptr;
         std::map<juce::AudioProcessor*, std::unique_ptr<juce::DocumentWindow>> fxWindows;
 
         std::unique_ptr<Activity> activity;
@@ -358,7 +425,7 @@ namespace zdaw
 
         MixerView mixerSmall { engine }, mixerBig { engine };
         std::unique_ptr<juce::Component> liveModule;
-        PresetModel presetModel;
+        PresetModel presetModel { *this };
         juce::ListBox presetList;
 
         // Header and transport.
@@ -376,7 +443,8 @@ namespace zdaw
         std::vector<double> tapTimes;
         // The send levels of a held reverb (0) or delay (1) throw.
         ThrowMemory throwMemory[2];
-        std::map<const Track*, std::unique_ptr<juce::DocumentWindow>> vstWindows;
+        // One instrument window per track.
+        std::map<Track*, std::unique_ptr<juce::DocumentWindow>> edWindows;
         std::unique_ptr<juce::FileChooser> chooser;
         // Files and folders are shown to the user only through the platform's opener.
         std::function<bool (const juce::String&)> shellOpen { &zplat::openInShell };
@@ -430,8 +498,6 @@ namespace zdaw
         void installMixerCallbacks (MixerView& mixer);
         void installBrowserCallbacks();
         double videoDuration (const juce::String& file) const;
-        std::atomic<bool> scanning { false };
-        std::unique_ptr<std::thread> scanJob;   // joined before the engine goes
         void loadMasterSettings();
         void editorsRefreshed();
         void fillIcons();

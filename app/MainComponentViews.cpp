@@ -155,7 +155,7 @@ namespace zdaw
 
         zui::dawTheme = settings.theme;
         zui::applyTheme (settings.theme);
-        for (auto& entry : vstWindows)
+        for (auto& entry : edWindows)
         {
             if (entry.second == nullptr)
                 continue;

@@ -124,17 +124,6 @@ namespace zdaw
         };
     }
 
-    void MainComponent::addInstrumentTrack (bool drums)
-    {
-        const int before = (int) engine.tracks.size();
-        const auto name = juce::String (drums ? "DRUMS " : "SYNTH ") + juce::String (before + 1);
-        if (engine.addTrack (drums ? 1 : 0, name, drums ? 3 : before) == nullptr)
-            return;
-        engine.liveTrack.store (before);
-        editorsRefreshed();
-        scheduleSnapshot();
-    }
-
     std::pair<int, std::vector<int>> MainComponent::currentScale() const
     {
         const int root = ((ai.spec.key % 12) + 12) % 12;
@@ -405,11 +394,8 @@ namespace zdaw
         piano.currentScale = [this] { return currentScale(); };
         kick.onChange = pattern.onChange;
 
-        engine.onTrackRemoved = [this] (Track* t) {
-            auto it = vstWindows.find (t);
-            if (it != vstWindows.end())
-                vstWindows.erase (it);
-        };
+        engine.onTrackRemoved = [this] (Track* t) { trackRemoved (t); };
+        engine.onInsertRemoved = [this] (juce::AudioProcessor* p) { fxWindows.erase (p); };
 
         using B = VideoPanel::ButtonIndex;
         video.button (B::add).onClick = [this] { loadVideo (engine.liveTrack.load()); };
@@ -422,14 +408,6 @@ namespace zdaw
         video.button (B::back).onClick = [this] { videoNudge (-1); };
         video.button (B::forward).onClick = [this] { videoNudge (1); };
         video.button (B::fit).onClick = [this] { fitVideo(); };
-    }
-
-    void MainComponent::addPluginFolder (const juce::File& folder)
-    {
-        if (! settings.pluginFolders.contains (folder.getFullPathName()))
-            settings.pluginFolders.add (folder.getFullPathName());
-        settings.save();
-        status ("VST3-map toegevoegd: " + folder.getFullPathName() + ". Druk SCAN.");
     }
 
     void MainComponent::addSampleFolder (const juce::File& folder)
@@ -456,9 +434,7 @@ namespace zdaw
         addRootButton.onClick = [this, chooseFolder] {
             chooseFolder ("Kies je samplemap", [this] (const juce::File& f) { addSampleFolder (f); });
         };
-        addVstFolderButton.onClick = [this, chooseFolder] {
-            chooseFolder ("Kies een VST3-map", [this] (const juce::File& f) { addPluginFolder (f); });
-        };
+        addVstFolderButton.onClick = [this] { chooseVstFolder(); };
         scanButton.onClick = [this] { scanPlugins(); };
     }
 

@@ -679,5 +679,4 @@ namespace zdaw
     void MainComponent::exportYouTube() {}
     void MainComponent::importMidiDialog() {}
     void MainComponent::exportProjectMidi() {}
-    void MainComponent::showVstParity() {}
 }

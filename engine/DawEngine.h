@@ -375,6 +375,8 @@ namespace zdaw
         juce::SpinLock lock;
         std::atomic<int32_t> bars { 64 };
         std::function<void (Track*)> onTrackRemoved;
+        // Called by removeInsert with the instance about to go, before it is destroyed.
+        std::function<void (juce::AudioProcessor*)> onInsertRemoved;
 
         // Plug-ins, DJ decks, samples
         juce::AudioPluginFormatManager pluginFormats;

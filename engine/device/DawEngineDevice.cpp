@@ -228,9 +228,12 @@ namespace zdaw
         if (track < 0 || track >= static_cast<int> (tracks.size()))
             return;
 
+        auto& chain = tracks[static_cast<size_t> (track)]->inserts;
+        if (onInsertRemoved && index >= 0 && index < static_cast<int> (chain.size()))
+            onInsertRemoved (chain[static_cast<size_t> (index)].get());
+
         std::unique_ptr<juce::AudioPluginInstance> removed;
         {
-            auto& chain = tracks[static_cast<size_t> (track)]->inserts;
             const juce::SpinLock::ScopedLockType sl (lock);
             if (index >= 0 && index < static_cast<int> (chain.size()))
             {

@@ -299,7 +299,7 @@ TEST_F (ShellTest, TheVstCardsMenuListsTheKnownInstruments)
 
     EXPECT_EQ (items (zdaw::MainComponent::buildPluginMenu (m.pluginMenuTypes())),
                "[VST3-INSTRUMENTEN]|1 (off) Nog geen plugins gevonden: eerst scannen|--|"
-               "2 VST3-plugins scannen (C:\\Program Files\\Common Files\\VST3)");
+               "2 VST3-plugins scannen (" + home().getFullPathName() + ")");
 
     m.engine.knownPlugins.addType (describe ("zeta", true));
     m.engine.knownPlugins.addType (describe ("Beta Verb", false));
@@ -307,7 +307,7 @@ TEST_F (ShellTest, TheVstCardsMenuListsTheKnownInstruments)
     const auto types = m.pluginMenuTypes();
     EXPECT_EQ (items (zdaw::MainComponent::buildPluginMenu (types)),
                "[VST3-INSTRUMENTEN]|100 Alpha   (Maker)|102 zeta   (Maker)|--|"
-               "2 VST3-plugins scannen (C:\\Program Files\\Common Files\\VST3)");
+               "2 VST3-plugins scannen (" + home().getFullPathName() + ")");
 
     const auto before = m.engine.tracks.size();
     for (const int id : { 0, 1, 3, 99, 103, 999 })

@@ -127,7 +127,7 @@ TEST_F (ShellTest, OpenLoadsTheFileAndAFileThatIsNoProjectKeepsEverything)
     m.takeSnapshot (false);
     m.engine.liveTrack.store (2);
     m.openZavoVST (0);
-    ASSERT_EQ (m.vstWindows.size(), 1u);
+    ASSERT_EQ (m.edWindows.size(), 1u);
     const auto text = home().getChildFile ("notities.zavodaw");
     ASSERT_TRUE (text.replaceWithText ("boodschappen: melk, brood"));
     m.openProjectFile (text);
@@ -135,7 +135,7 @@ TEST_F (ShellTest, OpenLoadsTheFileAndAFileThatIsNoProjectKeepsEverything)
     EXPECT_EQ (m.engine.projectName, "Geladen");
     EXPECT_EQ (m.engine.tracks[1]->name, "BEWERKT");
     EXPECT_EQ (m.undoStack.size(), 1u);
-    EXPECT_TRUE (m.vstWindows.empty());
+    EXPECT_TRUE (m.edWindows.empty());
     EXPECT_EQ (m.engine.liveTrack.load(), 0);
     EXPECT_EQ (m.settings.recent.size(), 1);
 }

@@ -166,9 +166,9 @@ TEST_F (ShellTest, AThemeChangeRebuildsEveryOpenInstrumentEditor)
     auto& m = start();
     m.openZavoVST (0);
     m.openZavoVST (1);
-    ASSERT_EQ (m.vstWindows.size(), 2u);
+    ASSERT_EQ (m.edWindows.size(), 2u);
     std::vector<juce::Component*> before;
-    for (auto& [track, window] : m.vstWindows)
+    for (auto& [track, window] : m.edWindows)
     {
         auto* editor = dynamic_cast<ZavoVSTEditor*> (window->getContentComponent());
         ASSERT_NE (editor, nullptr);
@@ -183,7 +183,7 @@ TEST_F (ShellTest, AThemeChangeRebuildsEveryOpenInstrumentEditor)
     EXPECT_EQ (zui::theme, 1); // the instrument kit's palette follows
     EXPECT_EQ (zui::Colours::bg.getARGB(), 0xff120c08u);
     size_t i = 0;
-    for (auto& [track, window] : m.vstWindows)
+    for (auto& [track, window] : m.edWindows)
     {
         auto* editor = dynamic_cast<ZavoVSTEditor*> (window->getContentComponent());
         EXPECT_NE (editor->content(), before[i++]);
@@ -191,9 +191,9 @@ TEST_F (ShellTest, AThemeChangeRebuildsEveryOpenInstrumentEditor)
 
     // Opening again brings the same window forward; removing the track closes its window.
     m.openZavoVST (0);
-    EXPECT_EQ (m.vstWindows.size(), 2u);
+    EXPECT_EQ (m.edWindows.size(), 2u);
     m.engine.removeTrack (0);
-    EXPECT_EQ (m.vstWindows.size(), 1u);
+    EXPECT_EQ (m.edWindows.size(), 1u);
 }
 
 TEST_F (ShellTest, PhotoModesChooseTheBackgroundAndThePanelOpacity)

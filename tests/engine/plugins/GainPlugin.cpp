@@ -1,7 +1,8 @@
 #include "TestPlugin.h"
 
 // Test effect: stereo in, stereo out, one "gain" parameter (0 to 2, default 1) applied to both
-// channels. Its state is the parameter value, so hosts can be checked for state round trips.
+// channels. Its state is the parameter value, so hosts can be checked for state round trips. It
+// has an editor (the framework's generic one), so hosts can open its window.
 class GainPlugin : public TestPlugin
 {
 public:
@@ -19,6 +20,9 @@ public:
         return layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
             && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
     }
+
+    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    bool hasEditor() const override { return true; }
 
     using AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override

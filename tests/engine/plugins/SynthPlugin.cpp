@@ -4,6 +4,8 @@
 // enables them). While a note is held, output channel c carries the constant
 // (c + 1) / 10 x velocity / 127 from the event's sample on. It remembers what the host's play
 // head reported in the last block and how many note-ons it received; its state carries both.
+// Besides "Level" it has 299 parameters that do nothing ("Param 1" ...), as large instruments
+// have hundreds, and an editor (the framework's generic one).
 class SynthPlugin : public TestPlugin
 {
 public:
@@ -15,7 +17,13 @@ public:
                       "ZTest Multi-Out Synth", true)
     {
         addParameter (level = new juce::AudioParameterFloat (juce::ParameterID { "level", 1 }, "Level", 0.0f, 1.0f, 1.0f));
+        for (int i = 1; i < 300; ++i)
+            addParameter (new juce::AudioParameterFloat (juce::ParameterID { "p" + juce::String (i), 1 },
+                                                         "Param " + juce::String (i), 0.0f, 1.0f, 0.5f));
     }
+
+    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    bool hasEditor() const override { return true; }
 
     void prepareToPlay (double, int) override { held = 0; velocity = 0.0f; }
 
