@@ -51,6 +51,13 @@ namespace
         ASSERT_EQ (m.edWindows.count (plug), 1u);
         EXPECT_EQ (m.edWindows[plug]->getName(), "ZTest Multi-Out Synth - LEAD");
 
+        // A plug-in without an editor of its own: no window.
+        auto* plain = m.engine.addPluginTrack (known (m, "ZTest Sidechain"), error);
+        ASSERT_NE (plain, nullptr) << error;
+        m.openZavoVST (m.engine.tracks.size() - 1);
+        EXPECT_EQ (m.statusText, "Deze plugin heeft geen eigen scherm");
+        EXPECT_EQ (m.edWindows.count (plain), 0u);
+
         // A plug-in track whose plug-in was not found, and tracks without an instrument.
         auto* missing = m.engine.addTrack (zdaw::Track::pluginKind, "GONE", 2);
         missing->pluginName = "Serum";

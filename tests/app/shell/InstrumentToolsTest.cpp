@@ -1,5 +1,6 @@
 #include "instrument/presets/FactoryPresets.h"
 #include "tests/app/shell/PluginFixture.h"
+#include "tests/support/Mouse.h"
 #include "tests/support/Snapshot.h"
 
 namespace
@@ -102,6 +103,10 @@ namespace
         EXPECT_EQ (plain (*synth, "play_mode"), 0.0f);
         EXPECT_EQ (m.statusText, "Preset \"" + name + "\" op ACID (PAT " + juce::String (synth->instrument->slots.seqSlot + 1) + ")");
         EXPECT_EQ (m.pattern.refreshes, refreshes + 1);
+
+        // A left click on a row applies it too.
+        m.presetModel.listBoxItemClicked (row + 2, ztest::mouseEvent (m.presetList, {}, {}));
+        EXPECT_EQ (synth->instrument->getCurrentProgram(), row + 2);
 
         // The right-click menu; "on a new synth track" makes one even with the drums selected.
         EXPECT_EQ (items (zdaw::MainComponent::PresetModel::rowMenu()), "1 Op het geselecteerde synth-spoor|2 Op een nieuw synth-spoor");
@@ -243,7 +248,7 @@ namespace
     {
         auto& m = start();
         m.presetList.selectRow (2);
-        const auto image = ztest::saveSnapshot (m.presetList, "PresetList", 220, 10 * 24);
+        const auto image = snapshotOnBackground (m.presetList, "PresetList", 220, 10 * 24);
         EXPECT_TRUE (image.isValid());
         EXPECT_EQ (m.presetModel.getNumRows(), (int) zavo::factoryPresets().size());
         EXPECT_EQ (m.presetList.getRowHeight(), 24);

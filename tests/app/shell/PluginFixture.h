@@ -2,6 +2,7 @@
 
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/engine/TestPlugins.h"
+#include "tests/support/Snapshot.h"
 
 namespace ztest
 {
@@ -60,6 +61,22 @@ namespace ztest
                              + item.text);
             }
             return out.joinIntoString ("|");
+        }
+
+        // A list painted over the window background, as the browser shows it.
+        static juce::Image snapshotOnBackground (juce::Component& list, const juce::String& name, int width, int height)
+        {
+            struct Backdrop : juce::Component
+            {
+                void paint (juce::Graphics& g) override { g.fillAll (zdaw::look().pal.bg); }
+                void resized() override
+                {
+                    if (auto* child = getChildComponent (0))
+                        child->setBounds (getLocalBounds());
+                }
+            } backdrop;
+            backdrop.addAndMakeVisible (list);
+            return saveSnapshot (backdrop, name, width, height);
         }
 
         // Pumps the message loop until the condition holds (at most ten seconds).

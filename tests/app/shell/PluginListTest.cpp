@@ -181,7 +181,31 @@ namespace
             m.engine.knownPlugins.addType (d);
         m.refreshPlugins();
         m.plugList.selectRow (1);
-        const auto image = ztest::saveSnapshot (m.plugList, "PluginList", 220, 4 * 34 + 20);
+        const auto image = snapshotOnBackground (m.plugList, "PluginList", 220, 4 * 34 + 20);
         EXPECT_TRUE (image.isValid());
+    }
+
+    TEST_F (PluginShellTest, VstMapOpensTheFolderChooserFromTheButtonAndTheMenu)
+    {
+        auto& m = start();
+        m.addVstFolderButton.onClick();
+        ASSERT_NE (m.chooser, nullptr);
+        const auto* first = m.chooser.get();
+        m.menuItemSelected (605, 0);
+        EXPECT_EQ (m.browserTab, 2);
+        EXPECT_NE (m.chooser.get(), first);
+        m.chooser.reset();
+
+        // What a chosen folder does: stored once (letter case counts), and the next scan finds it.
+        const auto folder = home().getChildFile ("Mijn VST3");
+        ztest::TestPlugins::copyInto (ztest::TestPlugins::gain(), folder);
+        m.addPluginFolder (folder);
+        m.addPluginFolder (folder);
+        m.addPluginFolder (home().getChildFile ("mijn vst3"));
+        EXPECT_EQ (m.settings.pluginFolders.size(), 2);
+        EXPECT_EQ (m.statusText, "VST3-map toegevoegd: " + home().getChildFile ("mijn vst3").getFullPathName() + ". Druk SCAN.");
+        m.runScan();
+        EXPECT_EQ (m.engine.knownPlugins.getNumTypes(), 1);
+        EXPECT_EQ (m.plugModel.types.size(), 1);
     }
 }
