@@ -118,6 +118,26 @@ namespace
         EXPECT_EQ (m.stripEditor, nullptr);
     }
 
+    // A close posted by a window that was replaced meanwhile leaves the new window alone.
+    TEST_F (EditorWindowsTest, ALateCloseOfAReplacedWindowClosesNothingElse)
+    {
+        auto& m = startWithPlugins();
+        m.openStrip (0);
+        m.stripWindow->closeButtonPressed();
+        m.openStrip (1);
+        m.openZavoVST (0);
+        m.edWindows.begin()->second->closeButtonPressed();
+        m.edWindows.clear();
+        m.openZavoVST (0);
+        auto* reopened = m.edWindows.begin()->second.get();
+        for (int i = 0; i < 20; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        ASSERT_NE (m.stripEditor, nullptr);
+        EXPECT_EQ (m.stripEditor->track, m.engine.tracks[1].get());
+        ASSERT_EQ (m.edWindows.size(), 1u);
+        EXPECT_EQ (m.edWindows.begin()->second.get(), reopened);
+    }
+
     TEST_F (EditorWindowsTest, TheChannelWindowsCallbacksWorkOnItsOwnTrack)
     {
         auto& m = startWithPlugins();
