@@ -1,27 +1,80 @@
 #include "instrument/PluginEditor.h"
 #include "instrument/PluginProcessor.h"
+#include "instrument/ui/Content.h"
+#include "instrument/services/Gift.h"
 
 ZavoVSTEditor::ZavoVSTEditor (ZavoVSTProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
+    int theme = 1;
+    if (const auto xml = zui::settings::readOrGift (zui::currentGift()))
+        theme = xml->getIntAttribute ("theme", 1);
+    if (zui::dawTheme >= 0)
+        theme = zui::dawTheme;
+    zui::applyTheme (theme);
+
     rebuild();
-    setResizable (true, false);
-    setSize (900, 640);
+
+    setResizable (true, true);
+    setResizeLimits (740, 546, 2960, 2184);
+    if (auto* c = getConstrainer())
+        c->setFixedAspectRatio ((double) ZavoContent::designWidth / ZavoContent::designHeight);
+    const double s = savedScale();
+    setSize ((int) (ZavoContent::designWidth * s), (int) (ZavoContent::designHeight * s));
 }
 
-ZavoVSTEditor::~ZavoVSTEditor() = default;
+ZavoVSTEditor::~ZavoVSTEditor()
+{
+    auto xml = zui::settings::read();
+    if (xml == nullptr)
+        xml = std::make_unique<juce::XmlElement> ("ZavoVSTSettings");
+    xml->setAttribute ("scale", getWidth() / (double) ZavoContent::designWidth);
+    if (shown != nullptr)
+        xml->setAttribute ("page", shown->currentPage());
+    zui::settings::write (*xml);
+    shown.reset();
+}
+
+double ZavoVSTEditor::savedScale()
+{
+    const auto xml = zui::settings::read();
+    return zui::settings::scaleOf (xml.get());
+}
 
 void ZavoVSTEditor::rebuild()
 {
-    // The new content is made before the old one goes, so the two are never the same object.
-    auto fresh = std::make_unique<juce::GenericAudioProcessorEditor> (processor);
-    addAndMakeVisible (*fresh);
-    generic = std::move (fresh);
+    // The old content stops and leaves the window first; it is destroyed once the new one
+    // exists, so a caller holding the old pointer never sees it come back at the same address.
+    int page = -1;
+    auto old = std::move (shown);
+    if (old != nullptr)
+    {
+        page = old->currentPage();
+        old->stopTimer();
+        removeChildComponent (old.get());
+    }
+    shown = std::make_unique<ZavoContent> (processor);
+    old.reset();
+    shown->onRebuild = [this] { juce::MessageManager::callAsync ([safe = SafePointer<ZavoVSTEditor> (this)] {
+        if (safe != nullptr)
+            safe->rebuild();
+    }); };
+    addAndMakeVisible (*shown);
+    if (page >= 0)
+        shown->setPage (page);
     resized();
+    repaint();
+}
+
+void ZavoVSTEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (zui::Colours::bg);
 }
 
 void ZavoVSTEditor::resized()
 {
-    if (generic != nullptr)
-        generic->setBounds (getLocalBounds());
+    if (shown == nullptr)
+        return;
+    shown->setTransform (juce::AffineTransform::scale (getWidth() / (float) ZavoContent::designWidth));
+    shown->setBounds (0, 0, ZavoContent::designWidth, ZavoContent::designHeight);
 }

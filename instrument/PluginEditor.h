@@ -1,30 +1,38 @@
 #pragma once
 
+#include "instrument/ui/Content.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 
 class ZavoVSTProcessor;
 
-// The instrument's editor. For now it shows the framework's generic editor of every parameter.
+// The instrument's editor window: one ZavoContent laid out at 1480 x 1092 and scaled by a
+// transform to the window, which keeps the design's aspect ratio between 740 x 546 and
+// 2960 x 2184. Closing it stores its scale and page in the settings file.
 class ZavoVSTEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit ZavoVSTEditor (ZavoVSTProcessor& processor);
     ~ZavoVSTEditor() override;
 
+    void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Builds the editor's content anew in the current theme.
+    // Builds the content anew in the current theme and shows the page the old one showed.
     void rebuild();
 
+    // The "scale" of the settings file clamped to 0.5..2.0; 0.86 without one.
+    static double savedScale();
+
     // The content shown now (replaced by rebuild).
-    juce::Component* content() const { return generic.get(); }
+    ZavoContent* content() const { return shown.get(); }
 
     ZavoVSTProcessor& processor;
 
 private:
-    std::unique_ptr<juce::GenericAudioProcessorEditor> generic;
+    std::unique_ptr<ZavoContent> shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZavoVSTEditor)
 };

@@ -1,0 +1,863 @@
+#include "instrument/ui/Content.h"
+#include "instrument/PluginEditor.h"
+#include "instrument/PluginProcessor.h"
+#include "instrument/patterns/PatternText.h"
+#include "instrument/services/Gift.h"
+#include "platform/Files.h"
+#include "platform/Images.h"
+
+#include "resources/BinaryData.h"
+
+#include <cmath>
+
+namespace
+{
+    void tint (juce::TextButton& b, juce::Colour text, juce::Colour fill)
+    {
+        if (b.findColour (juce::TextButton::textColourOffId) != text)
+            b.setColour (juce::TextButton::textColourOffId, text);
+        if (b.findColour (juce::TextButton::buttonColourId) != fill)
+            b.setColour (juce::TextButton::buttonColourId, fill);
+    }
+
+    const char* const motto = "acid lines, drums and live effects in one instrument";
+} // namespace
+
+namespace zui
+{
+    //==============================================================================
+    namespace settings
+    {
+        juce::File file() { return ZavoVSTProcessor::getZavoFolder().getChildFile ("settings.xml"); }
+
+        std::unique_ptr<juce::XmlElement> read()
+        {
+            const auto f = file();
+            if (! f.existsAsFile())
+                return {};
+            auto xml = zplat::parseXmlFile (f);
+            if (xml == nullptr || ! xml->hasTagName ("ZavoVSTSettings"))
+                return {};
+            return xml;
+        }
+
+        std::unique_ptr<juce::XmlElement> readOrGift (const zavo::GiftInfo& gift)
+        {
+            if (auto xml = read())
+                return xml;
+            if (gift.isGift && gift.settings != nullptr)
+                return std::make_unique<juce::XmlElement> (*gift.settings);
+            return {};
+        }
+
+        bool write (const juce::XmlElement& element)
+        {
+            return zplat::replaceFileAtomically (file(), element.toString());
+        }
+
+        float unitAttribute (const juce::XmlElement& element, const juce::String& name, float fallback)
+        {
+            if (! element.hasAttribute (name))
+                return fallback;
+            const double v = element.getDoubleAttribute (name, fallback);
+            return std::isfinite (v) ? (float) juce::jlimit (0.0, 1.0, v) : fallback;
+        }
+
+        double scaleOf (const juce::XmlElement* element)
+        {
+            if (element == nullptr || ! element->hasAttribute ("scale"))
+                return 0.86;
+            const double v = element->getDoubleAttribute ("scale", 0.86);
+            return std::isfinite (v) ? juce::jlimit (0.5, 2.0, v) : 0.86;
+        }
+    } // namespace settings
+
+    namespace
+    {
+        const zavo::GiftInfo* giftOverride = nullptr;
+
+        // A rectangle of the given size centred vertically in a bar.
+        juce::Rectangle<int> centredIn (juce::Rectangle<int> bar, int x, int w, int h)
+        {
+            h = std::min (h, bar.getHeight());
+            return {x, bar.getY() + (bar.getHeight() - h) / 2, w, h};
+        }
+
+        // A slot of the row from the left, with the button inset by 2 on each side.
+        juce::Rectangle<int> slotButton (juce::Rectangle<int>& row, int slot)
+        {
+            auto s = row.removeFromLeft (std::min (slot, row.getWidth()));
+            return s.reduced (std::min (2, s.getWidth() / 2), 0);
+        }
+
+    } // namespace
+
+    const zavo::GiftInfo& currentGift() { return giftOverride != nullptr ? *giftOverride : zavo::gift::get(); }
+
+    void setGiftForTesting (const zavo::GiftInfo* gift) { giftOverride = gift; }
+
+    //==============================================================================
+    ContentLayout computeLayout (juce::Rectangle<int> bounds, int numTabs)
+    {
+        ContentLayout l;
+        auto r = bounds.reduced (std::min (12, bounds.getWidth() / 2), std::min (8, bounds.getHeight() / 2));
+        const auto cut = [&r] (int h) { return r.removeFromTop (std::min (h, r.getHeight())); };
+        l.topBar = cut (60);
+        cut (6);
+        l.tabRow = cut (34);
+        cut (8);
+        l.visualizer = cut (140);
+        cut (12);
+        l.bottomStrip = r.removeFromBottom (std::min (58, r.getHeight()));
+        r.removeFromBottom (std::min (10, r.getHeight()));
+        l.pageArea = r;
+
+        // Top bar: the logo on the left, the right-hand group, the preset group between.
+        {
+            auto bar = l.topBar;
+            bar.removeFromLeft (std::min (300, bar.getWidth()));
+            auto right = bar.removeFromRight (std::min (560, bar.getWidth()));
+            const auto middle = bar;
+            right.removeFromRight (std::min (112, right.getWidth()));
+            const auto take = [&right] (int w) { return right.removeFromRight (std::min (w, right.getWidth())); };
+            l.masterKnob = take (62);
+            take (8);
+            auto slot = take (200);
+            l.playMode = centredIn (l.topBar, slot.getX(), slot.getWidth(), 32);
+            take (10);
+            slot = take (110);
+            l.tempoSlider = centredIn (l.topBar, slot.getX(), slot.getWidth(), 30);
+            take (6);
+            l.playButton = centredIn (l.topBar, right.getCentreX() - 32, 64, 32);
+
+            const int width = std::max (0, std::min (middle.getWidth(), 570) - 10);
+            auto group = juce::Rectangle<int> (middle.getX() + (middle.getWidth() - width) / 2, l.topBar.getY(), width,
+                                               l.topBar.getHeight());
+            const auto left = [&group] (int w) { return group.removeFromLeft (std::min (w, group.getWidth())); };
+            const auto fromRight = [&group] (int w) { return group.removeFromRight (std::min (w, group.getWidth())); };
+            auto s = left (32);
+            l.prevButton = centredIn (l.topBar, s.getX(), s.getWidth(), 32);
+            left (6);
+            s = fromRight (70);
+            l.panicButton = centredIn (l.topBar, s.getX(), s.getWidth(), 32);
+            fromRight (6);
+            s = fromRight (66);
+            l.saveButton = centredIn (l.topBar, s.getX(), s.getWidth(), 32);
+            fromRight (6);
+            s = fromRight (32);
+            l.nextButton = centredIn (l.topBar, s.getX(), s.getWidth(), 32);
+            fromRight (6);
+            l.presetBox = centredIn (l.topBar, group.getX(), group.getWidth(), 32);
+        }
+
+        // Tab row: tabs on the left, MENU on the right, the switcher and REC buttons before it.
+        {
+            auto row = l.tabRow;
+            l.tabBar = row.removeFromLeft (juce::jlimit (0, std::max (0, row.getWidth() - 560), 98 * numTabs));
+            l.menuButton = row.removeFromRight (std::min (80, row.getWidth()));
+            row.removeFromRight (std::min (10, row.getWidth()));
+            const auto take = [&row] (int w) { return row.removeFromRight (std::min (w, row.getWidth())); };
+            l.recButton = take (112);
+            take (6);
+            l.vizoraButton = take (90);
+            take (6);
+            l.logoButton = take (90);
+            take (6);
+            l.streamButton = take (90);
+            take (6);
+            l.liveAutoButton = take (90);
+        }
+
+        // Bottom strip: keyboard and the two rows of small buttons.
+        {
+            auto strip = l.bottomStrip;
+            l.buttonBlock = strip.removeFromRight (std::min (360, strip.getWidth()));
+            strip.removeFromRight (std::min (8, strip.getWidth()));
+            l.keyboard = strip;
+
+            auto block = l.buttonBlock;
+            auto row1 = block.removeFromTop (std::min (27, block.getHeight()));
+            block.removeFromTop (std::min (4, block.getHeight()));
+            auto row2 = block.removeFromTop (std::min (27, block.getHeight()));
+            l.undoButton = slotButton (row1, 62);
+            l.redoButton = slotButton (row1, 62);
+            row1.removeFromLeft (std::min (10, row1.getWidth()));
+            l.aButton = slotButton (row1, 40);
+            l.bButton = slotButton (row1, 40);
+            l.copyButton = slotButton (row1, 62);
+            l.favButton = slotButton (row2, 62);
+            l.findButton = slotButton (row2, 62);
+            l.refButton = slotButton (row2, 50);
+            row2.removeFromLeft (std::min (6, row2.getWidth()));
+            auto update = row2.removeFromRight (std::min (84, row2.getWidth()));
+            l.updateButton = update.reduced (std::min (2, update.getWidth() / 2), 0);
+            l.statusArea = row2;
+        }
+        return l;
+    }
+
+    //==============================================================================
+    Activity::Step Activity::tick (const Readings& r, bool& updateVisualizerOnce)
+    {
+        updateVisualizerOnce = false;
+        const bool moved = r.mouse != lastMousePos && r.mouseInside;
+        const bool active = r.playing || r.clockRunning || r.outputPower > 1.0e-9f || r.levels[0] > 1.0e-4f
+                            || r.levels[1] > 1.0e-4f || moved || r.dragging || lastActivityMs == 0.0;
+        lastMousePos = r.mouse;
+        if (active)
+        {
+            lastActivityMs = r.nowMs;
+            idleLatched = false;
+        }
+        if (r.nowMs - lastActivityMs > idleAfterMs)
+        {
+            if (! idleLatched)
+            {
+                idleLatched = true;
+                updateVisualizerOnce = true;
+            }
+            ++idleTicks;
+            return idleTicks % idleEvery == 0 ? Step::idleRefresh : Step::skip;
+        }
+        return Step::full;
+    }
+} // namespace zui
+
+//==============================================================================
+ZavoContent::ZavoContent (ZavoVSTProcessor& p)
+    : processor (p), keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+{
+    clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    mousePosition = [] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt(); };
+    mouseDragging = [] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); };
+
+    setLookAndFeel (&lookAndFeel);
+    buildModules();
+
+    for (int n = 2; n < numPages; ++n)
+        if ((pages[(size_t) n] = zui::createPage (n, processor)) != nullptr)
+            addChildComponent (*pages[(size_t) n]);
+
+    visualizer = std::make_unique<zui::Visualizer> (processor);
+    addAndMakeVisible (*visualizer);
+    addAndMakeVisible (tabBar);
+    tabBar.onSelect = [this] (int page) { setPage (page); };
+
+    buildTopBar();
+
+    keyboard.setAvailableRange (24, 96);
+    keyboard.setOctaveForMiddleC (4);
+    keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId,
+                        juce::Colour (0xffd8dbe0).withAlpha (zui::theme == 2 ? 0.75f : 1.0f));
+    keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour (0xff16181c));
+    keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, juce::Colour (0xff60656e));
+    keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, zui::Colours::filter.withAlpha (0.8f));
+    keyboard.setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId,
+                        zui::Colours::filter.withAlpha (0.3f));
+    keyboard.setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colours::black.withAlpha (0.4f));
+    addAndMakeVisible (keyboard);
+
+    loadSettings();
+    updateTabs();
+    setSize (designWidth, designHeight);
+    const auto stored = zui::settings::read();
+    setPage (stored != nullptr ? stored->getIntAttribute ("page", 0) : 0);
+
+    startTimerHz (30);
+}
+
+ZavoContent::~ZavoContent()
+{
+    stopTimer();
+    setLookAndFeel (nullptr);
+}
+
+zui::Module& ZavoContent::module (const juce::String& title, juce::Colour colour, int columns,
+                                  std::vector<float> rowWeights, std::vector<float> columnWeights)
+{
+    modules.push_back (
+        std::make_unique<zui::Module> (title, colour, columns, std::move (rowWeights), std::move (columnWeights)));
+    addAndMakeVisible (*modules.back());
+    return *modules.back();
+}
+
+void ZavoContent::buildModules()
+{
+    auto& tree = processor.apvts;
+    for (const auto& spec : zui::synthMasterModules())
+    {
+        if (spec.title == "Sequencer / Arp")
+            synthOnlyCount = (int) modules.size();
+        auto& m = module (spec.title, *spec.colour, spec.columns, spec.rowWeights, spec.columnWeights);
+        for (const auto& c : spec.controls)
+        {
+            const auto colour = c.colour != nullptr ? *c.colour : *spec.colour;
+            juce::Component* placed = nullptr;
+            const auto keep = [this, &placed] (std::unique_ptr<juce::Component> made)
+            {
+                placed = made.get();
+                controls.push_back (std::move (made));
+            };
+            using K = zui::ControlKind;
+            switch (c.kind)
+            {
+                case K::knob:
+                case K::bipolarKnob:
+                    keep (std::make_unique<zui::Knob> (tree, c.id, c.label, colour, c.kind == K::bipolarKnob));
+                    break;
+                case K::toggle: keep (std::make_unique<zui::Toggle> (tree, c.id, c.label, colour)); break;
+                case K::choice: keep (std::make_unique<zui::Choice> (tree, c.id, c.label, colour)); break;
+                case K::segmented:
+                    keep (std::make_unique<zui::Segmented> (tree, c.id, juce::StringArray::fromTokens (c.label, "|", ""),
+                                                            colour));
+                    break;
+                case K::amount:
+                {
+                    auto s = std::make_unique<juce::Slider> (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+                    s->setColour (juce::Slider::trackColourId, zui::Colours::mod);
+                    s->setPopupDisplayEnabled (true, true, nullptr, 1200);
+                    s->setDoubleClickReturnValue (true, 0.0);
+                    s->getProperties().set ("paramId", c.id);
+                    attachments.push_back (std::make_unique<zui::Tree::SliderAttachment> (tree, c.id, *s));
+                    keep (std::move (s));
+                    break;
+                }
+                case K::button:
+                    for (auto* b : {&randomButton, &mutateButton, &clearButton, &resetButton, &flatButton})
+                        if (b->getButtonText() == c.id)
+                            placed = b;
+                    break;
+                case K::meters:
+                    meters = std::make_unique<zui::Meters> (processor);
+                    placed = meters.get();
+                    break;
+                case K::lufsView:
+                    lufsView = std::make_unique<zui::LufsView> (processor);
+                    placed = lufsView.get();
+                    break;
+                case K::graphicEq:
+                    graphicEq = std::make_unique<zui::GraphicEQ> (tree);
+                    placed = graphicEq.get();
+                    break;
+                case K::stepModule:
+                {
+                    stepSeqModule = &m;
+                    for (int i = 0; i < 16; ++i)
+                    {
+                        stepColumns.push_back (std::make_unique<zui::StepColumn> (tree, i));
+                        m.addAndMakeVisible (*stepColumns.back());
+                    }
+                    for (int i = 0; i < 8; ++i)
+                    {
+                        auto& b = patButtons[(size_t) i];
+                        b = std::make_unique<juce::TextButton> ("PAT " + juce::String (i + 1));
+                        b->setTooltip ("Pattern memory " + juce::String (i + 1)
+                                       + ". An empty memory starts as a copy of the current pattern.");
+                        b->onClick = [this, i] { processor.slots.selectSeqSlot (i); };
+                        m.addAndMakeVisible (*b);
+                    }
+                    shiftLeftButton.setTooltip ("Shift the pattern one step to the left");
+                    shiftRightButton.setTooltip ("Shift the pattern one step to the right");
+                    shiftLeftButton.onClick = [this] { zavo::shiftPattern (processor.apvts, -1); };
+                    shiftRightButton.onClick = [this] { zavo::shiftPattern (processor.apvts, +1); };
+                    midiButton.setButtonText ("MIDI");
+                    midiButton.setTooltip ("Drag into FL Studio (piano roll or playlist) to get this pattern as MIDI. "
+                                           "Click to save the .mid file.");
+                    midiButton.makeFile = [this] { return writeMidi(); };
+                    m.addAndMakeVisible (shiftLeftButton);
+                    m.addAndMakeVisible (shiftRightButton);
+                    m.addAndMakeVisible (midiButton);
+                    break;
+                }
+            }
+            if (placed != nullptr && c.kind != K::stepModule)
+                m.add (*placed, c.column, c.row, c.columnSpan, c.rowSpan);
+        }
+        if (stepSeqModule == &m)
+            synthSideCount = (int) modules.size();
+    }
+
+    randomButton.setTooltip ("Generate a new acid line");
+    mutateButton.setTooltip ("Change a few steps of the current line");
+    randomButton.onClick = [this] { zavo::generateAcidPattern (processor.apvts, random, false); };
+    mutateButton.onClick = [this] { zavo::generateAcidPattern (processor.apvts, random, true); };
+    clearButton.onClick = [this] { zavo::applyPattern (processor.apvts, "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"); };
+    resetButton.onClick = [this] { processor.engine.masterBus.loudness.clearHistory = true; };
+    flatButton.onClick = [this]
+    {
+        if (graphicEq != nullptr)
+            graphicEq->flatten();
+    };
+}
+
+void ZavoContent::buildTopBar()
+{
+    auto& p = processor;
+    undoButton.setTooltip ("Undo the last change (knob, preset, pattern ...)");
+    redoButton.setTooltip ("Redo");
+    aButton.setTooltip ("A/B compare: sound A");
+    bButton.setTooltip ("A/B compare: sound B (the first time B is a copy of A)");
+    copyButton.setTooltip ("Copy the sound you hear now to the other slot (A to B or B to A)");
+    favButton.setTooltip ("Add or remove this preset from your favourites (top of the preset list)");
+    findButton.setTooltip ("Search presets by name");
+    refButton.setTooltip ("Reference track: hear a finished track at the same loudness and see its spectrum "
+                          "(white line). Right click: load / remove.");
+    panicButton.setTooltip ("Stop all sound now: notes, sequencer, drums, rolls, live FX and the ZavoVST clock");
+    playButton.setTooltip ("Play / stop the internal clock (used when the host is not playing, and in the "
+                           "stand-alone app)");
+    tempoSlider.setTooltip ("Tempo of the internal clock (BPM)");
+    recButton.setTooltip ("REC: records the ZavoVST audio to WAV");
+    vizoraButton.setTooltip ("Open Vizora on ZavoCUT (log in with your own account)");
+    logoButton.setTooltip ("ATEM logo (downstream key 1) on / off");
+    streamButton.setTooltip ("ATEM stream");
+    liveAutoButton.setTooltip ("ATEM auto switch on / off");
+
+    undoButton.onClick = [&p] { p.undoManager.undo(); };
+    redoButton.onClick = [&p] { p.undoManager.redo(); };
+    aButton.onClick = [&p] { p.selectAB (0); };
+    bButton.onClick = [&p] { p.selectAB (1); };
+    copyButton.onClick = [&p] { p.copyABToOther(); };
+    refButton.onClick = [&p]
+    {
+        if (p.refLoaded.load())
+            p.setReferenceOn (! p.refOn.load());
+    };
+    panicButton.setColour (juce::TextButton::textColourOffId, zui::Colours::live);
+    panicButton.onClick = [&p] { p.panic(); };
+    playButton.onClick = [&p]
+    {
+        bool running = p.clockRunning.load();
+        while (! p.clockRunning.compare_exchange_weak (running, ! running))
+        {
+        }
+    };
+    recButton.onClick = [&p]
+    {
+        if (p.recorder.isRecording())
+            p.stopAudioRecording();
+        else
+            p.startAudioRecording();
+    };
+
+    for (auto* b : {&undoButton, &redoButton, &aButton, &bButton, &copyButton, &favButton, &findButton, &refButton,
+                    &prevButton, &nextButton, &saveButton, &menuButton, &playButton, &panicButton, &liveAutoButton,
+                    &vizoraButton, &streamButton, &logoButton, &recButton})
+        addAndMakeVisible (*b);
+    addChildComponent (updateButton);
+
+    presetBox.setColour (juce::ComboBox::arrowColourId, zui::Colours::filter);
+    presetBox.getProperties().set ("solid", true);
+    presetBox.setTextWhenNothingSelected ("Custom");
+    addAndMakeVisible (presetBox);
+
+    tempoSlider.setSliderStyle (juce::Slider::IncDecButtons);
+    tempoSlider.setRange (40.0, 250.0, 0.5);
+    tempoSlider.setValue (p.clockBpm.load(), juce::dontSendNotification);
+    tempoSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 52, 30);
+    tempoSlider.setIncDecButtonsMode (juce::Slider::incDecButtonsDraggable_Vertical);
+    tempoSlider.setColour (juce::Slider::textBoxTextColourId, zui::Colours::text);
+    tempoSlider.setColour (juce::Slider::textBoxBackgroundColourId,
+                           zui::theme == 2 ? juce::Colours::black.withAlpha (0.35f)
+                                           : juce::Colour (zui::fixed::fieldBase)
+                                                 .withAlpha (juce::jlimit (0.45f, 1.0f, zui::panelAlpha + 0.3f)));
+    tempoSlider.setColour (juce::Slider::textBoxOutlineColourId,
+                           zui::theme == 1   ? juce::Colour (zui::fixed::outlineOrange)
+                           : zui::theme == 2 ? juce::Colours::white.withAlpha (0.8f)
+                                             : juce::Colour (zui::fixed::outline));
+    tempoSlider.onValueChange = [this] { processor.clockBpm.store ((float) tempoSlider.getValue()); };
+    addAndMakeVisible (tempoSlider);
+
+    playMode = std::make_unique<zui::Segmented> (p.apvts, "play_mode", juce::StringArray {"KEYS", "SEQ", "ARP"},
+                                                 zui::Colours::seq);
+    masterKnob = std::make_unique<zui::Knob> (p.apvts, "master", "Master", zui::Colours::filter, false);
+    addAndMakeVisible (*playMode);
+    addAndMakeVisible (*masterKnob);
+}
+
+juce::File ZavoContent::writeMidi()
+{
+    const double bpm = processor.hostPlaying.load() ? processor.hostBpm.load() : (double) processor.clockBpm.load();
+    return zavo::writePatternMidiFile (processor.apvts, bpm, ZavoVSTProcessor::getZavoFolder().getChildFile ("MIDI"),
+                                       processor.programs.presetName);
+}
+
+void ZavoContent::updateTabs()
+{
+    using C = zui::Colours;
+    tabBar.tabs = {{"SYNTH", 0, C::osc}, {"DRUMS", 2, C::seq},  {"FX", 5, C::fx},        {"PADS", 3, C::seq},
+                   {"MIXER", 4, C::mod}, {"SONG", 9, C::voice}, {"MASTER", 1, C::filter}, {"ATEM", 7, C::osc},
+                   {"STREAM", 8, C::mod}};
+    tabBar.divider = 6;
+    tabBar.repaint();
+    resized();
+}
+
+void ZavoContent::setPage (int page)
+{
+    const int p = juce::jlimit (0, numPages - 1, page);
+    tabBar.current = p;
+    tabBar.repaint();
+    for (size_t i = 0; i < modules.size(); ++i)
+        modules[i]->setVisible (zui::moduleShownOn ((int) i, p, synthOnlyCount, synthSideCount));
+    for (int n = 2; n < numPages; ++n)
+        if (auto& shownPage = pages[(size_t) n])
+            shownPage->setVisible (n == p);
+    repaint();
+}
+
+//==============================================================================
+void ZavoContent::loadSettings()
+{
+    const auto& gift = zui::currentGift();
+    const auto xml = zui::settings::readOrGift (gift);
+    bgDim = 0.3f;
+    zui::panelAlpha = 0.35f;
+    bgImage = {};
+    if (xml != nullptr)
+    {
+        bgDim = zui::settings::unitAttribute (*xml, "bgDim", 0.3f);
+        zui::panelAlpha = zui::settings::unitAttribute (*xml, "panelAlpha", 0.35f);
+        const auto path = xml->getStringAttribute ("bgPath");
+        if (! gift.isGift && path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+            setBackground (juce::File (path));
+    }
+    if (gift.isGift && gift.background.isValid())
+    {
+        bgImage = gift.background;
+        bgIsDefault = false;
+        bgFile = juce::File();
+    }
+    else if (! bgImage.isValid())
+        setDefaultBackground();
+}
+
+void ZavoContent::saveSettings()
+{
+    juce::XmlElement xml ("ZavoVSTSettings");
+    xml.setAttribute ("bgPath", bgIsDefault || ! bgImage.isValid() ? juce::String() : bgFile.getFullPathName());
+    xml.setAttribute ("bgDim", bgDim);
+    xml.setAttribute ("panelAlpha", zui::panelAlpha);
+    xml.setAttribute ("theme", zui::theme);
+    xml.setAttribute ("page", currentPage());
+    const auto stored = zui::settings::read();
+    double scale = zui::settings::scaleOf (stored.get());
+    if (auto* editor = findParentComponentOfClass<ZavoVSTEditor>())
+        scale = editor->getWidth() / (double) designWidth;
+    xml.setAttribute ("scale", scale);
+    zui::settings::write (xml);
+}
+
+void ZavoContent::setBackground (const juce::File& file)
+{
+    // Only a regular file goes to the guarded decoder; anything refused gives the default photo.
+    juce::Image image;
+    if (zplat::isRegularFile (file))
+        image = zplat::decodeImageFile (file);
+    if (! image.isValid())
+    {
+        setDefaultBackground();
+        return;
+    }
+    if (image.getWidth() > 2960)
+        image = image.rescaled (2960, (int) std::lround (image.getHeight() * 2960.0 / image.getWidth()),
+                                juce::Graphics::highResamplingQuality);
+    bgImage = image;
+    bgFile = file;
+    bgIsDefault = false;
+    repaint();
+}
+
+juce::Image ZavoContent::defaultBackground()
+{
+    static const juce::Image image =
+        zplat::decodeImage (BinaryData::default_bg_jpg, (size_t) BinaryData::default_bg_jpgSize);
+    return image;
+}
+
+void ZavoContent::setDefaultBackground()
+{
+    bgImage = defaultBackground();
+    bgIsDefault = true;
+    bgFile = juce::File();
+    repaint();
+}
+
+//==============================================================================
+void ZavoContent::resized()
+{
+    layout = zui::computeLayout (getLocalBounds(), (int) tabBar.tabs.size());
+    const auto& l = layout;
+    prevButton.setBounds (l.prevButton);
+    presetBox.setBounds (l.presetBox);
+    nextButton.setBounds (l.nextButton);
+    saveButton.setBounds (l.saveButton);
+    panicButton.setBounds (l.panicButton);
+    playButton.setBounds (l.playButton);
+    tempoSlider.setBounds (l.tempoSlider);
+    if (playMode != nullptr)
+        playMode->setBounds (l.playMode);
+    if (masterKnob != nullptr)
+        masterKnob->setBounds (l.masterKnob);
+    tabBar.setBounds (l.tabBar);
+    liveAutoButton.setBounds (l.liveAutoButton);
+    streamButton.setBounds (l.streamButton);
+    logoButton.setBounds (l.logoButton);
+    vizoraButton.setBounds (l.vizoraButton);
+    recButton.setBounds (l.recButton);
+    menuButton.setBounds (l.menuButton);
+    if (visualizer != nullptr)
+        visualizer->setBounds (l.visualizer);
+    keyboard.setBounds (l.keyboard);
+    keyboard.setKeyWidth (l.keyboard.getWidth() / 43.0f);
+    undoButton.setBounds (l.undoButton);
+    redoButton.setBounds (l.redoButton);
+    aButton.setBounds (l.aButton);
+    bButton.setBounds (l.bButton);
+    copyButton.setBounds (l.copyButton);
+    favButton.setBounds (l.favButton);
+    findButton.setBounds (l.findButton);
+    refButton.setBounds (l.refButton);
+    updateButton.setBounds (l.updateButton);
+
+    for (auto& page : pages)
+        if (page != nullptr)
+            page->setBounds (l.pageArea);
+
+    rowRects = zui::moduleRows (l.pageArea);
+    const auto cells = zui::moduleBounds (l.pageArea);
+    for (size_t i = 0; i < modules.size() && i < cells.size(); ++i)
+        modules[i]->setBounds (cells[i]);
+    layoutStepModule();
+}
+
+void ZavoContent::layoutStepModule()
+{
+    if (stepSeqModule == nullptr)
+        return;
+    const auto s = zui::stepModuleLayout (stepSeqModule->getWidth(), stepSeqModule->getHeight());
+    for (size_t i = 0; i < stepColumns.size(); ++i)
+        stepColumns[i]->setBounds (s.columns[i]);
+    for (size_t i = 0; i < patButtons.size(); ++i)
+        patButtons[i]->setBounds (s.patterns[i]);
+    shiftLeftButton.setBounds (s.shiftLeft);
+    shiftRightButton.setBounds (s.shiftRight);
+    midiButton.setBounds (s.midi);
+}
+
+void ZavoContent::paint (juce::Graphics& g)
+{
+    g.fillAll (zui::Colours::bg);
+    const auto bounds = getLocalBounds();
+    if (bgImage.isValid())
+    {
+        const float scale = std::max (bounds.getWidth() / (float) bgImage.getWidth(),
+                                      bounds.getHeight() / (float) bgImage.getHeight());
+        const float w = bgImage.getWidth() * scale, h = bgImage.getHeight() * scale;
+        g.drawImageTransformed (bgImage, juce::AffineTransform::scale (scale).translated (
+                                             (bounds.getWidth() - w) * 0.5f, (bounds.getHeight() - h) * 0.5f));
+        g.setColour (juce::Colours::black.withAlpha (bgDim));
+        g.fillRect (bounds);
+    }
+
+    const int page = currentPage();
+    if (zui::theme != 2 && (page == 0 || page == 1))
+    {
+        const float alpha = zui::panelAlpha;
+        for (const auto& row : rowRects)
+            for (const int y : {row.getY() - 8, row.getBottom() + 2})
+            {
+                const juce::Rectangle<float> rail (4.0f, (float) y, (float) getWidth() - 8.0f, 6.0f);
+                g.setGradientFill (juce::ColourGradient (juce::Colour (0xff6b7079).withAlpha (alpha), 0.0f, rail.getY(),
+                                                         juce::Colour (0xff2c2f34).withAlpha (alpha), 0.0f,
+                                                         rail.getBottom(), false));
+                g.fillRect (rail);
+                g.setColour (juce::Colour (0xff121316).withAlpha (alpha));
+                for (float x = rail.getX() + 10.0f; x < rail.getRight() - 6.0f; x += 25.4f)
+                    g.fillEllipse (x, rail.getY() + 1.5f, 5.0f, 3.0f);
+            }
+    }
+
+    const auto& l = layout;
+    if (! l.statusArea.isEmpty())
+    {
+        g.setFont (zui::uiFont (11.5f, false));
+        if (processor.learnTarget.load() >= 0)
+        {
+            g.setColour (zui::Colours::live);
+            g.drawFittedText ("MIDI LEARN " + learnCaption + ": move a knob on your controller", l.statusArea,
+                              juce::Justification::centredLeft, 2);
+        }
+        else if (processor.refOn.load())
+        {
+            g.setColour (zui::Colours::live);
+            g.drawFittedText ("REF: " + processor.refName, l.statusArea, juce::Justification::centredLeft, 2);
+        }
+        else
+        {
+            g.setColour (cpuLoad > 0.7f ? zui::Colours::live : zui::Colours::dimText);
+            g.drawFittedText ("CPU " + juce::String (juce::roundToInt (cpuLoad * 100.0f)) + "%", l.statusArea,
+                              juce::Justification::centredLeft, 1);
+        }
+    }
+
+    const auto bar = l.topBar;
+    const auto logoFont = zui::uiFont (34.0f, true);
+    g.setFont (logoFont);
+    g.setColour (zui::Colours::text);
+    const juce::Rectangle<float> logo ((float) bar.getX(), (float) bar.getY(), 300.0f, (float) bar.getHeight() - 18.0f);
+    g.drawText ("ZAVO", logo, juce::Justification::centredLeft);
+    const float vstX = (float) bar.getX() + logoFont.getStringWidthFloat ("ZAVO") + 4.0f;
+    const juce::Rectangle<float> vst (vstX, logo.getY(), (float) bar.getX() + 300.0f - vstX, logo.getHeight());
+    g.setColour (zui::Colours::filter.withAlpha (0.25f));
+    g.drawText ("VST", vst.translated (-1.5f, 0.0f), juce::Justification::centredLeft);
+    g.drawText ("VST", vst.translated (1.5f, 0.0f), juce::Justification::centredLeft);
+    g.setColour (zui::Colours::filter);
+    g.drawText ("VST", vst, juce::Justification::centredLeft);
+
+    juce::String tag (motto);
+    const auto& gift = zui::currentGift();
+    if (gift.isGift && gift.to.isNotEmpty())
+        tag << "   -   for " << gift.to;
+    g.setFont (zui::uiFont (12.5f, true));
+    g.setColour (zui::Colours::text.withAlpha (0.85f));
+    g.drawText (tag, juce::Rectangle<int> (bar.getX(), bar.getBottom() - 20, 420, 20), juce::Justification::centredLeft);
+}
+
+//==============================================================================
+void ZavoContent::timerCallback()
+{
+    zui::Activity::Readings r;
+    r.nowMs = clock();
+    r.playing = processor.playing.load();
+    r.clockRunning = processor.clockRunning.load();
+    r.outputPower = processor.programMeanSquare.load();
+    r.levels[0] = processor.mixMeters[0].load();
+    r.levels[1] = processor.mixMeters[1].load();
+    r.mouse = mousePosition();
+    r.mouseInside = isShowing() && getScreenBounds().contains (r.mouse);
+    r.dragging = mouseDragging();
+
+    bool visualizerOnce = false;
+    const auto step = activity.tick (r, visualizerOnce);
+    if (visualizerOnce && visualizer != nullptr)
+        visualizer->update();
+    if (step == zui::Activity::Step::skip)
+        return;
+    refresh (step == zui::Activity::Step::full);
+}
+
+void ZavoContent::refresh (bool full)
+{
+    (full ? fullRefreshes : idleRefreshes) += 1;
+    const int page = currentPage();
+    if (page == 1)
+    {
+        if (meters != nullptr)
+            meters->update();
+        if (lufsView != nullptr)
+            lufsView->repaint();
+    }
+    if (full)
+    {
+        if (visualizer != nullptr)
+            visualizer->update();
+        if (auto& shown = pages[(size_t) page]; shown != nullptr && shown->isVisible())
+            shown->tick();
+    }
+    refreshSteps();
+
+    undoButton.setEnabled (processor.undoManager.canUndo());
+    redoButton.setEnabled (processor.undoManager.canRedo());
+
+    using C = zui::Colours;
+    const juce::Colour face (zui::fixed::buttonFace);
+    const int ab = processor.abCurrent;
+    tint (aButton, ab == 0 ? C::filter : C::text, ab == 0 ? C::filter.withAlpha (0.3f) : face);
+    tint (bButton, ab == 1 ? C::filter : C::text, ab == 1 ? C::filter.withAlpha (0.3f) : face);
+    const bool refOn = processor.refOn.load(), hasRef = processor.refLoaded.load();
+    tint (refButton, refOn ? C::live : hasRef ? C::text : C::dimText, refOn ? C::live.withAlpha (0.3f) : face);
+
+    cpuLoad += ((float) processor.loadMeasurer.getLoadAsProportion() - cpuLoad) * 0.2f;
+    repaint (layout.statusArea);
+
+    refreshPatButtons();
+
+    const bool running = processor.clockRunning.load();
+    const auto playText = running ? "STOP" : "PLAY";
+    if (playButton.getButtonText() != playText)
+        playButton.setButtonText (playText);
+    tint (playButton, processor.playing.load() ? C::filter : C::text, face);
+
+    const bool hostPlays = processor.hostPlaying.load();
+    tempoSlider.setEnabled (! hostPlays);
+    if (! hostPlays && std::abs (tempoSlider.getValue() - processor.clockBpm.load()) > 0.01)
+        tempoSlider.setValue (processor.clockBpm.load(), juce::dontSendNotification);
+
+    // The switcher client is idle here: its buttons show it off and not connected.
+    if (liveAutoButton.getButtonText() != "LIVE")
+        liveAutoButton.setButtonText ("LIVE");
+    tint (liveAutoButton, C::text, face);
+    tint (streamButton, C::text, face);
+    tint (logoButton, C::text, face);
+
+    if (processor.recorder.isRecording())
+    {
+        const auto counter = juce::Time::getMillisecondCounter();
+        const bool lit = (counter / 600) % 2 == 0;
+        tint (recButton, lit ? C::live : C::text, lit ? C::live.withAlpha (0.35f) : face);
+        double rate = processor.getSampleRate();
+        if (rate <= 0.0)
+            rate = 44100.0;
+        const auto seconds = (int) (processor.recorder.samplesWritten.load() / rate);
+        recButton.setButtonText (juce::String::formatted ("STOP %02d:%02d", seconds / 60, seconds % 60));
+    }
+    else
+    {
+        if (recButton.getButtonText() != "REC")
+            recButton.setButtonText ("REC");
+        tint (recButton, C::text, face);
+    }
+}
+
+void ZavoContent::refreshSteps()
+{
+    const int current = processor.engine.displayStep.load();
+    const auto rawOf = [this] (const char* id)
+    {
+        auto* v = processor.apvts.getRawParameterValue (id);
+        return v != nullptr ? (int) v->load() : 0;
+    };
+    const int length = rawOf ("seq_len");
+    const bool seqMode = rawOf ("play_mode") == 1;
+    for (size_t i = 0; i < stepColumns.size(); ++i)
+    {
+        auto& c = *stepColumns[i];
+        const bool isCurrent = (int) i == current;
+        const bool inRange = ! seqMode || (int) i < length;
+        if (c.current != isCurrent || c.inRange != inRange)
+        {
+            c.current = isCurrent;
+            c.inRange = inRange;
+            c.repaint();
+        }
+        const float alpha = inRange ? 1.0f : 0.35f;
+        if (std::abs (c.getAlpha() - alpha) > 0.01f) // the framework keeps alpha in 8 bits
+            c.setAlpha (alpha);
+    }
+}
+
+void ZavoContent::refreshPatButtons()
+{
+    using C = zui::Colours;
+    const int selected = processor.slots.seqSlot;
+    for (size_t i = 0; i < patButtons.size(); ++i)
+    {
+        if (patButtons[i] == nullptr)
+            continue;
+        if ((int) i == selected)
+            tint (*patButtons[i], C::seq, C::seq.withAlpha (0.35f));
+        else
+            tint (*patButtons[i], processor.slots.seqSlots[i].isNotEmpty() ? C::text : C::text.withAlpha (0.45f),
+                  juce::Colour (zui::fixed::buttonFace));
+    }
+}

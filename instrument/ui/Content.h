@@ -1,0 +1,210 @@
+#pragma once
+
+#include "instrument/ui/Controls.h"
+#include "instrument/ui/GraphicEQ.h"
+#include "instrument/ui/LookAndFeel.h"
+#include "instrument/ui/Meters.h"
+#include "instrument/ui/Module.h"
+#include "instrument/ui/PageBase.h"
+#include "instrument/ui/PatternMidi.h"
+#include "instrument/ui/SynthMasterModules.h"
+#include "instrument/ui/Tabs.h"
+#include "instrument/ui/Visualizer.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ZavoVSTProcessor;
+
+namespace zavo
+{
+    struct GiftInfo;
+}
+
+namespace zui
+{
+    // The editor's settings file "settings.xml" in Documents/ZavoVST: one "ZavoVSTSettings"
+    // element with bgPath, bgDim, panelAlpha, theme, page and scale.
+    namespace settings
+    {
+        juce::File file();
+
+        // The file's element; null when it is missing, unreadable or of another tag.
+        std::unique_ptr<juce::XmlElement> read();
+
+        // The file's element, else a copy of the gift's settings element, else null.
+        std::unique_ptr<juce::XmlElement> readOrGift (const zavo::GiftInfo& gift);
+
+        // Writes the element over the file through a sibling file moved over it.
+        bool write (const juce::XmlElement& element);
+
+        // "bgDim" and "panelAlpha" as stored, clamped to 0..1; the fallback for a missing
+        // attribute or one that is not a number.
+        float unitAttribute (const juce::XmlElement& element, const juce::String& name, float fallback);
+
+        // "scale" clamped to 0.5..2.0; 0.86 for a missing file or attribute (or not a number).
+        double scaleOf (const juce::XmlElement* element);
+    } // namespace settings
+
+    // The gift of the running program (zavo::gift::get), or the one a test put in its place.
+    const zavo::GiftInfo& currentGift();
+    void setGiftForTesting (const zavo::GiftInfo* gift);
+
+    // Where everything of the content sits at its design size (or any other size): top bar,
+    // tab row, analyser, page area, keyboard and the button block.
+    struct ContentLayout
+    {
+        juce::Rectangle<int> topBar, tabRow, visualizer, pageArea, bottomStrip, keyboard, buttonBlock, statusArea;
+        juce::Rectangle<int> prevButton, presetBox, nextButton, saveButton, panicButton;
+        juce::Rectangle<int> playButton, tempoSlider, playMode, masterKnob;
+        juce::Rectangle<int> tabBar, liveAutoButton, streamButton, logoButton, vizoraButton, recButton, menuButton;
+        juce::Rectangle<int> undoButton, redoButton, aButton, bButton, copyButton;
+        juce::Rectangle<int> favButton, findButton, refButton, updateButton;
+    };
+
+    ContentLayout computeLayout (juce::Rectangle<int> bounds, int numTabs);
+
+    // The timer's activity test and idle throttle, on readings the content gathers each tick.
+    struct Activity
+    {
+        struct Readings
+        {
+            double nowMs = 0.0;
+            bool playing = false, clockRunning = false;
+            float outputPower = 0.0f;
+            float levels[2] {};
+            juce::Point<int> mouse;
+            bool mouseInside = false; // the mouse lies inside the content on screen
+            bool dragging = false;
+        };
+
+        enum class Step
+        {
+            full,        // active: every refresh step
+            idleRefresh, // idle, every 15th tick: the refresh without analyser and page tick
+            skip,        // idle: nothing more this tick
+        };
+
+        // One tick. updateVisualizerOnce is set on the tick the idle state is entered.
+        Step tick (const Readings& r, bool& updateVisualizerOnce);
+
+        double lastActivityMs = 0.0;
+        juce::Point<int> lastMousePos;
+        int idleTicks = 0;
+        bool idleLatched = false;
+
+        static constexpr double idleAfterMs = 2000.0;
+        static constexpr int idleEvery = 15;
+    };
+
+} // namespace zui
+
+// The editor's one content, laid out at 1480 x 1092 and scaled by its editor: top bar, tab
+// bar, analyser strip, the pages (SYNTH and MASTER as the content's own modules, 2 to 9 from
+// createPage), the keyboard and the button block, with the background photo and a 30 Hz
+// timer that throttles itself while the editor is idle. Message thread only.
+class ZavoContent : public juce::Component, public juce::Timer
+{
+public:
+    explicit ZavoContent (ZavoVSTProcessor& processor);
+    ~ZavoContent() override;
+
+    static constexpr int designWidth = 1480, designHeight = 1092;
+    static constexpr int numPages = 10;
+
+    void setPage (int page);
+    int currentPage() const { return tabBar.current; }
+    void updateTabs();
+
+    void loadSettings();
+    void saveSettings();
+    void setBackground (const juce::File& file);
+    void setDefaultBackground();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // One tick of the 30 Hz timer (tests call it directly).
+    void timerCallback() override;
+
+    // The photo shared by every content, decoded once.
+    static juce::Image defaultBackground();
+
+    // Made by the editor: builds a new content (after a theme change).
+    std::function<void()> onRebuild;
+
+    // The clock and mouse the timer reads; tests put their own in place.
+    std::function<double()> clock;
+    std::function<juce::Point<int>()> mousePosition;
+    std::function<bool()> mouseDragging;
+
+    ZavoVSTProcessor& processor;
+    zui::LookAndFeel lookAndFeel;
+
+    // SYNTH and MASTER.
+    std::vector<std::unique_ptr<zui::Module>> modules;
+    int synthOnlyCount = 0, synthSideCount = 0;
+    std::vector<std::unique_ptr<juce::Component>> controls;
+    std::vector<std::unique_ptr<zui::Tree::SliderAttachment>> attachments;
+    std::vector<std::unique_ptr<zui::StepColumn>> stepColumns;
+    std::array<std::unique_ptr<juce::TextButton>, 8> patButtons;
+    zui::Module* stepSeqModule = nullptr;
+    juce::Random random;
+    juce::TextButton randomButton { "RANDOM" }, mutateButton { "MUTATE" }, clearButton { "CLEAR" };
+    juce::TextButton shiftLeftButton { "<" }, shiftRightButton { ">" };
+    MidiDragButton midiButton;
+    std::unique_ptr<zui::Meters> meters;
+    std::unique_ptr<zui::LufsView> lufsView;
+    std::unique_ptr<zui::GraphicEQ> graphicEq;
+    juce::TextButton resetButton { "RESET" }, flatButton { "FLAT" };
+
+    // Top bar, tab row and button block.
+    juce::TextButton undoButton { "UNDO" }, redoButton { "REDO" }, aButton { "A" }, bButton { "B" },
+        copyButton { "COPY" }, favButton { "FAV" }, findButton { "FIND" }, updateButton { "UPDATE" },
+        refButton { "REF" };
+    juce::ComboBox presetBox;
+    juce::TextButton prevButton { "<" }, nextButton { ">" }, saveButton { "SAVE" }, menuButton { "MENU" };
+    juce::TextButton playButton { "PLAY" }, panicButton { "PANIC" };
+    juce::Slider tempoSlider;
+    std::unique_ptr<zui::Segmented> playMode;
+    std::unique_ptr<zui::Knob> masterKnob;
+    juce::TextButton liveAutoButton { "LIVE AUTO" }, vizoraButton { "VIZORA" }, streamButton { "STREAM" },
+        logoButton { "LOGO" }, recButton { "REC" };
+
+    float cpuLoad = 0.0f;
+    zui::Activity activity;
+    juce::String learnCaption;
+
+    std::unique_ptr<zui::Visualizer> visualizer;
+    std::array<std::unique_ptr<zui::PageBase>, numPages> pages;
+
+    juce::Image bgImage;
+    float bgDim = 0.3f;
+    bool bgIsDefault = true;
+    juce::File bgFile;
+
+    zui::PageTabs tabBar;
+    juce::MidiKeyboardComponent keyboard;
+    zui::ContentLayout layout;
+    std::vector<juce::Rectangle<int>> rowRects;
+
+    // The number of full and idle refreshes the timer has run (for tests and the bench).
+    int fullRefreshes = 0, idleRefreshes = 0;
+
+private:
+    zui::Module& module (const juce::String& title, juce::Colour colour, int columns, std::vector<float> rowWeights,
+                    std::vector<float> columnWeights);
+    void buildModules();
+    void buildTopBar();
+    juce::File writeMidi();
+    void refresh (bool full);
+    void refreshSteps();
+    void refreshPatButtons();
+    void layoutStepModule();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZavoContent)
+};
