@@ -650,13 +650,26 @@ void ZavoContent::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds();
     if (bgImage.isValid())
     {
-        const float scale = std::max (bounds.getWidth() / (float) bgImage.getWidth(),
-                                      bounds.getHeight() / (float) bgImage.getHeight());
-        const float w = bgImage.getWidth() * scale, h = bgImage.getHeight() * scale;
-        g.drawImageTransformed (bgImage, juce::AffineTransform::scale (scale).translated (
-                                             (bounds.getWidth() - w) * 0.5f, (bounds.getHeight() - h) * 0.5f));
-        g.setColour (juce::Colours::black.withAlpha (bgDim));
-        g.fillRect (bounds);
+        // The photo is scaled to cover the content and darkened once, then kept until the
+        // photo, its darkening or the size change.
+        if (bgCache.getBounds() != bounds || bgCacheSource.get() != bgImage.getPixelData() || bgCacheDim != bgDim)
+        {
+            bgCache = juce::Image (juce::Image::RGB, std::max (1, bounds.getWidth()), std::max (1, bounds.getHeight()),
+                                   false);
+            juce::Graphics cg (bgCache);
+            cg.fillAll (zui::Colours::bg);
+            const float scale = std::max (bounds.getWidth() / (float) bgImage.getWidth(),
+                                          bounds.getHeight() / (float) bgImage.getHeight());
+            const float w = bgImage.getWidth() * scale, h = bgImage.getHeight() * scale;
+            cg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            cg.drawImageTransformed (bgImage, juce::AffineTransform::scale (scale).translated (
+                                                  (bounds.getWidth() - w) * 0.5f, (bounds.getHeight() - h) * 0.5f));
+            cg.setColour (juce::Colours::black.withAlpha (bgDim));
+            cg.fillRect (bounds);
+            bgCacheSource = bgImage.getPixelData();
+            bgCacheDim = bgDim;
+        }
+        g.drawImageAt (bgCache, 0, 0);
     }
 
     const int page = currentPage();

@@ -186,6 +186,9 @@ public:
     float bgDim = 0.3f;
     bool bgIsDefault = true;
     juce::File bgFile;
+    juce::Image bgCache; // the photo at the content's size, darkened
+    juce::ImagePixelData::Ptr bgCacheSource; // held, so a new photo never shares its address
+    float bgCacheDim = -1.0f;
 
     zui::PageTabs tabBar;
     juce::MidiKeyboardComponent keyboard;
