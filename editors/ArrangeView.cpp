@@ -273,27 +273,31 @@ namespace zdaw
 
     void ArrangeView::retryMissing()
     {
+        if (missing.empty())
+        {
+            retryTimer.stopTimer();
+            return;
+        }
+        // One pass over the audio clips: the tracks that show each missing file.
+        std::map<juce::String, std::set<int>> users;
+        for (int i = 0; i < (int) engine.tracks.size(); ++i)
+        {
+            const auto& t = *engine.tracks[(size_t) i];
+            if (t.kind != Track::audioKind)
+                continue;
+            for (const auto& c : t.clips)
+                if (c.file.isNotEmpty() && juce::File::isAbsolutePath (c.file))
+                    if (const auto path = juce::File (c.file).getFullPathName(); missing.count (path) > 0)
+                        users[path].insert (i);
+        }
+
         const double now = nowMs();
         bool loaded = false;
         for (auto it = missing.begin(); it != missing.end();)
         {
-            const auto path = it->first;
-            std::vector<int> users;
-            for (int i = 0; i < (int) engine.tracks.size(); ++i)
-            {
-                const auto& t = *engine.tracks[(size_t) i];
-                if (t.kind != Track::audioKind)
-                    continue;
-                for (const auto& c : t.clips)
-                    if (c.file.isNotEmpty() && juce::File::isAbsolutePath (c.file) &&
-                        juce::File (c.file).getFullPathName() == path)
-                    {
-                        users.push_back (i);
-                        break;
-                    }
-            }
+            const auto found = users.find (it->first);
             // A file no clip shows any more is forgotten.
-            if (users.empty() || ! juce::File::isAbsolutePath (path))
+            if (found == users.end())
             {
                 it = missing.erase (it);
                 continue;
@@ -304,13 +308,13 @@ namespace zdaw
                 continue;
             }
             it->second = now;
-            if (engine.loadSample (juce::File (path)) == nullptr)
+            if (engine.loadSample (juce::File (it->first)) == nullptr)
             {
                 ++it;
                 continue;
             }
             it = missing.erase (it);
-            for (const int i : users)
+            for (const int i : found->second)
                 engine.syncTrack (i);
             loaded = true;
         }

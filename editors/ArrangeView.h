@@ -216,7 +216,11 @@ namespace zdaw
         Scroll vScroll{true};
 
         //==============================================================================
-        // Drag state of the mouse editing.
+        // Drag state of the mouse editing. mouseDown only selects the track and the clip under
+        // the mouse and opens the section menu for now; the drags (loop range, play position,
+        // knobs, clip move and resize, Alt copy, group move, rubber band, lane drawing) and the
+        // file and browser drops build on these fields, the geometry above, resolveOverlaps and
+        // the drop marker (dropBar, dropTrack) that paintTrack already draws.
         std::vector<GItem> groupItems;
         juce::Point<float> bandStart, bandEnd;
         std::set<std::pair<int, int>> bandBase;
