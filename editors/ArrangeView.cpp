@@ -229,8 +229,6 @@ namespace zdaw
         return label;
     }
 
-    void ArrangeView::renameTrack (int) {}
-
     //==============================================================================
     std::vector<uint64_t> ArrangeView::trackIds() const
     {

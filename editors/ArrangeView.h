@@ -191,8 +191,62 @@ namespace zdaw
         };
 
         //==============================================================================
-        // Track and clip commands of the menus to come; the mixer's rename calls this.
+        // Track, clip and empty-area menus (ArrangeMenus.cpp): each is built as data and acted
+        // on by item id, so both run without a popup; the menus shown find their track again by
+        // identity and their clip by its bars, and do nothing when either is gone.
+        void trackMenu (int track);
+        juce::PopupMenu buildTrackMenu (int track) const;
+        void applyTrackMenu (int track, int id);
+        void clipMenu (int track, int clip, double bar);
+        juce::PopupMenu buildClipMenu (int track, int clip, double bar) const;
+        void applyClipMenu (int track, int clip, double bar, int id);
+        void emptyMenu (int track, int bar);
+        juce::PopupMenu buildEmptyMenu (int track, int bar) const;
+        void applyEmptyMenu (int track, int bar, int id);
+        // What a shown menu's result does: finds the track by its uid (and the clip by its index
+        // and bars) and applies the item, or does nothing when they are gone.
+        void trackMenuChosen (uint64_t trackUid, int id);
+        void clipMenuChosen (uint64_t trackUid, int clip, int start, int len, double bar, int id);
+
+        // The rename dialog "Naam van het spoor" (the mixer's rename calls it too), and what its
+        // OK does: the first 24 characters in upper case, on the track it was opened for.
         void renameTrack (int track);
+        bool applyRenameTrack (uint64_t trackUid, const juce::String& name);
+        // The delete confirmation, and what its "Verwijderen" does.
+        void confirmDeleteTrack (int track);
+        bool applyDeleteTrack (uint64_t trackUid);
+        // A copy of the track at the end of the list: instrument state, clips, volume and pan.
+        bool duplicateTrack (int track);
+        // An empty note clip of len bars at the bar, made current.
+        void addNoteClip (int track, int bar, int len);
+        // The index of a track of this view's engine, -1 when it is no longer in the project.
+        int indexOfTrack (uint64_t trackUid) const;
+
+        // Menu item ids (the note tools use cliptools::menuBase + tool number in the clip menu).
+        enum TrackMenuId
+        {
+            tmOpenInstrument = 1, tmAddSample, tmRename, tmToggleLane, tmMute, tmSolo, tmDuck, tmVolReset,
+            tmPanCentre, tmRevNone, tmRev25, tmRev50, tmDelayNone, tmDelay20, tmNewNoteClip, tmPaste,
+            tmRegenerate, tmBounce, tmStrip, tmEffect, tmKnobs, tmUp, tmDown, tmDuplicate, tmDelete,
+            tmColourBase = 40,   // + 0..7
+            tmMidiOutBase = 50,  // + 0 (off) .. 16
+            tmLaneBase = 100,    // + lane index
+            tmProgramBase = 1000 // + program index, at most 120
+        };
+        enum ClipMenuId
+        {
+            cmLoop = 1, cmFit, cmLengthOfSample, cmTempo, cmExportMidi, cmRateGood, cmRateBad, cmRegenerate,
+            cmClearNotes, cmToNotes, cmCopy, cmCut, cmPasteAfter, cmDuplicate, cmRepeat2, cmRepeat4, cmRepeat8,
+            cmRepeatSection, cmDoubleLength, cmSplit, cmLoopClip, cmPlayClip, cmDelete,
+            cmVolumeBase = 30,   // + 0..4: -6, -3, 0, +3, +6 dB
+            cmFadeInBase = 40,   // + 0..4: none, 1 beat, 1, 2, 4 bars
+            cmFadeOutBase = 50,
+            cmSlotBase = 60      // + slot 0..7 (the note tools take 100 .. 144)
+        };
+        enum EmptyMenuId
+        {
+            emNoteClip = 1, emPatternClip, emSample, emVideo, emPaste, emLoop4, emLoop8, emLoop16, emPlay, emSection
+        };
 
         //==============================================================================
         // Samples that a paint found missing from the engine's cache are loaded again off the
