@@ -278,4 +278,21 @@ namespace zdaw
         }
         engine.syncTrack (track);
     }
+
+    void ArrangeView::resolveGroupOverlaps (int track, const std::vector<int>& keep)
+    {
+        if (track < 0 || track >= (int) engine.tracks.size())
+            return;
+        auto& clips = engine.tracks[(size_t) track]->clips;
+        std::vector<Clip> kept, others;
+        for (int i = 0; i < (int) clips.size(); ++i)
+            (std::find (keep.begin(), keep.end(), i) != keep.end() ? kept : others).push_back (clips[(size_t) i]);
+        const double bpm = engine.bpm.load();
+        for (const auto& k : kept)
+            others = cutAround (others, k, bpm);
+        kept.insert (kept.end(), others.begin(), others.end());
+        clips = std::move (kept);
+        selection.clear();
+        engine.syncTrack (track);
+    }
 } // namespace zdaw

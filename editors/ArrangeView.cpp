@@ -323,28 +323,6 @@ namespace zdaw
     }
 
     //==============================================================================
-    void ArrangeView::mouseDown (const juce::MouseEvent& e)
-    {
-        forgetStaleSelection();
-        const auto x = (float) e.x;
-        if (e.y < rulerHeight)
-        {
-            if (x > headerWidth && e.mods.isPopupMenu())
-                sectionMenu (barAt (x));
-            return;
-        }
-        const int track = trackAt (e.y);
-        if (track < 0)
-            return;
-        select (track);
-        if (x >= headerWidth && e.y - rowTop (track) < rowHeight)
-        {
-            selection.clear();
-            selectedClip = clipAt (*engine.tracks[(size_t) track], barAt (x));
-        }
-        repaint();
-    }
-
     void ArrangeView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
     {
         const auto x = (float) e.x;

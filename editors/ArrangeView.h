@@ -23,7 +23,9 @@ namespace zdaw
     // touched track with DawEngine::syncTrack.
     //
     // Message thread only.
-    class ArrangeView : public juce::Component
+    class ArrangeView : public juce::Component,
+                        public juce::FileDragAndDropTarget,
+                        public juce::DragAndDropTarget
     {
     public:
         // One clip of a group move: its track, index and start bar when the move began.
@@ -260,7 +262,24 @@ namespace zdaw
         void paint (juce::Graphics& g) override;
         void paintOverChildren (juce::Graphics& g) override;
         void resized() override;
+        // Mouse editing and drops (ArrangeMouse.cpp).
         void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        void mouseDoubleClick (const juce::MouseEvent& e) override;
+        bool isInterestedInFileDrag (const juce::StringArray& files) override;
+        void fileDragMove (const juce::StringArray& files, int x, int y) override;
+        void fileDragExit (const juce::StringArray& files) override;
+        void filesDropped (const juce::StringArray& files, int x, int y) override;
+        bool isInterestedInDragSource (const SourceDetails& details) override;
+        void itemDragMove (const SourceDetails& details) override;
+        void itemDragExit (const SourceDetails& details) override;
+        void itemDropped (const SourceDetails& details) override;
+        // The bar a drop at x lands on (the timeline's left edge for x in the header).
+        int dropBarAt (int x) const;
+        // Keeps the given clips of a track whole (they never trim each other) and trims or
+        // removes what else overlaps them; the kept clips come first. Publishes the track.
+        void resolveGroupOverlaps (int track, const std::vector<int>& keep);
         void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
         void paintTrack (juce::Graphics& g, int track, double firstVisible, double lastVisible);
         void paintClipContent (juce::Graphics& g, Track& track, const Clip& clip, juce::Rectangle<float> area,
@@ -331,6 +350,8 @@ namespace zdaw
                          std::function<void (const juce::StringArray&)> onOk);
 
         void afterSectionEdit();
+        void resetDrag();
+        bool validClip (int track, int clip) const;
         void startPlaying (double beat);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangeView)
