@@ -368,6 +368,57 @@ namespace
         EXPECT_GT (points.front().value, points.back().value); // higher up is a higher value
     }
 
+    TEST_F (ArrangeMouseTest, RightClicksMakeTheClipCurrentAndOpenAMenuWithoutADrag)
+    {
+        add (Track::instrumentKind, "LEAD");
+        engine.tracks[0]->clips = { clip (0, 2), clip (4, 2) };
+        engine.tracks[0]->clips[1].slot = 5;
+        const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+        const juce::Point<float> onClip { xAt (4.5), yIn (0) };
+        view.mouseDown (event (onClip, onClip, right));
+        EXPECT_EQ (view.selectedClip, 1);
+        EXPECT_EQ (engine.tracks[0]->instrument->slots.seqSlot, 5);
+        EXPECT_EQ (view.dragMode, 0);
+        juce::PopupMenu::dismissAllActiveMenus();
+
+        const juce::Point<float> empty { xAt (9.5), yIn (0) };
+        view.mouseDown (event (empty, empty, right));
+        EXPECT_EQ (view.selectedClip, -1);
+        EXPECT_EQ (view.dragMode, 0);
+        juce::PopupMenu::dismissAllActiveMenus();
+        view.mouseDrag (event ({ xAt (12.0), yIn (0) }, empty, right, 1, true));
+        view.mouseUp (event ({ xAt (12.0), yIn (0) }, empty, right, 1, true));
+        EXPECT_EQ (layout (0), "0:2 4:2");
+    }
+
+    TEST_F (ArrangeMouseTest, EditsThatRenumberClipsOrTracksClearTheGroup)
+    {
+        add (Track::instrumentKind, "LEAD");
+        add (Track::instrumentKind, "BASS");
+        struct Case
+        {
+            const char* what;
+            std::function<void()> edit;
+        };
+        const Case cases[] = {
+            { "clip deleted", [this] { view.applyClipMenu (0, 0, 0.5, ArrangeView::cmDelete); } },
+            { "track moved", [this] { view.applyTrackMenu (1, ArrangeView::tmUp); } },
+            { "track duplicated", [this] { view.applyTrackMenu (0, ArrangeView::tmDuplicate); } },
+            { "clip dragged to the other track", [this] { drag ({ xAt (0.5), yIn (0) }, { xAt (0.5), yIn (1) }); } },
+            { "clip repeated", [this] { view.applyClipMenu (0, 0, 0.5, ArrangeView::cmRepeat2); } },
+        };
+        for (const auto& c : cases)
+        {
+            while (engine.tracks.size() > 2)
+                engine.removeTrack ((int) engine.tracks.size() - 1);
+            engine.tracks[0]->clips = { clip (0, 2), clip (4, 2) };
+            engine.tracks[1]->clips = { clip (8, 2) };
+            view.selection = { { 0, 1 }, { 1, 0 } };
+            c.edit();
+            EXPECT_TRUE (view.selection.empty()) << c.what;
+        }
+    }
+
     //==============================================================================
     TEST_F (ArrangeMouseTest, FilesDroppedOnNoTrackFollowOneAnother)
     {
