@@ -795,6 +795,20 @@ void ZavoContent::refresh (bool full)
 
     refreshPatButtons();
 
+    // The preset box shows the playing preset: its entry when the list has one, else its name.
+    if (processor.programs.presetName != shownPresetName)
+    {
+        shownPresetName = processor.programs.presetName;
+        int id = 0;
+        for (int i = 0; i < presetBox.getNumItems() && id == 0; ++i)
+            if (presetBox.getItemText (i) == shownPresetName)
+                id = presetBox.getItemId (i);
+        if (id != 0)
+            presetBox.setSelectedId (id, juce::dontSendNotification);
+        else
+            presetBox.setText (shownPresetName, juce::dontSendNotification);
+    }
+
     const bool running = processor.clockRunning.load();
     const auto playText = running ? "STOP" : "PLAY";
     if (playButton.getButtonText() != playText)

@@ -178,6 +178,7 @@ public:
     float cpuLoad = 0.0f;
     zui::Activity activity;
     juce::String learnCaption;
+    juce::String shownPresetName;
 
     std::unique_ptr<zui::Visualizer> visualizer;
     std::array<std::unique_ptr<zui::PageBase>, numPages> pages;

@@ -447,5 +447,11 @@ namespace
         c->timerCallback();
         EXPECT_EQ (text (c->refButton), zui::Colours::text);
         proc->refLoaded = false;
+
+        // The preset box follows the playing preset's name.
+        proc->programs.presetName = "Acid Line 1";
+        nowMs += 33.0;
+        c->timerCallback();
+        EXPECT_EQ (c->presetBox.getText(), "Acid Line 1");
     }
 } // namespace
