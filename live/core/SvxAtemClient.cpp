@@ -14,7 +14,9 @@ namespace svx::zatem
 
     AtemClient::AtemClient (Options options)
         : juce::Thread ("Sorvantix ATEM"),
-          ::zatem::AtemSession (options.port, std::move (options.clock))
+          ::zatem::AtemSession (options.port, std::move (options.clock)),
+          beatClock (std::move (options.beatClock)),
+          draws (std::move (options.draws))
     {
         loadSettings();
         if (options.runThread)

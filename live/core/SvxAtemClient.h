@@ -23,11 +23,25 @@ namespace svx::zatem
     class AtemClient : public juce::Thread, public ::zatem::AtemSession
     {
     public:
+        // High-resolution milliseconds, for the beat clocks.
+        using BeatClock = std::function<double()>;
+
+        // The random draws of the interval and camera choices: nextInt (n) in 0..n-1, nextFloat
+        // and nextDouble in [0, 1). Members left empty use the client's own generator.
+        struct Draws
+        {
+            std::function<int (int)> nextInt;
+            std::function<float()> nextFloat;
+            std::function<double()> nextDouble;
+        };
+
         struct Options
         {
             int port = defaultPort;    // the switcher's UDP port
             Clock clock;               // milliseconds; the system's counter when empty
             bool runThread = true;     // false: the owner drives runPass itself (tests)
+            BeatClock beatClock;       // AUTO BEAT's high-resolution milliseconds; the system's when empty
+            Draws draws;               // AUTO BEAT's random draws; a generator of the client's own when empty
         };
 
         AtemClient();
@@ -44,6 +58,17 @@ namespace svx::zatem
         juce::Array<int> getExternalInputs() const;
         juce::Array<Macro> getMacros() const;
         int getNextCutIn() const;
+
+        // AUTO BEAT's screen-time accounts (any thread): the share of camera 1..8 in the measured
+        // time, the measured time in beats, and clearing both.
+        double getActualShare (int camera) const;
+        double getMeasuredBeats() const;
+        void resetShares();
+
+        // The length of the next interval in beats and the next camera (-1: none takes part).
+        // Switcher thread.
+        int pickNextInterval();
+        int pickNextCamera();
         juce::String getProductName() const;
         juce::String getRecordingFilename() const;
         static juce::Array<int> videoModeChoices();
@@ -159,10 +184,22 @@ namespace svx::zatem
         std::atomic<double> nextCutBeat { -1.0 };
         std::atomic<double> currentBeat { 0.0 };
 
-    protected:
+        // The MIDI clock's feed (MIDI input thread): a timing clock adds 1/24 beat, a start
+        // returns the beat to 0 and unschedules the next cut.
+        void midiClockTick();
+        void midiStart();
+
+        // The own clock's beat position (the switcher thread advances it, a tap moves it).
+        std::atomic<double> ownBeat { 0.0 };
+
         // The per-pass step, run on every pass whether or not a connection is wanted or a
-        // datagram came: automatic switching on the beat.
-        virtual void doAutoSwitch() {}
+        // datagram came: automatic switching on the beat. Switcher thread only.
+        virtual void doAutoSwitch();
+
+        // The high-resolution milliseconds of the beat clocks.
+        double beatNow() const;
+
+    protected:
 
         void connectionChanged (bool isConnected) override;
 
@@ -172,6 +209,18 @@ namespace svx::zatem
         void sendSourceCommand (const char* code, int first, int source);
         bool handleAudioCommand (const char* code, const juce::uint8* payload, int length);
         void sendMaster (int mask, bool eqOn, int makeUp, int fader, bool followFtb);
+        int autoCurrentCamera (const AtemSettings& s) const;
+        int drawInt (int n);
+        float drawFloat();
+        double drawDouble();
+
+        const BeatClock beatClock;
+        const Draws draws;
+        juce::Random random;
+        std::array<double, 9> screenBeats {};      // under stateLock; index 0 stays 0
+        double lastExtBeat = 0.0;                  // switcher thread
+        double lastAccrualBeat = -1.0;             // switcher thread
+        double ownClockMs = 0.0;                   // switcher thread
 
         std::vector<AudioSource> audioSources;     // under stateLock, sorted by input then source id
 

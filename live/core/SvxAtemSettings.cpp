@@ -27,6 +27,17 @@ namespace svx::zatem
         return choices;
     }
 
+    double AtemSettings::targetShare (int index) const
+    {
+        if (index < 0 || index > 7 || (mask & (1 << index)) == 0)
+            return 0.0;
+        int sum = 0;
+        for (int j = 0; j < 8; ++j)
+            if ((mask & (1 << j)) != 0)
+                sum += juce::jlimit (1, 5, stars[(size_t) j]);
+        return sum == 0 ? 0.0 : juce::jlimit (1, 5, stars[(size_t) index]) / (double) sum;
+    }
+
     juce::XmlElement AtemSettings::toXml() const
     {
         juce::XmlElement root (rootTag);

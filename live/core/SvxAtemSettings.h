@@ -35,6 +35,10 @@ namespace svx::zatem
         // The AUTO BEAT intervals offered, in beats: 1, 2, 3, 4, 6, 8, 12, 16, 32.
         static const juce::Array<int>& beatChoices();
 
+        // The share of screen time that camera index 0..7 should get: its stars (1..5) over the
+        // stars of all cameras that take part; 0 for a camera that does not.
+        double targetShare (int index) const;
+
         // The root element of atem.xml; the stream keys are not in it.
         static constexpr const char* rootTag = "ZavoPanelAtem";
         // Names of the stream keys in the protected store (product "Sorvantix").

@@ -1,5 +1,7 @@
 #include "live/ui/SvxCtx.h"
 
+#include <cmath>
+
 namespace svx
 {
     Ctx::Ctx() = default;
@@ -16,5 +18,15 @@ namespace svx
         taps.add (nowMs);
         while (taps.size() > maxTaps)
             taps.remove (0);
+
+        // Every tap starts the next beat at the tap.
+        atem.ownBeat = std::floor (atem.ownBeat.load()) + 0.999;
+        if (taps.size() < 3)
+            return;
+
+        auto s = atem.getSettings();
+        const double interval = (taps.getLast() - taps.getFirst()) / (taps.size() - 1);
+        s.bpm = (float) juce::jlimit (40.0, 250.0, 60000.0 / interval);
+        atem.setSettings (s);
     }
 }

@@ -15,7 +15,9 @@ namespace svx
         explicit Ctx (const zatem::AtemClient::Options& switcherOptions);
         ~Ctx();
 
-        // One tap of the tap tempo: the time in high-resolution milliseconds, at most 8 kept.
+        // One tap of the tap tempo (time in high-resolution milliseconds, the last 8 kept): moves
+        // the own clock to just before the next beat and, from the third tap on, sets and saves
+        // the tempo from the mean tap interval.
         void tap();
         void tap (double nowMs);
 
