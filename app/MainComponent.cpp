@@ -211,6 +211,13 @@ namespace zdaw
             juce::Desktop::getInstance().removeGlobalMouseListener (activity.get());
         stopTimer();
         jobs.wait();   // a running export finishes before its engine goes
+        // Video jobs: an MP4 export still rendering its master is waited for; its MP4 writing
+        // and sound extractions stop where they are, leaving no partial file.
+        for (auto* videoJobs : { &youTubeJobs, &videoSoundJobs })
+            for (auto& job : *videoJobs)
+                job->signalThreadShouldExit();
+        youTubeJobs.clear();
+        videoSoundJobs.clear();
         if (arrange.thumbs != nullptr)
             arrange.thumbs->onReady = nullptr;
         videoWindow.reset();

@@ -16,12 +16,15 @@
 #include "app/standins/PatternEditor.h"
 #include "app/standins/PianoRoll.h"
 #include "editors/SessionView.h"
-#include "app/standins/Video.h"
 #include "app/ui/PadButton.h"
 #include "app/ui/ScrollWrap.h"
 #include "app/ui/Splitter.h"
 #include "engine/DawEngine.h"
 #include "platform/Files.h"
+#include "video/VideoJob.h"
+#include "video/VideoPanel.h"
+#include "video/VideoPlayer.h"
+#include "video/YouTubeVideo.h"
 #include "video/resolume/ResolumeLink.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -341,14 +344,33 @@ namespace zdaw
         void addPluginFolder (const juce::File& folder);
         void addSampleFolder (const juce::File& folder);
 
-        // Video commands of the bottom panel.
-        Clip* selectedVideoClip();
+        // Video commands of the bottom panel (MainComponentVideo.cpp). The clip they work on:
+        // the arrangement's selected clip on the selected track when that is a video track;
+        // null, after saying why in the status line, when there is none.
+        Clip* selectedVideoClip (int* trackIndexOut = nullptr);
         void videoNudge (int beats);
         void fitVideo();
+        // The "MONTAGE OP DE BEAT..." chooser, then the menu of shot lengths.
         void videoMontage();
+        static juce::PopupMenu montageMenu();
+        // What a choice of the montage menu does with the chosen files.
+        void montageChosen (int id, const juce::StringArray& files);
         void cutVideo (int bars);
         void videoSound();
+        // After the chooser of loadVideo (or a drop): the files in a row from the insert bar,
+        // else from the play position's bar.
+        void addVideos (int track, const juce::Array<juce::File>& files);
+        // Opens the big-screen window "ZavoStudio video", or brings it to the front.
         void showVideoWindow();
+        // The extracted sound of a video in VideoAudio: its earlier WAV when that came from the
+        // same file (a side record of path, size and time), else the first free name.
+        static juce::File videoSoundFile (const juce::File& video, bool& reuse);
+        static void recordVideoSound (const juce::File& video, const juce::File& wav);
+
+        // The MP4 video export (MainComponentYouTube.cpp): the still picture for the current
+        // project, look and photo (message thread), and what it is drawn from.
+        juce::Image youtubeBackground (int width, int height, const juce::File& wav, std::vector<float>& peaks);
+        YouTubeStill youtubeStill() const;
         std::vector<Advice> buildAdvice();
 
         // Callback logic with rules of its own (Part of the wiring; tests call them directly).
@@ -498,6 +520,12 @@ namespace zdaw
         void installMixerCallbacks (MixerView& mixer);
         void installBrowserCallbacks();
         double videoDuration (const juce::String& file) const;
+        // MP4 export jobs: a new export waits until the last one's master is rendered (the other
+        // exports too, through exportBusy); shut-down stops their MP4 writing and waits for them.
+        std::atomic<bool> youTubeRendering { false };
+        std::vector<std::unique_ptr<VideoJob>> youTubeJobs;
+        // Video sound jobs: their results are dropped once the window is gone.
+        std::vector<std::unique_ptr<VideoJob>> videoSoundJobs;
         void loadMasterSettings();
         void editorsRefreshed();
         void fillIcons();

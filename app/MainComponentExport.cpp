@@ -22,7 +22,7 @@ namespace zdaw
 
     bool MainComponent::exportBusy() const
     {
-        return jobs.busy() || master.busy || engine.offline.load();
+        return jobs.busy() || master.busy || engine.offline.load() || youTubeRendering.load();
     }
 
     bool MainComponent::projectReplaceRefused()

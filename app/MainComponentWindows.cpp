@@ -245,7 +245,6 @@ namespace zdaw
 
     void MainComponent::showSettingsPage (int tab) { showSettingsDialog (*this, tab); }
     void MainComponent::sendToResolve() {}
-    void MainComponent::loadVideo (int) {}
     std::vector<Advice> MainComponent::buildAdvice() { return {}; }
 
     void MainComponent::refreshRoots()

@@ -676,7 +676,6 @@ namespace zdaw
 
     //==============================================================================
     // Commands whose pages and dialogs are still to come.
-    void MainComponent::exportYouTube() {}
     void MainComponent::importMidiDialog() {}
     void MainComponent::exportProjectMidi() {}
 }

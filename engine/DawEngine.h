@@ -270,6 +270,28 @@ namespace zdaw
         // Returns the track, or null (and changes nothing) when the file cannot be used.
         Track* addAudioClip (int trackIndex, const juce::File& file, int bar);
 
+        //==============================================================================
+        // Video clips (message thread; defined in engine/DawEngineVideo.cpp). A video clip is a
+        // plain clip on a track of kind 5 whose offset is the time in the video at its start.
+        //
+        // The duration in seconds of a video file, 0 when it cannot be opened (the file is opened
+        // here, on the calling thread).
+        static double videoDuration (const juce::File& file);
+        // Appends a clip of the video at the bar (at least 0) to the given video track, or to a
+        // new track "VIDEO" when the index names no video track: as many whole bars as the video
+        // lasts at the current tempo (a video at most 0.02 bar past a whole bar gets that bar),
+        // 1 to 256, and 8 when the file cannot be read. Returns the track, never null.
+        Track* addVideoClip (int trackIndex, const juce::File& file, int bar);
+        // Fills bars fromBar..toBar of the given video track (or of a new track "MONTAGE") with
+        // shots of barsPerShot bars, cutting the track's clips at the range's edges: at random
+        // (never one file twice in a row, a random place in the video) or the files in turn, each
+        // going on where its last shot ended. seed 0 draws a new seed for the random shots.
+        void videoMontage (int trackIndex, const juce::StringArray& files, int fromBar, int toBar, int barsPerShot,
+                           bool random, juce::int64 seed = 0);
+        static constexpr int maxVideoClipBars = 256;
+        static constexpr int unreadableVideoBars = 8;
+
+        //==============================================================================
         // Starts auditioning a file through the live output, replacing any running preview; a
         // file that cannot be previewed stops it. Files of 200 MiB or more are not previewed.
         void previewFile (const juce::File& file);

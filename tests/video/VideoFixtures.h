@@ -175,6 +175,16 @@ namespace ztest::video
                           "-c:v", "libx264", "-c:a", "aac", "-b:a", "384k" });
     }
 
+    // A small picture-only video of the given length (its running counter shows the time),
+    // for rules that depend on a file's duration alone.
+    inline juce::File timedVideo (double seconds, int rate = 25)
+    {
+        return fixture ("timed", ".mp4",
+                        { "-f", "lavfi", "-i",
+                          "testsrc=size=32x18:rate=" + juce::String (rate) + ":d=" + juce::String (seconds), "-c:v",
+                          "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p" });
+    }
+
     inline juce::File silentVideo()
     {
         return fixture ("silent", ".mp4",

@@ -400,9 +400,10 @@ TEST_F (ShellTest, VideoNudgeMovesTheSelectedVideoClipsPictureByABeat)
     track->clips.push_back (clip);
     m.engine.bpm.store (120.0);
 
-    // Without a selected video clip nothing happens.
+    // Without a selected video clip nothing happens but the hint.
     m.video.button (zdaw::VideoPanel::forward).onClick();
-    EXPECT_TRUE (m.statusText.isEmpty());
+    EXPECT_EQ (m.statusText, "Selecteer eerst een videoclip");
+    EXPECT_DOUBLE_EQ (track->clips[0].offset, 0.0);
 
     m.selectTrack (3);
     m.arrange.selectedClip = 0;
