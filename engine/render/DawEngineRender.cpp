@@ -1,4 +1,5 @@
 #include "engine/DawEngine.h"
+#include "engine/render/LoopRemainder.h"
 
 // The mixing core: everything here runs on the audio thread, or on an offline render's thread
 // that holds the engine lock. Nothing allocates except a track's work buffer growing for a chunk
@@ -544,19 +545,35 @@ namespace zdaw
             const double elapsedAtStart = ownPace && useMap && clip.startBeat < u0
                                               ? secondsBetweenLocked (clip.startBeat, u0) : -1.0;
 
-            for (int k = 0; k < n; ++k)
+            // The chunk's samples inside the clip form one run: beat u0 + k d never falls as k rises.
+            const auto beatAt = [u0, d] (int k) { return u0 + k * d; };
+            const auto firstAtOrPast = [&beatAt, u0, d, n] (double beat, int from)
+            {
+                const double guess = std::ceil ((beat - u0) / d);
+                int k = guess > (double) from ? (guess < (double) n ? (int) guess : n) : from;
+                while (k > from && beatAt (k - 1) >= beat)
+                    --k;
+                while (k < n && beatAt (k) < beat)
+                    ++k;
+                return k;
+            };
+            const int kFirst = firstAtOrPast (clip.startBeat, 0);
+            const int kEnd = firstAtOrPast (clip.endBeat, kFirst);
+
+            // The de-click ramps reach only this far into the clip from either end (in beats, with
+            // a margin far above any rounding), so elsewhere their divisions are left out.
+            const double edgeBeats = edge * d * (1.0 + 1.0e-9);
+
+            for (int k = kFirst; k < kEnd; ++k)
             {
                 const double t = u0 + k * d;
-                if (t < clip.startBeat || t >= clip.endBeat)
-                    continue;
-
                 const double a = t - clip.startBeat;
                 const double seconds = elapsedAtStart >= 0.0 ? elapsedAtStart + k / rate : a * 60.0 / B * speed;
                 double P = (seconds + clip.offset) * fr;
                 if (P >= frames - 1)
                 {
                     if (clip.loop && loopSpan >= 2.0)
-                        P = offsetFrames + std::fmod (P - offsetFrames, loopSpan);
+                        P = offsetFrames + loopRemainder (P - offsetFrames, loopSpan);
                     else
                         continue;
                 }
@@ -564,15 +581,23 @@ namespace zdaw
                     continue;
 
                 double gain = clip.gain;
-                const double played = a / d, left4 = (clip.endBeat - t) / d;
-                if (played < edge)
-                    gain *= played / edge;
-                if (left4 < edge)
-                    gain *= left4 / edge;
+                const double rest = clip.endBeat - t;
+                if (a < edgeBeats)
+                {
+                    const double played = a / d;
+                    if (played < edge)
+                        gain *= played / edge;
+                }
+                if (rest < edgeBeats)
+                {
+                    const double left4 = rest / d;
+                    if (left4 < edge)
+                        gain *= left4 / edge;
+                }
                 if (clip.fadeIn > 0.0 && a < clip.fadeIn)
                     gain *= std::sin (a * juce::MathConstants<double>::halfPi / clip.fadeIn);
-                if (clip.fadeOut > 0.0 && clip.endBeat - t < clip.fadeOut)
-                    gain *= std::sin ((clip.endBeat - t) * juce::MathConstants<double>::halfPi / clip.fadeOut);
+                if (clip.fadeOut > 0.0 && rest < clip.fadeOut)
+                    gain *= std::sin (rest * juce::MathConstants<double>::halfPi / clip.fadeOut);
 
                 const auto i0 = (int) P;
                 const int i1 = juce::jmin (i0 + 1, frames - 1);

@@ -260,6 +260,17 @@ namespace zavo
         followPlayMode();
         updateBlockCoefficients();
 
+        // A delay at mix 0 adds exactly nothing: it rests for the block unless a matrix slot can
+        // raise its mix. Its line then holds nothing of what played meanwhile, so it starts again
+        // from silence.
+        bool delayMoves = params.delayMix > 0.0f;
+        for (size_t s = 0; s < 8 && ! delayMoves; ++s)
+            delayMoves = params.modDst[s] == 18 && params.modSrc[s] >= 1 && params.modSrc[s] <= 15 && params.modAmt[s] != 0.0f;
+        const bool runDelay = delayMoves && ! delay.bufL.empty();
+        if (runDelay && delayResting && ! delay.quiet)
+            delay.reset();
+        delayResting = ! runDelay;
+
         for (int i = 0; i < count; ++i)
         {
             clockStep();
@@ -270,7 +281,7 @@ namespace zavo
             l = r = dist.process (l, params.distType, VoiceMath::clamp (params.distDrive + modDest[17], 0.0f, 1.0f),
                                   distToneCoef, params.distMix);
             chorus.process (l, r, params.chorusRate, params.chorusDepth, params.chorusMix);
-            if (! delay.bufL.empty())
+            if (runDelay)
                 delay.process (l, r, delaySeconds, params.delayFb, delayToneCoef, params.delayPingPong,
                                VoiceMath::clamp (params.delayMix + modDest[18], 0.0f, 1.0f));
             reverb.process (l, r, params.revSize, params.revDamp, params.revWidth, params.revMix);

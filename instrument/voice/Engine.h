@@ -152,6 +152,9 @@ namespace zavo
         zdsp::Reverb reverb;
         float distToneCoef = 1.0f, delayToneCoef = 1.0f;
         float delaySeconds = 0.25f;
+        // True while the delay sits out blocks in which its mix is 0 (and no matrix slot moves
+        // it): nothing of it can be heard then. It starts again from silence.
+        bool delayResting = false;
 
         // Gain of velocity and accent, smoothed over about a millisecond so that a new note's level
         // never steps while the previous one still sounds.

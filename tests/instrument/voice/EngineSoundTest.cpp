@@ -287,3 +287,62 @@ TEST_F (EngineTest, ProcessAllocatesNothing)
     }
     EXPECT_EQ (allocations, 0);
 }
+
+TEST_F (EngineTest, ADelayAtMixZeroRestsWithTheOutputUnchangedAndComesBackFromSilence)
+{
+    // Two engines, one of whose delay must run at mix 0 (a matrix slot from a macro at 0 aims at
+    // the delay mix): what both play is the same, sample for sample, while the other rests.
+    struct Second : ztest::EngineTest
+    {
+        void TestBody() override {}
+        using EngineTest::SetUp;
+        using EngineTest::render;
+        using EngineTest::engine;
+    } other;
+    other.SetUp();
+    auto& a = engine->params;
+    auto& b = other.engine->params;
+    for (auto* p : { &a, &b })
+    {
+        p->o1Shape = 2.0f;
+        p->delayFb = 0.6f;
+        p->delayMix = 0.0f;
+        p->chorusMix = 0.3f;
+        p->revMix = 0.2f;
+    }
+    b.modSrc[0] = 12;   // Macro 1, at 0
+    b.modDst[0] = 18;   // Delay Mix
+    b.modAmt[0] = 1.0f;
+
+    std::vector<float> x, y;
+    for (int note = 0; note < 6; ++note)
+    {
+        engine->noteOn (48 + note, 0.9f);
+        other.engine->noteOn (48 + note, 0.9f);
+        const auto l = render (3000), r = other.render (3000);
+        x.insert (x.end(), l.begin(), l.end());
+        y.insert (y.end(), r.begin(), r.end());
+        engine->noteOff (48 + note);
+        other.engine->noteOff (48 + note);
+        const auto l2 = render (2000), r2 = other.render (2000);
+        x.insert (x.end(), l2.begin(), l2.end());
+        y.insert (y.end(), r2.begin(), r2.end());
+    }
+    EXPECT_TRUE (engine->delayResting);
+    EXPECT_FALSE (other.engine->delayResting);
+    EXPECT_GT (rms (x), 0.01);
+    ASSERT_EQ (x.size(), y.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (x[i], y[i]) << i;
+
+    // Raised again, the resting delay plays only what comes after: its line starts silent.
+    a.delayMix = 1.0f;
+    a.revMix = a.chorusMix = 0.0f;
+    engine->releaseVoice();
+    const auto tail = render (48000);
+    EXPECT_FALSE (engine->delayResting);
+    float loudest = 0.0f;
+    for (size_t i = 2000; i < tail.size(); ++i)
+        loudest = std::max (loudest, std::abs (tail[i]));
+    EXPECT_LT (loudest, 1.0e-3f);
+}
