@@ -545,9 +545,12 @@ namespace zdaw
                     }
                 }
             }
-            else if (hasExtension (path, audioExtensions))
+            else if (hasExtension (path, videoExtensions) || hasExtension (path, audioExtensions))
             {
-                auto* got = engine.addAudioClip (track, file, bar);
+                // A video always gets a clip (of 8 bars when the file cannot be read); an audio
+                // file only when it decodes.
+                auto* got = hasExtension (path, videoExtensions) ? engine.addVideoClip (track, file, bar)
+                                                                 : engine.addAudioClip (track, file, bar);
                 if (got == nullptr || got->clips.empty())
                     continue;
                 const int index = indexOfTrack (got->uid);
@@ -558,7 +561,7 @@ namespace zdaw
                 track = index;
                 bar += got->clips.back().len;
             }
-            // Video files wait for the engine's video clips; other files are skipped.
+            // Other files are skipped.
         }
         dropBar = -1;
         updateScroll();

@@ -1,5 +1,6 @@
 #include "tests/editors/ui/ArrangeFixture.h"
 #include "tests/support/Snapshot.h"
+#include "tests/video/VideoFixtures.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -442,7 +443,7 @@ namespace
         EXPECT_EQ (view.dropBar, 0);
 
         view.filesDropped ({ a.getFullPathName(), broken.getFullPathName(), text.getFullPathName(), b.getFullPathName(),
-                             "/x/film.mp4", c.getFullPathName() },
+                             c.getFullPathName() },
                            (int) xAt (8.5), 600);
         ASSERT_EQ (engine.tracks.size(), 1u);
         EXPECT_EQ (engine.tracks[0]->kind, Track::audioKind);
@@ -452,6 +453,33 @@ namespace
         EXPECT_EQ (engine.liveTrack.load(), 0);
         EXPECT_EQ (view.selectedClip, 2);
         EXPECT_EQ (changes, 1);
+    }
+
+    TEST_F (ArrangeMouseTest, DroppedVideosFollowOneAnotherOnAVideoTrackAndAudioMovesOn)
+    {
+        const auto film = ztest::video::timedVideo (4.0);   // two bars at 120 BPM
+        ASSERT_TRUE (film.existsAsFile());
+        const auto tone = writeWav ("tone.wav", 2.0, [] (double) { return 0.3f; });
+        const auto missing = tempHome.home().getChildFile ("gone.mov");
+
+        view.filesDropped ({ film.getFullPathName(), missing.getFullPathName(), tone.getFullPathName() },
+                           (int) xAt (3.2), 600);
+        ASSERT_EQ (engine.tracks.size(), 2u);
+        EXPECT_EQ (engine.tracks[0]->kind, Track::videoKind);
+        // A video that cannot be read still gets its eight bars, so what follows keeps its place.
+        EXPECT_EQ (layout (0), "3:2 5:8");
+        EXPECT_EQ (engine.tracks[1]->kind, Track::audioKind);
+        EXPECT_EQ (layout (1), "13:1");
+        EXPECT_EQ (engine.liveTrack.load(), 1);
+        EXPECT_EQ (view.selectedClip, 0);
+        EXPECT_EQ (changes, 1);
+
+        // Dropped on the video track, a video joins it at the drop bar.
+        view.filesDropped ({ film.getFullPathName() }, (int) xAt (20.0), (int) yIn (0));
+        EXPECT_EQ (engine.tracks.size(), 2u);
+        EXPECT_EQ (layout (0), "3:2 5:8 20:2");
+        EXPECT_EQ (engine.liveTrack.load(), 0);
+        EXPECT_EQ (view.selectedClip, 2);
     }
 
     TEST_F (ArrangeMouseTest, MidiDropsTakeTheTempoOnlyIntoAnEmptyProject)
