@@ -1,14 +1,15 @@
 #include "instrument/ui/PageBase.h"
+#include "instrument/ui/FxPage.h"
 
 namespace zui
 {
     std::unique_ptr<PageBase> createPage (int type, ZavoVSTProcessor& processor)
     {
-        juce::ignoreUnused (processor);
         switch (type)
         {
             // Each page of 2 to 9 joins here as it is built: 2 drums, 3 pads, 4 mixer, 5 effects,
             // 6 recorder, 7 switcher, 8 stream, 9 song.
+            case 5: return std::make_unique<FxPage> (processor);
             default: return nullptr;
         }
     }
