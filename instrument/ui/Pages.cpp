@@ -1,5 +1,7 @@
 #include "instrument/ui/PageBase.h"
 #include "instrument/ui/FxPage.h"
+#include "instrument/ui/MixerPage.h"
+#include "instrument/ui/RecPage.h"
 
 namespace zui
 {
@@ -9,7 +11,9 @@ namespace zui
         {
             // Each page of 2 to 9 joins here as it is built: 2 drums, 3 pads, 4 mixer, 5 effects,
             // 6 recorder, 7 switcher, 8 stream, 9 song.
+            case 4: return std::make_unique<MixerPage> (processor);
             case 5: return std::make_unique<FxPage> (processor);
+            case 6: return std::make_unique<RecPage> (processor);
             default: return nullptr;
         }
     }
