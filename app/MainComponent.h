@@ -163,6 +163,9 @@ namespace zdaw
         juce::File saveProposal;
         // What the open dialog's choice does: the file loaded, or the project kept with a message.
         void openProjectFile (const juce::File& file);
+        // After a project file has loaded: remembered as the last and a recent project, said on
+        // the status line, and the undo history starts again.
+        void projectOpened (const juce::File& file);
         // Controller actions, posted to the message thread by the controller map.
         void midiAction (int id, float value, bool pressed, int delta);
         void newProject();

@@ -90,6 +90,15 @@ namespace zdaw
                               });
     }
 
+    void MainComponent::projectOpened (const juce::File& file)
+    {
+        settings.lastProject = file.getFullPathName();
+        settings.addRecent (file);
+        settings.save();
+        status (TR ("Geopend: ") + file.getFileName());
+        resetHistory();
+    }
+
     void MainComponent::openProjectFile (const juce::File& file)
     {
         if (! zplat::isRegularFile (file) || projectReplaceRefused())
@@ -97,11 +106,7 @@ namespace zdaw
         closeEditorWindows();
         if (engine.load (file))
         {
-            settings.lastProject = file.getFullPathName();
-            settings.addRecent (file);
-            settings.save();
-            status (TR ("Geopend: ") + file.getFileName());
-            resetHistory();
+            projectOpened (file);
         }
         else
         {

@@ -436,11 +436,7 @@ namespace zdaw
         closeEditorWindows();
         if (zplat::isRegularFile (file) && engine.load (file))
         {
-            settings.lastProject = file.getFullPathName();
-            settings.addRecent (file);
-            settings.save();
-            status (TR ("Geopend: ") + file.getFileName());
-            resetHistory();
+            projectOpened (file);
         }
         else
         {
