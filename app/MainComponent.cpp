@@ -89,6 +89,7 @@ namespace zdaw
             addAndMakeVisible (*b);
         }
         installBrowserCallbacks();
+        preview.onFailed = [this] (const juce::File& f) { status (TR ("Kon ") + f.getFileName() + TR (" niet openen")); };
         tabInstr.onClick = [this] { setBrowserTab (0); };
         tabFiles.onClick = [this] { setBrowserTab (1); };
         tabPlugins.onClick = [this] { setBrowserTab (2); };
@@ -100,11 +101,7 @@ namespace zdaw
         fileTree.setMultiSelectEnabled (true);
         addChildComponent (fileTree);
         addChildComponent (rootBox);
-        rootBox.onChange = [this] {
-            const auto text = rootBox.getText();
-            if (rootBox.getSelectedItemIndex() >= 0 && text.contains ("|"))
-                dirList.setDirectory (juce::File (text.fromFirstOccurrenceOf ("|", false, false).trim()), true, true);
-        };
+        rootBox.onChange = [this] { rootChosen(); };
         plugList.setModel (&plugModel);
         plugList.setRowHeight (34);
         plugList.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
@@ -237,6 +234,7 @@ namespace zdaw
         }
         engine.deviceManager.closeAudioDevice();
         fileTree.removeListener (this);
+        preview.stop();
         DawEngine::log ("ZavoStudio gestopt");
     }
 }

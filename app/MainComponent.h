@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BrowserPreview.h"
 #include "app/ControllerActions.h"
 #include "app/MainLayout.h"
 #include "app/core/BackgroundJob.h"
@@ -7,7 +8,7 @@
 #include "app/standins/AIView.h"
 #include "editors/ArrangeView.h"
 #include "editors/DJView.h"
-#include "app/standins/HelpView.h"
+#include "app/HelpView.h"
 #include "editors/KickEditor.h"
 #include "mixing/MasterView.h"
 #include "mixing/MixerView.h"
@@ -147,6 +148,22 @@ namespace zdaw
         // The status text while it shows (empty after its 4000 ms).
         juce::String shownStatus() const;
         void setBrowserTab (int tab);
+
+        //==============================================================================
+        // The file browser (MainComponentBrowser.cpp).
+        // Puts one file into the project at the play position's bar: a MIDI file imported, a
+        // video clip, or an audio clip on the selected audio track (else on a new one).
+        void addFileToProject (const juce::File& file);
+        // The right-click menu of a tree item, and what its item id does.
+        juce::PopupMenu fileMenu (const juce::File& file) const;
+        void fileMenuChosen (int id, const juce::File& file);
+        // What selecting a tree item does: audio previewed, MIDI hinted at, anything else silent.
+        void browserFileSelected (const juce::File& file);
+        void previewBrowserFile (const juce::File& file);
+        // The full paths of the files selected in the tree, in tree order.
+        juce::StringArray selectedBrowserFiles() const;
+        // The root box's choice: the tree shows the folder its entry names.
+        void rootChosen();
         // The help chapter opened for the page shown before the help page.
         static int helpChapterFor (int page);
 
@@ -374,7 +391,14 @@ namespace zdaw
         // project, look and photo (message thread), and what it is drawn from.
         juce::Image youtubeBackground (int width, int height, const juce::File& wav, std::vector<float>& peaks);
         YouTubeStill youtubeStill() const;
+
+        // The help page's project advice (MainComponentAdvice.cpp): the cards of the rules
+        // that hold, and what the rules look at. Tests may put the audio description and the
+        // processor load the rules read.
         std::vector<Advice> buildAdvice();
+        AdviceFacts adviceFacts();
+        std::function<juce::String()> adviceAudioDescription;
+        std::function<double()> adviceProcessorLoad;
 
         // Callback logic with rules of its own (Part of the wiring; tests call them directly).
         void tempoStep (int delta);
@@ -433,6 +457,7 @@ namespace zdaw
         PadButton addRootButton { "+ MAP" }, scanButton { "SCAN" }, addVstFolderButton { "+ VST-MAP" };
         PlugModel plugModel { *this };
         juce::ListBox plugList;
+        BrowserPreview preview { engine };
 
         // The channel window (at most one) with its strip editor, and one window per insert.
         std::unique_ptr<juce::DocumentWindow> stripWindow;

@@ -245,30 +245,4 @@ namespace zdaw
 
     void MainComponent::showSettingsPage (int tab) { showSettingsDialog (*this, tab); }
     void MainComponent::sendToResolve() {}
-    std::vector<Advice> MainComponent::buildAdvice() { return {}; }
-
-    void MainComponent::refreshRoots()
-    {
-        rootBox.clear (juce::dontSendNotification);
-        int id = 1;
-        auto add = [&] (const juce::String& label, const juce::File& f) {
-            if (f.isDirectory())
-                rootBox.addItem (label + " | " + f.getFullPathName(), id++);
-        };
-        add ("Muziek", juce::File::getSpecialLocation (juce::File::userMusicDirectory));
-        add ("Thuis", juce::File::getSpecialLocation (juce::File::userHomeDirectory));
-        for (const auto& s : settings.sampleFolders)
-            if (juce::File::isAbsolutePath (s))
-                add ("Map", juce::File (s));
-        if (rootBox.getNumItems() > 0)
-            rootBox.setSelectedItemIndex (0, juce::sendNotificationSync);
-    }
-
-    void MainComponent::selectionChanged() {}
-    void MainComponent::fileClicked (const juce::File& file, const juce::MouseEvent&)
-    {
-        if (file.existsAsFile())
-            engine.previewFile (file);
-    }
-    void MainComponent::fileDoubleClicked (const juce::File&) {}
 }

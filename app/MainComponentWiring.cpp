@@ -366,12 +366,7 @@ namespace zdaw
             scheduleSnapshot();
         };
         arrange.onPickSample = [this] (int t) { chooseSamples (t); };
-        arrange.browserFiles = [this] {
-            juce::StringArray paths;
-            for (int i = 0; i < fileTree.getNumSelectedFiles(); ++i)
-                paths.add (fileTree.getSelectedFile (i).getFullPathName());
-            return paths;
-        };
+        arrange.browserFiles = [this] { return selectedBrowserFiles(); };
         arrange.onPickVideo = [this] (int t) { loadVideo (t); };
         arrange.onExportClipMidi = [this] (int t, int c) { exportClipMidi (t, c); };
         arrange.currentScale = [this] { return currentScale(); };
@@ -410,21 +405,11 @@ namespace zdaw
         video.button (B::fit).onClick = [this] { fitVideo(); };
     }
 
-    void MainComponent::addSampleFolder (const juce::File& folder)
-    {
-        if (! settings.sampleFolders.contains (folder.getFullPathName()))
-            settings.sampleFolders.add (folder.getFullPathName());
-        settings.save();
-        refreshRoots();
-        for (int i = 0; i < rootBox.getNumItems(); ++i)
-            if (rootBox.getItemText (i).endsWith ("| " + folder.getFullPathName()))
-                rootBox.setSelectedItemIndex (i, juce::sendNotificationSync);
-    }
-
     void MainComponent::installBrowserCallbacks()
     {
-        auto chooseFolder = [this] (const juce::String& title, std::function<void (const juce::File&)> use) {
-            chooser = std::make_unique<juce::FileChooser> (title, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+        auto chooseFolder = [this] (const juce::String& title, const juce::File& start,
+                                    std::function<void (const juce::File&)> use) {
+            chooser = std::make_unique<juce::FileChooser> (title, start);
             chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                   [use] (const juce::FileChooser& fc) {
                                       if (fc.getResult().isDirectory())
@@ -432,7 +417,8 @@ namespace zdaw
                                   });
         };
         addRootButton.onClick = [this, chooseFolder] {
-            chooseFolder ("Kies je samplemap", [this] (const juce::File& f) { addSampleFolder (f); });
+            chooseFolder (TR ("Kies je samplemap"), juce::File::getSpecialLocation (juce::File::userMusicDirectory),
+                          [this] (const juce::File& f) { addSampleFolder (f); });
         };
         addVstFolderButton.onClick = [this] { chooseVstFolder(); };
         scanButton.onClick = [this] { scanPlugins(); };

@@ -296,6 +296,13 @@ namespace zdaw
         // file that cannot be previewed stops it. Files of 200 MiB or more are not previewed.
         void previewFile (const juce::File& file);
         void stopPreview();
+        // The same for a sample decoded elsewhere (null stops the preview); message thread.
+        void playPreview (std::shared_ptr<Sample> sample);
+        // Whether previewFile would try the file: an audio extension and below the size limit.
+        static bool canPreview (const juce::File& file);
+        // Decodes a file as loadSample does, without the cache: any thread. Empty when the file
+        // cannot be used.
+        static std::shared_ptr<Sample> decodeSample (const juce::File& file);
         static constexpr juce::int64 previewSizeLimit = 209715199;
 
         // Drops the cached samples nobody else holds any more. The cache does this itself when a

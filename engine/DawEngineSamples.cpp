@@ -11,6 +11,17 @@ namespace zdaw
         if (const auto found = sampleCache.find (path); found != sampleCache.end())
             return found->second;
 
+        auto sample = decodeSample (file);
+        if (sample == nullptr)
+            return {};
+        sampleCache[path] = sample;
+        if (cachedSampleBytes() > sampleCacheBudget)
+            trimSampleCache();   // the new sample is held here, so it stays
+        return sample;
+    }
+
+    std::shared_ptr<Sample> DawEngine::decodeSample (const juce::File& file)
+    {
         // Through the guarded opener: regular files only (a FIFO or device named in a project
         // would block or feed endless data), sane headers, and no more frames than the file
         // really holds, cut at 600 seconds.
@@ -26,7 +37,7 @@ namespace zdaw
             return {};
 
         auto sample = std::make_shared<Sample>();
-        sample->path = path;
+        sample->path = file.getFullPathName();
         sample->name = file.getFileNameWithoutExtension();
         sample->rate = decoded.sampleRate;
         sample->buffer = std::move (decoded.buffer);
@@ -47,10 +58,6 @@ namespace zdaw
                 sample->peaks[(size_t) i] = peak;
             }
         }
-
-        sampleCache[path] = sample;
-        if (cachedSampleBytes() > sampleCacheBudget)
-            trimSampleCache();   // the new sample is held here, so it stays
         return sample;
     }
 
@@ -113,12 +120,18 @@ namespace zdaw
         return track;
     }
 
+    bool DawEngine::canPreview (const juce::File& file)
+    {
+        return file.hasFileExtension ("wav;aif;aiff;flac;mp3;ogg") && file.getSize() <= previewSizeLimit;
+    }
+
     void DawEngine::previewFile (const juce::File& file)
     {
-        std::shared_ptr<Sample> sample;
-        if (file.hasFileExtension ("wav;aif;aiff;flac;mp3;ogg") && file.getSize() <= previewSizeLimit)
-            sample = loadSample (file);
+        playPreview (canPreview (file) ? loadSample (file) : nullptr);
+    }
 
+    void DawEngine::playPreview (std::shared_ptr<Sample> sample)
+    {
         std::shared_ptr<Sample> previous;
         {
             const juce::SpinLock::ScopedLockType sl (previewLock);

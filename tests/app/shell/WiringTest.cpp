@@ -457,7 +457,7 @@ TEST_F (ShellTest, AnExtraPluginFolderIsStoredOnceAndAskedToBeScanned)
     EXPECT_EQ (stored.pluginFolders.size(), 1);
 
     m.addSampleFolder (folder);
-    EXPECT_TRUE (m.rootBox.getText().endsWith ("| " + folder.getFullPathName()));
+    EXPECT_EQ (m.rootBox.getText(), "vst3  |  " + folder.getFullPathName());
     EXPECT_EQ (m.dirList.getDirectory(), folder);
 }
 
