@@ -4,6 +4,7 @@
 #include "assistant/core/AIMemory.h"
 #include "tests/support/Mouse.h"
 #include "tests/support/Snapshot.h"
+#include "video/core/VideoMF.h"
 
 using ztest::BrowserTest;
 
@@ -300,4 +301,36 @@ TEST_F (BrowserTest, SnapshotFilesTab)
     const auto tree = m.fileTree.getBounds();
     EXPECT_GT (tree.getHeight(), 22 * 7);
     EXPECT_LT (tree.getRight(), 400);
+}
+
+TEST_F (BrowserTest, AddFileToProjectPutsAVideoOnAVideoTrack)
+{
+    writeFixture();
+    auto& m = start();
+    auto& e = m.engine;
+    // A 4-second MP4 (the sound of a 4-second WAV): two bars at 120 BPM.
+    const auto wav = home().getChildFile ("geluid.wav");
+    writeWav (wav, 44100 * 4);
+    const auto mp4 = music().getChildFile ("film.mp4");
+    ASSERT_TRUE (zdaw::VideoReader::writeMp4 (mp4, wav, 160, 90, 25, [] (double) { return juce::Image(); }, {}))
+        << zdaw::VideoReader::lastError();
+
+    e.clear();
+    e.addTrack (2, "AUDIO", 6);
+    m.selectTrack (0);
+    e.bpm.store (120.0);
+    e.position.store (8.0);
+    m.addFileToProject (mp4);
+    ASSERT_EQ (e.tracks.size(), 2u);
+    EXPECT_EQ (e.tracks[1]->kind, 5);
+    EXPECT_EQ (e.liveTrack.load(), 1);
+    ASSERT_EQ (e.tracks[1]->clips.size(), 1u);
+    EXPECT_EQ (e.tracks[1]->clips[0].start, 2);
+    EXPECT_EQ (e.tracks[1]->clips[0].len, 2);
+    EXPECT_EQ (m.shownStatus(), "film.mp4 op maat 3");
+
+    // One that does not read gets its clip too, and the status says why.
+    m.addFileToProject (music().getChildFile ("clip.mp4"));
+    EXPECT_EQ (e.tracks[1]->clips.size(), 2u);
+    EXPECT_TRUE (m.shownStatus().startsWith ("Kon de video niet lezen: ")) << m.shownStatus();
 }
