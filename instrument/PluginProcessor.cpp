@@ -46,7 +46,7 @@ ZavoVSTProcessor::ZavoVSTProcessor()
 
     undoManager.clearUndoHistory();
 
-    atem.beatSource = [this] { return beatClock.load(); };
+    atem.hostBeat = [this] { return beatClock.load(); };
 
     soundLog = std::make_unique<SoundLog> (*this);
     soundLog->startTimer (500);

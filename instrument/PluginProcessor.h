@@ -265,7 +265,9 @@ public:
     zavo::AudioRecorder recorder;
     zavo::RecChain recChain;
 
-    zatem::AtemClient atem;
+    // The switcher client writes its lines into the instrument's event log.
+    static zatem::AtemClient::Options atemOptions();
+    zatem::AtemClient atem { atemOptions() };
     zavo::PcCapture pcCapture;
     zavo::Restreamer restreamer;
 

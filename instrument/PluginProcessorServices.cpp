@@ -5,6 +5,14 @@
 #include "instrument/services/EventLog.h"
 #include "instrument/services/ReferenceTrack.h"
 
+zatem::AtemClient::Options ZavoVSTProcessor::atemOptions()
+{
+    zatem::AtemClient::Options o;
+    o.log = [] (const juce::String& line) { zavo::logEvent (line); };
+    o.folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("ZavoVST");
+    return o;
+}
+
 juce::File ZavoVSTProcessor::getZavoFolder()
 {
     return zavo::EventLog::zavoFolder();

@@ -1,38 +1,447 @@
 #include "live/core/AtemClient.h"
 
+#include <cmath>
+
 namespace zatem
 {
-    AtemClient::AtemClient() : juce::Thread ("ZavoVST ATEM")
+    //==============================================================================
+    const juce::Array<int>& AtemSettings::beatChoices()
     {
+        static const juce::Array<int> choices { 1, 2, 3, 4, 6, 8, 12, 16, 32 };
+        return choices;
+    }
+
+    juce::XmlElement AtemSettings::toXml() const
+    {
+        juce::XmlElement root (rootTag);
+        root.setAttribute ("ip", ip);
+        root.setAttribute ("beats", beats);
+        root.setAttribute ("rnd", rnd ? 1 : 0);
+        root.setAttribute ("rmin", rmin);
+        root.setAttribute ("rmax", rmax);
+        root.setAttribute ("mode", mode);
+        root.setAttribute ("trans", trans);
+        root.setAttribute ("mask", mask);
+        root.setAttribute ("clock", clock);
+        root.setAttribute ("bpm", (double) bpm);
+        return root;
+    }
+
+    AtemSettings AtemSettings::fromXml (const juce::XmlElement& root)
+    {
+        AtemSettings s;
+        s.ip = root.getStringAttribute ("ip", s.ip);
+        int beatsFallback = s.beats;
+        if (root.hasAttribute ("bars"))
+            beatsFallback = 4 * juce::jmax (1, root.getIntAttribute ("bars"));
+        s.beats = root.getIntAttribute ("beats", beatsFallback);
+        if (! beatChoices().contains (s.beats))
+            s.beats = 4;
+        s.rnd = root.getIntAttribute ("rnd", s.rnd ? 1 : 0) != 0;
+        s.rmin = root.getIntAttribute ("rmin", s.rmin);
+        s.rmax = root.getIntAttribute ("rmax", s.rmax);
+        s.mode = root.getIntAttribute ("mode", s.mode);
+        s.trans = root.getIntAttribute ("trans", s.trans);
+        s.mask = root.getIntAttribute ("mask", s.mask);
+        s.clock = root.getIntAttribute ("clock", s.clock);
+        s.bpm = (float) root.getDoubleAttribute ("bpm", (double) s.bpm);
+        return s;
+    }
+
+    //==============================================================================
+    AtemClient::AtemClient() : AtemClient (Options {})
+    {
+    }
+
+    AtemClient::AtemClient (Options options)
+        : juce::Thread ("ZavoVST ATEM"),
+          AtemSession (options.port, std::move (options.clock)),
+          beatClock (std::move (options.beatClock)),
+          nextInt (std::move (options.nextInt)),
+          localAddresses (std::move (options.localAddresses)),
+          logFunction (std::move (options.log)),
+          folder (options.folder != juce::File()
+                      ? options.folder
+                      : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("ZavoVST"))
+    {
+        rebindFor ({});
+        loadSettings();
+        if (options.runThread)
+            startThread();
     }
 
     AtemClient::~AtemClient()
     {
         signalThreadShouldExit();
-        {
-            const juce::ScopedLock sl (lock);
-            if (socket != nullptr)
-                socket->shutdown();
-        }
-        notify();
+        shutdownSocket();
         stopThread (stopTimeoutMs);
-    }
-
-    double AtemClient::currentBeat() const
-    {
-        return beatSource != nullptr ? beatSource() : 0.0;
-    }
-
-    bool AtemClient::hasSocket() const
-    {
-        const juce::ScopedLock sl (lock);
-        return socket != nullptr;
     }
 
     void AtemClient::run()
     {
-        // Idle until the connection work arrives: wake regularly so that an exit request is seen at once.
         while (! threadShouldExit())
-            wait (100);
+            runPass();
+    }
+
+    void AtemClient::runPass()
+    {
+        connectionPass();
+        doAutoSwitch();
+    }
+
+    void AtemClient::log (const juce::String& text) const
+    {
+        if (logFunction)
+            logFunction (text);
+    }
+
+    void AtemClient::connectionChanged (bool isConnected)
+    {
+        log (isConnected ? "ATEM connected (" + getProductName() + ")" : juce::String ("ATEM connection lost"));
+    }
+
+    //==============================================================================
+    juce::Array<juce::IPAddress> AtemClient::locals() const
+    {
+        if (localAddresses)
+            return localAddresses();
+        juce::Array<juce::IPAddress> list;
+        juce::IPAddress::findAllAddresses (list, false);
+        return list;
+    }
+
+    juce::String AtemClient::lanAddressFor (const juce::String& address)
+    {
+        juce::Array<juce::IPAddress> list;
+        juce::IPAddress::findAllAddresses (list, false);
+        return lanAddressFor (address, list);
+    }
+
+    juce::String AtemClient::lanAddressFor (const juce::String& address, const juce::Array<juce::IPAddress>& localList)
+    {
+        const auto text = address.trim();
+        const auto parts = juce::StringArray::fromTokens (text, ".", "");
+        if (parts.size() != 4)
+            return {};
+        int t[4] {};
+        for (int i = 0; i < 4; ++i)
+        {
+            if (parts[i].isEmpty() || ! parts[i].containsOnly ("0123456789") || parts[i].length() > 3)
+                return {};
+            t[i] = parts[i].getIntValue();
+            if (t[i] > 255)
+                return {};
+        }
+
+        juce::String taken;
+        int best = 0;
+        for (const auto& a : localList)
+        {
+            if (a.isIPv6 || a.isNull() || a == juce::IPAddress::local())
+                continue;
+            if (a.address[0] != t[0] || a.address[1] != t[1])
+                continue;
+            if (a.address[2] == t[2])
+            {
+                const int score = a.address[3] == t[3] ? 4 : 3;
+                if (score > best)
+                {
+                    taken = a.toString();
+                    best = score;
+                }
+            }
+            else if (best <= 1 && (t[0] == 10 || t[0] == 172 || t[0] == 192))
+            {
+                taken = a.toString();
+                best = 2;
+            }
+        }
+        return taken;
+    }
+
+    void AtemClient::rebindFor (const juce::String& address)
+    {
+        auto fresh = std::make_unique<juce::DatagramSocket> (false);
+        const auto lan = lanAddressFor (address, locals());
+        const bool onCard = lan.isNotEmpty() && fresh->bindToPort (0, lan);
+        if (! onCard)
+        {
+            fresh = std::make_unique<juce::DatagramSocket> (false);
+            fresh->bindToPort (0);
+        }
+        replaceSocket (std::move (fresh));
+        {
+            const juce::ScopedLock sl (stateLock);
+            boundFor = address;
+            localAddress = lan;
+        }
+        if (address.isNotEmpty())
+            log ("ATEM " + address + ": "
+                 + (onCard ? "via local network card " + lan + " (works with VPN on)" : juce::String ("via the default route")));
+    }
+
+    void AtemClient::beforeHello()
+    {
+        const auto target = getTarget();
+        if (target != getBoundFor() || lanAddressFor (target, locals()) != getLocalAddress())
+            rebindFor (target);
+    }
+
+    juce::String AtemClient::getBoundFor() const
+    {
+        const juce::ScopedLock sl (stateLock);
+        return boundFor;
+    }
+
+    juce::String AtemClient::getLocalAddress() const
+    {
+        const juce::ScopedLock sl (stateLock);
+        return localAddress;
+    }
+
+    //==============================================================================
+    void AtemClient::connectTo (const juce::String& address)
+    {
+        setTarget (address);
+        {
+            const juce::ScopedLock sl (stateLock);
+            settings.ip = address.trim();
+        }
+        saveSettings();
+        restartConnecting();
+    }
+
+    void AtemClient::disconnect()
+    {
+        endSession();
+        autoSwitch = false;
+    }
+
+    juce::String AtemClient::getStatusText() const
+    {
+        if (! wantConnect.load())
+            return "Not connected";
+        if (! connected.load())
+            return "Connecting to " + getSettings().ip + " ...";
+        const auto product = getProductName();
+        return product.isEmpty() ? juce::String ("Connected") : "Connected - " + product;
+    }
+
+    juce::String AtemClient::getInputName (int id) const
+    {
+        {
+            const juce::ScopedLock sl (stateLock);
+            const auto it = inputNames.find (id);
+            if (it != inputNames.end())
+                return it->second;
+        }
+        return "CAM " + juce::String (id);
+    }
+
+    juce::String AtemClient::getProductName() const
+    {
+        const juce::ScopedLock sl (stateLock);
+        return productName;
+    }
+
+    int AtemClient::getNextCutIn() const
+    {
+        const double next = nextCutBeat.load();
+        if (next < 0.0 || ! autoSwitch.load())
+            return -1;
+        return juce::jmax (0, (int) std::ceil (next - currentBeat.load()));
+    }
+
+    //==============================================================================
+    void AtemClient::send4 (const char* code, int b0, int b1, int b2, int b3)
+    {
+        const juce::uint8 payload[4] = { (juce::uint8) b0, (juce::uint8) b1, (juce::uint8) b2, (juce::uint8) b3 };
+        sendCommand (code, payload, 4);
+    }
+
+    void AtemClient::sendSource (const char* code, int source)
+    {
+        juce::uint8 payload[4] = { 0, 0, 0, 0 };
+        wire::put16 (payload + 2, source);
+        sendCommand (code, payload, 4);
+    }
+
+    void AtemClient::cutTo (int source)
+    {
+        if (getSettings().trans == 1)
+        {
+            setPreview (source);
+            autoTransition();
+        }
+        else
+        {
+            sendSource ("CPgI", source);
+        }
+    }
+
+    void AtemClient::setPreview (int source) { sendSource ("CPvI", source); }
+    void AtemClient::autoTransition() { send4 ("DAut", 0); }
+    void AtemClient::setRecording (bool on) { send4 ("RcTM", on ? 1 : 0); }
+    void AtemClient::setStreaming (bool on) { send4 ("StrR", on ? 1 : 0); }
+    void AtemClient::setTransitionStyle (int style) { send4 ("CTTp", 0x01, 0, style); }
+
+    void AtemClient::setLogo (bool on)
+    {
+        send4 ("CDsL", 0, on ? 1 : 0);
+        logoOn = on;
+    }
+
+    void AtemClient::setAutoSwitch (bool on)
+    {
+        if (on != autoSwitch.load())
+            log (on ? "ATEM auto switch ON" : "ATEM auto switch OFF");
+        autoSwitch = on;
+        nextCutBeat = -1.0;
+    }
+
+    //==============================================================================
+    juce::File AtemClient::settingsFile() const { return folder.getChildFile ("atem.xml"); }
+
+    void AtemClient::loadSettings()
+    {
+        AtemSettings loaded;
+        if (const auto xml = juce::parseXML (settingsFile()); xml != nullptr && xml->hasTagName (AtemSettings::rootTag))
+            loaded = AtemSettings::fromXml (*xml);
+        const juce::ScopedLock sl (stateLock);
+        settings = loaded;
+    }
+
+    void AtemClient::saveSettings() const
+    {
+        const auto xml = getSettings().toXml();
+        if (! folder.isDirectory())
+            folder.createDirectory();
+        // Written beside and renamed over, so a failed write leaves the old file.
+        const juce::TemporaryFile temp (settingsFile());
+        if (xml.writeTo (temp.getFile()))
+            temp.overwriteTargetFileWithTemporary();
+    }
+
+    void AtemClient::setSettings (const AtemSettings& s)
+    {
+        {
+            const juce::ScopedLock sl (stateLock);
+            settings = s;
+        }
+        saveSettings();
+    }
+
+    AtemSettings AtemClient::getSettings() const
+    {
+        const juce::ScopedLock sl (stateLock);
+        return settings;
+    }
+
+    //==============================================================================
+    void AtemClient::handleCommand (const char* code, const juce::uint8* p, int length)
+    {
+        const auto is = [code] (const char* c) { return std::memcmp (code, c, 4) == 0; };
+        if (is ("PrgI") && length >= 4 && p[0] == 0)
+            program = wire::u16 (p + 2);
+        else if (is ("PrvI") && length >= 4 && p[0] == 0)
+            preview = wire::u16 (p + 2);
+        else if (is ("RTMS") && length >= 2)
+            recording = (p[1] & 0x01) != 0;
+        else if (is ("StRS") && length >= 2)
+            streaming = wire::u16 (p) == 2 || wire::u16 (p) == 4;
+        else if (is ("DskS") && length >= 2 && p[0] == 0)
+            logoOn = p[1] != 0;
+        else if (is ("_pin") && length >= 1)
+        {
+            auto name = wire::readText (p, juce::jmin (length, 44));
+            const juce::ScopedLock sl (stateLock);
+            productName = name;
+        }
+        else if (is ("InPr") && length >= 26)
+        {
+            const int id = wire::u16 (p);
+            auto name = wire::readText (p + 2, 20);
+            if (id >= 1 && id <= 20 && name.isNotEmpty())
+            {
+                const juce::ScopedLock sl (stateLock);
+                inputNames[id] = name;
+            }
+        }
+    }
+
+    //==============================================================================
+    void AtemClient::doAutoSwitch()
+    {
+        const auto s = getSettings();
+        double beat;
+        if (s.clock != 1 && hostBeat)
+        {
+            beat = hostBeat();
+            ownClockMs = 0.0;
+        }
+        else
+        {
+            const double nowMs = beatClock ? beatClock() : juce::Time::getMillisecondCounterHiRes();
+            if (ownClockMs <= 0.0)
+                ownClockMs = nowMs;
+            beat = ownBeat + juce::jlimit (40.0, 250.0, (double) s.bpm) * (nowMs - ownClockMs) / 60000.0;
+            ownBeat = beat;
+            ownClockMs = nowMs;
+        }
+        currentBeat = beat;
+
+        if (! autoSwitch.load() || ! sessionReady.load())
+            return;
+        const double next = nextCutBeat.load();
+        if (next < 0.0 || next < beat - 64.0 || next > beat + 64.0)
+        {
+            nextCutBeat = std::floor (beat) + pickNextInterval();
+            return;
+        }
+        if (beat < next)
+            return;
+        // The cut is sent even when the camera is on program already.
+        const int camera = pickNextCamera();
+        if (camera > 0)
+            cutTo (camera);
+        nextCutBeat = next + pickNextInterval();
+    }
+
+    int AtemClient::pickNextInterval()
+    {
+        const auto s = getSettings();
+        if (! s.rnd)
+            return s.beats;
+        const int lo = juce::jmin (s.rmin, s.rmax), hi = juce::jmax (s.rmin, s.rmax);
+        juce::Array<int> lengths;
+        for (auto v : AtemSettings::beatChoices())
+            if (v >= lo && v <= hi)
+                lengths.add (v);
+        if (lengths.isEmpty())
+            return s.beats;
+        const int n = lengths.size();
+        return lengths[nextInt ? juce::jlimit (0, n - 1, nextInt (n)) : random.nextInt (n)];
+    }
+
+    int AtemClient::pickNextCamera()
+    {
+        const auto s = getSettings();
+        juce::Array<int> cands;
+        for (int cam = 1; cam <= 8; ++cam)
+            if ((s.mask & (1 << (cam - 1))) != 0)
+                cands.add (cam);
+        if (cands.isEmpty())
+            return -1;
+        if (cands.size() == 1)
+            return cands[0];
+        const int current = program.load();
+        if (s.mode == 0)
+        {
+            const int i = cands.indexOf (current);
+            return i < 0 ? cands[0] : cands[(i + 1) % cands.size()];
+        }
+        cands.removeFirstMatchingValue (current);
+        const int n = cands.size();
+        return cands[nextInt ? juce::jlimit (0, n - 1, nextInt (n)) : random.nextInt (n)];
     }
 }

@@ -119,10 +119,11 @@ TEST_F (ProcessorTest, NewInstrumentStartsAtItsDefaults)
 
     
     
-    EXPECT_TRUE (proc->atem.beatSource != nullptr);
+    ASSERT_TRUE (proc->atem.hostBeat != nullptr);
     proc->beatClock = 7.25;
-    EXPECT_EQ (proc->atem.currentBeat(), 7.25);
-    EXPECT_FALSE (proc->atem.isThreadRunning());
+    EXPECT_EQ (proc->atem.hostBeat(), 7.25);
+    EXPECT_TRUE (proc->atem.isThreadRunning());
+    EXPECT_EQ (proc->atem.getStatusText(), "Not connected");
     EXPECT_EQ (proc->pcCapture.getStatus(), "Idle");
     EXPECT_EQ (proc->restreamer.getStatus(), "Off");
     EXPECT_FALSE (proc->recorder.isRecording());

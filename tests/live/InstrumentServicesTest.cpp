@@ -5,7 +5,9 @@
 
 TEST (InstrumentServices, StartIdleWithTheirThreadNamesAndStatus)
 {
-    zatem::AtemClient atem;
+    zatem::AtemClient::Options options;
+    options.runThread = false;
+    zatem::AtemClient atem (options);
     zavo::PcCapture capture;
     zavo::Restreamer relay;
 
@@ -16,7 +18,6 @@ TEST (InstrumentServices, StartIdleWithTheirThreadNamesAndStatus)
     EXPECT_FALSE (atem.isThreadRunning());
     EXPECT_FALSE (capture.isThreadRunning());
     EXPECT_FALSE (relay.isThreadRunning());
-    EXPECT_FALSE (atem.hasSocket());
 
     EXPECT_EQ (capture.getStatus(), "Idle");
     EXPECT_FALSE (capture.running.load());
@@ -25,21 +26,12 @@ TEST (InstrumentServices, StartIdleWithTheirThreadNamesAndStatus)
     EXPECT_FALSE (relay.live.load());
 }
 
-TEST (InstrumentServices, BeatSourceIsReadThroughTheClient)
-{
-    zatem::AtemClient atem;
-    EXPECT_EQ (atem.currentBeat(), 0.0);
-    std::atomic<double> beat { 12.5 };
-    atem.beatSource = [&beat] { return beat.load(); };
-    EXPECT_EQ (atem.currentBeat(), 12.5);
-}
-
 TEST (InstrumentServices, RunningThreadsStopPromptly)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
     {
         zatem::AtemClient atem;
-        atem.startThread();
+        ASSERT_TRUE (atem.isThreadRunning());
         zavo::PcCapture capture;
         capture.running = true;
         capture.startThread();
