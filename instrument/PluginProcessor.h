@@ -25,6 +25,7 @@
 #include "instrument/voice/Engine.h"
 #include "live/core/AtemClient.h"
 #include "live/core/PcCapture.h"
+#include "instrument/services/EventLog.h"
 #include "live/core/Restreamer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -269,7 +270,7 @@ public:
     static zatem::AtemClient::Options atemOptions();
     zatem::AtemClient atem { atemOptions() };
     zavo::PcCapture pcCapture;
-    zavo::Restreamer restreamer;
+    zavo::Restreamer restreamer { [] (const juce::String& text) { zavo::logEvent (text); } };
 
     // The song: blocks, slot copies and automation lanes under its own spin lock, its player on the
     // audio thread and the recorder of parameter moves.

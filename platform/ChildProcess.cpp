@@ -180,8 +180,11 @@ namespace zplat
             if ((int) kept.getSize() > limitBytes)
                 kept.removeSection (0, kept.getSize() - (size_t) limitBytes);
         }
-        // The kept tail may begin inside a character and a program may write any bytes: text
-        // that is not valid UTF-8 never reaches the string functions as such.
+        return safeText (std::move (kept));
+    }
+
+    juce::String ChildProcess::safeText (juce::MemoryBlock kept)
+    {
         auto* bytes = static_cast<unsigned char*> (kept.getData());
         size_t size = kept.getSize(), first = 0;
         while (first < size && (bytes[first] & 0xc0) == 0x80)

@@ -47,6 +47,10 @@ namespace zplat
         // what it has) once stop becomes true or the child is killed. Checks stop every 50 ms.
         juce::String readAllOutput (const std::atomic<bool>* stop = nullptr, int limitBytes = 1 << 20);
 
+        // Bytes a program wrote as text: a character cut at the front is dropped, and bytes that
+        // are not valid UTF-8 (or zero) become "?", so no string function reads past the text.
+        static juce::String safeText (juce::MemoryBlock bytes);
+
         // Waits up to timeoutMs for the child to end; true when it has ended.
         bool waitForExit (int timeoutMs);
 

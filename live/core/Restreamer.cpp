@@ -1,36 +1,32 @@
 #include "live/core/Restreamer.h"
 
+#include "live/core/SvxEventLog.h"
+
 namespace zavo
 {
-    Restreamer::Restreamer() : juce::Thread ("ZavoVST restream")
+    Restreamer::Restreamer (std::function<void (const juce::String&)> log) : zlive::RestreamRelay (variantFor (std::move (log)))
     {
     }
 
-    Restreamer::~Restreamer()
+    zlive::RestreamRelay::Variant Restreamer::variantFor (std::function<void (const juce::String&)> log)
     {
-        stop();
+        return { "ZavoVST restream", "ZavoVST", "ZavoVST Restream", "ZavoVST-Restream-ATEM.xml", false, std::move (log) };
+    }
+}
+
+namespace svx::zavo
+{
+    Restreamer::Restreamer() : zlive::RestreamRelay (variant())
+    {
     }
 
-    void Restreamer::stop()
+    Restreamer::Restreamer (Settings s) : zlive::RestreamRelay (variant(), std::move (s))
     {
-        enabled = false;
-        signalThreadShouldExit();
-        notify();
-        stopThread (stopTimeoutMs);
-        live = false;
-        const juce::ScopedLock sl (lock);
-        status = "Off";
     }
 
-    juce::String Restreamer::getStatus() const
+    zlive::RestreamRelay::Variant Restreamer::variant()
     {
-        const juce::ScopedLock sl (lock);
-        return status;
-    }
-
-    void Restreamer::run()
-    {
-        while (enabled && ! threadShouldExit())
-            wait (100);
+        return { "Sorvantix restream", "Sorvantix", "Sorvantix Restream", "Sorvantix-Restream-ATEM.xml", true,
+                 [] (const juce::String& text) { svx::zavo::logEvent (text); } };
     }
 }

@@ -1,38 +1,28 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-#include <atomic>
+#include "live/core/RestreamRelay.h"
 
 namespace zavo
 {
-    // The instrument's stream relay, on its own thread. It starts idle with the status "Off"; its
-    // destructor stops the relay.
-    class Restreamer : public juce::Thread
+    // The instrument's restream relay: Documents/ZavoVST, its own tools folder, the instrument's
+    // event log (given by the owner; nothing is logged without one).
+    class Restreamer : public zlive::RestreamRelay
+    {
+    public:
+        explicit Restreamer (std::function<void (const juce::String&)> log = {});
+        static Variant variantFor (std::function<void (const juce::String&)> log);
+    };
+}
+
+namespace svx::zavo
+{
+    // The live module's restream relay: Documents/Sorvantix, the module's event log, and the
+    // instrument's FFmpeg copy when the module has none of its own.
+    class Restreamer : public zlive::RestreamRelay
     {
     public:
         Restreamer();
-
-        // Stops as stop() does.
-        ~Restreamer() override;
-
-        // Clears the enabled flag, stops the relay thread (waiting up to four seconds), clears the
-        // live flag and sets the status "Off".
-        void stop();
-
-        // The status text, read under the relay's lock.
-        juce::String getStatus() const;
-
-        std::atomic<bool> enabled { false };
-        std::atomic<bool> live { false };
-
-        static constexpr int stopTimeoutMs = 4000;
-
-    private:
-        void run() override;
-
-        juce::CriticalSection lock;
-        juce::String status { "Off" };
-
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Restreamer)
+        explicit Restreamer (Settings settings);
+        static Variant variant();
     };
 }

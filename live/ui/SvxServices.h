@@ -15,7 +15,6 @@
 // (stop sequences, flags, callbacks), each replaced by its full version without rewiring.
 namespace svx::zavo
 {
-    using Restreamer = ::zavo::Restreamer;
     using PcCapture = ::zavo::PcCapture;
 
     // Records, in order, the shutdown steps of the services (tests read it to check the order).

@@ -1,10 +1,12 @@
 #include "live/core/AtemClient.h"
 #include "live/core/PcCapture.h"
 #include "live/core/Restreamer.h"
+#include "tests/support/TempHome.h"
 #include <gtest/gtest.h>
 
 TEST (InstrumentServices, StartIdleWithTheirThreadNamesAndStatus)
 {
+    ztest::TempHome home;
     zatem::AtemClient::Options options;
     options.runThread = false;
     zatem::AtemClient atem (options);
@@ -22,12 +24,13 @@ TEST (InstrumentServices, StartIdleWithTheirThreadNamesAndStatus)
     EXPECT_EQ (capture.getStatus(), "Idle");
     EXPECT_FALSE (capture.running.load());
     EXPECT_EQ (relay.getStatus(), "Off");
-    EXPECT_FALSE (relay.enabled.load());
+    EXPECT_FALSE (relay.running.load());
     EXPECT_FALSE (relay.live.load());
 }
 
 TEST (InstrumentServices, RunningThreadsStopPromptly)
 {
+    ztest::TempHome home;
     const auto start = juce::Time::getMillisecondCounterHiRes();
     {
         zatem::AtemClient atem;
@@ -42,8 +45,7 @@ TEST (InstrumentServices, RunningThreadsStopPromptly)
         EXPECT_EQ (capture.getStatus(), "Idle");
 
         zavo::Restreamer relay;
-        relay.enabled = true;
-        relay.startThread();
+        relay.start();
         relay.stop();
         EXPECT_FALSE (relay.isThreadRunning());
         EXPECT_EQ (relay.getStatus(), "Off");
