@@ -4,6 +4,11 @@
 #include "platform/Files.h"
 #include "platform/Outbound.h"
 #include "platform/SecretStore.h"
+#include "platform/Sha256.h"
+
+#include <juce_events/juce_events.h>
+#include <mutex>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <unistd.h>
@@ -37,18 +42,38 @@ namespace zlive
         const char* const keyPrefix = "  (key: ";
     }
 
+    // What the download thread reports through: it outlives the relay, which detaches itself.
+    struct RestreamRelay::StatusSink
+    {
+        std::mutex mutex;
+        RestreamRelay* relay = nullptr;
+
+        void set (const juce::String& text)
+        {
+            const std::lock_guard<std::mutex> g (mutex);
+            if (relay != nullptr)
+                relay->setStatus (text);
+        }
+    };
+
     RestreamRelay::RestreamRelay (Variant v) : RestreamRelay (std::move (v), Settings {})
     {
     }
 
     RestreamRelay::RestreamRelay (Variant v, Settings s)
-        : juce::Thread (v.threadName), variant (std::move (v)), settings (std::move (s))
+        : juce::Thread (v.threadName), variant (std::move (v)), settings (std::move (s)), sink (std::make_shared<StatusSink>())
     {
+        sink->relay = this;
         load();
     }
 
     RestreamRelay::~RestreamRelay()
     {
+        {
+            // A download still running reports to nobody from now on.
+            const std::lock_guard<std::mutex> g (sink->mutex);
+            sink->relay = nullptr;
+        }
         stop();
     }
 
@@ -469,5 +494,154 @@ namespace zlive
         const auto file = folder().getChildFile (variant.atemFileName);
         zplat::replaceFileAtomically (file, lines.joinIntoString ("\r\n") + "\r\n");
         return file;
+    }
+}
+
+namespace zlive
+{
+    namespace
+    {
+        std::atomic<bool> installing { false };   // one installation at a time in the process
+
+        constexpr juce::int64 maxExecutableBytes = (juce::int64) 1 << 30;
+
+        void post (const std::function<void (bool, juce::String)>& done, bool ok, const juce::String& message)
+        {
+            if (done != nullptr)
+                juce::MessageManager::callAsync ([done, ok, message] { done (ok, message); });
+        }
+
+        bool isExecutableEntry (const juce::String& name)
+        {
+            const auto n = name.toLowerCase();
+            return n.endsWith ("bin/ffmpeg") || n.endsWith ("bin/ffmpeg.exe");
+        }
+
+        // Writes the archive's entry beside the target, checks it came whole, makes it executable
+        // and only then moves it over the target: the working program is never removed first.
+        bool installEntry (juce::ZipFile& zip, int index, const juce::File& target)
+        {
+            const auto* entry = zip.getEntry (index);
+            if (entry == nullptr || entry->uncompressedSize > maxExecutableBytes || entry->isSymbolicLink)
+                return false;
+            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+            if (in == nullptr || ! target.getParentDirectory().createDirectory())
+                return false;
+
+            const auto temp = target.getSiblingFile ("." + target.getFileName() + ".installing");
+            temp.deleteFile();
+            juce::int64 written = 0;
+            {
+                juce::FileOutputStream out (temp, 16384);
+                if (! out.openedOk())
+                    return false;
+                written = out.writeFromInputStream (*in, maxExecutableBytes + 1);
+                out.flush();
+                if (out.getStatus().failed())
+                    written = -1;
+            }
+            if (written != entry->uncompressedSize || temp.getSize() != written
+                || ::chmod (temp.getFullPathName().toRawUTF8(), 0755) != 0 || ! temp.moveFileTo (target))
+            {
+                temp.deleteFile();
+                return false;
+            }
+            return true;
+        }
+    }
+
+    void RestreamRelay::installServer (std::function<void (bool, juce::String)> done)
+    {
+        const auto url = settings.downloadUrl.trim();
+        if (! url.startsWithIgnoreCase ("https://"))
+        {
+            const juce::String message ("The stream server download location is not an https address; nothing was downloaded.");
+            setStatus (message);
+            post (done, false, message);
+            return;
+        }
+        installFrom (url, std::move (done));
+    }
+
+    void RestreamRelay::installFrom (const juce::String& url, std::function<void (bool, juce::String)> done)
+    {
+        if (installing.exchange (true))
+        {
+            post (done, false, "The stream server is already being installed.");
+            return;
+        }
+
+        const auto digest = settings.downloadSha256.trim().toLowerCase();
+        const auto zip = folder().getChildFile ("tools/ffmpeg-download.zip");
+        // The own copy, or (module) the instrument's copy it uses; never a program on the PATH.
+        auto target = ownToolsExe();
+        const auto instrumentCopy = zplat::productFolder ("ZavoVST").getChildFile ("tools/ffmpeg/ffmpeg");
+        if (! zplat::isRegularFile (target) && variant.alsoInstrumentTools && zplat::isRegularFile (instrumentCopy))
+            target = instrumentCopy;
+        auto report = sink;
+
+        const bool launched = juce::Thread::launch ([report, url, digest, zip, target, done]
+        {
+            report->set ("Downloading stream server (ffmpeg, about 100 MB)...");
+            bool ok = false;
+            juce::String message;
+
+            if (digest.isEmpty())
+            {
+                message = "No checksum is configured for the stream server download; nothing was downloaded.";
+            }
+            else
+            {
+                zip.getParentDirectory().createDirectory();
+                std::unique_ptr<juce::InputStream> in;
+                if (zplat::outboundUrlAllowed (url))
+                    in = juce::URL (url).createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                                .withConnectionTimeoutMs (20000)
+                                                                .withNumRedirectsToFollow (8));
+                if (in == nullptr)
+                {
+                    message = "Could not download the stream server (no internet?).";
+                }
+                else
+                {
+                    zip.deleteFile();
+                    {
+                        juce::FileOutputStream out (zip, 16384);
+                        if (out.openedOk())
+                            out.writeFromInputStream (*in, -1);
+                    }
+                    in.reset();
+
+                    if (zplat::Sha256::ofFile (zip) != digest)
+                    {
+                        zip.deleteFile();
+                        message = "The download did not match the configured checksum and was discarded.";
+                    }
+                    else
+                    {
+                        {
+                            juce::ZipFile archive (zip);
+                            int chosen = -1;   // of several matching entries, the last one stays
+                            for (int i = 0; i < archive.getNumEntries(); ++i)
+                                if (isExecutableEntry (archive.getEntry (i)->filename))
+                                    chosen = i;
+                            ok = chosen >= 0 && installEntry (archive, chosen, target);
+                        }
+                        zip.deleteFile();
+                        message = ok ? "Stream server installed." : "Download finished but ffmpeg.exe was not found in it.";
+                    }
+                }
+            }
+
+            report->set (message);
+            installing = false;
+            post (done, ok, message);
+        });
+
+        if (! launched)
+        {
+            installing = false;
+            post (done, false, "Could not download the stream server (no internet?).");
+        }
     }
 }

@@ -116,6 +116,15 @@ namespace zlive
         void setStatus (const juce::String& text);
         juce::String getStatus() const;
 
+        // Fetches FFmpeg from the download location (https only), checks the archive against the
+        // pinned SHA-256 digest and installs its bin/ffmpeg entry over the program only once it is
+        // written whole. Runs on its own thread; done (may be empty) is called once on the message
+        // thread with the outcome, which the status shows too. One installation at a time.
+        void installServer (std::function<void (bool, juce::String)> done);
+
+        // The same from the given address (the tests serve the archive on loopback).
+        void installFrom (const juce::String& url, std::function<void (bool, juce::String)> done);
+
         // Writes the switcher's streaming-service file and returns it.
         juce::File writeAtemXml() const;
 
@@ -140,6 +149,8 @@ namespace zlive
         void run() override;
         juce::String secretEntry (int slot, const char* what) const;
 
+        struct StatusSink;
+        std::shared_ptr<StatusSink> sink;
         mutable juce::String clearKeyInFile[numSlots];   // keys an older file held in the clear
         std::unique_ptr<PublisherGate> gate;
 
