@@ -1,0 +1,113 @@
+#include "live/core/PublisherGate.h"
+#include "live/core/Restreamer.h"
+#include "platform/ChildProcess.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    const juce::File ffmpeg ("/usr/bin/ffmpeg");
+    const juce::File ffprobe ("/usr/bin/ffprobe");
+
+    bool waitFor (const std::function<bool()>& condition, int ms)
+    {
+        for (int waited = 0; waited < ms; waited += 20)
+        {
+            if (condition())
+                return true;
+            juce::Thread::sleep (20);
+        }
+        return condition();
+    }
+
+    // A streaming platform: FFmpeg listening on a loopback port, keeping what it gets in a file.
+    struct Platform
+    {
+        Platform (const juce::File& dir, const juce::String& name, const juce::String& key)
+            : port (zlive::PublisherGate::freeLoopbackPort()), file (dir.getChildFile (name + ".flv"))
+        {
+            proc.start ({ ffmpeg.getFullPathName(), "-hide_banner", "-loglevel", "error", "-listen", "1", "-i",
+                          "rtmp://127.0.0.1:" + juce::String (port) + "/app/" + key, "-c", "copy", "-f", "flv", "-y", file.getFullPathName() },
+                        zplat::ChildProcess::captureNone);
+        }
+
+        juce::String url() const { return "rtmp://127.0.0.1:" + juce::String (port) + "/app"; }
+
+        // The kinds of stream in what the platform got ("video"), through ffprobe.
+        juce::String streams()
+        {
+            proc.waitForExit (8000);
+            zplat::ChildProcess probe;
+            if (! probe.start ({ ffprobe.getFullPathName(), "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", file.getFullPathName() }))
+                return {};
+            return probe.readAllOutput().trim();
+        }
+
+        int port;
+        juce::File file;
+        zplat::ChildProcess proc;
+    };
+
+    bool publish (const juce::String& url)
+    {
+        zplat::ChildProcess p;
+        if (! p.start ({ ffmpeg.getFullPathName(), "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                         "testsrc=size=160x120:rate=25", "-t", "2", "-c:v", "flv", "-f", "flv", url },
+                       zplat::ChildProcess::captureNone))
+            return false;
+        return p.waitForExit (15000);
+    }
+}
+
+TEST (RestreamWithFfmpeg, TheSwitchersStreamReachesEveryPlatformAndTheListenerComesBack)
+{
+    if (! ffmpeg.existsAsFile() || ! ffprobe.existsAsFile())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    ztest::TempHome home;
+    juce::StringArray logged;
+    juce::CriticalSection logLock;
+    zlive::RestreamRelay::Settings settings;
+    settings.listenAddress = "127.0.0.1";
+    settings.listenPort = zlive::PublisherGate::freeLoopbackPort();
+    zlive::RestreamRelay relay (zavo::Restreamer::variantFor ([&] (const juce::String& t)
+                                                              {
+                                                                  const juce::ScopedLock sl (logLock);
+                                                                  logged.add (t);
+                                                              }),
+                                settings);
+    ASSERT_EQ (relay.ffmpegExe(), ffmpeg);
+
+    Platform one (home.home(), "one", "key-one"), two (home.home(), "two", "key-two");
+    {
+        const juce::ScopedLock sl (relay.lock);
+        relay.slots[0] = { true, 0, "key-one", one.url() };
+        relay.slots[1] = { true, 0, "key-dead", "rtmp://127.0.0.1:" + juce::String (zlive::PublisherGate::freeLoopbackPort()) + "/app" };
+        relay.slots[2] = { true, 15, " key-two ", two.url() + "/" };
+    }
+    relay.start();
+    ASSERT_TRUE (waitFor ([&] { return relay.getStatus().endsWith ("3 platform(s)"); }, 3000)) << relay.getStatus();
+    juce::Thread::sleep (700);   // FFmpeg opens its listener
+
+    EXPECT_TRUE (publish ("rtmp://127.0.0.1:" + juce::String (settings.listenPort) + "/live/pelu"));
+    EXPECT_EQ (one.streams(), "video");
+    EXPECT_EQ (two.streams(), "video");   // the dead platform stopped no other
+
+    // The publisher's end ends FFmpeg; the relay listens again by itself.
+    EXPECT_TRUE (waitFor ([&]
+                          {
+                              const juce::ScopedLock sl (logLock);
+                              int waiting = 0;
+                              for (const auto& l : logged)
+                                  waiting += l.startsWith ("Restream: Waiting for the ATEM on ") ? 1 : 0;
+                              return waiting >= 2 && relay.getStatus().startsWith ("Waiting");
+                          }, 10000))
+        << relay.getStatus();
+
+    const auto t = juce::Time::getMillisecondCounterHiRes();
+    relay.stop();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - t, 4000.0);
+    const juce::ScopedLock sl (logLock);
+    for (const auto& l : logged)
+        EXPECT_FALSE (l.contains ("key-") || l.contains ("pelu")) << l;
+}
