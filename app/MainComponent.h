@@ -354,7 +354,11 @@ namespace zdaw
         // File menu: the whole song as a DAWproject archive for another workstation (stems,
         // notes, sections), made by a one-shot job; the outcome shows in the status line.
         void exportDawProject();
+        // File menu, export menu and "NAAR RESOLVE": the mix and the stems for DaVinci Resolve
+        // with the job file its script reads, made by a one-shot job (MainComponentResolve.cpp).
         void sendToResolve();
+        // Writes the Resolve script into Resolve's Edit script folder; true when it was written.
+        bool installResolveScript();
         void bounceTrack (int track);
         void loadVideo (int track);
         void saveMaster();

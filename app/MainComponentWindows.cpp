@@ -244,5 +244,4 @@ namespace zdaw
     }
 
     void MainComponent::showSettingsPage (int tab) { showSettingsDialog (*this, tab); }
-    void MainComponent::sendToResolve() {}
 }

@@ -31,6 +31,8 @@ namespace zdaw
     struct DJExportInput;
     struct ExportJob;
     struct StemResult;
+    struct ResolveJob;
+    struct ResolveOutcome;
     struct MasterProfile;
 
     // The workstation's one engine: it owns the project (tracks, sections, tempo map), is the
@@ -214,6 +216,11 @@ namespace zdaw
         // Message thread, after a successful bounceTrack: a new audio track that plays the file
         // with the source's mix settings; the source, when it still exists, is muted.
         Track* bounceAdd (const ExportJob& job, int index, const juce::File& file);
+        // Job thread: the DaVinci Resolve hand-off of the job (project/ResolveExport.h): the mix
+        // and the stems into a new folder "<project> x01" (x02 ...) of Documents/ZavoStudio/Resolve,
+        // then "resolve.json" beside the settings. Progress runs 0 .. 0.3 over the mix and
+        // 0.3 .. 1 over the stems. The engine lock is held only inside each render.
+        ResolveOutcome prepareForResolve (const ResolveJob& job, std::function<void (float)> progress);
 
         //==============================================================================
         // Tracks and play lists (message thread).

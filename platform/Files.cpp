@@ -1,5 +1,8 @@
 #include "Files.h"
+#include "FileOut.h"
 #include "TextInput.h"
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -43,11 +46,33 @@ namespace zplat
 
     bool replaceFileAtomically (const juce::File& target, const juce::String& text)
     {
-        target.getParentDirectory().createDirectory();
-        juce::TemporaryFile temp (target);
-        if (! temp.getFile().replaceWithText (text))
+        // The bytes the framework's text writer gives: UTF-8 without byte-order mark, line ends
+        // written as CR LF.
+        juce::MemoryOutputStream bytes;
+        if (! bytes.writeText (text, false, false, "\r\n"))
             return false;
-        return temp.overwriteTargetFileWithTemporary();
+        return replaceFileAtomically (target, bytes.getData(), bytes.getDataSize());
+    }
+
+    bool replaceFileAtomically (const juce::File& target, const void* data, size_t size)
+    {
+        const auto folder = target.getParentDirectory();
+        if (! folder.createDirectory())
+            return false;
+
+        // Every write of the sibling is checked, its last flush included; only a complete file
+        // is renamed over the target (rename replaces it in one step).
+        PendingFile pending (folder);
+        bool failed = false;
+        auto stream = pending.takeStream (32768, &failed);
+        if (stream == nullptr)
+            return false;
+        if (size > 0 && ! stream->write (data, size))
+            failed = true;
+        stream.reset();
+        if (failed)
+            return false;
+        return ::rename (pending.file().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
     }
 
     bool appendToLog (const juce::File& file, const juce::String& line, juce::int64 sizeLimit)

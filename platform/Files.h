@@ -31,7 +31,13 @@ namespace zplat
 
     // Writes text to a sibling temporary file and moves it over the target, so a reader
     // never sees a half-written file and a failed write leaves the old one in place.
+    // The text is written as UTF-8 without byte-order mark, its line ends as CR LF. Every write
+    // is checked: a disk that fills up, a folder that refuses files or a failed last flush gives
+    // false and leaves the old file (or none) in place.
     bool replaceFileAtomically (const juce::File& target, const juce::String& text);
+
+    // The same for bytes, written as they are.
+    bool replaceFileAtomically (const juce::File& target, const void* data, size_t size);
 
     // Appends one line to an event log, creating its folder. A log of more than sizeLimit bytes
     // is first cut to its second half in bytes, through a temporary file moved over it (the cut

@@ -1,6 +1,9 @@
 #include "platform/Files.h"
 #include "tests/support/TempHome.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 using FilesTest = ztest::TempHomeTest;
 
 TEST_F (FilesTest, DocumentsFollowTheTemporaryHome)
@@ -29,6 +32,46 @@ TEST_F (FilesTest, AtomicReplaceKeepsOldFileWhenTargetIsNotWritable)
     EXPECT_EQ (file.loadFileAsString(), "two");
     // Only the target remains: no temporary siblings left behind.
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+// A write that stops half-way (the file size limit stands in for a full disk) or a folder in the
+// target's place: false, and the old file stays whole with nothing beside it. Text line ends
+// come out as CR LF without a byte-order mark, bytes as they are.
+TEST_F (FilesTest, AtomicReplaceKeepsTheOldFileWhenAWriteFails)
+{
+    auto file = tempHome.home().getChildFile ("c/job.json");
+    ASSERT_TRUE (zplat::replaceFileAtomically (file, "{\n  \"a\": 1\r\n}"));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_EQ (bytes.toString(), "{\r\n  \"a\": 1\r\n}");
+
+    rlimit previous {};
+    ::getrlimit (RLIMIT_FSIZE, &previous);
+    const auto previousSignal = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 65536;
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
+    const juce::String big = juce::String::repeatedString ("0123456789", 20000);
+    const bool bigWritten = zplat::replaceFileAtomically (file, big);
+    const bool bigBytesWritten = zplat::replaceFileAtomically (file, big.toRawUTF8(), (size_t) big.getNumBytesAsUTF8());
+    ::setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousSignal);
+    EXPECT_FALSE (bigWritten);
+    EXPECT_FALSE (bigBytesWritten);
+    EXPECT_EQ (file.loadFileAsString(), "{\r\n  \"a\": 1\r\n}");
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+
+    // A folder in the target's place cannot be replaced by a file.
+    const auto folder = file.getSiblingFile ("map");
+    ASSERT_TRUE (folder.getChildFile ("x").create().wasOk());
+    EXPECT_FALSE (zplat::replaceFileAtomically (folder, "drie"));
+    EXPECT_TRUE (folder.getChildFile ("x").existsAsFile());
+
+    const char raw[] = { 'a', '\n', 0, 'b' };
+    ASSERT_TRUE (zplat::replaceFileAtomically (file, raw, sizeof (raw)));
+    bytes.reset();
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_EQ (bytes, juce::MemoryBlock (raw, sizeof (raw)));
 }
 
 TEST (ReadUtf8File, RefusesTextThatIsNotWholeUtf8)

@@ -33,9 +33,11 @@ namespace
     TEST (Resources, TablesListTheirResourcesAndFileNamesInOrder)
     {
         EXPECT_EQ (listOf (BinaryData::namedResourceList, BinaryData::namedResourceListSize),
-                   (std::vector<std::string> { "bg_geometric_jpg", "default_bg_jpg", "zavostudio_logo_png" }));
+                   (std::vector<std::string> { "bg_geometric_jpg", "default_bg_jpg", "zavostudio_logo_png",
+                                             "ZavoStudio_Naar_Resolve_py" }));
         EXPECT_EQ (listOf (BinaryData::originalFilenames, BinaryData::namedResourceListSize),
-                   (std::vector<std::string> { "bg_geometric.jpg", "default_bg.jpg", "zavostudio_logo.png" }));
+                   (std::vector<std::string> { "bg_geometric.jpg", "default_bg.jpg", "zavostudio_logo.png",
+                                             "ZavoStudio_Naar_Resolve.py" }));
         EXPECT_EQ (listOf (QRTData::namedResourceList, QRTData::namedResourceListSize),
                    (std::vector<std::string> { "default_bg_jpg" }));
         EXPECT_EQ (listOf (QRTData::originalFilenames, QRTData::namedResourceListSize),
