@@ -54,7 +54,7 @@ namespace zdaw
     // MainComponentTemplates.cpp (templates), MainComponentAssistant.cpp (assistant commands),
     // MainComponentWindows.cpp (instrument, channel and insert windows), MainComponentPlugins.cpp
     // (plug-in list, scan, menus), MainComponentInstruments.cpp (new instrument tracks, presets,
-    // knob menu, parity report).
+    // knob menu, parity report), MainComponentResolve.cpp (the DaVinci Resolve hand-off).
     class MainComponent : public juce::Component,
                           public juce::Timer,
                           public juce::MenuBarModel,
