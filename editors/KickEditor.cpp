@@ -33,7 +33,6 @@ namespace zdaw
             { "CRUNCH", 0.0f, 1.0f, false },
         } };
 
-        constexpr int volumeKnob = 8;
         constexpr int ownColour = 13;
     }
 
