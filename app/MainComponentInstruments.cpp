@@ -68,11 +68,11 @@ namespace zdaw
 
     void MainComponent::PresetModel::applyPreset (int row)
     {
-        auto& engine = owner.engine;
-        const int selected = engine.liveTrack.load();
-        if (selected < 0 || selected >= (int) engine.tracks.size())
+        auto& daw = owner.engine;
+        const int selected = daw.liveTrack.load();
+        if (selected < 0 || selected >= (int) daw.tracks.size())
             return;
-        auto& track = *engine.tracks[(size_t) selected];
+        auto& track = *daw.tracks[(size_t) selected];
         if (track.kind != Track::instrumentKind || track.instrument == nullptr)
         {
             owner.status (TR ("Kies eerst een synth-spoor: presets zijn voor ZavoVST-klanken"));

@@ -214,7 +214,7 @@ public:
     std::array<std::atomic<int32_t>, 128> learnMap;
     std::atomic<int32_t> learnTarget { -1 };
     std::atomic<bool> learnChanged { false };
-    zavo::MidiLearn midiLearn { *this, learnMap, learnTarget, learnChanged };
+    zavo::MidiLearn midiLearn { *this, learnMap, learnTarget };
     zavo::AbCompare abCompare { abState, abCurrent, [this] { return createStateXml(); },
                                 [this] (const juce::XmlElement& xml) { applyStateXml (xml); }, undoManager };
 

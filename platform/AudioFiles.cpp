@@ -26,8 +26,8 @@ namespace zplat
 
     namespace
     {
-        juce::uint32 le32 (const unsigned char* b) { return b[0] | (b[1] << 8) | (b[2] << 16) | ((juce::uint32) b[3] << 24); }
-        juce::uint32 be32 (const unsigned char* b) { return b[3] | (b[2] << 8) | (b[1] << 16) | ((juce::uint32) b[0] << 24); }
+        juce::uint32 le32 (const unsigned char* b) { return (juce::uint32) b[0] | ((juce::uint32) b[1] << 8) | ((juce::uint32) b[2] << 16) | ((juce::uint32) b[3] << 24); }
+        juce::uint32 be32 (const unsigned char* b) { return (juce::uint32) b[3] | ((juce::uint32) b[2] << 8) | ((juce::uint32) b[1] << 16) | ((juce::uint32) b[0] << 24); }
         int le16 (const unsigned char* b) { return b[0] | (b[1] << 8); }
         int be16 (const unsigned char* b) { return b[1] | (b[0] << 8); }
         juce::uint64 le64 (const unsigned char* b) { return le32 (b) | ((juce::uint64) le32 (b + 4) << 32); }

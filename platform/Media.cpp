@@ -356,7 +356,7 @@ namespace zplat
         if (seconds >= 0.0)
         {
             const auto micros = (std::int64_t) std::llround (seconds * AV_TIME_BASE);
-            const auto target = s.input.startPts + av_rescale_q (micros, AV_TIME_BASE_Q, s.input.timeBase);
+            const auto target = s.input.startPts + av_rescale_q (micros, AVRational { 1, AV_TIME_BASE }, s.input.timeBase);
             if (av_seek_frame (s.input.format, s.input.stream, target, AVSEEK_FLAG_BACKWARD) >= 0)
             {
                 avcodec_flush_buffers (s.input.decoder);

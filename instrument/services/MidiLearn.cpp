@@ -18,9 +18,8 @@ namespace zavo
         }
     }
 
-    MidiLearn::MidiLearn (juce::AudioProcessor& p, Map& learnMap, std::atomic<int32_t>& learnTarget,
-                          std::atomic<bool>& learnChanged)
-        : processor (p), map (learnMap), target (learnTarget), changed (learnChanged)
+    MidiLearn::MidiLearn (juce::AudioProcessor& p, Map& learnMap, std::atomic<int32_t>& learnTarget)
+        : processor (p), map (learnMap), target (learnTarget)
     {
     }
 

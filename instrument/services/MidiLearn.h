@@ -16,8 +16,7 @@ namespace zavo
     public:
         using Map = std::array<std::atomic<int32_t>, 128>;
 
-        MidiLearn (juce::AudioProcessor& processor, Map& learnMap, std::atomic<int32_t>& learnTarget,
-                   std::atomic<bool>& learnChanged);
+        MidiLearn (juce::AudioProcessor& processor, Map& learnMap, std::atomic<int32_t>& learnTarget);
 
         // Documents/ZavoVST/midilearn.xml.
         static juce::File defaultFile();
@@ -56,7 +55,6 @@ namespace zavo
         juce::AudioProcessor& processor;
         Map& map;
         std::atomic<int32_t>& target;
-        std::atomic<bool>& changed;
 
         JUCE_DECLARE_NON_COPYABLE (MidiLearn)
     };

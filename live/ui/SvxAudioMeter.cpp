@@ -197,7 +197,7 @@ namespace svx::zavo
         shortHist.push (z);
         const int entries = shortHist.size();
 
-        const auto meanOfLast = [this, entries] (int k)
+        const auto meanOfLast = [this] (int k)
         {
             double sum = 0.0;
             for (int i = 0; i < k; ++i)

@@ -14,7 +14,7 @@ namespace
         zavo::MidiLearn::Map map;
         std::atomic<int32_t> target { -1 };
         std::atomic<bool> changed { false };
-        zavo::MidiLearn learn { owner, map, target, changed };
+        zavo::MidiLearn learn { owner, map, target };
         const juce::File file = zavo::MidiLearn::defaultFile();
 
         MidiLearnTest()
