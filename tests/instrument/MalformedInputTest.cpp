@@ -285,7 +285,7 @@ TEST_F (InstrumentTextMalformedInput, BrokenMidiLearnFilesBindOnlyValidControlle
     zavo::MidiLearn::Map map;
     std::atomic<int32_t> target { -1 };
     std::atomic<bool> changed { false };
-    zavo::MidiLearn learn (owner, map, target, changed);
+    zavo::MidiLearn learn (owner, map, target);
     for (auto& entry : map)
         entry = -1;
 
