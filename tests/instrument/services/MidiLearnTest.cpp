@@ -160,7 +160,7 @@ TEST_F (MidiLearnTest, InstrumentsSharingTheFileKeepEachOthersBindings)
         entry = -1;
     std::atomic<int32_t> otherTarget { -1 };
     std::atomic<bool> otherChanged { false };
-    zavo::MidiLearn other { owner, otherMap, otherTarget, otherChanged };
+    zavo::MidiLearn other { owner, otherMap, otherTarget };
     const auto otherBinds = [&] (const char* id, int cc)
     {
         other.startLearn (id);
