@@ -105,6 +105,12 @@ namespace svx::zatem
         return found != inputNames.end() ? found->second : "CAM " + juce::String (id);
     }
 
+    bool AtemClient::hasInputName (int id) const
+    {
+        const juce::ScopedLock sl (stateLock);
+        return inputNames.count (id) > 0;
+    }
+
     juce::Array<int> AtemClient::getExternalInputs() const
     {
         juce::Array<int> ids;

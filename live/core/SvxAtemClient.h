@@ -55,6 +55,8 @@ namespace svx::zatem
         // Readers (any thread).
         juce::String getStatusText() const;
         juce::String getInputName (int id) const;
+        // Whether the switcher has announced a name for this source.
+        bool hasInputName (int id) const;
         juce::Array<int> getExternalInputs() const;
         juce::Array<Macro> getMacros() const;
         int getNextCutIn() const;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "live/ui/SvxAudioPage.h"
+#include "live/ui/SvxAutoPage.h"
 #include "live/ui/SvxPage.h"
+#include "live/ui/SvxSwitcherPage.h"
 
 namespace svx
 {
@@ -15,9 +17,7 @@ namespace svx
         const juce::String title;
     };
 
-    struct SwitcherPage : StandInPage { explicit SwitcherPage (Ctx& c) : StandInPage (c, "SWITCHER") {} };
     struct ScreensPage : StandInPage { explicit ScreensPage (Ctx& c) : StandInPage (c, "SCHERMEN") {} };
-    struct AutoPage : StandInPage { explicit AutoPage (Ctx& c) : StandInPage (c, "AUTO BEAT") {} };
     struct StreamPage : StandInPage { explicit StreamPage (Ctx& c) : StandInPage (c, "STREAM & REC") {} };
     struct ResolvePage : StandInPage { explicit ResolvePage (Ctx& c) : StandInPage (c, "RESOLVE") {} };
     struct MidiPage : StandInPage { explicit MidiPage (Ctx& c) : StandInPage (c, "MIDI") {} };

@@ -77,6 +77,7 @@ namespace svx::zavo
         ~MidiControl();
         void closeAll();
 
+        std::atomic<float> clockBpm { 0.0f };   // tempo measured from the MIDI clock
         std::function<void (int action, float value)> onAction;
         std::function<void()> onClock;
         std::function<void()> onStart;
