@@ -2,6 +2,9 @@
 #include "instrument/ui/FxPage.h"
 #include "instrument/ui/MixerPage.h"
 #include "instrument/ui/RecPage.h"
+#include "instrument/ui/AtemPage.h"
+#include "instrument/ui/SongPage.h"
+#include "instrument/ui/StreamPage.h"
 
 namespace zui
 {
@@ -14,6 +17,9 @@ namespace zui
             case 4: return std::make_unique<MixerPage> (processor);
             case 5: return std::make_unique<FxPage> (processor);
             case 6: return std::make_unique<RecPage> (processor);
+            case 7: return std::make_unique<AtemPage> (processor, makeLiveLink (processor));
+            case 8: return std::make_unique<StreamPage> (processor, makeLiveLink (processor));
+            case 9: return std::make_unique<SongPage> (processor);
             default: return nullptr;
         }
     }

@@ -1,0 +1,627 @@
+#include "instrument/ui/SongPage.h"
+#include "instrument/PluginProcessor.h"
+
+#include <cmath>
+#include <limits>
+
+namespace zui
+{
+    namespace
+    {
+        constexpr float margin = 4.0f;
+
+        const juce::Colour& paletteEntry (int i)
+        {
+            const juce::Colour* entries[] = {&Colours::osc,    &Colours::seq,   &Colours::mod, &Colours::fx,
+                                             &Colours::filter, &Colours::voice, &Colours::env, &Colours::live};
+            return *entries[(size_t) (i % 8)];
+        }
+
+        juce::StringArray slotItems()
+        {
+            return {"OFF", "1", "2", "3", "4", "5", "6", "7", "8"};
+        }
+    } // namespace
+
+    //==============================================================================
+    SongView::SongView (ZavoVSTProcessor& p) : processor (&p) {}
+
+    double SongView::totalBeats() const
+    {
+        double t = 0.0;
+        for (const auto& b : processor->song.blocks)
+            t += (double) b.bars * 4.0;
+        return t;
+    }
+
+    double SongView::beatAt (float x, float w, double t)
+    {
+        const double u = std::max (t, 4.0);
+        const double span = (double) w - 2.0 * margin;
+        if (span <= 0.0)
+            return 0.0;
+        return juce::jlimit (0.0, u, ((double) x - margin) / span * u);
+    }
+
+    float SongView::xOf (double beat, float w, double t)
+    {
+        const double u = std::max (t, 4.0);
+        return margin + (float) (beat / u * std::max ((double) w - 2.0 * margin, 0.0));
+    }
+
+    int SongView::blockAt (float x) const
+    {
+        const auto& blocks = processor->song.blocks;
+        if (blocks.empty() || (float) getWidth() <= 2.0f * margin)
+            return -1;
+        const double beat = beatAt (x, (float) getWidth(), totalBeats());
+        double end = 0.0;
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            end += (double) blocks[i].bars * 4.0;
+            if (end > beat)
+                return (int) i;
+        }
+        return (int) blocks.size() - 1;
+    }
+
+    int SongView::labelStep (int bars)
+    {
+        if (bars > 96)
+            return 16;
+        if (bars > 48)
+            return 8;
+        if (bars > 24)
+            return 4;
+        if (bars > 12)
+            return 2;
+        return 1;
+    }
+
+    float SongView::valueAt (float y) const
+    {
+        const float top = laneArea.getY(), h = laneArea.getHeight();
+        return juce::jlimit (0.0f, 1.0f, (top + h - 6.0f - y) / std::max (h - 12.0f, 1.0f));
+    }
+
+    float SongView::yOf (float value) const
+    {
+        return laneArea.getY() + laneArea.getHeight() - 6.0f - (laneArea.getHeight() - 12.0f) * value;
+    }
+
+    juce::String SongView::caption() const
+    {
+        const auto& lanes = processor->song.lanes;
+        if (selectedLane < 0 || selectedLane >= (int) lanes.size())
+            return lanes.empty()
+                       ? "No automation yet: arm REC, press PLAY and turn a knob (or pick a lane and draw here)"
+                       : "Pick a lane on the left to see and draw it";
+        return processor->songLaneNames()[selectedLane] + "  -  drag to draw";
+    }
+
+    SongView::Areas SongView::areasFor (juce::Rectangle<float> b)
+    {
+        const float ruler = std::min (b.getHeight(), 20.0f);
+        const float rest = b.getHeight() - ruler;
+        const float stripH = std::min (rest, std::max (0.42f * rest, 60.0f));
+        const float gap = std::min (rest - stripH, 8.0f);
+        return {{b.getX(), b.getY() + ruler, b.getWidth(), stripH},
+                {b.getX(), b.getY() + ruler + stripH + gap, b.getWidth(), rest - stripH - gap}};
+    }
+
+    void SongView::resized()
+    {
+        const auto a = areasFor (getLocalBounds().toFloat());
+        blockStrip = a.blockStrip;
+        laneArea = a.laneArea;
+    }
+
+    void SongView::mouseDown (const juce::MouseEvent& e)
+    {
+        const auto at = e.position;
+        if (blockStrip.contains (at) || at.y < blockStrip.getY())
+        {
+            const int block = blockAt (at.x);
+            if (block >= 0)
+            {
+                selectedBlock = block;
+                if (onSelectBlock)
+                    onSelectBlock (block);
+                repaint();
+            }
+            drawing = false;
+            return;
+        }
+        if (laneArea.contains (at) && selectedLane >= 0)
+        {
+            drawing = true;
+            const double b = beatAt (at.x, (float) getWidth(), totalBeats());
+            const float v = valueAt (at.y);
+            lastBeat = b;
+            lastValue = v;
+            processor->songDrawLane (selectedLane, b, b, v, v);
+            repaint();
+        }
+    }
+
+    void SongView::mouseDrag (const juce::MouseEvent& e)
+    {
+        if (! drawing)
+            return;
+        const double b = beatAt (e.position.x, (float) getWidth(), totalBeats());
+        const float v = valueAt (e.position.y);
+        processor->songDrawLane (selectedLane, lastBeat, b, lastValue, v);
+        lastBeat = b;
+        lastValue = v;
+        repaint();
+    }
+
+    void SongView::mouseUp (const juce::MouseEvent&) { drawing = false; }
+
+    void SongView::mouseDoubleClick (const juce::MouseEvent& e)
+    {
+        if (! blockStrip.contains (e.position))
+            return;
+        const int block = blockAt (e.position.x);
+        if (block >= 0 && onPlayFrom)
+            onPlayFrom (block);
+    }
+
+    void SongView::paint (juce::Graphics& g)
+    {
+        const auto bounds = getLocalBounds().toFloat();
+        const auto a = areasFor (bounds);
+        blockStrip = a.blockStrip;
+        laneArea = a.laneArea;
+        const float w = bounds.getWidth();
+        // Nothing fits between the margins: no block to find and nothing to draw.
+        if (w <= 2.0f * margin)
+            return;
+
+        const auto& song = processor->song;
+        const double t = totalBeats();
+        const double u = std::max (t, 4.0);
+        const int bars = (int) std::ceil (u / 4.0);
+        const int step = labelStep (bars);
+        const float y = bounds.getY();
+
+        // Ruler.
+        g.setFont (uiFont (11.0f, false));
+        for (int i = 0; i <= bars; ++i)
+        {
+            const bool major = i % step == 0;
+            const float lx = xOf (4.0 * i, w, t);
+            g.setColour (Colours::dimText.withAlpha (major ? 0.7f : 0.25f));
+            g.drawLine (lx, y + (major ? 10.0f : 15.0f), lx, blockStrip.getY());
+            if (major && i < bars)
+            {
+                g.setColour (Colours::dimText);
+                g.drawText (juce::String (i + 1), juce::Rectangle<float> (lx + 2.0f, y, 30.0f, 12.0f),
+                            juce::Justification::centredLeft, false);
+            }
+        }
+
+        // Blocks.
+        const bool running = song.active.load();
+        const int current = song.currentBlock.load();
+        double start = 0.0;
+        const float top = blockStrip.getY() + 2.0f;
+        const float bh = std::max (blockStrip.getHeight() - 4.0f, 0.0f);
+        for (size_t i = 0; i < song.blocks.size(); ++i)
+        {
+            const auto& block = song.blocks[i];
+            const double end = start + (double) block.bars * 4.0;
+            const float x0 = xOf (start, w, t), x1 = xOf (end, w, t);
+            start = end;
+            const float bx = x0 + 1.5f, bw = std::max (x1 - x0 - 3.0f, 0.0f);
+            const auto colour = block.synth >= 0   ? paletteEntry (block.synth)
+                                : block.drums >= 0 ? paletteEntry (block.drums)
+                                                   : Colours::dimText;
+            const juce::Rectangle<float> box (bx, top, bw, bh);
+            g.setColour (colour.withAlpha (running && (int) i == current ? 0.55f : 0.28f));
+            g.fillRoundedRectangle (box, 5.0f);
+            if ((int) i == selectedBlock)
+            {
+                g.setColour (Colours::text);
+                g.drawRoundedRectangle (box, 5.0f, 2.2f);
+            }
+            else
+            {
+                g.setColour (colour.withAlpha (0.8f));
+                g.drawRoundedRectangle (box, 5.0f, 1.0f);
+            }
+
+            if (bw > 26.0f)
+            {
+                g.setFont (uiFont (std::min (0.22f * bh, 14.0f), true));
+                auto inner = juce::Rectangle<float> (bx + 5.0f, top + 4.0f, std::max (bw - 10.0f, 0.0f),
+                                                     std::max (bh - 8.0f, 0.0f));
+                const auto l1 = inner.removeFromTop (inner.getHeight() / 3.0f);
+                const auto l2 = inner.removeFromTop (inner.getHeight() / 2.0f);
+                g.setColour (Colours::text);
+                g.drawFittedText (block.synth >= 0 ? "SYN " + juce::String (block.synth + 1) : juce::String ("SYN -"),
+                                  l1.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
+                g.drawFittedText (block.drums >= 0 ? "DRM " + juce::String (block.drums + 1) : juce::String ("DRM -"),
+                                  l2.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
+                g.setColour (Colours::dimText);
+                g.drawFittedText (juce::String (block.bars) + (block.bars == 1 ? " bar" : " bars"),
+                                  inner.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
+            }
+        }
+
+        // Lane area and its grid.
+        g.setColour (fieldBg());
+        g.fillRoundedRectangle (laneArea, 5.0f);
+        g.setColour (outlineCol());
+        g.drawRoundedRectangle (laneArea, 5.0f, 1.0f);
+        g.setColour (Colours::dimText.withAlpha (0.12f));
+        for (int i = 0; i <= bars; i += step)
+        {
+            const float lx = xOf (4.0 * i, w, t);
+            g.drawLine (lx, laneArea.getY(), lx, laneArea.getBottom());
+        }
+        paintLanes (g, u);
+
+        // Caption.
+        g.setColour (Colours::dimText);
+        g.setFont (uiFont (12.0f, false));
+        if (selectedLane < 0 || selectedLane >= (int) song.lanes.size())
+            g.drawText (caption(), laneArea.reduced (10.0f, 0.0f), juce::Justification::centred, true);
+        else
+            g.drawText (caption(), laneArea.reduced (8.0f, 4.0f), juce::Justification::topLeft, true);
+
+        // Play head.
+        if (song.on.load())
+        {
+            const float px = xOf (song.position.load(), w, t);
+            g.setColour (Colours::text.withAlpha (running ? 0.95f : 0.4f));
+            g.drawLine (px, blockStrip.getY() - 4.0f, px, laneArea.getBottom(), 1.6f);
+        }
+    }
+
+    void SongView::paintLanes (juce::Graphics& g, double u)
+    {
+        const auto& lanes = processor->song.lanes;
+        const float w = (float) getWidth();
+        const double t = totalBeats();
+        const float left = laneArea.getX(), right = laneArea.getRight();
+        for (int pass = 0; pass < 2; ++pass)   // the shown lane last, over the others
+            for (size_t i = 0; i < lanes.size(); ++i)
+            {
+                const auto& lane = lanes[i];
+                const bool shown = (int) i == selectedLane;
+                if (lane.points.empty() || shown != (pass == 1))
+                    continue;
+                // Points closer than a pixel column add nothing but time: of each run of points in
+                // one column, the first, lowest, highest and last are kept, which draws the same line.
+                juce::Path path;
+                path.startNewSubPath (left, yOf (lane.points.front().value));
+                int column = std::numeric_limits<int>::min();
+                float first = 0, low = 0, high = 0, last = 0, cx = 0;
+                auto flush = [&]
+                {
+                    if (column == std::numeric_limits<int>::min())
+                        return;
+                    path.lineTo (cx, yOf (first));
+                    path.lineTo (cx, yOf (low));
+                    path.lineTo (cx, yOf (high));
+                    path.lineTo (cx, yOf (last));
+                };
+                for (const auto& p : lane.points)
+                {
+                    const float x = xOf (std::min (p.beat, u), w, t);
+                    const int col = (int) std::floor (x);
+                    if (col != column)
+                    {
+                        flush();
+                        column = col;
+                        cx = x;
+                        first = low = high = last = p.value;
+                        continue;
+                    }
+                    low = std::min (low, p.value);
+                    high = std::max (high, p.value);
+                    last = p.value;
+                }
+                flush();
+                path.lineTo (right, yOf (lane.points.back().value));
+                if (shown)
+                    g.setColour (Colours::filter.withAlpha (lane.enabled ? 0.95f : 0.4f));
+                else
+                    g.setColour (Colours::mod.withAlpha (0.25f));
+                g.strokePath (path, juce::PathStrokeType (shown ? 2.0f : 1.0f));
+            }
+    }
+
+    //==============================================================================
+    SongPage::SongPage (ZavoVSTProcessor& p) : PageBase (p)
+    {
+        clockMs = [] { return juce::Time::getMillisecondCounter(); };
+        // Song.
+        auto& songModule = addModule ("Song", Colours::voice, 2, {1.2f, 0.5f, 0.5f, 0.5f, 0.6f});
+        songButton = &make<HoldButton> ("SONG OFF", Colours::voice);
+        songButton->onPress = [this] { processor.song.on = ! processor.song.on.load(); };
+        songModule.add (*songButton, 0, 0, 2, 1);
+        loopButton.onClick = [this] { processor.song.loop = ! processor.song.loop.load(); };
+        followButton.onClick = [this] { processor.song.follow = ! processor.song.follow.load(); };
+        songModule.add (loopButton, 0, 1);
+        songModule.add (followButton, 1, 1);
+        playBlockButton.onClick = [this]
+        {
+            processor.song.on = true;
+            processor.songPlayFrom (view->selectedBlock);
+        };
+        stopButton.onClick = [this] { processor.clockRunning = false; };
+        songModule.add (playBlockButton, 0, 2);
+        songModule.add (stopButton, 1, 2);
+        playSongButton.onClick = [this]
+        {
+            processor.song.on = true;
+            processor.songPlayFrom (0);
+        };
+        songModule.add (playSongButton, 0, 3, 2, 1);
+        songLabel.setFont (uiFont (14.0f, true));
+        songLabel.setJustificationType (juce::Justification::centred);
+        songLabel.setColour (juce::Label::textColourId, Colours::text);
+        songModule.add (songLabel, 0, 4, 2, 1);
+
+        // Selected block.
+        auto& blockModule = addModule ("Selected block", Colours::seq, 6, {0.5f, 0.5f, 0.5f, 0.5f});
+        addButton.onClick = [this] { editBlocks (Edit::add); };
+        duplicateButton.onClick = [this] { editBlocks (Edit::duplicate); };
+        deleteButton.onClick = [this] { editBlocks (Edit::remove); };
+        moveLeftButton.onClick = [this] { editBlocks (Edit::left); };
+        moveRightButton.onClick = [this] { editBlocks (Edit::right); };
+        barMinusButton.onClick = [this] { editSelected ([] (zavo::SongBlock& b) { --b.bars; }); };
+        barPlusButton.onClick = [this] { editSelected ([] (zavo::SongBlock& b) { ++b.bars; }); };
+        int column = 0;
+        for (auto* b : {&addButton, &duplicateButton, &deleteButton, &moveLeftButton, &moveRightButton, &barMinusButton})
+            blockModule.add (*b, column++, 0);
+        blockLabel.setJustificationType (juce::Justification::centred);
+        blockLabel.setFont (uiFont (13.0f, true));
+        blockLabel.setColour (juce::Label::textColourId, Colours::text);
+        blockModule.add (blockLabel, 0, 1);
+        const int lengths[] = {1, 2, 4, 8};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const int bars = lengths[i];
+            auto& b = make<juce::TextButton> (bars == 1 ? juce::String ("1 BAR") : juce::String (bars) + " BARS");
+            b.onClick = [this, bars] { editSelected ([bars] (zavo::SongBlock& block) { block.bars = bars; }); };
+            lengthButtons[i] = &b;
+            blockModule.add (b, (int) i + 1, 1);
+        }
+        blockModule.add (barPlusButton, 5, 1);
+
+        auto slotRow = [&] (const char* caption, int row, juce::Colour colour, bool synth)
+        {
+            auto& l = make<juce::Label> (juce::String(), caption);
+            l.setFont (uiFont (12.0f, true));
+            l.setColour (juce::Label::textColourId, Colours::dimText);
+            blockModule.add (l, 0, row);
+            auto& seg = make<SimpleSeg> (slotItems(), colour);
+            seg.onChange = [this, synth] (int i)
+            {
+                if (i < 0)
+                    return;
+                editSelected ([synth, i] (zavo::SongBlock& b) { (synth ? b.synth : b.drums) = i - 1; });
+            };
+            blockModule.add (seg, 1, row, 5, 1);
+            return &seg;
+        };
+        synthSeg = slotRow ("SYNTH PAT", 2, Colours::osc, true);
+        drumSeg = slotRow ("DRUM PAT", 3, Colours::seq, false);
+
+        // Automation.
+        auto& autoModule = addModule ("Automation", Colours::live, 3, {1, 0.5f, 0.5f, 0.5f});
+        recButton = &make<HoldButton> ("REC", Colours::live);
+        recButton->onPress = [this] { processor.song.recordArmed = ! processor.song.recordArmed.load(); };
+        autoModule.add (*recButton, 0, 0);
+        playbackButton.onClick = [this] { processor.song.autoPlay = ! processor.song.autoPlay.load(); };
+        autoModule.add (playbackButton, 1, 0);
+        clearAllButton.onClick = [this]
+        {
+            processor.songClearAll();
+            view->selectedLane = -1;
+            refreshLanes (true);
+            view->repaint();
+        };
+        autoModule.add (clearAllButton, 2, 0);
+        laneBox.setTextWhenNothingSelected ("Lanes (turn a knob while REC)");
+        laneBox.getProperties().set ("solid", true);
+        laneBox.onChange = [this]
+        {
+            view->selectedLane = laneBox.getSelectedItemIndex();
+            view->repaint();
+        };
+        autoModule.add (laneBox, 0, 1, 3, 1);
+        laneOnButton.onClick = [this]
+        {
+            auto& s = processor.song;
+            const juce::SpinLock::ScopedLockType sl (s.lock);
+            const int lane = view->selectedLane;
+            if (lane >= 0 && lane < (int) s.lanes.size())
+                s.lanes[(size_t) lane].enabled = ! s.lanes[(size_t) lane].enabled;
+        };
+        deleteLaneButton.onClick = [this]
+        {
+            processor.songClearLane (view->selectedLane);
+            view->selectedLane = -1;
+            refreshLanes (true);
+            view->repaint();
+        };
+        flattenButton.onClick = [this]
+        {
+            auto& s = processor.song;
+            const int lane = view->selectedLane;
+            if (lane < 0 || lane >= (int) s.lanes.size() || s.lanes[(size_t) lane].parameter == nullptr)
+                return;
+            const float v = s.lanes[(size_t) lane].parameter->getValue();
+            processor.songDrawLane (lane, 0.0, view->totalBeats(), v, v);
+            view->repaint();
+        };
+        autoModule.add (laneOnButton, 0, 2);
+        autoModule.add (deleteLaneButton, 1, 2);
+        autoModule.add (flattenButton, 2, 2);
+        auto& note = make<juce::Label> (juce::String(), "Knobs only: switches, menus and steps are not recorded.");
+        note.setFont (uiFont (12.0f, false));
+        note.setColour (juce::Label::textColourId, Colours::dimText);
+        autoModule.add (note, 0, 3, 3, 1);
+
+        // Arrangement.
+        auto& arrangement = addModule ("Arrangement  -  click a block to select, double-click to play from there",
+                                       Colours::voice, 1, {1});
+        view = &make<SongView> (processor);
+        view->onSelectBlock = [this] (int block)
+        {
+            view->selectedBlock = juce::jlimit (0, std::max ((int) processor.song.blocks.size() - 1, 0), block);
+            updateBlockControls();
+            view->repaint();
+        };
+        view->onPlayFrom = [this] (int block)
+        {
+            processor.song.on = true;
+            processor.songPlayFrom (block);
+        };
+        arrangement.add (*view, 0, 0);
+
+        view->selectedBlock = 0;
+        updateBlockControls();
+        view->repaint();
+    }
+
+    juce::String SongPage::blockText (int index, int bars)
+    {
+        return "BLOCK " + juce::String (index + 1) + ": " + juce::String (bars) + (bars == 1 ? " BAR" : " BARS");
+    }
+
+    void SongPage::resized() { layoutRows (getLocalBounds(), {{250, {300, 700, 440}}, {0, {1}}}); }
+
+    void SongPage::updateBlockControls()
+    {
+        const auto& blocks = processor.song.blocks;
+        const int k = view->selectedBlock;
+        if (k < 0 || k >= (int) blocks.size())
+            return;
+        const auto& b = blocks[(size_t) k];
+        for (auto [seg, value] : {std::pair {synthSeg, b.synth}, std::pair {drumSeg, b.drums}})
+            if (seg->selected != value + 1)
+            {
+                seg->selected = value + 1;
+                seg->repaint();
+            }
+        blockLabel.setText (blockText (k, b.bars), juce::dontSendNotification);
+    }
+
+    void SongPage::refreshLanes (bool force)
+    {
+        const int n = (int) processor.song.lanes.size();
+        if (! force && n == shownLaneCount)
+            return;
+        shownLaneCount = n;
+        laneBox.clear (juce::dontSendNotification);
+        const auto names = processor.songLaneNames();
+        for (int i = 0; i < names.size(); ++i)
+            laneBox.addItem (names[i], i + 1);
+        auto& lane = view->selectedLane;
+        if (lane < 0 || lane >= n)
+            lane = n - 1;
+        if (lane >= 0)
+            laneBox.setSelectedItemIndex (lane, juce::dontSendNotification);
+    }
+
+    void SongPage::editBlocks (Edit edit)
+    {
+        const int s = view->selectedBlock;
+        int next = s;
+        switch (edit)
+        {
+            case Edit::add: processor.songAddBlock (s); next = s + 1; break;
+            case Edit::duplicate: processor.songDuplicateBlock (s); next = s + 1; break;
+            case Edit::remove: processor.songDeleteBlock (s); next = std::max (s - 1, 0); break;
+            case Edit::left: processor.songMoveBlock (s, -1); next = s <= 0 ? 0 : s - 1; break;
+            case Edit::right: processor.songMoveBlock (s, 1); next = s + 1; break;
+        }
+        const int last = std::max ((int) processor.song.blocks.size() - 1, 0);
+        view->selectedBlock = juce::jlimit (0, last, next);
+        blockEdited();
+    }
+
+    void SongPage::editSelected (const std::function<void (zavo::SongBlock&)>& change)
+    {
+        const int k = view->selectedBlock;
+        const auto& blocks = processor.song.blocks;
+        if (k >= 0 && k < (int) blocks.size())
+        {
+            auto b = blocks[(size_t) k];
+            change (b);
+            processor.songSetBlock (k, b.bars, b.synth, b.drums);
+        }
+        blockEdited();
+    }
+
+    void SongPage::blockEdited()
+    {
+        updateBlockControls();
+        view->repaint();
+    }
+
+    void SongPage::setTextColour (juce::TextButton& button, juce::Colour colour)
+    {
+        if (button.findColour (juce::TextButton::textColourOffId) == colour)
+            return;
+        button.setColour (juce::TextButton::textColourOffId, colour);
+        button.repaint();
+    }
+
+    void SongPage::tick()
+    {
+        auto& song = processor.song;
+        const bool on = song.on.load();
+        songButton->label = on ? "SONG ON" : "SONG OFF";
+        if (songButton->lit != on)
+        {
+            songButton->lit = on;
+            songButton->repaint();
+        }
+
+        const bool armed = song.recordArmed.load();
+        recButton->label = armed ? "REC ARMED" : "REC";
+        const bool recLit = armed && (song.active.load() || (clockMs() / 400) % 2 == 0);
+        if (recButton->lit != recLit)
+        {
+            recButton->lit = recLit;
+            recButton->repaint();
+        }
+
+        auto flagColour = [] (bool set) { return set ? Colours::filter : Colours::text; };
+        setTextColour (loopButton, flagColour (song.loop.load()));
+        setTextColour (followButton, flagColour (song.follow.load()));
+        setTextColour (playbackButton, flagColour (song.autoPlay.load()));
+        const int lane = view->selectedLane;
+        setTextColour (laneOnButton, flagColour (lane >= 0 && lane < (int) song.lanes.size()
+                                                 && song.lanes[(size_t) lane].enabled));
+
+        int bars = 0;
+        for (const auto& b : song.blocks)
+            bars += b.bars;
+        if (on)
+            songLabel.setText ("BAR " + juce::String ((int) (song.position.load() / 4.0) + 1) + " / "
+                                   + juce::String (bars) + "   BLOCK "
+                                   + juce::String (std::max (song.currentBlock.load(), 0) + 1),
+                               juce::dontSendNotification);
+        else
+            songLabel.setText ("SONG: " + juce::String (bars) + " BARS, " + juce::String ((int) song.blocks.size())
+                                   + " BLOCKS",
+                               juce::dontSendNotification);
+
+        if (view->selectedBlock >= (int) song.blocks.size())
+        {
+            view->selectedBlock = std::max ((int) song.blocks.size() - 1, 0);
+            updateBlockControls();
+            view->repaint();
+        }
+        refreshLanes (false);
+        updateBlockControls();
+        view->repaint();
+    }
+} // namespace zui

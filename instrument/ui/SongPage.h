@@ -1,0 +1,118 @@
+#pragma once
+
+#include "instrument/song/SongBlock.h"
+#include "instrument/ui/PageBase.h"
+
+#include <array>
+#include <functional>
+
+namespace zui
+{
+    // The song's blocks on a bar ruler above the automation lane area. A click selects a block,
+    // a double-click plays from it, a drag in the lane area draws the shown lane as straight
+    // segments between successive mouse positions. Reads the song without its lock: every
+    // writer of blocks and lanes runs on the message thread.
+    class SongView : public juce::Component
+    {
+    public:
+        explicit SongView (ZavoVSTProcessor& processor);
+
+        // The song's length in beats: the sum of the blocks' bars times 4.
+        double totalBeats() const;
+
+        // The beat at x and the x of a beat on a view of width w, for a song of totalBeats t
+        // (shown as at least 4 beats), 4 pixels of margin on each side. A view no wider than its
+        // margins maps every x to beat 0 and every beat to x 4.
+        static double beatAt (float x, float w, double t);
+        static float xOf (double beat, float w, double t);
+
+        // The block under x, -1 without blocks or on a view no wider than its margins.
+        int blockAt (float x) const;
+
+        // The bar-number step of the ruler for a song of so many bars.
+        static int labelStep (int bars);
+
+        // Lane value at y of the lane area, 0..1, and back.
+        float valueAt (float y) const;
+        float yOf (float value) const;
+
+        // The lane area's caption: a hint without a shown lane, else the lane's name.
+        juce::String caption() const;
+
+        struct Areas
+        {
+            juce::Rectangle<float> blockStrip, laneArea;
+        };
+
+        // The strip and the lane area for a view of the given bounds.
+        static Areas areasFor (juce::Rectangle<float> bounds);
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseDoubleClick (const juce::MouseEvent&) override;
+
+        ZavoVSTProcessor* processor;
+        int selectedBlock = 0;
+        int selectedLane = -1;
+        std::function<void (int)> onSelectBlock, onPlayFrom;
+        juce::Rectangle<float> blockStrip, laneArea;
+        bool drawing = false;
+        double lastBeat = 0.0;
+        float lastValue = 0.0f;
+
+    private:
+        void paintLanes (juce::Graphics& g, double u);
+    };
+
+    // Page 9 (tab SONG): song mode, loop and follow and the transport of the song; the selected
+    // block's edits and slots; automation recording, playback and the lanes; and the view.
+    class SongPage : public PageBase
+    {
+    public:
+        explicit SongPage (ZavoVSTProcessor& processor);
+
+        void resized() override;
+        void tick() override;
+
+        void updateBlockControls();
+        void refreshLanes (bool force);
+
+        // "BLOCK k: n BAR(S)" for block index k of n bars.
+        static juce::String blockText (int index, int bars);
+
+        // Milliseconds for the REC blink; tests replace it.
+        std::function<juce::uint32()> clockMs;
+
+        SongView* view = nullptr;
+        HoldButton* songButton = nullptr;
+        HoldButton* recButton = nullptr;
+        SimpleSeg *synthSeg = nullptr, *drumSeg = nullptr;
+        juce::TextButton loopButton {"LOOP"}, followButton {"FOLLOW"}, playBlockButton {"PLAY BLOCK"},
+            stopButton {"STOP"}, playSongButton {"PLAY SONG FROM START"}, addButton {"+ ADD"},
+            duplicateButton {"DUPLICATE"}, deleteButton {"DELETE"}, moveLeftButton {"< MOVE"},
+            moveRightButton {"MOVE >"}, barMinusButton {"- BAR"}, barPlusButton {"+ BAR"},
+            playbackButton {"PLAYBACK"}, clearAllButton {"CLEAR ALL"}, laneOnButton {"LANE ON"},
+            deleteLaneButton {"DELETE LANE"}, flattenButton {"FLATTEN"};
+        std::array<juce::TextButton*, 4> lengthButtons {};
+        juce::Label blockLabel, songLabel;
+        juce::ComboBox laneBox;
+        int shownLaneCount = -1;
+
+    private:
+        enum class Edit
+        {
+            add,
+            duplicate,
+            remove,
+            left,
+            right
+        };
+        void editBlocks (Edit edit);
+        void editSelected (const std::function<void (zavo::SongBlock&)>& change);
+        void blockEdited();
+        static void setTextColour (juce::TextButton& button, juce::Colour colour);
+    };
+} // namespace zui

@@ -1,0 +1,402 @@
+#include "instrument/ui/SongPage.h"
+#include "tests/instrument/ui/UiFixture.h"
+#include "tests/support/Snapshot.h"
+
+namespace
+{
+    struct SongPageTest : ztest::UiTest
+    {
+        std::unique_ptr<zui::SongPage> page;
+        juce::uint32 nowMs = 0;
+
+        void SetUp() override
+        {
+            auto made = zui::createPage (9, *proc);
+            page.reset (dynamic_cast<zui::SongPage*> (made.get()));
+            ASSERT_NE (page, nullptr);
+            made.release();
+            page->clockMs = [this] { return nowMs; };
+            page->setBounds (0, 0, 1456, 760);
+        }
+
+        void TearDown() override { page.reset(); }
+
+        zui::SongView& view() { return *page->view; }
+
+        void setBlocks (std::vector<zavo::SongBlock> blocks)
+        {
+            proc->song.replaceBlocks (blocks, proc->song.synthCopies, proc->song.drumCopies);
+            page->tick();
+        }
+
+        zavo::AutoLane& addLane (const juce::String& id, std::vector<zavo::AutoPoint> points = {})
+        {
+            zavo::AutoLane lane;
+            EXPECT_TRUE (lane.bind (id, proc->apvts));
+            for (auto p : points)
+                lane.insertPoint (p.beat, p.value);
+            const juce::SpinLock::ScopedLockType sl (proc->song.lock);
+            proc->song.lanes.push_back (lane);
+            return proc->song.lanes.back();
+        }
+
+        // A click of the view at a point, as the mouse gives it.
+        void click (float x, float y, int clicks = 1)
+        {
+            auto e = event (view(), {x, y}, clicks);
+            view().mouseDown (e);
+            view().mouseUp (e);
+        }
+
+        float stripMiddle() { return view().blockStrip.getCentreY(); }
+        const zavo::SongBlock& block (int i) const { return proc->song.blocks[(size_t) i]; }
+    };
+
+    TEST_F (SongPageTest, OneFourBarBlockOnAn808PixelViewMapsFiftyPixelsABeat)
+    {
+        view().setBounds (0, 0, 808, 300);
+        ASSERT_EQ (proc->song.blocks.size(), 1u);
+        ASSERT_EQ (block (0).bars, 4);
+        for (double beat : {0.0, 1.0, 8.0, 16.0})
+        {
+            EXPECT_FLOAT_EQ (zui::SongView::xOf (beat, 808.0f, 16.0), (float) (4.0 + beat * 50.0)) << beat;
+            EXPECT_DOUBLE_EQ (zui::SongView::beatAt ((float) (4.0 + beat * 50.0), 808.0f, 16.0), beat) << beat;
+        }
+        click (404.0f, stripMiddle());
+        EXPECT_EQ (view().selectedBlock, 0);
+        EXPECT_EQ (page->blockLabel.getText(), "BLOCK 1: 4 BARS");
+
+        // An empty song still shows four beats: the ruler has a bar to draw.
+        EXPECT_DOUBLE_EQ (zui::SongView::beatAt (404.0f, 808.0f, 0.0), 2.0);
+    }
+
+    TEST_F (SongPageTest, ClicksPastTheEndsPickTheOuterBlocksAndTheRulerSelectsToo)
+    {
+        setBlocks ({{4, 0, 0}, {8, 1, 1}});
+        view().setBounds (0, 0, 808, 300);
+        click (807.5f, stripMiddle());
+        EXPECT_EQ (view().selectedBlock, 1);
+        EXPECT_EQ (page->blockLabel.getText(), "BLOCK 2: 8 BARS");
+        click (1.0f, stripMiddle());
+        EXPECT_EQ (view().selectedBlock, 0);
+        // The ruler above the strip selects as the strip does.
+        click (700.0f, 5.0f);
+        EXPECT_EQ (view().selectedBlock, 1);
+
+        // A double-click in the strip plays from the block.
+        click (100.0f, stripMiddle(), 2);
+        view().mouseDoubleClick (event (view(), {100.0f, stripMiddle()}, 2));
+        EXPECT_TRUE (proc->song.on.load());
+        EXPECT_DOUBLE_EQ (proc->song.playFromBeat.load(), 0.0);
+        view().mouseDoubleClick (event (view(), {700.0f, stripMiddle()}, 2));
+        EXPECT_DOUBLE_EQ (proc->song.playFromBeat.load(), 16.0);
+    }
+
+    TEST_F (SongPageTest, AViewNoWiderThanItsMarginsFindsNoBlockAndDrawsNothing)
+    {
+        for (int width : {0, 1, 8})
+        {
+            view().setBounds (0, 0, width, 200);
+            EXPECT_EQ (view().blockAt (4.0f), -1) << width;
+            EXPECT_DOUBLE_EQ (zui::SongView::beatAt (4.0f, (float) width, 16.0), 0.0);
+            click (4.0f, stripMiddle());
+            EXPECT_EQ (view().selectedBlock, 0);
+            if (width > 0)
+            {
+                const auto image = paintOnly (view(), width, 200);
+                for (int x = 0; x < width; ++x)
+                    for (int y = 0; y < 200; y += 7)
+                        ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << width << " " << x << " " << y;
+            }
+        }
+        view().setBounds (0, 0, 9, 200);
+        EXPECT_EQ (view().blockAt (4.5f), 0);
+    }
+
+    TEST_F (SongPageTest, RulerLabelsEveryBarUpToTwelveThenCoarser)
+    {
+        struct Case
+        {
+            int bars, step;
+        };
+        const Case cases[] = {{1, 1},  {12, 1}, {13, 2},  {24, 2},  {25, 4},  {48, 4},
+                              {49, 8}, {96, 8}, {97, 16}, {100, 16}, {4096, 16}};
+        for (const auto& c : cases)
+            EXPECT_EQ (zui::SongView::labelStep (c.bars), c.step) << c.bars;
+
+        // 100 bars: bar 17 has a major line reaching y 10, bar 9 only a minor one from y 15.
+        setBlocks ({{64, 0, 0}, {36, 1, 0}});
+        const auto image = paintOnly (view(), 1608, 300);
+        const auto x17 = (int) std::lround (zui::SongView::xOf (64.0, 1608.0f, 400.0));
+        const auto x9 = (int) std::lround (zui::SongView::xOf (32.0, 1608.0f, 400.0));
+        EXPECT_GT (image.getPixelAt (x17, 12).getAlpha(), 0);
+        EXPECT_EQ (image.getPixelAt (x9, 12).getAlpha(), 0);
+        EXPECT_GT (image.getPixelAt (x9, 17).getAlpha(), 0);
+    }
+
+    TEST_F (SongPageTest, BlockEditsStopAtTheirLimitsWhileTheSelectionMoves)
+    {
+        // One block: "- BAR" at 1 bar stays, DELETE keeps the block, the selection stays 0.
+        setBlocks ({{1, 0, 0}});
+        page->barMinusButton.onClick();
+        EXPECT_EQ (block (0).bars, 1);
+        page->deleteButton.onClick();
+        ASSERT_EQ (proc->song.blocks.size(), 1u);
+        EXPECT_EQ (view().selectedBlock, 0);
+        page->lengthButtons[3]->onClick();
+        EXPECT_EQ (block (0).bars, 8);
+        EXPECT_EQ (page->blockLabel.getText(), "BLOCK 1: 8 BARS");
+        page->lengthButtons[0]->onClick();
+        EXPECT_EQ (page->blockLabel.getText(), "BLOCK 1: 1 BAR");
+
+        setBlocks ({{64, 0, 0}});
+        page->barPlusButton.onClick();
+        EXPECT_EQ (block (0).bars, 64);
+
+        // ADD puts a copy after the selection and selects it; DUPLICATE too; MOVE swaps.
+        page->lengthButtons[2]->onClick();
+        page->addButton.onClick();
+        ASSERT_EQ (proc->song.blocks.size(), 2u);
+        EXPECT_EQ (view().selectedBlock, 1);
+        page->lengthButtons[1]->onClick();
+        page->moveLeftButton.onClick();
+        EXPECT_EQ (view().selectedBlock, 0);
+        EXPECT_EQ (block (0).bars, 2);
+        page->moveLeftButton.onClick();   // past the front: nothing moves, the selection stays 0
+        EXPECT_EQ (view().selectedBlock, 0);
+        EXPECT_EQ (block (0).bars, 2);
+        page->moveRightButton.onClick();
+        EXPECT_EQ (view().selectedBlock, 1);
+        EXPECT_EQ (block (1).bars, 2);
+        page->moveRightButton.onClick();   // past the end: stays on the last
+        EXPECT_EQ (view().selectedBlock, 1);
+
+        // 64 blocks: ADD adds nothing, yet the selection moves on.
+        setBlocks (std::vector<zavo::SongBlock> (64, zavo::SongBlock {2, 1, 1}));
+        view().selectedBlock = 10;
+        page->addButton.onClick();
+        EXPECT_EQ (proc->song.blocks.size(), 64u);
+        EXPECT_EQ (view().selectedBlock, 11);
+        page->duplicateButton.onClick();
+        EXPECT_EQ (proc->song.blocks.size(), 64u);
+        EXPECT_EQ (view().selectedBlock, 12);
+        view().selectedBlock = 63;
+        page->addButton.onClick();
+        EXPECT_EQ (view().selectedBlock, 63);
+
+        // Blocks removed elsewhere pull the selection back to the last one on the next tick.
+        setBlocks ({{4, 0, 0}, {4, 0, 0}});
+        EXPECT_EQ (view().selectedBlock, 1);
+        page->tick();
+        EXPECT_EQ (page->songLabel.getText(), "SONG: 8 BARS, 2 BLOCKS");
+    }
+
+    TEST_F (SongPageTest, SlotSelectorsSetTheSelectedBlockAndOffDrawsADash)
+    {
+        setBlocks ({{4, 2, 5}});
+        page->tick();
+        EXPECT_EQ (page->synthSeg->selected, 3);
+        EXPECT_EQ (page->drumSeg->selected, 6);
+
+        const int w = page->synthSeg->getWidth();
+        ASSERT_GT (w, 0);
+        page->synthSeg->mouseDown (event (*page->synthSeg, {2.0f, 5.0f}));
+        EXPECT_EQ (block (0).synth, -1);
+        EXPECT_EQ (block (0).drums, 5);
+        EXPECT_EQ (block (0).bars, 4);
+        page->drumSeg->mouseDown (event (*page->drumSeg, {2.0f, 5.0f}));
+        EXPECT_EQ (block (0).drums, -1);
+        page->drumSeg->mouseDown (event (*page->drumSeg, {(float) w - 2.0f, 5.0f}));
+        EXPECT_EQ (block (0).drums, 7);
+        page->drumSeg->mouseDown (event (*page->drumSeg, {2.0f, 5.0f}));
+
+        // Neither slot: the block is filled in dimText (left of its texts).
+        const auto image = paintOnly (view(), 808, 300);
+        const auto fill = image.getPixelAt (10, (int) view().blockStrip.getCentreY());
+        EXPECT_LT (ztest::colourDistance (fill.withAlpha (1.0f), zui::Colours::dimText.withAlpha (1.0f)), 24);
+
+        // A synth slot colours the block from the palette instead.
+        proc->songSetBlock (0, 4, 0, -1);
+        const auto coloured = paintOnly (view(), 808, 300).getPixelAt (10, (int) view().blockStrip.getCentreY());
+        EXPECT_LT (ztest::colourDistance (coloured.withAlpha (1.0f), zui::Colours::osc.withAlpha (1.0f)), 24);
+    }
+
+    TEST_F (SongPageTest, ADragDrawsTheShownLaneAsJoinedStraightSegments)
+    {
+        setBlocks ({{4, 0, 0}});   // 16 beats
+        addLane ("f_cutoff");
+        page->tick();
+        EXPECT_EQ (page->laneBox.getNumItems(), 1);
+        EXPECT_EQ (view().selectedLane, 0);   // a new lane is shown when none was
+        EXPECT_EQ (view().caption(), "Cutoff  -  drag to draw");
+
+        view().setBounds (0, 0, 808, 300);
+        const auto lane = view().laneArea;
+        const float low = view().yOf (0.0f), high = view().yOf (1.0f), mid = view().yOf (0.5f);
+        ASSERT_NEAR (view().valueAt (low), 0.0f, 1e-6f);
+        ASSERT_NEAR (view().valueAt (high), 1.0f, 1e-6f);
+        ASSERT_TRUE (lane.contains (4.0f, low));
+
+        // (beat 0, 0) -> (8, 1) -> (16, 0.5)
+        view().mouseDown (event (view(), {4.0f, low}));
+        view().mouseDrag (event (view(), {404.0f, high}));
+        view().mouseDrag (event (view(), {804.0f, mid}));
+        view().mouseUp (event (view(), {804.0f, mid}));
+        const auto& drawn = proc->song.lanes[0];
+        for (auto [beat, value] : std::initializer_list<std::pair<double, float>> {
+                 {0.0, 0.0f}, {2.0, 0.25f}, {4.0, 0.5f}, {8.0, 1.0f}, {12.0, 0.75f}, {16.0, 0.5f}})
+            EXPECT_NEAR (drawn.valueAt (beat), value, 1e-3f) << beat;
+
+        // The line is painted where the curve runs: at beat 4 (x 204), value 0.5.
+        const auto image = paintOnly (view(), 808, 300);
+        int nearest = 1 << 20;
+        const int y = (int) std::lround (view().yOf (0.5f));
+        for (int dy = -2; dy <= 2; ++dy)
+            nearest = std::min (nearest, ztest::colourDistance (image.getPixelAt (200, y + dy), zui::Colours::filter));
+        EXPECT_LT (nearest, 60);
+        // Far from the line the lane area keeps its field colour.
+        EXPECT_GT (ztest::colourDistance (image.getPixelAt (200, (int) view().yOf (0.1f)), zui::Colours::filter), 150);
+
+        // A drag outside the lane area, or with no lane shown, draws nothing.
+        const auto before = drawn.points.size();
+        view().selectedLane = -1;
+        view().mouseDown (event (view(), {300.0f, mid}));
+        view().mouseDrag (event (view(), {500.0f, low}));
+        view().mouseUp (event (view(), {500.0f, low}));
+        EXPECT_EQ (drawn.points.size(), before);
+        EXPECT_EQ (view().caption(), "Pick a lane on the left to see and draw it");
+    }
+
+    TEST_F (SongPageTest, FlattenLaneOnAndClearAllWithTheirCaptions)
+    {
+        setBlocks ({{4, 0, 0}, {4, 0, 0}});   // 32 beats
+        addLane ("f_cutoff", {{2.0, 0.1f}, {20.0, 0.9f}});
+        addLane ("f_reso", {{1.0, 0.3f}});
+        page->tick();
+        EXPECT_EQ (page->laneBox.getNumItems(), 2);
+        EXPECT_EQ (view().selectedLane, 1);
+        page->laneBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+        EXPECT_EQ (view().selectedLane, 0);
+
+        setParam ("f_cutoff", 2000.0f);
+        const float v = proc->apvts.getParameter ("f_cutoff")->getValue();
+        page->flattenButton.onClick();
+        const auto& lane = proc->song.lanes[0];
+        for (double beat : {0.0, 2.0, 10.0, 20.0, 32.0})
+            EXPECT_NEAR (lane.valueAt (beat), v, 1e-5f) << beat;
+        EXPECT_NEAR (lane.points.front().beat, 0.0, 1e-9);
+        EXPECT_NEAR (lane.points.back().beat, 32.0, 1e-9);
+
+        // LANE ON switches the shown lane; its text colour follows on the tick.
+        page->tick();
+        EXPECT_EQ (page->laneOnButton.findColour (juce::TextButton::textColourOffId), zui::Colours::filter);
+        page->laneOnButton.onClick();
+        EXPECT_FALSE (proc->song.lanes[0].enabled);
+        page->tick();
+        EXPECT_EQ (page->laneOnButton.findColour (juce::TextButton::textColourOffId), zui::Colours::text);
+
+        page->clearAllButton.onClick();
+        EXPECT_TRUE (proc->song.lanes.empty());
+        EXPECT_EQ (page->laneBox.getNumItems(), 0);
+        EXPECT_EQ (view().selectedLane, -1);
+        EXPECT_EQ (view().caption(),
+                   "No automation yet: arm REC, press PLAY and turn a knob (or pick a lane and draw here)");
+        page->tick();
+        EXPECT_EQ (page->laneBox.getNumItems(), 0);
+    }
+
+    TEST_F (SongPageTest, RecArmedBlinksInFourHundredMillisecondPhasesWhileStopped)
+    {
+        page->tick();
+        EXPECT_EQ (page->recButton->label, "REC");
+        EXPECT_FALSE (page->recButton->lit);
+        page->recButton->mouseDown (event (*page->recButton, {3, 3}));
+        page->recButton->mouseUp (event (*page->recButton, {3, 3}));
+        ASSERT_TRUE (proc->song.recordArmed.load());
+
+        struct Case
+        {
+            juce::uint32 ms;
+            bool lit;
+        };
+        for (const auto& c : {Case {0, true}, Case {399, true}, Case {400, false}, Case {799, false},
+                              Case {800, true}, Case {1200, false}, Case {4000000000u, true}})
+        {
+            nowMs = c.ms;
+            page->tick();
+            EXPECT_EQ (page->recButton->label, "REC ARMED");
+            EXPECT_EQ (page->recButton->lit, c.lit) << c.ms;
+        }
+        // Running: steadily lit.
+        proc->song.active = true;
+        nowMs = 400;
+        page->tick();
+        EXPECT_TRUE (page->recButton->lit);
+        proc->song.active = false;
+        proc->song.recordArmed = false;
+        page->tick();
+        EXPECT_FALSE (page->recButton->lit);
+    }
+
+    TEST_F (SongPageTest, SongTransportAndItsLabels)
+    {
+        setBlocks ({{4, 0, 0}, {4, 1, 1}, {4, 2, 2}, {4, 3, 3}});
+        page->tick();
+        EXPECT_EQ (page->songButton->label, "SONG OFF");
+        EXPECT_EQ (page->songLabel.getText(), "SONG: 16 BARS, 4 BLOCKS");
+
+        view().selectedBlock = 2;
+        page->playBlockButton.onClick();
+        EXPECT_TRUE (proc->song.on.load());
+        EXPECT_DOUBLE_EQ (proc->song.playFromBeat.load(), 32.0);
+        EXPECT_TRUE (proc->clockRunning.load());
+        page->stopButton.onClick();
+        EXPECT_FALSE (proc->clockRunning.load());
+        page->playSongButton.onClick();
+        EXPECT_DOUBLE_EQ (proc->song.playFromBeat.load(), 0.0);
+
+        proc->song.position = 17.5;
+        proc->song.currentBlock = 1;
+        page->tick();
+        EXPECT_EQ (page->songButton->label, "SONG ON");
+        EXPECT_TRUE (page->songButton->lit);
+        EXPECT_EQ (page->songLabel.getText(), "BAR 5 / 16   BLOCK 2");
+        proc->song.currentBlock = -1;
+        page->tick();
+        EXPECT_EQ (page->songLabel.getText(), "BAR 5 / 16   BLOCK 1");
+
+        // LOOP, FOLLOW and PLAYBACK invert their flags; the text shows the flag.
+        const bool loop = proc->song.loop.load();
+        page->loopButton.onClick();
+        page->followButton.onClick();
+        page->playbackButton.onClick();
+        EXPECT_NE (proc->song.loop.load(), loop);
+        page->tick();
+        EXPECT_EQ (page->followButton.findColour (juce::TextButton::textColourOffId),
+                   proc->song.follow.load() ? zui::Colours::filter : zui::Colours::text);
+        page->songButton->mouseDown (event (*page->songButton, {3, 3}));
+        EXPECT_FALSE (proc->song.on.load());
+    }
+
+    TEST_F (SongPageTest, SnapshotSongPageWithBlocksAndALane)
+    {
+        setBlocks ({{8, 0, 0}, {8, 1, 1}, {4, -1, 2}, {16, 2, -1}, {4, 3, 3}});
+        std::vector<zavo::AutoPoint> points;
+        for (int i = 0; i <= 160; ++i)
+            points.push_back ({i * 0.9, 0.5f + 0.4f * std::sin ((float) i * 0.15f)});
+        addLane ("f_cutoff", points);
+        addLane ("f_reso", {{0.0, 0.2f}, {60.0, 0.7f}, {100.0, 0.4f}});
+        page->tick();
+        page->laneBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+        view().selectedBlock = 1;
+        proc->song.on = true;
+        proc->song.active = true;
+        proc->song.currentBlock = 1;
+        proc->song.position = 44.0;
+        page->tick();
+        const auto image = ztest::saveSnapshot (*page, "instrument_song_page", 1456, 760);
+        EXPECT_EQ (image.getWidth(), 1456);
+        proc->song.on = false;
+        proc->song.active = false;
+    }
+} // namespace
