@@ -2,6 +2,7 @@
 #include "instrument/PluginProcessor.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace zui
@@ -279,58 +280,110 @@ namespace zui
         }
     }
 
+    juce::Path SongView::lanePath (const zavo::AutoLane& lane, double u) const
+    {
+        // Points closer than a pixel column add nothing but time: of each run of points in one
+        // column the first, lowest, highest and last are kept, which draws the same line.
+        const float w = (float) getWidth();
+        const double t = totalBeats();
+        juce::Path path;
+        path.preallocateSpace (4 * 3 * std::min ((int) lane.points.size(), getWidth() + 2) + 12);
+        path.startNewSubPath (laneArea.getX(), yOf (lane.points.front().value));
+        int column = std::numeric_limits<int>::min();
+        float first = 0, low = 0, high = 0, last = 0, cx = 0;
+        auto flush = [&]
+        {
+            if (column == std::numeric_limits<int>::min())
+                return;
+            path.lineTo (cx, yOf (first));
+            if (low != first || high != first || last != first)
+            {
+                path.lineTo (cx, yOf (low));
+                path.lineTo (cx, yOf (high));
+                path.lineTo (cx, yOf (last));
+            }
+        };
+        for (const auto& p : lane.points)
+        {
+            const float x = xOf (std::min (p.beat, u), w, t);
+            const int col = (int) std::floor (x);
+            if (col != column)
+            {
+                flush();
+                column = col;
+                cx = x;
+                first = low = high = last = p.value;
+                continue;
+            }
+            low = std::min (low, p.value);
+            high = std::max (high, p.value);
+            last = p.value;
+        }
+        flush();
+        path.lineTo (laneArea.getRight(), yOf (lane.points.back().value));
+        return path;
+    }
+
+    juce::uint64 SongView::otherLanesKey (double u) const
+    {
+        // A hash of everything the kept picture shows; the points are summed as their bits.
+        juce::uint64 h = 1469598103934665603ull;
+        auto mix = [&h] (juce::uint64 v) { h = (h ^ v) * 1099511628211ull; };
+        auto bits = [] (double d)
+        {
+            juce::uint64 b;
+            std::memcpy (&b, &d, sizeof b);
+            return b;
+        };
+        mix ((juce::uint64) getWidth());
+        mix ((juce::uint64) getHeight());
+        mix (bits (u));
+        mix (bits (totalBeats()));
+        mix ((juce::uint64) (juce::int64) selectedLane);
+        mix (Colours::mod.getARGB());
+        const auto& lanes = processor->song.lanes;
+        mix (lanes.size());
+        for (size_t i = 0; i < lanes.size(); ++i)
+        {
+            if ((int) i == selectedLane)
+                continue;
+            juce::uint64 sum = 0;
+            for (const auto& p : lanes[i].points)
+                sum = sum * 31u + bits (p.beat) + (juce::uint64) juce::roundToInt (p.value * 65536.0f);
+            mix (lanes[i].points.size());
+            mix (sum);
+        }
+        return h;
+    }
+
     void SongView::paintLanes (juce::Graphics& g, double u)
     {
         const auto& lanes = processor->song.lanes;
-        const float w = (float) getWidth();
-        const double t = totalBeats();
-        const float left = laneArea.getX(), right = laneArea.getRight();
-        for (int pass = 0; pass < 2; ++pass)   // the shown lane last, over the others
+        const auto key = otherLanesKey (u);
+        if (key != otherLanesKeyShown || ! otherLanes.isValid())
+        {
+            otherLanesKeyShown = key;
+            // Only the lane area: the picture is no larger than what it covers.
+            const auto area = laneArea.getSmallestIntegerContainer();
+            otherLanes = juce::Image (juce::Image::ARGB, std::max (area.getWidth(), 1), std::max (area.getHeight(), 1),
+                                      true);
+            juce::Graphics lg (otherLanes);
+            lg.setOrigin (-area.getPosition());
+            lg.setColour (Colours::mod.withAlpha (0.25f));
             for (size_t i = 0; i < lanes.size(); ++i)
-            {
-                const auto& lane = lanes[i];
-                const bool shown = (int) i == selectedLane;
-                if (lane.points.empty() || shown != (pass == 1))
-                    continue;
-                // Points closer than a pixel column add nothing but time: of each run of points in
-                // one column, the first, lowest, highest and last are kept, which draws the same line.
-                juce::Path path;
-                path.startNewSubPath (left, yOf (lane.points.front().value));
-                int column = std::numeric_limits<int>::min();
-                float first = 0, low = 0, high = 0, last = 0, cx = 0;
-                auto flush = [&]
-                {
-                    if (column == std::numeric_limits<int>::min())
-                        return;
-                    path.lineTo (cx, yOf (first));
-                    path.lineTo (cx, yOf (low));
-                    path.lineTo (cx, yOf (high));
-                    path.lineTo (cx, yOf (last));
-                };
-                for (const auto& p : lane.points)
-                {
-                    const float x = xOf (std::min (p.beat, u), w, t);
-                    const int col = (int) std::floor (x);
-                    if (col != column)
-                    {
-                        flush();
-                        column = col;
-                        cx = x;
-                        first = low = high = last = p.value;
-                        continue;
-                    }
-                    low = std::min (low, p.value);
-                    high = std::max (high, p.value);
-                    last = p.value;
-                }
-                flush();
-                path.lineTo (right, yOf (lane.points.back().value));
-                if (shown)
-                    g.setColour (Colours::filter.withAlpha (lane.enabled ? 0.95f : 0.4f));
-                else
-                    g.setColour (Colours::mod.withAlpha (0.25f));
-                g.strokePath (path, juce::PathStrokeType (shown ? 2.0f : 1.0f));
-            }
+                if ((int) i != selectedLane && ! lanes[i].points.empty())
+                    lg.strokePath (lanePath (lanes[i], u), juce::PathStrokeType (1.0f));
+        }
+        g.setOpacity (1.0f);   // an image takes the context's opacity
+        const auto at = laneArea.getSmallestIntegerContainer().getPosition();
+        g.drawImageAt (otherLanes, at.x, at.y);
+
+        if (selectedLane >= 0 && selectedLane < (int) lanes.size() && ! lanes[(size_t) selectedLane].points.empty())
+        {
+            const auto& lane = lanes[(size_t) selectedLane];
+            g.setColour (Colours::filter.withAlpha (lane.enabled ? 0.95f : 0.4f));
+            g.strokePath (lanePath (lane, u), juce::PathStrokeType (2.0f));
+        }
     }
 
     //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instrument/song/AutoLane.h"
 #include "instrument/song/SongBlock.h"
 #include "instrument/ui/PageBase.h"
 
@@ -65,6 +66,13 @@ namespace zui
 
     private:
         void paintLanes (juce::Graphics& g, double u);
+        juce::Path lanePath (const zavo::AutoLane& lane, double u) const;
+        juce::uint64 otherLanesKey (double u) const;
+
+        // The lanes other than the shown one, drawn once and kept while they, the song's length,
+        // the view's size, the shown lane and the colours stay the same.
+        juce::Image otherLanes;
+        juce::uint64 otherLanesKeyShown = 0;
     };
 
     // Page 9 (tab SONG): song mode, loop and follow and the transport of the song; the selected

@@ -257,6 +257,27 @@ namespace
         // Far from the line the lane area keeps its field colour.
         EXPECT_GT (ztest::colourDistance (image.getPixelAt (200, (int) view().yOf (0.1f)), zui::Colours::filter), 150);
 
+        // Another lane is drawn thinly in the mod colour under the shown one, also from the kept
+        // picture of the other lanes, and again once its points change.
+        addLane ("f_reso", {{0.0, 0.9f}, {16.0, 0.9f}});
+        auto faint = [&] (float value)
+        {
+            const auto picture = paintOnly (view(), 808, 300);
+            int best = 1 << 20;
+            const int row = (int) std::lround (view().yOf (value));
+            const auto expected = zui::Colours::mod.withAlpha (1.0f);
+            const auto under = picture.getPixelAt (600, (int) view().yOf (0.05f));
+            // The line moves the pixel from the field colour towards the mod colour.
+            for (int dy = -1; dy <= 1; ++dy)
+                best = std::min (best, ztest::colourDistance (picture.getPixelAt (600, row + dy), expected)
+                                           - ztest::colourDistance (under, expected));
+            return best;
+        };
+        EXPECT_LT (faint (0.9f), -20);
+        proc->songDrawLane (1, 0.0, 16.0, 0.2f, 0.2f);
+        EXPECT_LT (faint (0.2f), -20);
+        EXPECT_GT (faint (0.9f), -5);
+
         // A drag outside the lane area, or with no lane shown, draws nothing.
         const auto before = drawn.points.size();
         view().selectedLane = -1;
