@@ -511,6 +511,7 @@ namespace zavo
 
         constexpr const char* drumNames[] { "Kick", "Snare", "Clap", "Closed Hat", "Open Hat", "Low Tom", "Hi Tom", "Cowbell" };
         constexpr const char* drumShorts[] { "BD", "SD", "CP", "CH", "OH", "LT", "HT", "CB" };
+        constexpr int drumNotes[] { 36, 38, 39, 42, 46, 45, 50, 56 };
         constexpr const char* pitchNames[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
         // Prefixes of the parameters that synth presets leave alone, tested in this order.
@@ -576,6 +577,11 @@ namespace zavo
     const char* drumShort (int voice)
     {
         return (voice >= 0 && voice < 8) ? drumShorts[voice] : "";
+    }
+
+    int noteForDrum (int voice)
+    {
+        return drumNotes[juce::jlimit (0, 7, voice)];
     }
 
     // Exact in double: the step clocks compare positions to multiples of these over a whole song.

@@ -31,6 +31,10 @@ namespace zavo
     // Short names of the eight drum voices ("BD" ... "CB"); empty text outside 0-7.
     const char* drumShort (int voice);
 
+    // The MIDI note that sounds a drum voice on channel 10 (36, 38, 39, 42, 46, 45, 50, 56);
+    // voices outside 0-7 are clamped into that range.
+    int noteForDrum (int voice);
+
     // Step length in beats of each item of the step-rate list ("1/8", "1/16", "1/32", "1/8T", "1/16T").
     // Clamp a raw choice index into 0-4 before looking it up.
     const std::array<double, 5>& seqRateTable();

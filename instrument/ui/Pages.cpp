@@ -1,6 +1,8 @@
 #include "instrument/ui/PageBase.h"
+#include "instrument/ui/DrumPage.h"
 #include "instrument/ui/FxPage.h"
 #include "instrument/ui/MixerPage.h"
+#include "instrument/ui/PadsPage.h"
 #include "instrument/ui/RecPage.h"
 #include "instrument/ui/AtemPage.h"
 #include "instrument/ui/SongPage.h"
@@ -14,6 +16,8 @@ namespace zui
         {
             // Each page of 2 to 9 joins here as it is built: 2 drums, 3 pads, 4 mixer, 5 effects,
             // 6 recorder, 7 switcher, 8 stream, 9 song.
+            case 2: return std::make_unique<DrumPage> (processor);
+            case 3: return std::make_unique<PadsPage> (processor);
             case 4: return std::make_unique<MixerPage> (processor);
             case 5: return std::make_unique<FxPage> (processor);
             case 6: return std::make_unique<RecPage> (processor);

@@ -1,3 +1,4 @@
+#include "instrument/PluginProcessor.h"
 #include "instrument/params/Params.h"
 #include "tests/instrument/InstrumentTreeHost.h"
 
@@ -348,6 +349,16 @@ TEST (ParamTables, IdentifiersNamesAndLengths)
     EXPECT_STREQ (zavo::drumName (8), "");
     EXPECT_STREQ (zavo::drumName (-1), "");
     EXPECT_STREQ (zavo::drumShort (8), "");
+
+    // Each voice's audition note sounds that voice on channel 10; voices outside 0-7 clamp.
+    const int notes[] { 36, 38, 39, 42, 46, 45, 50, 56 };
+    for (int v = 0; v < 8; ++v)
+    {
+        EXPECT_EQ (zavo::noteForDrum (v), notes[v]);
+        EXPECT_EQ (ZavoVSTProcessor::drumVoiceForNote (zavo::noteForDrum (v)), v);
+    }
+    EXPECT_EQ (zavo::noteForDrum (-3), 36);
+    EXPECT_EQ (zavo::noteForDrum (9), 56);
 
     const double rates[] { 0.5, 0.25, 0.125, 1.0 / 3.0, 1.0 / 6.0 };
     for (size_t i = 0; i < 5; ++i)

@@ -101,6 +101,33 @@ namespace ztest
         std::array<juce::Colour, 14> savedColours;
     };
 
+    // Records the notes put into a keyboard state, in order, while it lives.
+    struct NoteRecorder : juce::MidiKeyboardState::Listener
+    {
+        struct Note
+        {
+            bool on;
+            int channel, note;
+            float velocity;
+        };
+
+        explicit NoteRecorder (juce::MidiKeyboardState& s) : state (s) { state.addListener (this); }
+        ~NoteRecorder() override { state.removeListener (this); }
+
+        void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override
+        {
+            notes.push_back ({true, channel, note, velocity});
+        }
+
+        void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float velocity) override
+        {
+            notes.push_back ({false, channel, note, velocity});
+        }
+
+        juce::MidiKeyboardState& state;
+        std::vector<Note> notes;
+    };
+
     // Colour distance of two colours by channel, alpha included.
     inline int colourDistance (juce::Colour a, juce::Colour b)
     {
