@@ -42,14 +42,21 @@ namespace
             return list;
         }
 
-        // Clicks the button and waits until the simulator has one more command than before.
-        Sim::Record clickAndRead (juce::Button& b)
+        // Clicks the button and waits until the simulator has a new command with this code (a
+        // click may send several); returns the last one.
+        Sim::Record clickAndRead (juce::Button& b, const juce::String& code)
         {
             const auto before = sent().size();
             b.triggerClick();
-            EXPECT_TRUE (pumpUntil ([&] { return sent().size() > before; }, 3000)) << b.getButtonText();
-            const auto all = sent();
-            return all.empty() ? Sim::Record {} : all.back();
+            Sim::Record found;
+            EXPECT_TRUE (pumpUntil ([&] {
+                const auto all = sent();
+                for (size_t i = before; i < all.size(); ++i)
+                    if (all[i].code == code)
+                        found = all[i];
+                return found.code == code;
+            }, 3000)) << b.getButtonText() << " " << code;
+            return found;
         }
 
         // Drags the T-bar (or the rate slider) from one value's position to a y of its own.
@@ -293,8 +300,7 @@ TEST_F (SwitcherPageTest, ClicksSendTheirCommandsWithTheInverseOfTheMirror)
     };
     for (const auto& c : cases)
     {
-        const auto r = clickAndRead (*c.button);
-        EXPECT_EQ (r.code, c.code) << c.button->getButtonText();
+        const auto r = clickAndRead (*c.button, c.code);
         for (size_t i = 0; i < c.payload.size() && i < r.payload.size(); ++i)
             EXPECT_EQ (r.payload[i], c.payload[i]) << c.button->getButtonText() << " byte " << i;
     }
@@ -306,13 +312,14 @@ TEST_F (SwitcherPageTest, ClicksSendTheirCommandsWithTheInverseOfTheMirror)
     report (dskState (0, true));
     report (dskTie (0, true));
     page->refresh();
-    const std::pair<juce::Button*, std::vector<int>> offs[] = {
-        { &page->recButton, { 0 } }, { &page->streamButton, { 0 } }, { page->keyButtons[0], { 0, 0, 0 } },
-        { page->dskOnAirButtons[0], { 0, 0 } }, { page->dskTieButtons[0], { 0, 0 } }, { &page->logoButton, { 0, 0 } },
+    const Case offs[] = {
+        { &page->recButton, "RcTM", { 0 } },           { &page->streamButton, "StrR", { 0 } },
+        { page->keyButtons[0], "CKOn", { 0, 0, 0 } },  { page->dskOnAirButtons[0], "CDsL", { 0, 0 } },
+        { page->dskTieButtons[0], "CDsT", { 0, 0 } },  { &page->logoButton, "CDsL", { 0, 0 } },
     };
-    for (const auto& [button, payload] : offs)
+    for (const auto& [button, code, payload] : offs)
     {
-        const auto r = clickAndRead (*button);
+        const auto r = clickAndRead (*button, code);
         for (size_t i = 0; i < payload.size() && i < r.payload.size(); ++i)
             EXPECT_EQ (r.payload[i], payload[i]) << button->getButtonText() << " byte " << i;
     }
@@ -343,16 +350,17 @@ TEST_F (SwitcherPageTest, KeyersPastTheFourthAlwaysAskForOnAndAreNeverLit)
     EXPECT_LE (page->dskAutoButtons[4]->getRight(), 4 + 536 - 10);
     sim.clear();
 
-    const std::pair<juce::Button*, std::vector<int>> cases[] = {
-        { page->keyButtons[0], { 0, 0, 0 } },      // mirrored on: asks for off
-        { page->keyButtons[5], { 0, 5, 1 } },      // beyond the mirror: on
-        { page->dskTieButtons[4], { 4, 1 } },
-        { page->dskOnAirButtons[4], { 4, 1 } },
-        { page->dskAutoButtons[4], { 4 } },
+    struct Case { juce::Button* button; const char* code; std::vector<int> payload; };
+    const Case cases[] = {
+        { page->keyButtons[0], "CKOn", { 0, 0, 0 } },   // mirrored on: asks for off
+        { page->keyButtons[5], "CKOn", { 0, 5, 1 } },   // beyond the mirror: on
+        { page->dskTieButtons[4], "CDsT", { 4, 1 } },
+        { page->dskOnAirButtons[4], "CDsL", { 4, 1 } },
+        { page->dskAutoButtons[4], "DDsA", { 4 } },
     };
-    for (const auto& [button, payload] : cases)
+    for (const auto& [button, code, payload] : cases)
     {
-        const auto r = clickAndRead (*button);
+        const auto r = clickAndRead (*button, code);
         ASSERT_GE (r.payload.size(), payload.size());
         for (size_t i = 0; i < payload.size(); ++i)
             EXPECT_EQ (r.payload[i], payload[i]) << button->getButtonText() << " byte " << i;
@@ -405,11 +413,14 @@ TEST_F (SwitcherPageTest, TheTBarSendsPositionsWhileDraggedThenZeroOrNothingAtTh
     sim.clear();
     auto& rate = page->rateSlider;
     drag (rate, { 10.0f, 10.0f }, { (float) rate.getWidth() / 2.0f, 10.0f }, 3);
-    ASSERT_TRUE (waitForSent (2));
-    const auto rates = sent ("CTMx");
-    ASSERT_GE (rates.size(), 2u);
-    EXPECT_EQ ((int) rates.back().payload[1], (int) rate.getValue());
-    EXPECT_EQ (rates.back().payload[1], rates[rates.size() - 2].payload[1]);
+    EXPECT_GT (rate.getValue(), 50.0);
+    // The last two commands: the last drag step and the release, both the slider's value.
+    EXPECT_TRUE (pumpUntil ([&] {
+        const auto rates = sent ("CTMx");
+        return rates.size() >= 2 && (int) rates.back().payload[1] == (int) rate.getValue()
+               && rates.back().payload[1] == rates[rates.size() - 2].payload[1];
+    }));
+    EXPECT_EQ (sent().size(), sent ("CTMx").size());
 }
 
 TEST_F (SwitcherPageTest, FadeToBlackIsLitInTheFadeAndBlinksWhileBlack)
