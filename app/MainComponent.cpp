@@ -35,6 +35,7 @@ namespace zdaw
     {
         // 1-3: settings, look, background photo.
         settings.load();
+        AIGenerator::setPlanEndpoint (settings.planEndpoint);
         auto& lk = look();
         lk.theme = settings.theme;
         lk.pal = paletteFor (settings.theme);

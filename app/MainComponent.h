@@ -5,7 +5,7 @@
 #include "app/MainLayout.h"
 #include "app/core/BackgroundJob.h"
 #include "app/core/Settings.h"
-#include "app/standins/AIView.h"
+#include "assistant/AIView.h"
 #include "editors/ArrangeView.h"
 #include "editors/DJView.h"
 #include "app/HelpView.h"

@@ -146,6 +146,8 @@ namespace zdaw
 
     void MainComponent::applyLook()
     {
+        // The settings dialog applies each of its changes through here.
+        AIGenerator::setPlanEndpoint (settings.planEndpoint);
         auto& lk = look();
         lk.theme = settings.theme;
         lk.pal = paletteFor (settings.theme);

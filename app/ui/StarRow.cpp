@@ -9,25 +9,29 @@ namespace zdaw
 {
     namespace
     {
-        constexpr float titleShare = 0.3f, titleMax = 130.0f;
-        constexpr float wordShare = 0.17f, wordMax = 78.0f;
+        constexpr float nameMax = 120.0f, hintMax = 150.0f;
+
+        float nameWidth (juce::Rectangle<float> b) { return juce::jmin (b.getWidth(), nameMax); }
+        float hintWidth (juce::Rectangle<float> b) { return juce::jmin (b.getWidth() - nameWidth (b), hintMax); }
     }
 
-    StarRow::StarRow (const juce::String& t, const juce::String& low, const juce::String& high)
-        : title (t), lowWord (low), highWord (high)
+    StarRow::StarRow (const juce::String& n, const juce::String& low, const juce::String& high)
+        : name (n), lowText (low), highText (high)
     {
     }
 
     StarRow::~StarRow() = default;
 
-    juce::Rectangle<float> StarRow::starsIn (juce::Rectangle<float> bounds)
+    float StarRow::starSize (juce::Rectangle<float> b)
     {
-        const float w = bounds.getWidth();
-        bounds.removeFromLeft (juce::jmin (titleMax, w * titleShare));
-        const float word = juce::jmin (wordMax, w * wordShare);
-        bounds.removeFromLeft (juce::jmin (word, bounds.getWidth()));
-        bounds.removeFromRight (juce::jmin (word, bounds.getWidth()));
-        return bounds;
+        const float room = b.getWidth() - nameWidth (b) - hintWidth (b);
+        return juce::jmin (room / 5.5f, b.getHeight() - 10.0f, 34.0f);
+    }
+
+    juce::Rectangle<float> StarRow::starsIn (juce::Rectangle<float> b)
+    {
+        const float s = starSize (b);
+        return { b.getX() + nameWidth (b), b.getY(), juce::jmax (5.4f * s, 0.0f), b.getHeight() };
     }
 
     int StarRow::valueAt (float x, juce::Rectangle<float> stars)
@@ -41,7 +45,11 @@ namespace zdaw
 
     void StarRow::pick (float x)
     {
-        const int picked = valueAt (x, starsIn (getLocalBounds().toFloat()));
+        // Before the first paint the stars lie where that paint will put them.
+        const auto stars = starArea.getWidth() > 0.0f ? starArea : starsIn (getLocalBounds().toFloat());
+        if (! (stars.getWidth() > 0.0f))
+            return;
+        const int picked = valueAt (x, stars);
         if (picked == value)
             return;
         value = picked;
@@ -56,45 +64,43 @@ namespace zdaw
 
     void StarRow::paint (juce::Graphics& g)
     {
-        const auto& pal = look().pal;
-        auto bounds = getLocalBounds().toFloat();
-        const auto stars = starsIn (bounds);
+        const auto& l = look();
+        const auto b = getLocalBounds().toFloat();
+        const float nameW = nameWidth (b), hintW = hintWidth (b);
 
-        const float w = bounds.getWidth();
-        const auto titleBox = bounds.removeFromLeft (juce::jmin (titleMax, w * titleShare));
-        const float word = juce::jmin (wordMax, w * wordShare);
-        const auto lowBox = juce::Rectangle<float> (titleBox.getRight(), bounds.getY(), stars.getX() - titleBox.getRight(), bounds.getHeight());
-        const auto highBox = juce::Rectangle<float> (stars.getRight(), bounds.getY(), juce::jmin (word, bounds.getRight() - stars.getRight()), bounds.getHeight());
+        g.setColour (l.pal.text);
+        g.setFont (juce::Font (12.0f, juce::Font::bold));
+        g.drawText (TR (name), b.withWidth (nameW), juce::Justification::centredLeft, true);
 
-        g.setColour (pal.text);
-        g.setFont (juce::Font (11.0f, juce::Font::bold));
-        g.drawFittedText (TR (title), titleBox.reduced (2.0f, 0.0f).toNearestInt(), juce::Justification::centredLeft, 1, 0.7f);
+        g.setColour (l.pal.dim);
+        g.setFont (juce::Font (9.5f));
+        g.drawText (TR (lowText) + "  -  " + TR (highText), b.withTrimmedLeft (b.getWidth() - hintW),
+                    juce::Justification::centredLeft, true);
 
-        g.setColour (pal.dim);
-        g.setFont (juce::Font (10.0f));
-        g.drawFittedText (TR (lowWord), lowBox.reduced (4.0f, 0.0f).toNearestInt(), juce::Justification::centredRight, 1, 0.7f);
-        g.drawFittedText (TR (highWord), highBox.reduced (4.0f, 0.0f).toNearestInt(), juce::Justification::centredLeft, 1, 0.7f);
-
-        const float cell = stars.getWidth() / (float) numStars;
-        const float size = juce::jmin (cell * 0.8f, stars.getHeight() * 0.7f);
-        if (! (size > 1.0f))
-            return;
-
-        for (int i = 0; i < numStars; ++i)
-        {
-            const juce::Point<float> centre (stars.getX() + cell * ((float) i + 0.5f), stars.getCentreY());
-            juce::Path star;
-            star.addStar (centre, 5, size * 0.22f, size * 0.5f, 0.0f);
-            if (i < value)
+        const float s = starSize (b);
+        const float left = b.getX() + nameW;
+        if (s > 0.0f)
+            for (int k = 0; k < numStars; ++k)
             {
-                g.setColour (pal.lime);
-                g.fillPath (star);
+                juce::Path star;
+                star.addStar ({ left + 0.6f * s + 1.05f * s * (float) k, b.getY() + b.getHeight() * 0.5f }, 5, 0.22f * s,
+                              0.5f * s);
+                if (k < value)
+                {
+                    if (l.glow)
+                    {
+                        g.setColour (l.pal.lime.withAlpha (0.25f));
+                        g.strokePath (star, juce::PathStrokeType (4.0f));
+                    }
+                    g.setColour (l.pal.lime);
+                    g.fillPath (star);
+                }
+                else
+                {
+                    g.setColour (l.pal.dim.withAlpha (0.35f));
+                    g.fillPath (star);
+                }
             }
-            else
-            {
-                g.setColour (pal.dim.withAlpha (0.6f));
-                g.strokePath (star, juce::PathStrokeType (1.2f));
-            }
-        }
+        starArea = starsIn (b);
     }
 }

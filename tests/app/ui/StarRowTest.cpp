@@ -20,6 +20,34 @@ namespace
         EXPECT_EQ (zdaw::StarRow::valueAt (120.0f, R (100.0f, 0.0f, 0.0f, 20.0f)), 1);
     }
 
+    // The stars follow the name's min(w, 120) px; their size is what is left beside the hint's
+    // min(rest, 150) px over 5.5, at most the height less 10 and 34 px.
+    TEST (StarRow, StarsLieBetweenTheNameAndTheHint)
+    {
+        struct Case { R bounds, stars; };
+        for (const auto& c : { Case { { 0.0f, 0.0f, 420.0f, 30.0f }, { 120.0f, 0.0f, 108.0f, 30.0f } },        // s = 20 (height)
+                               Case { { 10.0f, 5.0f, 1000.0f, 60.0f }, { 130.0f, 5.0f, 183.6f, 60.0f } },      // s = 34
+                               Case { { 0.0f, 0.0f, 380.0f, 80.0f }, { 120.0f, 0.0f, 108.0f, 80.0f } },        // s = 110 / 5.5
+                               Case { { 0.0f, 0.0f, 250.0f, 30.0f }, { 120.0f, 0.0f, 0.0f, 30.0f } },          // no room
+                               Case { { 0.0f, 0.0f, 90.0f, 30.0f }, { 90.0f, 0.0f, 0.0f, 30.0f } } })
+        {
+            const auto stars = zdaw::StarRow::starsIn (c.bounds);
+            EXPECT_NEAR (stars.getX(), c.stars.getX(), 1e-3f);
+            EXPECT_NEAR (stars.getY(), c.stars.getY(), 1e-3f);
+            EXPECT_NEAR (stars.getWidth(), c.stars.getWidth(), 1e-3f) << c.bounds.toString();
+            EXPECT_NEAR (stars.getHeight(), c.stars.getHeight(), 1e-3f);
+        }
+
+        // A row without room for stars takes no clicks.
+        zdaw::StarRow row ("X", "a", "b");
+        row.setSize (250, 30);
+        int changes = 0;
+        row.onChange = [&] { ++changes; };
+        ztest::click (row, { 200.0f, 15.0f });
+        EXPECT_EQ (changes, 0);
+        EXPECT_EQ (row.value, 3);
+    }
+
     // A click or a drag sets the value and tells the owner only when it changed.
     TEST (StarRow, ClickAndDragReportOnlyChanges)
     {
@@ -56,25 +84,34 @@ namespace
     {
     };
 
-    // The first `value` stars are filled in the accent colour, the rest only outlined.
+    // The first `value` stars are filled in the accent colour, the rest dimmed; the paint keeps
+    // where the stars are.
     TEST_F (StarRowPaint, FilledStarsShowTheValue)
     {
-        useTheme (0);
-        zdaw::StarRow row ("BAS", "minder", "meer");
-        row.value = 2;
-        juce::Image image (juce::Image::ARGB, 420, 30, true);
-        row.setSize (420, 30);
+        for (const bool glow : { true, false })
         {
-            juce::Graphics g (image);
-            row.paintEntireComponent (g, true);
-        }
-        const auto stars = zdaw::StarRow::starsIn (row.getLocalBounds().toFloat());
-        const float cell = stars.getWidth() / 5.0f;
-        const auto lime = zdaw::look().pal.lime;
-        for (int i = 0; i < 5; ++i)
-        {
-            const auto c = image.getPixelAt ((int) (stars.getX() + cell * ((float) i + 0.5f)), 15);
-            EXPECT_EQ (c == lime, i < 2) << i;
+            useTheme (0, 0.72f, glow);
+            zdaw::StarRow row ("BAS", "minder", "meer");
+            row.value = 2;
+            juce::Image image (juce::Image::ARGB, 420, 30, true);
+            row.setSize (420, 30);
+            {
+                juce::Graphics g (image);
+                row.paintEntireComponent (g, true);
+            }
+            const auto stars = zdaw::StarRow::starsIn (row.getLocalBounds().toFloat());
+            EXPECT_EQ (row.starArea, stars);
+            const float s = stars.getWidth() / 5.4f;
+            const auto lime = zdaw::look().pal.lime;
+            for (int i = 0; i < 5; ++i)
+            {
+                const auto c = image.getPixelAt ((int) (stars.getX() + 0.6f * s + 1.05f * s * (float) i), 15);
+                EXPECT_EQ (c == lime, i < 2) << i;
+                EXPECT_GT (c.getAlpha(), 0) << i;   // unlit stars are filled too
+            }
+            // The glow's stroke reaches past a lit star's outer points only while glows are on.
+            const auto beyond = image.getPixelAt ((int) (stars.getX() + 0.6f * s), (int) (15.0f - 0.5f * s) - 1);
+            EXPECT_EQ (beyond.getAlpha() > 0, glow);
         }
     }
 }
