@@ -85,6 +85,25 @@ TEST_F (AIViewPlanTest, TwoQuickPressesSendOneRequestAndPassThePlanOn)
     EXPECT_EQ (sim.requests().size(), 2u);
 }
 
+// The request's texts are made on the message thread at the press, from the page's copy: what
+// the page or the taste memory hold afterwards does not reach the service.
+TEST_F (AIViewPlanTest, TheRequestIsPreparedAtThePress)
+{
+    zdaw::aiMemory().add (true, { zdaw::AIMemory::family ("UPTEMPO"), "goed", 1,
+                                  { { 0.0, 0.5, 3, 100 }, { 1.0, 0.5, 5, 100 }, { 2.0, 0.5, 7, 100 } } });
+    sim.setReply (PlanServiceSimulator::answer ("{\"title\": \"Nacht\"}"));
+    page->make();
+    zdaw::aiMemory().clear();
+    page->spec.style = "SCHRANZ";
+    ASSERT_TRUE (pumpUntil ([&] { return ! made.empty(); }));
+    const auto requests = sim.requests();
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_TRUE (requests[0].body.contains ("Voorbeeld-lead")) << requests[0].body;
+    EXPECT_TRUE (requests[0].body.contains ("UPTEMPO"));
+    EXPECT_FALSE (requests[0].body.contains ("SCHRANZ"));
+    EXPECT_EQ (made[0].request.style, "UPTEMPO");
+}
+
 // A failed request is said with the fall-back, then the song is built without a plan; the
 // key that the service echoes back is not shown.
 TEST_F (AIViewPlanTest, AnErrorFallsBackToTheRules)
