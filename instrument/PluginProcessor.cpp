@@ -47,6 +47,8 @@ ZavoVSTProcessor::ZavoVSTProcessor()
     undoManager.clearUndoHistory();
 
     atem.hostBeat = [this] { return beatClock.load(); };
+    // The switcher may publish to the relay from the address it is reached at.
+    restreamer.setSwitcherAddressSource ([this] { return atem.getSettings().ip; });
 
     soundLog = std::make_unique<SoundLog> (*this);
     soundLog->startTimer (500);

@@ -3,19 +3,30 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 namespace zlive
 {
     // The relay's door: listens on the public RTMP port and passes a connection byte for byte to
     // FFmpeg's loopback listener only when it comes from an allowed peer (this PC, or the
-    // switcher's address). Any other connection is closed at once and reported. One publisher
-    // at a time.
+    // switcher's address) and, when a stream key is expected, only once its connect and publish
+    // have named the expected application and key. Any other connection is closed and reported.
+    // One publisher at a time.
     class PublisherGate : private juce::Thread
     {
     public:
-        // allowed is asked for every peer address; refused is told each refused one.
-        PublisherGate (std::function<bool (const juce::String&)> allowed, std::function<void (const juce::String&)> refused);
+        // allowed is asked for every peer address; refused is told each refused peer, with why
+        // (empty for an address that may not publish; never the key that was sent).
+        PublisherGate (std::function<bool (const juce::String&)> allowed,
+                       std::function<void (const juce::String& peer, const juce::String& why)> refused);
         ~PublisherGate() override;
+
+        // Before open: the application and stream key a publisher must name. With an empty key
+        // the gate checks addresses only.
+        void expect (const juce::String& app, const juce::String& key);
+
+        // How long a publisher has from its connection to its publish.
+        static constexpr int publishWithinMs = 10000;
 
         // Listens on address:port and forwards to 127.0.0.1:innerPort; false when the port
         // cannot be taken.
@@ -29,7 +40,8 @@ namespace zlive
         void run() override;
 
         std::function<bool (const juce::String&)> allowed;
-        std::function<void (const juce::String&)> refused;
+        std::function<void (const juce::String&, const juce::String&)> refused;
+        juce::String app, key;
         int listener = -1;
         int inner = 0;
     };

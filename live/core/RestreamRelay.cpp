@@ -150,7 +150,7 @@ namespace zlive
 
     juce::String RestreamRelay::ingestUrl() const
     {
-        return "rtmp://" + localIp() + ":" + juce::String (settings.listenPort) + "/live";
+        return "rtmp://" + localIp() + ":" + juce::String (settings.listenPort) + "/" + relayApp;
     }
 
     juce::File RestreamRelay::ownToolsExe() const
@@ -279,7 +279,7 @@ namespace zlive
 
         const int port = inputPort > 0 ? inputPort : settings.listenPort;
         return { ffmpegExe().getFullPathName(), "-hide_banner", "-loglevel", "error", "-listen", "1",
-                 "-i", "rtmp://127.0.0.1:" + juce::String (port) + "/live/" + settings.relayKey,
+                 "-i", "rtmp://127.0.0.1:" + juce::String (port) + "/" + relayApp + "/" + settings.relayKey,
                  "-c", "copy", "-map", "0", "-f", "tee", outputs.joinIntoString ("|") };
     }
 
@@ -331,6 +331,22 @@ namespace zlive
         return status;
     }
 
+    void RestreamRelay::setSwitcherAddressSource (std::function<juce::String()> source)
+    {
+        const juce::ScopedLock sl (addressLock);
+        addressSource = std::move (source);
+    }
+
+    juce::String RestreamRelay::switcherAddress() const
+    {
+        std::function<juce::String()> source;
+        {
+            const juce::ScopedLock sl (addressLock);
+            source = addressSource;
+        }
+        return (source != nullptr ? source() : settings.switcherAddress).trim();
+    }
+
     void RestreamRelay::start()
     {
         if (! zplat::isRegularFile (ffmpegExe()))
@@ -362,12 +378,13 @@ namespace zlive
     {
         const auto allowed = [this] (const juce::String& peer)
         {
-            return zplat::isLoopbackHost (peer) || (settings.switcherAddress.isNotEmpty() && peer == settings.switcherAddress.trim());
+            const auto switcher = switcherAddress();
+            return zplat::isLoopbackHost (peer) || (switcher.isNotEmpty() && peer == switcher);
         };
-        const auto refused = [this] (const juce::String& peer)
+        const auto refused = [this] (const juce::String& peer, const juce::String& why)
         {
             if (variant.log != nullptr)
-                variant.log ("Restream: refused a publisher from " + peer);
+                variant.log ("Restream: refused a publisher from " + peer + (why.isNotEmpty() ? " (" + why + ")" : juce::String()));
         };
 
         while (! threadShouldExit() && running)
@@ -394,6 +411,7 @@ namespace zlive
             if (! refusedAddress)
             {
                 gate = std::make_unique<PublisherGate> (allowed, refused);
+                gate->expect (relayApp, settings.relayKey);
                 if (gate->open (settings.listenAddress, settings.listenPort, inner))
                 {
                     const juce::ScopedLock sl (procLock);

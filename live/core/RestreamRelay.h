@@ -125,6 +125,14 @@ namespace zlive
         // The same from the given address (the tests serve the archive on loopback).
         void installFrom (const juce::String& url, std::function<void (bool, juce::String)> done);
 
+        // Where the switcher's address is read each time a publisher connects (the owner's switcher
+        // settings); without one, Settings::switcherAddress. Any thread.
+        void setSwitcherAddressSource (std::function<juce::String()> source);
+        juce::String switcherAddress() const;
+
+        // The application a publisher names: the path of ingestUrl.
+        static constexpr const char* relayApp = "live";
+
         // Writes the switcher's streaming-service file and returns it.
         juce::File writeAtemXml() const;
 
@@ -153,6 +161,8 @@ namespace zlive
         std::shared_ptr<StatusSink> sink;
         mutable juce::String clearKeyInFile[numSlots];   // keys an older file held in the clear
         std::unique_ptr<PublisherGate> gate;
+        mutable juce::CriticalSection addressLock;
+        std::function<juce::String()> addressSource;   // under addressLock
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RestreamRelay)
     };

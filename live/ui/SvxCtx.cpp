@@ -4,8 +4,13 @@
 
 namespace svx
 {
-    Ctx::Ctx() = default;
-    Ctx::Ctx (const zatem::AtemClient::Options& switcherOptions) : atem (switcherOptions) {}
+    // The switcher may publish to the relay from the address it is reached at.
+    Ctx::Ctx() { restreamer.setSwitcherAddressSource ([this] { return atem.getSettings().ip; }); }
+
+    Ctx::Ctx (const zatem::AtemClient::Options& switcherOptions) : atem (switcherOptions)
+    {
+        restreamer.setSwitcherAddressSource ([this] { return atem.getSettings().ip; });
+    }
     Ctx::~Ctx() = default;
 
     void Ctx::tap() { tap (juce::Time::getMillisecondCounterHiRes()); }

@@ -4,6 +4,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/HostileAudio.h"
 #include "tests/support/Mutations.h"
+#include "tests/support/RtmpPublisher.h"
 #include "tests/support/SmallAudio.h"
 
 #include <iostream>
@@ -86,6 +87,15 @@ int main (int argc, char** argv)
         if (junk.length() < 4096)
             for (const auto& target : { "fuzz_xml_text", "fuzz_json_text", "fuzz_master_settings", "fuzz_cue" })
                 corpus.add (target, junk);
+
+    // RTMP: whole publishing sessions, in pieces of 1 and of 4097 bytes.
+    for (const auto& publisher : { ztest::rtmp::Publisher {}, ztest::rtmp::Publisher { "live", "guess", true, 4096, true } })
+        for (const uint8_t step : { (uint8_t) 0, (uint8_t) 64 })
+        {
+            auto bytes = ztest::rtmp::session (publisher);
+            bytes.insert (bytes.begin(), step);
+            corpus.add ("fuzz_rtmp_publish", juce::MemoryBlock (bytes.data(), bytes.size()));
+        }
 
     // JSON: a deck's cue file.
     const juce::String cue ("{\"bpm\": 128.0, \"firstBeat\": 0.25, \"cues\": [{\"sec\": 1.5, \"name\": \"Drop\"}, {\"sec\": 30}]}");

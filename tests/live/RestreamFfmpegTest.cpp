@@ -111,3 +111,63 @@ TEST (RestreamWithFfmpeg, TheSwitchersStreamReachesEveryPlatformAndTheListenerCo
     for (const auto& l : logged)
         EXPECT_FALSE (l.contains ("key-") || l.contains ("pelu")) << l;
 }
+
+// The gate reads the publisher's connect and publish: a wrong key or application from an
+// allowed address reaches no platform and is logged without what was sent; the right one, after
+// the relay has listened again, goes through.
+TEST (RestreamWithFfmpeg, AWrongKeyOrApplicationReachesNoPlatform)
+{
+    if (! ffmpeg.existsAsFile() || ! ffprobe.existsAsFile())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    ztest::TempHome home;
+    juce::StringArray logged;
+    juce::CriticalSection logLock;
+    zlive::RestreamRelay::Settings settings;
+    settings.listenAddress = "127.0.0.1";
+    settings.listenPort = zlive::PublisherGate::freeLoopbackPort();
+    zlive::RestreamRelay relay (zavo::Restreamer::variantFor ([&] (const juce::String& t)
+                                                              {
+                                                                  const juce::ScopedLock sl (logLock);
+                                                                  logged.add (t);
+                                                              }),
+                                settings);
+    const auto listening = [&] (int times)
+    {
+        return waitFor ([&]
+                        {
+                            const juce::ScopedLock sl (logLock);
+                            int waiting = 0;
+                            for (const auto& l : logged)
+                                waiting += l.startsWith ("Restream: Waiting for the ATEM on ") ? 1 : 0;
+                            return waiting >= times && relay.getStatus().startsWith ("Waiting");
+                        }, 10000);
+    };
+
+    Platform one (home.home(), "one", "key-one");
+    {
+        const juce::ScopedLock sl (relay.lock);
+        relay.slots[0] = { true, 0, "key-one", one.url() };
+    }
+    relay.start();
+    ASSERT_TRUE (listening (1)) << relay.getStatus();
+    juce::Thread::sleep (700);
+
+    const auto base = "rtmp://127.0.0.1:" + juce::String (settings.listenPort);
+    EXPECT_TRUE (publish (base + "/live/guess"));
+    ASSERT_TRUE (listening (2)) << relay.getStatus();
+    juce::Thread::sleep (700);
+    EXPECT_TRUE (publish (base + "/other/pelu"));
+    ASSERT_TRUE (listening (3)) << relay.getStatus();
+    EXPECT_FALSE (one.file.existsAsFile() && one.file.getSize() > 0);
+
+    juce::Thread::sleep (700);
+    EXPECT_TRUE (publish (base + "/live/pelu"));
+    EXPECT_EQ (one.streams(), "video");
+    relay.stop();
+
+    const juce::ScopedLock sl (logLock);
+    EXPECT_TRUE (logged.contains ("Restream: refused a publisher from 127.0.0.1 (a wrong stream key)")) << logged.joinIntoString ("\n");
+    EXPECT_TRUE (logged.contains ("Restream: refused a publisher from 127.0.0.1 (a wrong application)")) << logged.joinIntoString ("\n");
+    for (const auto& l : logged)
+        EXPECT_FALSE (l.contains ("guess") || l.contains ("pelu") || l.contains ("key-")) << l;
+}

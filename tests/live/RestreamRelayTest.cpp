@@ -367,10 +367,10 @@ TEST_F (RelayTest, GatePassesOnlyAllowedPeersByteForByte)
     juce::StringArray refused;
     juce::CriticalSection refusedLock;
     zlive::PublisherGate gate ([&allow] (const juce::String&) { return allow.load(); },
-                               [&] (const juce::String& peer)
+                               [&] (const juce::String& peer, const juce::String& why)
                                {
                                    const juce::ScopedLock sl (refusedLock);
-                                   refused.add (peer);
+                                   refused.add (peer + why);
                                });
     const int port = zlive::PublisherGate::freeLoopbackPort();
     ASSERT_TRUE (gate.open ("127.0.0.1", port, innerPort));

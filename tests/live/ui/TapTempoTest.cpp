@@ -56,3 +56,17 @@ TEST_F (TapTempoTest, TapsSetTheTempo)
         EXPECT_DOUBLE_EQ (ctx.atem.ownBeat.load(), 7.999) << c.what;
     }
 }
+
+// The relay lets the switcher publish from the address the module reaches it at, read when the
+// publisher connects, so a changed address counts at once.
+TEST_F (TapTempoTest, TheRelayTakesTheSwitchersAddressFromItsSettings)
+{
+    svx::Ctx ctx (options());
+    auto s = ctx.atem.getSettings();
+    s.ip = " 10.20.30.40 ";
+    ctx.atem.setSettings (s);
+    EXPECT_EQ (ctx.restreamer.switcherAddress(), "10.20.30.40");
+    s.ip = "10.20.30.41";
+    ctx.atem.setSettings (s);
+    EXPECT_EQ (ctx.restreamer.switcherAddress(), "10.20.30.41");
+}
