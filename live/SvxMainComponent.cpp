@@ -88,19 +88,15 @@ namespace svx
 
         ctx.openMiniPanel = [this] {
             if (miniPanel == nullptr)
+            {
                 miniPanel = std::make_unique<MiniPanel> (ctx);
-            if (! miniPanel->isOnDesktop())
-                miniPanel->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsTemporary);
+                miniPanel->setLookAndFeel (&look);
+            }
             miniPanel->setVisible (true);
             miniPanel->toFront (false);
         };
 
-        ctx.atem.onAutoCamera = [this, flag = alive] (int cam) {
-            juce::MessageManager::callAsync ([this, flag, cam] {
-                if (flag->load())
-                    forwardAutoCamera (cam);
-            });
-        };
+        ctx.atem.onAutoCamera = makeAutoCameraForwarder (alive, ctx);
 
         pages.add (new SwitcherPage (ctx));
         pages.add (new ScreensPage (ctx));
@@ -281,11 +277,8 @@ namespace svx
         const int p = atem.program.load();
         if (p != lastProgram)
         {
-            if (lastProgram != -2 && p >= 1 && p <= 9 && ctx.resolve.mirror)
-            {
-                ctx.resolve.currentCam = p;
-                ctx.resolve.sendKey (ctx.resolve.cameraKey (p));
-            }
+            if (lastProgram != -2 && p >= 1 && p <= 9 && ctx.resolve.mirror.load())
+                ctx.resolve.cam (p);
             lastProgram = p;
         }
 
@@ -293,27 +286,12 @@ namespace svx
             pages[currentPage]->refresh();
 
         if (miniPanel != nullptr && miniPanel->isVisible())
-            for (int i = 0; i < miniPanel->camButtons.size(); ++i)
-            {
-                auto* b = miniPanel->camButtons[i];
-                const bool lit = ctx.resolve.currentCam.load() == i + 1;
-                if (b->getToggleState() != lit)
-                    b->setToggleState (lit, juce::dontSendNotification);
-            }
+            miniPanel->buttons.lightCamera (ctx.resolve.currentCam.load());
 
         updateMidiLeds();
     }
 
     void MainComponent::updateMidiLeds() {}
-
-    void MainComponent::forwardAutoCamera (int cam)
-    {
-        // AUTO BEAT's choice goes to Resolve when Resolve is one of its targets.
-        if (ctx.atem.getSettings().target == 0 || cam < 1 || cam > 9)
-            return;
-        ctx.resolve.currentCam = cam;
-        ctx.resolve.sendKey (ctx.resolve.cameraKey (cam));
-    }
 
     void MainComponent::connectClicked()
     {

@@ -59,7 +59,6 @@ namespace svx
 
     private:
         void timerCallback() override { tick(); }
-        void forwardAutoCamera (int cam);
 
     public:
         std::function<void()> onDestroying;   // tests: called as the destructor starts

@@ -13,34 +13,6 @@ namespace svx
         panels.emplace_back (getLocalBounds().reduced (4), title);
     }
 
-    MiniPanel::MiniPanel (Ctx& c) : ctx (c)
-    {
-        for (int i = 0; i < cameraCount; ++i)
-        {
-            auto* b = camButtons.add (new juce::TextButton ("CAM " + juce::String (i + 1)));
-            zui::styleButton (*b, zui::col::acc);
-            b->onClick = [this, i] {
-                ctx.resolve.currentCam = i + 1;
-                ctx.resolve.sendKey (ctx.resolve.cameraKey (i + 1));
-            };
-            addAndMakeVisible (b);
-        }
-        setSize (cameraCount * 64 + 8, 48);
-        setAlwaysOnTop (true);
-    }
-
-    MiniPanel::~MiniPanel() { zavo::noteShutdown ("~MiniPanel"); }
-
-    void MiniPanel::paint (juce::Graphics& g) { g.fillAll (zui::col::bg); }
-
-    void MiniPanel::resized()
-    {
-        auto r = getLocalBounds().reduced (4);
-        const int w = camButtons.isEmpty() ? 0 : r.getWidth() / camButtons.size();
-        for (auto* b : camButtons)
-            b->setBounds (r.removeFromLeft (w).reduced (2));
-    }
-
     InfoPage::InfoPage (Ctx& c) : Page (c)
     {
         addLabel (overview, overviewText(), 14.0f, zui::col::dim);

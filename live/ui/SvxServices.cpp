@@ -14,17 +14,6 @@ namespace svx::zavo
             shutdownLog().add (step);
     }
 
-    ResolveLink::ResolveLink() = default;
-    ResolveLink::~ResolveLink() { noteShutdown ("~ResolveLink"); }
-
-    juce::String ResolveLink::cameraKey (int cam) const { return juce::isPositiveAndBelow (cam - 1, keys.size()) ? keys[cam - 1] : juce::String(); }
-
-    void ResolveLink::sendKey (const juce::String& key)
-    {
-        if (key.isNotEmpty() && onSendKey)
-            onSendKey (key);
-    }
-
     UsbPreview::UsbPreview() : juce::Thread ("Sorvantix USB preview") {}
     UsbPreview::~UsbPreview()
     {

@@ -3,6 +3,7 @@
 #include "live/core/PcCapture.h"
 #include "live/core/Restreamer.h"
 #include "live/ui/SvxAudioMeter.h"
+#include "live/ui/SvxResolveLink.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,22 +21,6 @@ namespace svx::zavo
     // Records, in order, the shutdown steps of the services (tests read it to check the order).
     juce::StringArray& shutdownLog();
     void noteShutdown (const juce::String& step);
-
-    // DaVinci Resolve's keystroke link: which camera is current, and the key sent for each camera.
-    class ResolveLink
-    {
-    public:
-        ResolveLink();
-        ~ResolveLink();
-
-        juce::String cameraKey (int cam) const;   // the key configured for camera 1..9
-        void sendKey (const juce::String& key);   // one keystroke to Resolve
-
-        bool mirror = false;                      // follow the switcher's program
-        std::atomic<int> currentCam { 0 };
-        juce::StringArray keys { "1", "2", "3", "4", "5", "6", "7", "8", "9" };
-        std::function<void (const juce::String&)> onSendKey;   // where keystrokes go (tests listen)
-    };
 
     class UsbPreview : public juce::Thread
     {

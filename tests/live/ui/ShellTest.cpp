@@ -333,7 +333,10 @@ TEST_F (ModuleTest, ResolveFollowsTheProgramAfterTheFirstTickOnlyForCameras)
     seedAtem ("");
     auto m = make();
     juce::StringArray keys;
-    m->ctx.resolve.onSendKey = [&] (const juce::String& k) { keys.add (k); };
+    m->ctx.resolve.onSendKey = [&] (const juce::String& k) {
+        keys.add (k);
+        return true;
+    };
     m->ctx.resolve.mirror = true;
     m->ctx.atem.program = 3;
     m->tick();
@@ -341,7 +344,7 @@ TEST_F (ModuleTest, ResolveFollowsTheProgramAfterTheFirstTickOnlyForCameras)
     EXPECT_EQ (m->lastProgram, 3);
     m->ctx.atem.program = 4;
     m->tick();
-    EXPECT_EQ (keys, juce::StringArray ("4"));
+    EXPECT_EQ (keys, juce::StringArray ("ctrl+4"));
     EXPECT_EQ (m->ctx.resolve.currentCam.load(), 4);
     for (int p : { 1000, 0 })
     {
@@ -404,8 +407,8 @@ TEST_F (ModuleTest, ShutDownStopsServicesInOrderThenDestroysThemInReverse)
     EXPECT_TRUE (m->miniPanel->isVisible());
     m->ctx.resolve.currentCam = 3;
     m->tick();
-    EXPECT_TRUE (m->miniPanel->camButtons[2]->getToggleState());
-    EXPECT_FALSE (m->miniPanel->camButtons[0]->getToggleState());
+    EXPECT_TRUE (m->miniPanel->buttons.camButtons[2]->getToggleState());
+    EXPECT_FALSE (m->miniPanel->buttons.camButtons[0]->getToggleState());
 
     m->ctx.meter.running = true;
     m->ctx.midi.onAction = [] (int, float) {};
@@ -423,7 +426,10 @@ TEST_F (ModuleTest, AutoBeatChoicesReachResolveOnlyWhenItIsATargetAndVizoraOpens
     seedAtem ("");
     auto m = make();
     juce::StringArray keys;
-    m->ctx.resolve.onSendKey = [&] (const juce::String& k) { keys.add (k); };
+    m->ctx.resolve.onSendKey = [&] (const juce::String& k) {
+        keys.add (k);
+        return true;
+    };
     for (const auto& [target, cam, sent] : { std::tuple { 0, 3, false }, std::tuple { 1, 5, true }, std::tuple { 2, 2, true } })
     {
         auto s = m->ctx.atem.getSettings();
@@ -436,7 +442,7 @@ TEST_F (ModuleTest, AutoBeatChoicesReachResolveOnlyWhenItIsATargetAndVizoraOpens
         EXPECT_EQ (keys.size(), before + (sent ? 1 : 0)) << target;
         if (sent)
         {
-            EXPECT_EQ (keys[keys.size() - 1], juce::String (cam));
+            EXPECT_EQ (keys[keys.size() - 1], "ctrl+" + juce::String (cam));
             EXPECT_EQ (m->ctx.resolve.currentCam.load(), cam);
         }
     }
