@@ -39,9 +39,9 @@ namespace
                    (std::vector<std::string> { "bg_geometric.jpg", "default_bg.jpg", "zavostudio_logo.png",
                                              "ZavoStudio_Naar_Resolve.py" }));
         EXPECT_EQ (listOf (QRTData::namedResourceList, QRTData::namedResourceListSize),
-                   (std::vector<std::string> { "default_bg_jpg" }));
+                   (std::vector<std::string> { "default_bg_jpg", "Sorvantix_Belang_py" }));
         EXPECT_EQ (listOf (QRTData::originalFilenames, QRTData::namedResourceListSize),
-                   (std::vector<std::string> { "default_bg.jpg" }));
+                   (std::vector<std::string> { "default_bg.jpg", "Sorvantix_Belang.py" }));
     }
 
     TEST (Resources, EveryNameFindsItsBytesFollowedByAnUncountedZero)
@@ -68,7 +68,7 @@ namespace
         // Wrong case, the file name with its dot, a prefix, an empty or missing name, and a
         // name with the same hash as a resource ("de" and "eF" add up alike: 'd' x 31 + 'e').
         const char* const misses[] = { "Default_bg_jpg", "DEFAULT_BG_JPG", "default_bg.jpg", "default_bg",
-                                       "default_bg_jpg ", "", "eFfault_bg_jpg", "Sorvantix_Belang_py",
+                                       "default_bg_jpg ", "", "eFfault_bg_jpg", "Sorvantix_Belang.py",
                                        "Handleiding_html", "\xff\xfe" };
         for (const auto& t : tables)
         {
@@ -84,6 +84,10 @@ namespace
             EXPECT_EQ (size, 0);
             EXPECT_EQ (t.fileOf (nullptr), nullptr);
         }
+        int size = 123;
+        EXPECT_EQ (BinaryData::getNamedResource ("Sorvantix_Belang_py", size), nullptr);   // the live module's alone
+        EXPECT_EQ (QRTData::getNamedResource ("Sorvantix_Belang_py", size), QRTData::Sorvantix_Belang_py);
+        EXPECT_EQ (size, QRTData::Sorvantix_Belang_pySize);
     }
 
     TEST (Resources, TheSharedBackgroundHasTheSameBytesInBothTables)
