@@ -59,6 +59,24 @@ namespace
             return found;
         }
 
+        // A switcher with eight named inputs, colour 1 and media player 1, two keyers (the first
+        // on air), one downstream keyer on air, two macros, program 2 and preview 3.
+        void connectToEightNamedInputs()
+        {
+            std::vector<Sim::Record> dump;
+            for (int i = 0; i < names.size(); ++i)
+                dump.push_back (inputName (i + 1, names[i]));
+            for (auto r : { inputName (2001, "Color 1"), inputName (3010, "Media 1"), keyOn (0, true), keyOn (1, false),
+                            dskState (0, true), dskTie (0, false), macro (0, "Intro"), macro (4, "Aftiteling"),
+                            programInput (2), previewInput (3) })
+                dump.push_back (r);
+            sim.setDumpAfterHello ({ dump });
+            connect();
+            ASSERT_TRUE (passUntil ([this] { return atem().getMacros().size() == 2 && atem().preview.load() == 3; }));
+        }
+
+        const juce::StringArray names { "Kansel", "Zaal", "Orgel", "Koor", "Podium", "Balkon", "Doop", "Ingang" };
+
         // Drags the T-bar (or the rate slider) from one value's position to a y of its own.
         static void dragSlider (juce::Slider& s, double fromValue, float toY)
         {
@@ -113,18 +131,7 @@ TEST_F (SwitcherPageTest, WithoutASwitcherTheDefaultSourcesAndOneKeyerOfEachKind
 
 TEST_F (SwitcherPageTest, NamedInputsKeyersAndMacrosFromTheSwitcherRebuildTheButtonsOnceAndARenameWithinOneRefresh)
 {
-    const juce::StringArray names { "Kansel", "Zaal", "Orgel", "Koor", "Podium", "Balkon", "Doop", "Ingang" };
-    std::vector<Sim::Record> dump;
-    for (int i = 0; i < names.size(); ++i)
-        dump.push_back (inputName (i + 1, names[i]));
-    for (auto r : { inputName (2001, "Color 1"), inputName (3010, "Media 1"), keyOn (0, true), keyOn (1, false),
-                    dskState (0, true), dskTie (0, false), macro (0, "Intro"), macro (4, "Aftiteling"), programInput (2),
-                    previewInput (3) })
-        dump.push_back (r);
-    sim.setDumpAfterHello ({ dump });
-    connect();
-    ASSERT_TRUE (passUntil ([this] { return atem().getMacros().size() == 2 && atem().preview.load() == 3; }));
-
+    connectToEightNamedInputs();
     page->refresh();
     auto expected = names;
     expected.addArray ({ "BLACK", "BARS", "COL 1", "MP 1" });
@@ -149,13 +156,6 @@ TEST_F (SwitcherPageTest, NamedInputsKeyersAndMacrosFromTheSwitcherRebuildTheBut
     EXPECT_TRUE (page->logoButton.getToggleState());
     EXPECT_FALSE (page->dskTieButtons[0]->getToggleState());
 
-    page->setupPanel.timerCallback();
-    const auto shot = saveSnapshot (*page, "LiveSwitcherPage", 1340, 724);
-    // The lit program button is drawn redder than its unlit neighbour.
-    const auto centre = [&] (juce::Component& c) { return shot.getPixelAt (c.getBounds().getCentreX(), c.getBounds().getY() + 6); };
-    const auto lit = centre (*page->programButtons[1]), unlit = centre (*page->programButtons[0]);
-    EXPECT_GT (lit.getRed() - lit.getGreen(), unlit.getRed() - unlit.getGreen() + 40);
-
     // An unchanged switcher state neither rebuilds nor sends.
     auto* first = page->programButtons[0];
     sim.clear();
@@ -172,6 +172,21 @@ TEST_F (SwitcherPageTest, NamedInputsKeyersAndMacrosFromTheSwitcherRebuildTheBut
     EXPECT_EQ (page->previewButtons[2]->getButtonText(), "Preekstoel");
     EXPECT_EQ (page->auxButtons[5]->getButtonText(), "Preekstoel");
     EXPECT_TRUE (page->programButtons[1]->getToggleState());
+}
+
+TEST_F (SwitcherPageTest, SnapshotConnectedWithEightInputsTwoKeyersAndMacros)
+{
+    connectToEightNamedInputs();
+    report (videoMode (12));
+    report (recordStatus (1));
+    page->refresh();
+    page->setupPanel.timerCallback();
+    const auto shot = saveSnapshot (*page, "LiveSwitcherPage", 1340, 724);
+    // The lit program button is drawn redder than its unlit neighbour.
+    const auto centre = [&] (juce::Component& c) { return shot.getPixelAt (c.getBounds().getCentreX(), c.getBounds().getY() + 6); };
+    const auto lit = centre (*page->programButtons[1]), unlit = centre (*page->programButtons[0]);
+    EXPECT_GT (lit.getRed() - lit.getGreen(), unlit.getRed() - unlit.getGreen() + 40);
+    EXPECT_TRUE (page->recButton.getToggleState());
 }
 
 TEST_F (SwitcherPageTest, TwentyMacrosShowTheFirstSixteenInTwoRowsOfEight)
