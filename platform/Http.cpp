@@ -83,7 +83,34 @@ namespace zplat
         return parts.scheme == "https" || (parts.scheme == "http" && parts.host == "127.0.0.1");
     }
 
-    HttpReply httpPost (const HttpRequest& request, const HttpCancel* cancel)
+    bool isAllowedServiceUrl (const juce::String& url)
+    {
+        if (url.isEmpty() || ! isPlainHeaderText (url) || url.containsChar (' '))
+            return false;
+        std::unique_ptr<CURLU, decltype (&curl_url_cleanup)> handle (curl_url(), &curl_url_cleanup);
+        if (handle == nullptr || curl_url_set (handle.get(), CURLUPART_URL, url.toRawUTF8(), 0) != CURLUE_OK)
+            return false;
+        for (const auto part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS})
+        {
+            char* value = nullptr;
+            const auto code = curl_url_get (handle.get(), part, &value, 0);
+            curl_free (value);
+            if (code == CURLUE_OK)
+                return false;
+        }
+        UrlParts parts;
+        if (! splitUrl (url, parts))
+            return false;
+        // The scheme must be written out: curl would guess one for a bare host.
+        const auto written = url.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+        if (written != parts.scheme)
+            return false;
+        return (parts.scheme == "https" && parts.host.isNotEmpty()) || (parts.scheme == "http" && parts.host == "127.0.0.1");
+    }
+
+    namespace
+    {
+    HttpReply perform (const HttpRequest& request, const HttpCancel* cancel, bool post)
     {
         HttpReply reply;
         reply.outcome = HttpReply::Outcome::refused;
@@ -117,9 +144,16 @@ namespace zplat
         curl_easy_setopt (e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt (e, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt (e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt (e, CURLOPT_POST, 1L);
-        curl_easy_setopt (e, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) request.body.getSize());
-        curl_easy_setopt (e, CURLOPT_COPYPOSTFIELDS, request.body.getSize() > 0 ? static_cast<const char*> (request.body.getData()) : "");
+        if (post)
+        {
+            curl_easy_setopt (e, CURLOPT_POST, 1L);
+            curl_easy_setopt (e, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) request.body.getSize());
+            curl_easy_setopt (e, CURLOPT_COPYPOSTFIELDS, request.body.getSize() > 0 ? static_cast<const char*> (request.body.getData()) : "");
+        }
+        else
+        {
+            curl_easy_setopt (e, CURLOPT_HTTPGET, 1L);
+        }
         curl_easy_setopt (e, CURLOPT_HTTPHEADER, headers.get());
         curl_easy_setopt (e, CURLOPT_WRITEFUNCTION, &writeBody);
         curl_easy_setopt (e, CURLOPT_WRITEDATA, &transfer);
@@ -169,5 +203,16 @@ namespace zplat
             reply.body = std::move (transfer.body);
         }
         return reply;
+    }
+    }
+
+    HttpReply httpPost (const HttpRequest& request, const HttpCancel* cancel)
+    {
+        return perform (request, cancel, true);
+    }
+
+    HttpReply httpGet (const HttpRequest& request, const HttpCancel* cancel)
+    {
+        return perform (request, cancel, false);
     }
 }

@@ -51,8 +51,16 @@ namespace zplat
     // for, and header lines with control characters are refused. Blocking; any thread.
     HttpReply httpPost (const HttpRequest& request, const HttpCancel* cancel = nullptr);
 
+    // The same exchange as a GET of the address (the request's body is not sent).
+    HttpReply httpGet (const HttpRequest& request, const HttpCancel* cancel = nullptr);
+
     // True when httpPost would send to the address.
     bool isAllowedPostUrl (const juce::String& url);
+
+    // An address of an outside service that a user may configure: "https://" to any host, or
+    // "http://" to host 127.0.0.1 exactly (local test peers), never with user information
+    // ("user:password@"), the scheme written out.
+    bool isAllowedServiceUrl (const juce::String& url);
 
     // True when the text holds no control character (so it cannot end or add a header line).
     bool isPlainHeaderText (const juce::String& text);

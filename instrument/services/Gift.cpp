@@ -2,6 +2,9 @@
 #include "platform/Images.h"
 #include "platform/TextInput.h"
 
+#include "platform/Files.h"
+
+#include <cstdlib>
 #include <cstring>
 
 namespace zavo::gift
@@ -187,5 +190,235 @@ namespace zavo::gift
     {
         static const GiftInfo info = read (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
         return info;
+    }
+
+    //==============================================================================
+    namespace
+    {
+        void addText (juce::ZipFile::Builder& builder, const juce::String& name, const juce::String& text,
+                      juce::Time time)
+        {
+            juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            builder.addEntry (new juce::MemoryInputStream (std::move (bytes), true), 9, name, time);
+        }
+
+        // A folder of our own in the system's temporary folder: made exclusively, mode 0700,
+        // with an unpredictable name, so nothing else can have placed files or links in it.
+        juce::File makeStagingFolder()
+        {
+            const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
+            auto pattern = base.getChildFile ("ZavoVSTGift_XXXXXX").getFullPathName().toStdString();
+            if (::mkdtemp (pattern.data()) == nullptr)
+                return {};
+            return juce::File (juce::String (pattern));
+        }
+
+        // Marks the program entries of a finished zip as Unix files of mode 0755: the central
+        // directory records get "made by Unix" and the mode in their external attributes.
+        bool markExecutables (const juce::File& zipFile, const juce::StringArray& names)
+        {
+            juce::MemoryBlock data;
+            if (! zipFile.loadFileAsData (data) || data.getSize() < 22)
+                return false;
+            auto* b = static_cast<unsigned char*> (data.getData());
+            const auto size = data.getSize();
+            const auto u16 = [b] (size_t at) { return (unsigned) (b[at] | (b[at + 1] << 8)); };
+            const auto u32 = [b] (size_t at)
+            { return (juce::uint32) b[at] | ((juce::uint32) b[at + 1] << 8) | ((juce::uint32) b[at + 2] << 16) | ((juce::uint32) b[at + 3] << 24); };
+            const size_t end = size - 22; // the builder writes no comment
+            if (u32 (end) != 0x06054b50)
+                return false;
+            const auto count = u16 (end + 10);
+            size_t at = u32 (end + 16);
+            bool changed = false;
+            for (unsigned i = 0; i < count && at + 46 <= end; ++i)
+            {
+                if (u32 (at) != 0x02014b50)
+                    return false;
+                const auto nameLength = u16 (at + 28), extra = u16 (at + 30), comment = u16 (at + 32);
+                if (at + 46 + nameLength > end)
+                    return false;
+                const auto name = juce::String::fromUTF8 (reinterpret_cast<const char*> (b + at + 46), (int) nameLength);
+                if (names.contains (name))
+                {
+                    b[at + 4] = 30; // version 3.0
+                    b[at + 5] = 3;  // made by Unix
+                    const juce::uint32 attributes = (juce::uint32) 0100755 << 16;
+                    for (int k = 0; k < 4; ++k)
+                        b[at + 38 + (size_t) k] = (unsigned char) (attributes >> (8 * k));
+                    changed = true;
+                }
+                at += 46 + nameLength + extra + comment;
+            }
+            return ! changed || zipFile.replaceWithData (data.getData(), data.getSize());
+        }
+
+        juce::File installedBundle()
+        {
+            const juce::String inside ("ZavoVST.vst3/Contents/x86_64-linux/ZavoVST.so");
+            const juce::File home (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+            const juce::File candidates[] = {home.getChildFile (".vst3").getChildFile (inside),
+                                             juce::File ("/usr/lib/vst3").getChildFile (inside),
+                                             juce::File ("/usr/local/lib/vst3").getChildFile (inside)};
+            for (const auto& f : candidates)
+                if (zplat::isRegularFile (f))
+                    return f;
+            return candidates[0];
+        }
+    }
+
+    juce::Result makePayload (const Request& request, juce::MemoryBlock& payload)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        juce::ZipFile::Builder builder;
+
+        juce::XmlElement root ("ZavoVSTGift");
+        root.setAttribute ("to", request.to.trim());
+        root.setAttribute ("from", request.from.trim());
+        root.setAttribute ("message", request.message.trim());
+        root.setAttribute ("created", now.toISO8601 (true));
+        if (request.settings != nullptr)
+        {
+            auto* settings = root.createNewChildElement ("ZavoVSTSettings");
+            for (const auto* name : {"bgDim", "panelAlpha", "theme", "scale"})
+                if (request.settings->hasAttribute (name))
+                    settings->setAttribute (name, request.settings->getStringAttribute (name));
+        }
+        addText (builder, "gift.xml", root.toString(), now);
+        if (request.state != nullptr)
+            addText (builder, "state.xml", request.state->toString(), now);
+
+        auto image = zplat::decodeImageFile (request.photo);
+        if (! image.isValid())
+            return juce::Result::fail ("De foto kan niet worden gelezen.");
+        if (image.getWidth() > maxBackgroundWidth)
+        {
+            const int height = juce::roundToInt ((float) image.getHeight() * (float) maxBackgroundWidth
+                                                 / (float) image.getWidth());
+            image = image.rescaled (maxBackgroundWidth, juce::jmax (1, height), juce::Graphics::highResamplingQuality);
+        }
+        juce::MemoryOutputStream jpeg;
+        juce::JPEGImageFormat format;
+        format.setQuality (0.9f);
+        if (! format.writeImageToStream (image, jpeg))
+            return juce::Result::fail ("De foto kan niet worden gelezen.");
+        builder.addEntry (new juce::MemoryInputStream (jpeg.getMemoryBlock(), true), 0, "background.jpg", now);
+
+        juce::MemoryOutputStream zip;
+        builder.writeToStream (zip, nullptr);
+        payload = zip.getMemoryBlock();
+        return juce::Result::ok();
+    }
+
+    juce::String readMe (const Request& request)
+    {
+        juce::StringArray lines;
+        lines.add ("ZavoVST - speciaal voor " + request.to.trim());
+        if (request.from.trim().isNotEmpty())
+            lines.add ("Van: " + request.from.trim());
+        if (request.message.trim().isNotEmpty())
+        {
+            lines.add ({});
+            lines.add (request.message.trim());
+        }
+        lines.add ({});
+        lines.add ("Installeren:");
+        lines.add ("1. Sluit FL Studio (of je andere DAW).");
+        lines.add ("2. Kopieer de map \"ZavoVST.vst3\" naar ~/.vst3/");
+        lines.add ("3. FL Studio > Options > Manage plugins > Find more plugins.");
+        lines.add ("Zonder DAW: start ZavoVST (stand-alone).");
+        return lines.joinIntoString ("\r\n") + "\r\n";
+    }
+
+    juce::Result build (const Request& request, const juce::File& pluginSource, const juce::File& appSource,
+                        const juce::File& manual, juce::File& zip)
+    {
+        const auto to = request.to.trim();
+        if (to.isEmpty())
+            return juce::Result::fail ("Vul in voor wie het cadeau is.");
+        if (! zplat::isRegularFile (request.photo))
+            return juce::Result::fail ("Kies een achtergrondfoto.");
+        const bool hasPlugin = zplat::isRegularFile (pluginSource), hasApp = zplat::isRegularFile (appSource);
+        if (! hasPlugin && ! hasApp)
+            return juce::Result::fail ("ZavoVST-bestand niet gevonden.");
+
+        juce::MemoryBlock payload;
+        if (const auto made = makePayload (request, payload); made.failed())
+            return made;
+
+        const auto name = juce::File::createLegalFileName (to);
+        const auto staging = makeStagingFolder();
+        if (staging == juce::File())
+            return juce::Result::fail ("Kon het zip-bestand niet schrijven.");
+        struct Cleanup
+        {
+            juce::File folder;
+            ~Cleanup() { folder.deleteRecursively (false); }
+        } cleanup { staging };
+
+        const auto top = juce::String ("ZavoVST voor ") + name;
+        const auto folder = staging.getChildFile (top);
+        if (! folder.createDirectory())
+            return juce::Result::fail ("Kon het zip-bestand niet schrijven.");
+
+        juce::StringArray executables;
+        if (hasPlugin)
+        {
+            if (! writeWithPayload (pluginSource, folder.getChildFile (pluginEntry), payload))
+                return juce::Result::fail ("Kon de plugin niet kopiëren.");
+            executables.add (top + "/" + pluginEntry);
+        }
+        if (hasApp)
+        {
+            if (! writeWithPayload (appSource, folder.getChildFile (appEntry), payload))
+                return juce::Result::fail ("Kon de app niet kopiëren.");
+            executables.add (top + "/" + appEntry);
+        }
+        if (zplat::isRegularFile (manual))
+            manual.copyFileTo (folder.getChildFile ("Handleiding.html"));
+        if (! zplat::replaceFileAtomically (folder.getChildFile ("LEESMIJ.txt"), readMe (request)))
+            return juce::Result::fail ("Kon het zip-bestand niet schrijven.");
+
+        const auto gifts = zplat::productFolder ("ZavoVST").getChildFile ("Gifts");
+        gifts.createDirectory();
+        auto target = gifts.getChildFile (top + ".zip");
+        for (int n = 2; target.exists(); ++n)
+            target = gifts.getChildFile (top + " (" + juce::String (n) + ").zip");
+
+        juce::ZipFile::Builder builder;
+        auto files = staging.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+        files.sort();
+        for (const auto& f : files)
+            builder.addFile (f, 9, f.getRelativePathFrom (staging).replaceCharacter ('\\', '/'));
+
+        // Written beside the target and moved into place when whole.
+        const auto part = target.getSiblingFile (target.getFileName() + ".part");
+        bool ok = false;
+        {
+            part.deleteFile();
+            juce::FileOutputStream out (part, 16384);
+            ok = out.openedOk() && builder.writeToStream (out, nullptr);
+            out.flush();
+            ok = ok && out.getStatus().wasOk();
+        }
+        ok = ok && markExecutables (part, executables) && part.moveFileTo (target);
+        if (! ok)
+        {
+            part.deleteFile();
+            return juce::Result::fail ("Kon het zip-bestand niet schrijven.");
+        }
+        zip = target;
+        return juce::Result::ok();
+    }
+
+    Sources sourcesFor (juce::AudioProcessor::WrapperType wrapper)
+    {
+        const auto running = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        Sources s;
+        s.plugin = wrapper == juce::AudioProcessor::wrapperType_VST3 ? running : installedBundle();
+        s.app = wrapper == juce::AudioProcessor::wrapperType_Standalone
+                    ? running
+                    : zplat::productFolder ("ZavoVST").getChildFile ("Standalone").getChildFile ("ZavoVST");
+        return s;
     }
 }

@@ -3,6 +3,8 @@
 #include "instrument/PluginProcessor.h"
 #include "instrument/patterns/PatternText.h"
 #include "instrument/services/Gift.h"
+#include "instrument/services/OnlinePresets.h"
+#include "instrument/services/UpdateCheck.h"
 #include "platform/Files.h"
 #include "platform/Images.h"
 
@@ -244,6 +246,7 @@ ZavoContent::ZavoContent (ZavoVSTProcessor& p)
     tabBar.onSelect = [this] (int page) { setPage (page); };
 
     buildTopBar();
+    buildPresetBrowser();
 
     keyboard.setAvailableRange (24, 96);
     keyboard.setOctaveForMiddleC (4);
@@ -269,6 +272,14 @@ ZavoContent::ZavoContent (ZavoVSTProcessor& p)
 ZavoContent::~ZavoContent()
 {
     stopTimer();
+    // An open request is cancelled and its thread waited for; its result is dropped.
+    onlineJob.reset();
+    for (auto& d : openDialogs)
+        if (d != nullptr)
+        {
+            d->setLookAndFeel (nullptr);
+            d->exitModalState (0);
+        }
     setLookAndFeel (nullptr);
 }
 
@@ -789,25 +800,16 @@ void ZavoContent::refresh (bool full)
     tint (bButton, ab == 1 ? C::filter : C::text, ab == 1 ? C::filter.withAlpha (0.3f) : face);
     const bool refOn = processor.refOn.load(), hasRef = processor.refLoaded.load();
     tint (refButton, refOn ? C::live : hasRef ? C::text : C::dimText, refOn ? C::live.withAlpha (0.3f) : face);
+    refreshFavButton();
 
     cpuLoad += ((float) processor.loadMeasurer.getLoadAsProportion() - cpuLoad) * 0.2f;
     repaint (layout.statusArea);
+    refreshUpdateButton();
 
     refreshPatButtons();
 
     // The preset box shows the playing preset: its entry when the list has one, else its name.
-    if (processor.programs.presetName != shownPresetName)
-    {
-        shownPresetName = processor.programs.presetName;
-        int id = 0;
-        for (int i = 0; i < presetBox.getNumItems() && id == 0; ++i)
-            if (presetBox.getItemText (i) == shownPresetName)
-                id = presetBox.getItemId (i);
-        if (id != 0)
-            presetBox.setSelectedId (id, juce::dontSendNotification);
-        else
-            presetBox.setText (shownPresetName, juce::dontSendNotification);
-    }
+    alignPresetBox();
 
     const bool running = processor.clockRunning.load();
     const auto playText = running ? "STOP" : "PLAY";

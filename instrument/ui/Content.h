@@ -23,6 +23,8 @@ class ZavoVSTProcessor;
 namespace zavo
 {
     struct GiftInfo;
+    class OnlineJob;
+    class UpdateInfo;
 }
 
 namespace zui
@@ -199,6 +201,73 @@ public:
     // The number of full and idle refreshes the timer has run (for tests and the bench).
     int fullRefreshes = 0, idleRefreshes = 0;
 
+    //==============================================================================
+    // The preset browser: the preset box with the favourites, the factory programs by category
+    // and the user presets; FAV, FIND, "<", ">" and SAVE. Box ids: 1 + the factory index,
+    // 10001 + the index into userPresetFiles, 20001 + the favourite row.
+    static constexpr int userIdBase = 10001, favouriteIdBase = 20001, maxUserPresets = 9999;
+
+    void loadFavourites();
+    void saveFavourites();
+    void toggleFavourite();
+    void refreshPresetList();
+    void loadPresetFromBox();
+    void loadPresetId (int id);
+    void stepPreset (int delta);
+    void findPresetDialog();
+    void showFindResults (const juce::String& query);
+    void savePresetDialog();
+
+    // The find menu for a query (empty for a blank one), and what "Save" in the save dialog does.
+    juce::PopupMenu findResults (const juce::String& query) const;
+    void applySave (const juce::String& name);
+
+    // Brings the box and FAV in step with the processor's preset name (the timer's steps).
+    void alignPresetBox();
+    void refreshFavButton();
+
+    static juce::File favouritesFile();
+
+    juce::StringArray favourites;
+    juce::Array<juce::File> userPresetFiles;
+    std::vector<int> favouriteIds;
+    bool refreshing = false;
+
+    //==============================================================================
+    // Online presets, the update notice and gift editions.
+    void shareOnlineDialog();
+    void browseOnline();
+    void downloadOnline (const juce::String& id, const juce::String& name);
+    void showCompileForDialog();
+
+    // What the dialogs' buttons and the job's results do, on the message thread.
+    void applyShare (const juce::String& name, const juce::String& author, const juce::String& category);
+    juce::PopupMenu onlineMenu (const juce::var& result, std::vector<std::pair<juce::String, juce::String>>& choices) const;
+    void showOnlineMenu (const juce::var& result);
+    void applyDownload (const juce::var& result, const juce::String& name);
+    juce::Result makeGift (const juce::String& to, const juce::String& from, const juce::String& message,
+                           const juce::File& photo, juce::File& zip);
+
+    // Shows UPDATE once the check has found a newer version with an https:// page.
+    void refreshUpdateButton();
+
+    static juce::File authorFile();
+
+    std::unique_ptr<zavo::OnlineJob> onlineJob;
+    std::unique_ptr<juce::FileChooser> photoChooser;
+
+    // The check UPDATE reads (the process-wide one; tests put their own in place).
+    zavo::UpdateInfo* updateSource = nullptr;
+
+    // What the content shows and opens outside itself; tests record instead.
+    std::function<void (const juce::String& title, const juce::String& message, bool warning)> showMessage;
+    std::function<void (const juce::String& url)> openUrl;
+    std::function<void (const juce::File& file)> revealFile;
+    std::function<void (juce::PopupMenu menu, juce::Component& at, std::function<void (int)> chosen)> showMenu;
+
+    // The manual packed into a gift edition (none yet: the gift then has no Handleiding.html).
+    std::function<juce::File()> giftManual;
+
 private:
     zui::Module& module (const juce::String& title, juce::Colour colour, int columns, std::vector<float> rowWeights,
                     std::vector<float> columnWeights);
@@ -209,6 +278,12 @@ private:
     void refreshSteps();
     void refreshPatButtons();
     void layoutStepModule();
+    void buildPresetBrowser();
+    zavo::OnlineJob& job();
+
+    // A dialog of the content in its look; closed (with no effect) when the content goes.
+    juce::AlertWindow* dialog (const juce::String& title, const juce::String& message);
+    std::vector<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZavoContent)
 };
