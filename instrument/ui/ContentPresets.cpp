@@ -220,8 +220,9 @@ void ZavoContent::findPresetDialog()
                         true);
 }
 
-juce::PopupMenu ZavoContent::findResults (const juce::String& query) const
+juce::PopupMenu ZavoContent::findResults (const juce::String& text) const
 {
+    const auto query = text.trim();
     juce::PopupMenu menu;
     if (query.isEmpty())
         return menu;
@@ -249,7 +250,7 @@ juce::PopupMenu ZavoContent::findResults (const juce::String& query) const
 
 void ZavoContent::showFindResults (const juce::String& query)
 {
-    if (query.isEmpty())
+    if (query.trim().isEmpty())
         return;
     juce::Component::SafePointer<ZavoContent> safe (this);
     showMenu (findResults (query), findButton,

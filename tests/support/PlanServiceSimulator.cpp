@@ -30,6 +30,12 @@ namespace ztest
         reply = r;
     }
 
+    void PlanServiceSimulator::setResponder (std::function<Reply (const Request&)> r)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        responder = std::move (r);
+    }
+
     std::vector<PlanServiceSimulator::Request> PlanServiceSimulator::requests() const
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -164,11 +170,15 @@ namespace ztest
         request.body = juce::String::fromUTF8 (data.data() + headerEnd + 4, (int) wanted);
 
         Reply r;
+        std::function<Reply (const Request&)> respond;
         {
             const std::lock_guard<std::mutex> guard (lock);
             received.push_back (request);
             r = reply;
+            respond = responder;
         }
+        if (respond != nullptr)
+            r = respond (request);
 
         if (r.delayMs > 0 && ! pause (r.delayMs))
             return;

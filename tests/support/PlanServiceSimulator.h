@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ namespace ztest
         juce::String endpoint() const { return "http://127.0.0.1:" + juce::String (boundPort); }
 
         void setReply (const Reply& reply);
+
+        // Answers each request with what the function makes of it (any thread), in place of the
+        // reply set last; an empty function goes back to that reply.
+        void setResponder (std::function<Reply (const Request&)> responder);
         std::vector<Request> requests() const;
 
         // A reply of the service with this text as the model's answer.
@@ -63,6 +68,7 @@ namespace ztest
         int boundPort = 0;
         mutable std::mutex lock;
         Reply reply;
+        std::function<Reply (const Request&)> responder;
         std::vector<Request> received;
     };
 }
