@@ -319,7 +319,7 @@ namespace zavo::gift
         if (request.message.trim().isNotEmpty())
         {
             lines.add ({});
-            lines.add (request.message.trim());
+            lines.addLines (request.message.trim());
         }
         lines.add ({});
         lines.add ("Installeren:");
@@ -376,7 +376,8 @@ namespace zavo::gift
         }
         if (zplat::isRegularFile (manual))
             manual.copyFileTo (folder.getChildFile ("Handleiding.html"));
-        if (! zplat::replaceFileAtomically (folder.getChildFile ("LEESMIJ.txt"), readMe (request)))
+        const auto text = readMe (request);
+        if (! zplat::replaceFileAtomically (folder.getChildFile ("LEESMIJ.txt"), text.toRawUTF8(), text.getNumBytesAsUTF8()))
             return juce::Result::fail ("Kon het zip-bestand niet schrijven.");
 
         const auto gifts = zplat::productFolder ("ZavoVST").getChildFile ("Gifts");

@@ -10,7 +10,7 @@ namespace ztest
 {
     // A stand-in for the instrument's online preset service and its update server on 127.0.0.1
     // at a free port: "action=share" (form POST), "list" and "get" (GET) on /zavovst/presets.php,
-    // and the version document /zavovst/version.json. Every request is recorded.
+    // and the version document (any path ending in "version.json"). Every request is recorded.
     class PresetServiceSimulator
     {
     public:
@@ -75,7 +75,7 @@ namespace ztest
             const std::lock_guard<std::mutex> guard (lock);
             if (fixed.has_value())
                 return *fixed;
-            if (r.path.startsWith ("/zavovst/version.json"))
+            if (r.path.upToFirstOccurrenceOf ("?", false, false).endsWith ("version.json"))
                 return PlanServiceSimulator::canned (200, versionBody);
             const auto f = fields (r);
             const auto action = f["action"];
