@@ -1,5 +1,7 @@
 #include "engine/device/PluginHost.h"
 #include "engine/device/PluginScan.h"
+#include "instrument/PluginProcessor.h"
+#include "instrument/services/Gift.h"
 #include "tests/engine/TestPlugins.h"
 #include "tests/support/TempHome.h"
 
@@ -102,6 +104,103 @@ namespace
                 waitpid (pid, &status, 0);
             }
         }
+    }
+    // The instrument's own state inside a hosted VST3 instance's state: the component's chunk
+    // is the plug-in's state block.
+    std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock outer;
+        instance.getStateInformation (outer);
+        const auto vst3 = juce::AudioProcessor::getXmlFromBinary (outer.getData(), (int) outer.getSize());
+        if (vst3 == nullptr || vst3->getChildByName ("IComponent") == nullptr)
+            return {};
+        juce::MemoryBlock chunk;
+        chunk.fromBase64Encoding (vst3->getChildByName ("IComponent")->getAllSubText());
+        return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    }
+
+    // Run in a child process by the test below: loads the bundle folder named by
+    // ZAVO_TEST_GIFT_BUNDLE and writes the preset name and master level of the new instance's
+    // state to the file named by ZAVO_TEST_GIFT_RESULT.
+    TEST_F (InstrumentPlugin, GiftChildReportsTheStartingState)
+    {
+        const char* bundleFolder = std::getenv ("ZAVO_TEST_GIFT_BUNDLE");
+        const char* resultFile = std::getenv ("ZAVO_TEST_GIFT_RESULT");
+        if (bundleFolder == nullptr || resultFile == nullptr)
+            GTEST_SKIP() << "run by GiftEditionOfTheBundleStartsWithTheGiftsSound";
+        ASSERT_EQ (zdaw::PluginScan::scan (formats, known, {}, {juce::String (bundleFolder)}), 1);
+        juce::String error;
+        auto instance = host.create (known.getTypes()[0], 48000.0, 256, error);
+        ASSERT_NE (instance, nullptr) << error;
+        const auto state = instrumentState (*instance);
+        ASSERT_NE (state, nullptr);
+        juce::String master;
+        for (auto* p : state->getChildWithTagNameIterator ("PARAM"))
+            if (p->getStringAttribute ("id") == "master")
+                master = p->getStringAttribute ("value");
+        juce::File (juce::String (resultFile)).replaceWithText (state->getStringAttribute ("presetName") + "\n" + master);
+    }
+
+    // A gift edition of the built bundle: its program file carries the payload, and a host
+    // loading it in a fresh process starts with the gift's sound.
+    TEST_F (InstrumentPlugin, GiftEditionOfTheBundleStartsWithTheGiftsSound)
+    {
+        if (std::getenv ("ZAVO_TEST_GIFT_BUNDLE") != nullptr)
+            GTEST_SKIP();
+        ZavoVSTProcessor sound;
+        sound.getParameters(); // the tree exists
+        auto* master = sound.apvts.getParameter ("master");
+        ASSERT_NE (master, nullptr);
+        master->setValueNotifyingHost (master->convertTo0to1 (0.123f));
+
+        juce::Image image (juce::Image::RGB, 320, 200, true);
+        image.clear (image.getBounds(), juce::Colours::teal);
+        const auto photo = tempHome.home().getChildFile ("photo.png");
+        {
+            juce::FileOutputStream out (photo);
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+        zavo::gift::Request request;
+        request.to = "Anna";
+        request.photo = photo;
+        request.state = sound.createStateXml();
+        request.state->setAttribute ("presetName", "Anna's Acid");
+        juce::File zip;
+        const auto none = tempHome.home().getChildFile ("none");
+        const auto made = zavo::gift::build (request, juce::File (ZAVO_INSTRUMENT_VST3_SO), none, none, zip);
+        ASSERT_TRUE (made.wasOk()) << made.getErrorMessage();
+
+        // The bundle beside its gifted program file.
+        const auto bundle = TestPlugins::copyInto (ZAVO_INSTRUMENT_VST3_SO, pluginFolder());
+        const auto unpacked = tempHome.home().getChildFile ("unpacked");
+        ASSERT_TRUE (juce::ZipFile (zip).uncompressTo (unpacked).wasOk());
+        const auto gifted = unpacked.getChildFile ("ZavoVST voor Anna/ZavoVST.vst3/Contents/x86_64-linux/ZavoVST.so");
+        ASSERT_TRUE (gifted.existsAsFile());
+        ASSERT_TRUE (gifted.copyFileTo (bundle.getChildFile ("Contents/x86_64-linux/ZavoVST.so")));
+        EXPECT_EQ (zavo::gift::read (bundle.getChildFile ("Contents/x86_64-linux/ZavoVST.so")).to, "Anna");
+
+        const auto result = tempHome.home().getChildFile ("result.txt");
+        std::vector<std::string> env {"ZAVO_TEST_GIFT_BUNDLE=" + pluginFolder().getFullPathName().toStdString(),
+                                      "ZAVO_TEST_GIFT_RESULT=" + result.getFullPathName().toStdString()};
+        for (char** e = environ; *e != nullptr; ++e)
+            env.emplace_back (*e);
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back (e.data());
+        envp.push_back (nullptr);
+        std::string program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+        std::string filter = "--gtest_filter=InstrumentPlugin.GiftChildReportsTheStartingState";
+        char* argv[] = {program.data(), filter.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ (posix_spawn (&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        int status = 0;
+        ASSERT_EQ (waitpid (pid, &status, 0), pid);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+
+        const auto lines = juce::StringArray::fromLines (result.loadFileAsString());
+        ASSERT_EQ (lines.size(), 2) << result.loadFileAsString();
+        EXPECT_EQ (lines[0], "Anna's Acid");
+        EXPECT_NEAR (lines[1].getFloatValue(), 0.123f, 1e-3f);
     }
 } // namespace
 
