@@ -1,6 +1,8 @@
 #include "instrument/PluginProcessor.h"
 #include "instrument/presets/FactoryPresets.h"
+#include "instrument/services/UpdateCheck.h"
 #include "tests/instrument/ui/PresetBrowserFixture.h"
+#include "tests/support/Snapshot.h"
 
 #include <set>
 
@@ -318,5 +320,58 @@ namespace
         c.reset();
         ztest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 3000);
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    }
+}
+
+namespace
+{
+    // The top bar with a user preset in the box, FAV marked and UPDATE shown, and the browser's
+    // dialogs in the instrument's look.
+    TEST_F (PresetBrowser, SnapshotsOfTheTopBarAndDialogs)
+    {
+        userPreset ("Late Night Acid");
+        favouritesFile().replaceWithText ("Late Night Acid");
+        zavo::UpdateInfo newer ({{}, "https://zavo.example/download", {}});
+        newer.version = "2.10.0";
+        newer.url = "https://zavo.example/download";
+        newer.finished = true;
+
+        auto c = make();
+        c->updateSource = &newer;
+        c->loadPresetId (10001);
+        tick (*c);
+        EXPECT_EQ (c->favButton.getButtonText(), "FAV *");
+        EXPECT_TRUE (c->updateButton.isVisible());
+        EXPECT_EQ (c->presetBox.getText(), "Late Night Acid");
+        const auto image = ztest::saveSnapshot (*c, "instrument_preset_browser", 1480, 1092);
+        // The UPDATE button's text is drawn in the filter colour.
+        const auto area = c->updateButton.getBounds();
+        bool tinted = false;
+        for (int y = area.getY(); y < area.getBottom() && ! tinted; ++y)
+            for (int x = area.getX(); x < area.getRight() && ! tinted; ++x)
+                tinted = ztest::colourDistance (image.getPixelAt (x, y), zui::Colours::filter) < 60;
+        EXPECT_TRUE (tinted);
+
+        juce::Component window;
+        window.setBounds (0, 0, 1480, 1092);
+        window.addAndMakeVisible (*c);
+        window.addToDesktop (0);
+        const std::pair<std::function<void()>, const char*> dialogs[] = {
+            {[&] { c->findPresetDialog(); }, "instrument_find_dialog"},
+            {[&] { c->savePresetDialog(); }, "instrument_save_dialog"},
+            {[&] { c->shareOnlineDialog(); }, "instrument_share_dialog"},
+            {[&] { c->showCompileForDialog(); }, "instrument_compile_for_dialog"},
+        };
+        auto* modal = juce::ModalComponentManager::getInstance();
+        for (const auto& [open, name] : dialogs)
+        {
+            open();
+            ASSERT_TRUE (ztest::pumpUntil ([modal] { return modal->getNumModalComponents() > 0; }, 3000)) << name;
+            auto* w = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (0));
+            ASSERT_NE (w, nullptr) << name;
+            ztest::saveSnapshot (*w, name, w->getWidth(), w->getHeight());
+            w->exitModalState (0);
+            ASSERT_TRUE (ztest::pumpUntil ([modal] { return modal->getNumModalComponents() == 0; }, 3000)) << name;
+        }
     }
 }
