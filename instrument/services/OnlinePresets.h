@@ -85,8 +85,8 @@ namespace zavo
     // categories cut to maxNameLength characters, a missing category "Other".
     std::vector<OnlineEntry> onlineEntries (const juce::var& presets);
 
-    static constexpr int maxListEntries = 1000;
-    static constexpr int maxNameLength = 64;
+    inline constexpr int maxListEntries = 1000;
+    inline constexpr int maxNameLength = 64;
 
     // The browse menu's items: the categories in character order, each with its entries as
     // (number counted from 1 in the list, text).
