@@ -64,6 +64,9 @@ namespace zavo
         waitForThreadToExit (-1);
         work = std::move (w);
         done = std::move (d);
+        // The weak reference's master is made here, before the thread can look for it.
+        const juce::WeakReference<OnlineJob> made (this);
+        juce::ignoreUnused (made);
         startThread();
         return true;
     }
