@@ -187,7 +187,7 @@ TEST_F (DesktopTest, AMinimisedResolveIsRestoredBeforeTheKeysAndAFrontOneIsNotWa
     EXPECT_TRUE (waitFor ([&] { return w.keys().size() == 12; }));
 }
 
-TEST_F (DesktopTest, TheMiniPanelIsClickedWhileResolveKeepsTheFocus)
+TEST_F (DesktopTest, MiniPanelClickedWhileResolveKeepsTheFocusSnapshot)
 {
     startWindowManager();
     write ("resolve.xml", "<ZavoPanelResolve editor=\"ztest_keywindow\"/>");
