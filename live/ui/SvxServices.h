@@ -2,6 +2,9 @@
 
 #include "live/core/PcCapture.h"
 #include "live/core/Restreamer.h"
+#include "live/core/SvxNetCams.h"
+#include "live/core/SvxScreenShare.h"
+#include "live/core/SvxShutdownLog.h"
 #include "live/ui/SvxAudioMeter.h"
 #include "live/ui/SvxResolveLink.h"
 
@@ -18,10 +21,6 @@ namespace svx::zavo
 {
     using PcCapture = ::zavo::PcCapture;
 
-    // Records, in order, the shutdown steps of the services (tests read it to check the order).
-    juce::StringArray& shutdownLog();
-    void noteShutdown (const juce::String& step);
-
     class UsbPreview : public juce::Thread
     {
     public:
@@ -33,27 +32,6 @@ namespace svx::zavo
 
     private:
         void run() override;
-    };
-
-    class ScreenServer
-    {
-    public:
-        ~ScreenServer();
-        void stop();
-    };
-
-    class ScreenClient
-    {
-    public:
-        ~ScreenClient();
-        void stop();
-    };
-
-    class NetCams
-    {
-    public:
-        ~NetCams();
-        void stopAll();
     };
 
     class MidiControl
