@@ -142,6 +142,8 @@ namespace svx
         statusLabel.setColour (juce::Label::textColourId, zui::col::dim);
         addAndMakeVisible (statusLabel);
 
+        setupMidi();
+
         // The module reconnects to the last switcher at every start.
         const auto ip = ctx.atem.getSettings().ip;
         if (ip.isNotEmpty())
@@ -291,7 +293,85 @@ namespace svx
         updateMidiLeds();
     }
 
-    void MainComponent::updateMidiLeds() {}
+    int MainComponent::faderLevel (float v)
+    {
+        if (v <= 0.001f)
+            return -10000;
+        return (int) std::lround ((std::pow ((double) v, 0.6) * 70.0 - 60.0) * 100.0);
+    }
+
+    void MainComponent::setupMidi()
+    {
+        auto& atem = ctx.atem;
+        ctx.midi.onClock = [&atem] { atem.midiClockTick(); };
+        ctx.midi.onStart = [&atem] { atem.midiStart(); };
+        ctx.midi.onAction = [this] (int action, float value) { midiAction (action, value); };
+    }
+
+    void MainComponent::midiAction (int action, float value)
+    {
+        auto& atem = ctx.atem;
+        const auto ext = atem.getExternalInputs();
+        const auto source = [&ext] (int k) { return k < ext.size() ? ext[k] : k + 1; };
+
+        switch (action)
+        {
+            case 0: atem.cut(); return;
+            case 1: atem.autoTransition(); return;
+            case 2: atem.fadeToBlack(); return;
+            case 3: atem.setAutoSwitch (! atem.autoSwitch.load()); return;
+            case 4: ctx.tap(); return;
+            case 5: atem.setLogo (0, ! atem.dskOnAir[0].load()); return;
+            case 6: atem.setRecording (! atem.recording.load()); return;
+            case 7: atem.setStreaming (! atem.streaming.load()); return;
+            case 8: ctx.resolve.sendKey (ctx.resolve.keys[9]); return;
+            case 42: atem.setTransitionPosition ((int) std::lround (value * 10000.0f)); return;
+            case 43: atem.setMasterFader (faderLevel (value)); return;
+            default: break;
+        }
+        if (action >= 9 && action <= 16)
+            atem.setProgram (source (action - 9));
+        else if (action >= 17 && action <= 24)
+            atem.setPreview (source (action - 17));
+        else if (action >= 25 && action <= 33)
+            ctx.resolve.cam (action - 24);
+        else if (action >= 34 && action <= 41)
+            atem.runMacro (action - 34);
+        else if (action >= 44 && action <= 51)
+        {
+            const auto sources = atem.getAudioSources();
+            const auto k = (size_t) (action - 44);
+            if (k < sources.size())
+                atem.setAudioFader (sources[k], faderLevel (value));
+        }
+    }
+
+    void MainComponent::updateMidiLeds()
+    {
+        auto& atem = ctx.atem;
+        auto& midi = ctx.midi;
+        const auto ext = atem.getExternalInputs();
+        const int program = atem.program.load(), preview = atem.preview.load();
+        for (int k = 0; k < 8; ++k)
+        {
+            const int s = k < ext.size() ? ext[k] : k + 1;
+            midi.setLed (9 + k, s == program);
+            midi.setLed (17 + k, s == preview);
+        }
+        const int cam = ctx.resolve.currentCam.load();
+        for (int n = 1; n <= 9; ++n)
+            midi.setLed (24 + n, cam == n);
+
+        const bool autoOn = atem.autoSwitch.load();
+        const double beat = atem.currentBeat.load();
+        midi.setLed (3, autoOn);
+        midi.setLed (5, atem.dskOnAir[0].load());
+        midi.setLed (6, atem.recording.load());
+        midi.setLed (7, atem.streaming.load());
+        midi.setLed (2, atem.ftbFullyBlack.load());
+        midi.setLed (1, atem.inTransition.load());
+        midi.setLed (4, autoOn && beat - std::floor (beat) < 0.25);
+    }
 
     void MainComponent::connectClicked()
     {

@@ -86,8 +86,15 @@ namespace svx
         static constexpr int pageCount = 8;
         static const char* const tabTexts[pageCount];
 
-    private:
+        // The MIDI controller: its callbacks (clock and start into AUTO BEAT's clock, actions to
+        // the switcher, Resolve and the tap tempo) and its lamps, which follow the switcher.
+        void setupMidi();
+        void midiAction (int action, float value);
         void updateMidiLeds();
+        // A fader's 0..1 as a level in hundredths of a dB (+10 dB at the top, off at the bottom).
+        static int faderLevel (float v);
+
+    private:
 
         // The photo stretched to the component's size with the darkening laid over it, made once
         // per size, photo and darkening, so a repaint only copies it.

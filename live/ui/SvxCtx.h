@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live/core/SvxAtemClient.h"
+#include "live/core/SvxMidi.h"
 #include "live/ui/SvxServices.h"
 
 namespace svx

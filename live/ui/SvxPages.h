@@ -2,6 +2,7 @@
 
 #include "live/ui/SvxAudioPage.h"
 #include "live/ui/SvxAutoPage.h"
+#include "live/ui/SvxMidiPage.h"
 #include "live/ui/SvxPage.h"
 #include "live/ui/SvxResolvePage.h"
 #include "live/ui/SvxSwitcherPage.h"
@@ -20,7 +21,6 @@ namespace svx
 
     struct ScreensPage : StandInPage { explicit ScreensPage (Ctx& c) : StandInPage (c, "SCHERMEN") {} };
     struct StreamPage : StandInPage { explicit StreamPage (Ctx& c) : StandInPage (c, "STREAM & REC") {} };
-    struct MidiPage : StandInPage { explicit MidiPage (Ctx& c) : StandInPage (c, "MIDI") {} };
 
     class InfoPage : public Page
     {

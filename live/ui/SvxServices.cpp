@@ -21,6 +21,4 @@ namespace svx::zavo
             wait (20);
     }
 
-    MidiControl::~MidiControl() { noteShutdown ("~MidiControl"); }
-    void MidiControl::closeAll() { noteShutdown ("MidiControl::closeAll"); }
 }

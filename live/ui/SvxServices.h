@@ -34,15 +34,4 @@ namespace svx::zavo
         void run() override;
     };
 
-    class MidiControl
-    {
-    public:
-        ~MidiControl();
-        void closeAll();
-
-        std::atomic<float> clockBpm { 0.0f };   // tempo measured from the MIDI clock
-        std::function<void (int action, float value)> onAction;
-        std::function<void()> onClock;
-        std::function<void()> onStart;
-    };
 }
