@@ -174,10 +174,11 @@ namespace svx
         if (ctx.meter.running.load())
             zavo::noteShutdown ("AudioMeter::stop");
         ctx.meter.stop();
+        // The inputs close first: their threads call onClock and onStart.
+        ctx.midi.closeAll();
         ctx.midi.onAction = nullptr;
         ctx.midi.onClock = nullptr;
         ctx.midi.onStart = nullptr;
-        ctx.midi.closeAll();
         ctx.atem.setAutoSwitch (false);
         setLookAndFeel (nullptr);
     }
@@ -302,10 +303,13 @@ namespace svx
 
     void MainComponent::setupMidi()
     {
+        // The inputs are already open: they close while the callbacks they call are set.
         auto& atem = ctx.atem;
+        ctx.midi.closePorts();
         ctx.midi.onClock = [&atem] { atem.midiClockTick(); };
         ctx.midi.onStart = [&atem] { atem.midiStart(); };
         ctx.midi.onAction = [this] (int action, float value) { midiAction (action, value); };
+        ctx.midi.reopen();
     }
 
     void MainComponent::midiAction (int action, float value)

@@ -82,6 +82,9 @@ namespace svx::zavo
 
         void reopen();
         void closeAll();
+        // Closes the ports without a word in the shutdown record (while callbacks are swapped, so
+        // no input thread runs one that is being replaced).
+        void closePorts();
         bool outputOpen() const { return output != nullptr; }
         int openInputCount() const { return (int) inputs.size(); }
 
@@ -115,7 +118,6 @@ namespace svx::zavo
 
     private:
         void timerCallback() override;
-        void closePorts();
         double now() const;
         void clockTick();
 
