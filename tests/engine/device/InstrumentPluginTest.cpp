@@ -66,11 +66,13 @@ namespace
         instance->releaseResources();
     }
 
-    TEST_F (InstrumentPlugin, StandaloneRunsUntilItIsStopped)
+    // Starts a stand-alone program with HOME at a fresh folder; true when it made its documents
+    // folder and still ran 1.5 s later (its window with the editor up, no crash on the way).
+    // It is stopped afterwards.
+    bool runsUntilStopped (const juce::File& executable, const juce::File& home)
     {
-        const auto home = tempHome.home().getChildFile ("standalone-home");
-        ASSERT_TRUE (home.createDirectory());
-
+        if (! home.createDirectory())
+            return false;
         std::vector<std::string> env {"HOME=" + home.getFullPathName().toStdString()};
         for (char** e = environ; *e != nullptr; ++e)
             if (std::strncmp (*e, "HOME=", 5) != 0)
@@ -79,20 +81,18 @@ namespace
         for (auto& e : env)
             envp.push_back (e.data());
         envp.push_back (nullptr);
-        std::string program = ZAVO_INSTRUMENT_STANDALONE;
+        std::string program = executable.getFullPathName().toStdString();
         char* argv[] = {program.data(), nullptr};
 
         pid_t pid = 0;
-        ASSERT_EQ (posix_spawn (&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        if (posix_spawn (&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+            return false;
         // It makes its documents folder as it starts.
         const bool started = ztest::pumpUntil (
             [&] { return home.getChildFile ("Documents/ZavoVST").isDirectory(); }, 20000);
-        // Its window with the editor is up and running 1.5 s later (no crash on the way).
         juce::Thread::sleep (1500);
         int status = 0;
         const bool stillRunning = waitpid (pid, &status, WNOHANG) == 0;
-        EXPECT_TRUE (started);
-        EXPECT_TRUE (stillRunning);
         if (stillRunning)
         {
             kill (pid, SIGTERM);
@@ -104,7 +104,14 @@ namespace
                 waitpid (pid, &status, 0);
             }
         }
+        return started && stillRunning;
     }
+
+    TEST_F (InstrumentPlugin, StandaloneRunsUntilItIsStopped)
+    {
+        EXPECT_TRUE (runsUntilStopped (juce::File (ZAVO_INSTRUMENT_STANDALONE), tempHome.home().getChildFile ("standalone-home")));
+    }
+
     // The instrument's own state inside a hosted VST3 instance's state: the component's chunk
     // is the plug-in's state block.
     std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instance)
@@ -167,7 +174,8 @@ namespace
         request.state->setAttribute ("presetName", "Anna's Acid");
         juce::File zip;
         const auto none = tempHome.home().getChildFile ("none");
-        const auto made = zavo::gift::build (request, juce::File (ZAVO_INSTRUMENT_VST3_SO), none, none, zip);
+        const auto made = zavo::gift::build (request, juce::File (ZAVO_INSTRUMENT_VST3_SO),
+                                             juce::File (ZAVO_INSTRUMENT_STANDALONE), none, zip);
         ASSERT_TRUE (made.wasOk()) << made.getErrorMessage();
 
         // The bundle beside its gifted program file.
@@ -201,6 +209,14 @@ namespace
         ASSERT_EQ (lines.size(), 2) << result.loadFileAsString();
         EXPECT_EQ (lines[0], "Anna's Acid");
         EXPECT_NEAR (lines[1].getFloatValue(), 0.123f, 1e-3f);
+
+        // The gifted stand-alone program carries the same payload and still runs.
+        const auto app = unpacked.getChildFile ("ZavoVST voor Anna/ZavoVST");
+        ASSERT_TRUE (app.existsAsFile());
+        EXPECT_EQ (zavo::gift::cleanSize (app), juce::File (ZAVO_INSTRUMENT_STANDALONE).getSize());
+        EXPECT_EQ (zavo::gift::read (app).to, "Anna");
+        ASSERT_TRUE (app.setExecutePermission (true));
+        EXPECT_TRUE (runsUntilStopped (app, tempHome.home().getChildFile ("gift-home")));
     }
 } // namespace
 
