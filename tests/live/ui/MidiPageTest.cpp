@@ -314,7 +314,7 @@ TEST_F (MidiActionsTest, LampsFollowTheSwitcherInOrderAndTapFlashesOnTheBeat)
     apply (previewInput (2));
     apply (dskState (0, true));
     apply (fadeState (true, false));
-    apply (recordStatus (2));
+    client().recording = true;
     client().autoSwitch = true;
     client().streaming = true;
     client().inTransition = true;
@@ -325,12 +325,7 @@ TEST_F (MidiActionsTest, LampsFollowTheSwitcherInOrderAndTapFlashesOnTheBeat)
     juce::Array<int> notes;
     for (const auto& msg : devices->sent)
         notes.add (msg.getVelocity() > 0 ? msg.getNoteNumber() : -msg.getNoteNumber());
-    const bool recording = client().recording.load();
-    juce::Array<int> expected { 9, 18, 27, 3, 5 };
-    if (recording)
-        expected.add (6);
-    expected.addArray ({ 7, 2, 1, 4 });
-    EXPECT_EQ (notes, expected);
+    EXPECT_EQ (notes, (juce::Array<int> { 9, 18, 27, 3, 5, 6, 7, 2, 1, 4 }));
 
     devices->sent.clear();
     m->tick();
@@ -371,4 +366,36 @@ TEST_F (MidiActionsTest, ClockTicksAdvanceAutoBeatsClockAndStartRestartsIt)
         midi.handleIncomingMidiMessage (nullptr, juce::MidiMessage::midiClock());
     EXPECT_NEAR (client().extBeat.load(), 2.0, 1e-9);
     EXPECT_NEAR (client().extBeatTime.load(), client().beatNow(), 1000.0);
+}
+
+TEST_F (MidiActionsTest, AResolveCameraFromMidiLightsItsLampAndButtonAndTheMiniPanelMovesBoth)
+{
+    auto& midi = m->ctx.midi;
+    midi.setDevices (devices);
+    devices->outputList.add ({ "Lamps", "out" });
+    midi.outputDeviceId = "out";
+    midi.reopen();
+    for (int a = 25; a <= 33; ++a)
+        midi.setBinding (a, { 0, 0, a });
+    m->showPage (5);
+    auto& page = dynamic_cast<svx::ResolvePage&> (*m->pages[5]);
+
+    act (28);   // Resolve CAM 4
+    m->tick();
+    ASSERT_EQ (devices->sent.size(), 1u);
+    EXPECT_EQ (devices->sent[0].getNoteNumber(), 28);
+    EXPECT_TRUE (page.buttons.camButtons[3]->getToggleState());
+
+    m->ctx.openMiniPanel();
+    ASSERT_NE (m->miniPanel, nullptr);
+    devices->sent.clear();
+    m->miniPanel->buttons.camButtons[5]->triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return m->ctx.resolve.currentCam.load() == 6; }, 2000));
+    m->tick();
+    ASSERT_EQ (devices->sent.size(), 2u);
+    EXPECT_EQ (devices->sent[0].getNoteNumber(), 28);
+    EXPECT_EQ (devices->sent[0].getVelocity(), 0);
+    EXPECT_EQ (devices->sent[1].getNoteNumber(), 30);
+    EXPECT_TRUE (page.buttons.camButtons[5]->getToggleState());
+    EXPECT_FALSE (page.buttons.camButtons[3]->getToggleState());
 }
