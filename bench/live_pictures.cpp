@@ -1,13 +1,16 @@
 // Picture sharing's pushFrame of a 1920 x 1080 picture (scaling to 960 x 540 and JPEG encoding)
-// with one viewer watching, against its budget of one picture per 83 ms (12 a second). Best of
-// five runs.
+// with one viewer watching, against its budget of one picture per 83 ms (12 a second); and the
+// USB preview's conversion of a 1920 x 1080 frame (halved to 960 x 540) against a 60 fps frame.
+// Best of five runs.
 
 #include "bench/BenchUtil.h"
 #include "live/core/PublisherGate.h"
 #include "live/core/SvxScreenShare.h"
+#include "live/core/SvxUsbFrames.h"
 
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 int main()
 {
@@ -54,6 +57,15 @@ int main()
     const auto budget = 1.0 / 12.0;
     std::printf ("pushFrame 1920x1080 -> 960x540 JPEG: %.2f ms, %.3f of its %.1f ms budget (%d pictures encoded)\n",
                  perCall * 1000.0, perCall / budget, budget * 1000.0, server.frameCount());
+    std::vector<juce::uint8> frame ((size_t) 1920 * 1080 * 4);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = (juce::uint8) (i * 7);
+    const auto convert = zbench::bestSecondsPerCall (5, 20, [&] (int) {
+        return (float) svx::zavo::UsbFrames::convert (frame.data(), frame.size(), 1920, 1080, -1920 * 4).getWidth();
+    });
+    const auto frame60 = 1.0 / 60.0;
+    std::printf ("USB preview conversion 1920x1080 -> 960x540: %.3f ms, %.3f of a 60 fps frame\n", convert * 1000.0, convert / frame60);
+
     server.stop();
     reading = false;
     viewer.close();
