@@ -1,4 +1,5 @@
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/support/OscSink.h"
 
 #include <juce_osc/juce_osc.h>
 
@@ -6,31 +7,14 @@ using ztest::ShellTest;
 
 namespace
 {
-    // Records the OSC messages (address and first int) arriving on a free loopback port.
-    struct OscSink : juce::OSCReceiver, juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>
-    {
-        OscSink()
-        {
-            for (port = 47100; port < 47200; ++port)
-                if (connect (port))
-                    break;
-            addListener (this);
-        }
-        void oscMessageReceived (const juce::OSCMessage& m) override
-        {
-            const int value = m.size() > 0 && m[0].isInt32() ? m[0].getInt32() : -1;
-            received.add (m.getAddressPattern().toString() + " " + juce::String (value));
-        }
-        int port = 0;
-        juce::StringArray received;
-    };
+    using ztest::OscSink;
 }
 
 TEST_F (ShellTest, TheBlackoutPadEmptiesResolumeOnlyWhileTheLinkIsOn)
 {
     auto& m = start();
     OscSink sink;
-    ASSERT_LT (sink.port, 47200);
+    ASSERT_GT (sink.port, 0);
     auto config = m.resolume->getConfig();
     config.host = "127.0.0.1";
     config.port = sink.port;

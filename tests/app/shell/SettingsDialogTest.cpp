@@ -2,6 +2,7 @@
 
 #include "app/SettingsDialog.h"
 #include "tests/engine/JackServer.h"
+#include "tests/support/OscSink.h"
 #include "tests/support/Snapshot.h"
 
 #include <juce_osc/juce_osc.h>
@@ -16,20 +17,7 @@ namespace
 
     bool shows (juce::Component& c) { return c.isVisible(); }
 
-    // Counts the OSC messages arriving on a free loopback port.
-    struct OscSink : juce::OSCReceiver, juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>
-    {
-        OscSink()
-        {
-            for (port = 47000; port < 47100; ++port)
-                if (connect (port))
-                    break;
-            addListener (this);
-        }
-        void oscMessageReceived (const juce::OSCMessage& m) override { addresses.add (m.getAddressPattern().toString()); }
-        int port = 0;
-        juce::StringArray addresses;
-    };
+    using ztest::OscSink;
 }
 
 TEST (ResolumeFieldsTest, TypedFieldsAreCorrectedIntoTheirRanges)
@@ -280,7 +268,7 @@ TEST_F (ShellTest, ResolumeTestSwitchesTheLinkOnAndSendsToTheVjPc)
 {
     auto& m = start();
     OscSink sink;
-    ASSERT_TRUE (sink.port < 47100);
+    ASSERT_GT (sink.port, 0);
     zdaw::SettingsPanel p (m);
     p.selectTab (4);
     p.hostEditor.setText ("127.0.0.1", true);
