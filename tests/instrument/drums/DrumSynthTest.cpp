@@ -216,7 +216,7 @@ TEST_F (DrumFixture, LevelsAndGainScaleTheOutput)
 
 TEST_F (DrumFixture, GabberDiffersFromTr909OnlyInTheKick)
 {
-    auto renderModel = [this] (int model, int voice)
+    auto renderModel = [] (int model, int voice)
     {
         auto synth = std::make_unique<zavo::DrumSynth>();
         synth->prepare (rate);
