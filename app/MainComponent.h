@@ -15,7 +15,7 @@
 #include "mixing/StripEditor.h"
 #include "mixing/plugins/KnobChoices.h"
 #include "app/standins/PatternEditor.h"
-#include "app/standins/PianoRoll.h"
+#include "editors/PianoRoll.h"
 #include "editors/SessionView.h"
 #include "app/ui/PadButton.h"
 #include "app/ui/ScrollWrap.h"

@@ -293,6 +293,11 @@ public:
     double clockPpq = 0.0;
     std::atomic<int32_t> drumStep { -1 };
 
+    // Published for the editors by the audio thread: the synth sequencer's current step (-1 when
+    // it does not step) and, per drum voice, 1 at each of its hits (the pages let it fade).
+    std::atomic<int32_t> seqStep { -1 };
+    std::array<std::atomic<float>, 8> drumHit {};
+
     // Rack parameter snapshots, taken by updateRackParams.
     zavo::DrumParams drumParams;
     zavo::FxParams fxParams;
@@ -332,6 +337,7 @@ private:
 
     void renderSegment (juce::MidiBuffer& midi, const Segment& segment) noexcept;
     void renderSynth (int start, int count) noexcept;
+    void triggerDrum (int voice, float velocity) noexcept;
     void handleSynthMessage (const juce::MidiMessage& m) noexcept;
     void playReference (float* left, float* right, int n, double rate) noexcept;
     void allNotesOff() noexcept;

@@ -201,6 +201,7 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         segment.takesTail = true;
     }
     renderSegment (midi, segment);
+    seqStep.store (engine.displayStep.load(), std::memory_order_relaxed);
 
     // 14. Meters.
     engine.masterBus.publishDisplay();

@@ -154,6 +154,13 @@ void ZavoVSTProcessor::updateRackParams() noexcept
     drumPlay = flag (dmPlay);
 }
 
+void ZavoVSTProcessor::triggerDrum (int voice, float velocity) noexcept
+{
+    drums.trigger (voice, velocity);
+    if (voice >= 0 && voice < (int) drumHit.size())
+        drumHit[(size_t) voice].store (1.0f, std::memory_order_relaxed);
+}
+
 void ZavoVSTProcessor::renderRack (const float* synthL, const float* synthR, float* outL, float* outR,
                                    float* out2L, float* out2R, int start, int count, double ppq,
                                    double beatsPerSample, bool isPlaying, double bpm) noexcept
@@ -211,25 +218,25 @@ void ZavoVSTProcessor::renderRack (const float* synthL, const float* synthR, flo
                 const bool accented = pattern.isSet (8, step);
                 for (int v = 0; v < 8; ++v)
                     if (pattern.isSet (v, step))
-                        drums.trigger (v, 0.85f * accentGain (accented, accent));
+                        triggerDrum (v, 0.85f * accentGain (accented, accent));
 
                 if (fill && fillRandom.nextFloat() < 0.45f)
                 {
                     const int voice = zavo::fillDrums[static_cast<size_t> (fillRandom.nextInt (6))];
                     const float v = std::clamp (0.6f + 0.4f * fillRandom.nextFloat(), 0.05f, 1.0f);
-                    drums.trigger (voice, v * accentGain (fillRandom.nextBool(), accent));
+                    triggerDrum (voice, v * accentGain (fillRandom.nextBool(), accent));
                 }
                 drumStep = step;
             }
         }
 
         if (roll >= 0 && drumClock.rollAt (pos, rollLength) && roll <= 7)
-            drums.trigger (roll, 0.8f);
+            triggerDrum (roll, 0.8f);
 
         while (nextHit < pendingDrums.size() && pendingDrums[nextHit].offset <= i)
         {
             const auto& hit = pendingDrums[nextHit++];
-            drums.trigger (hit.voice, std::clamp (hit.velocity, 0.05f, 1.0f) * accentGain (hit.velocity > 0.95f, accent));
+            triggerDrum (hit.voice, std::clamp (hit.velocity, 0.05f, 1.0f) * accentGain (hit.velocity > 0.95f, accent));
         }
 
         float dL = 0.0f, dR = 0.0f;
@@ -275,7 +282,7 @@ void ZavoVSTProcessor::renderRack (const float* synthL, const float* synthR, flo
 
     // Hits placed past the last sample still sound, without accent.
     for (; nextHit < pendingDrums.size(); ++nextHit)
-        drums.trigger (pendingDrums[nextHit].voice, std::clamp (pendingDrums[nextHit].velocity, 0.05f, 1.0f));
+        triggerDrum (pendingDrums[nextHit].voice, std::clamp (pendingDrums[nextHit].velocity, 0.05f, 1.0f));
 
     for (size_t c = 0; c < 2; ++c)
         mixMeters[c] = mixer.strips[c].peakMeter;

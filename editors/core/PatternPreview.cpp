@@ -1,6 +1,7 @@
 #include "editors/core/PatternPreview.h"
 
 #include "engine/Track.h"
+#include "instrument/params/Params.h"
 #include "instrument/patterns/PatternText.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ namespace zdaw
 {
     namespace
     {
-        constexpr std::array<int, 8> drumKeys { { 36, 38, 39, 42, 46, 45, 50, 56 } };
+        constexpr int drumVoices = 8;
         constexpr int accentRow = 8;
 
         int roundedParameter (ZavoVSTProcessor& instrument, const char* id, int fallback)
@@ -61,9 +62,9 @@ namespace zdaw
             {
                 const int step = static_cast<int> (i % length);
                 const int velocity = preview.drums.isSet (accentRow, step) ? 127 : 96;
-                for (size_t row = 0; row < drumKeys.size(); ++row)
-                    if (preview.drums.isSet (static_cast<int> (row), step))
-                        clip.notes.push_back ({ static_cast<double> (i) * 0.25, 0.25, drumKeys[row], velocity });
+                for (int row = 0; row < drumVoices; ++row)
+                    if (preview.drums.isSet (row, step))
+                        clip.notes.push_back ({ static_cast<double> (i) * 0.25, 0.25, zavo::noteForDrum (row), velocity });
             }
         }
         else if (preview.synth.valid)

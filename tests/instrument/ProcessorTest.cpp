@@ -595,6 +595,8 @@ TEST_F (RackRoutingTest, DrumClockPlaysTheLivePatternAndRollsWhileStopped)
     block();
     EXPECT_EQ (proc->drumStep.load(), 0);
     EXPECT_GT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.01f);
+    EXPECT_EQ (proc->drumHit[0].load(), 1.0f) << "each hit publishes its voice";
+    EXPECT_EQ (proc->drumHit[1].load(), 0.0f);
 
     // Stopped: the step display clears; a held roll still plays on the free-running beat.
     proc->clockRunning = false;
@@ -605,6 +607,7 @@ TEST_F (RackRoutingTest, DrumClockPlaysTheLivePatternAndRollsWhileStopped)
     block();
     EXPECT_GT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.01f);
     EXPECT_GT (proc->drums.flash[1].load(), 0.0f);
+    EXPECT_EQ (proc->drumHit[1].load(), 1.0f);
 }
 
 TEST_F (RackRoutingTest, EveryEffectOnStaysFiniteAndMetersPublish)
@@ -700,9 +703,12 @@ TEST_F (ProcessorTest, LeavingTheSequencerForKeysReleasesTheVoice)
     for (int i = 0; i < 4; ++i)
         block();
     ASSERT_TRUE (proc->engine.gateOn || proc->engine.seqNoteOn) << "the sequencer plays a step";
+    EXPECT_EQ (proc->seqStep.load(), proc->engine.displayStep.load()) << "published for the pattern editor";
+    EXPECT_GE (proc->seqStep.load(), 0);
 
     set ("play_mode", 0.0f); // Keys, while the clock keeps running
     block();
+    EXPECT_EQ (proc->seqStep.load(), -1);
     EXPECT_FALSE (proc->engine.gateOn);
     EXPECT_FALSE (proc->engine.seqNoteOn);
     EXPECT_EQ (proc->engine.lastStep, -1);

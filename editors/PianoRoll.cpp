@@ -1,0 +1,1013 @@
+#include "editors/PianoRoll.h"
+
+#include "app/core/Lang.h"
+#include "app/ui/Draw.h"
+#include "app/ui/Look.h"
+#include "editors/NoteMenus.h"
+#include "editors/core/NoteTools.h"
+#include "instrument/params/Params.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zdaw
+{
+    namespace
+    {
+        constexpr int drumRows = 8;
+        constexpr int gridTop = 72;
+        constexpr float padFont = 10.5f;
+
+        // Above this many notes a clip's notes are drawn without curves (see paint).
+        constexpr size_t denseNotes = 400;
+
+        // The drum voice row of a drum note (General MIDI neighbours share a row); -1 for none.
+        constexpr std::array<int, 22> drumRowOfPitch { {
+            0, 0, 7, 1, 2, 1, 5, 3, 5, 3, 5, 4, 6, 6, -1, 6, -1, -1, -1, 7, -1, 7,   // pitches 35 .. 56
+        } };
+
+        enum NoteMenuId
+        {
+            nmDelete = 1,
+            nmDuplicate = 2,
+            nmOctUp = 3,
+            nmOctDown = 4,
+            nmSlide = 5,
+            nmDeletePitch = 6,
+            nmLength16 = 10,
+            nmLengthBar = 14,
+            nmLengthToNext = 15,
+        };
+
+        enum RollMenuId
+        {
+            rmNoteHere = 1,
+            rmGridFirst = 2,
+            rmGridLast = 5,
+            rmClearAll = 6,
+        };
+
+        constexpr std::array<int, 5> velocityIds { { 227, 210, 196, 180, 164 } };
+        constexpr std::array<double, 5> lengthValues { { 0.25, 0.5, 1.0, 2.0, 4.0 } };
+
+        bool isBlackKey (int pitch)
+        {
+            const int c = ((pitch % 12) + 12) % 12;
+            return c == 1 || c == 3 || c == 6 || c == 8 || c == 10;
+        }
+
+        juce::String noteName (int pitch)
+        {
+            static const char* const names[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+            return juce::String (names[((pitch % 12) + 12) % 12]) + juce::String (pitch / 12 - 2);
+        }
+
+        // Rounding with halves away from zero.
+        double roundAway (double v) { return std::round (v); }
+
+        // The earliest start after s (by more than a millionth of a beat) before the clip end,
+        // or the clip end.
+        double nextStart (const std::vector<Note>& notes, double s, double clipBeats)
+        {
+            double next = clipBeats;
+            for (const auto& n : notes)
+                if (n.start > s + 0.000001 && n.start < clipBeats)
+                    next = std::min (next, n.start);
+            return next;
+        }
+
+        juce::Colour panelShade()
+        {
+            const auto& l = look();
+            return juce::Colours::black.withAlpha (l.theme == 2 ? 0.35f : std::min (l.panelAlpha * 0.6f + 0.25f, 0.9f));
+        }
+    }
+
+    PianoRoll::PianoRoll (DawEngine& e) : engine (e)
+    {
+        for (size_t i = 0; i < gridPads.size(); ++i)
+        {
+            auto& pad = gridPads[i];
+            pad.fontSize = padFont;
+            pad.onClick = [this, i] { setGrid (gridValues[i]); };
+            addAndMakeVisible (pad);
+        }
+        quantiseButton.onClick = [this] { quantise(); };
+        legatoButton.onClick = [this] { legato(); };
+        clearButton.onClick = [this] { clearNotes(); };
+        octDownButton.onClick = [this] { octaveDown(); };
+        octUpButton.onClick = [this] { octaveUp(); };
+        openButton.onClick = [this]
+        {
+            if (onOpenInstrument)
+                onOpenInstrument (engine.liveTrack.load());
+        };
+        for (auto* pad : { &quantiseButton, &legatoButton, &clearButton, &octDownButton, &octUpButton, &openButton })
+        {
+            pad->fontSize = padFont;
+            addAndMakeVisible (pad);
+        }
+
+        shapeBar.title = "VORM";
+        shapeBar.setTooltip ("Sterren voor de noten: AANSLAG (zacht - hard), LENGTE (kort - lang), SNELHEID (rustig - "
+                             "snel), MELODIE (vlak - grote sprongen). Klik op de naam = aan/uit; de originele noten "
+                             "blijven bewaard.");
+        shapeBar.onChange = [this] { shapeChanged(); };
+        addChildComponent (shapeBar);
+
+        setWantsKeyboardFocus (true);
+        startTimerHz (30);
+    }
+
+    PianoRoll::~PianoRoll()
+    {
+        stopTimer();
+    }
+
+    //==============================================================================
+    Track* PianoRoll::selectedTrack() const
+    {
+        const int index = engine.liveTrack.load();
+        if (index < 0 || index >= (int) engine.tracks.size())
+            return nullptr;
+        return engine.tracks[(size_t) index].get();
+    }
+
+    bool PianoRoll::isDrumTrack() const
+    {
+        const auto* t = selectedTrack();
+        return t != nullptr && t->kind == Track::drumsKind;
+    }
+
+    Clip* PianoRoll::noteClip() const
+    {
+        auto* t = selectedTrack();
+        if (t == nullptr || t->kind == Track::audioKind || ! currentClip)
+            return nullptr;
+        const int index = currentClip();
+        if (index < 0 || index >= (int) t->clips.size())
+            return nullptr;
+        auto& clip = t->clips[(size_t) index];
+        return clip.noteClip ? &clip : nullptr;
+    }
+
+    double PianoRoll::clipBeats() const
+    {
+        const auto* c = noteClip();
+        return c != nullptr ? c->len * 4.0 : 16.0;
+    }
+
+    //==============================================================================
+    int PianoRoll::rowCount() const
+    {
+        return isDrumTrack() ? drumRows : std::max (12, gridArea.getHeight() / 11);
+    }
+
+    float PianoRoll::rowHeight() const
+    {
+        return (float) gridArea.getHeight() / (float) rowCount();
+    }
+
+    int PianoRoll::pitchOfRow (int row) const
+    {
+        if (isDrumTrack())
+            return zavo::noteForDrum (row);
+        return juce::jlimit (0, 127, topPitch - row);
+    }
+
+    int PianoRoll::pitchAtY (float y) const
+    {
+        const float rh = rowHeight();
+        if (! (rh > 0.0f))
+            return -1;
+        const auto r = std::floor ((y - (float) gridArea.getY()) / rh);
+        if (! (r >= 0.0f) || r >= (float) rowCount())
+            return -1;
+        return pitchOfRow ((int) r);
+    }
+
+    int PianoRoll::rowOfPitch (int pitch) const
+    {
+        if (isDrumTrack())
+            return pitch >= 35 && pitch <= 56 ? drumRowOfPitch[(size_t) (pitch - 35)] : -1;
+        const int r = topPitch - pitch;
+        return r >= 0 && r < rowCount() ? r : -1;
+    }
+
+    float PianoRoll::xOf (double beat) const
+    {
+        return (float) (gridArea.getX() + gridArea.getWidth() * beat / clipBeats());
+    }
+
+    double PianoRoll::beatAt (float x) const
+    {
+        if (gridArea.getWidth() <= 0)
+            return 0.0;
+        return ((double) x - gridArea.getX()) / gridArea.getWidth() * clipBeats();
+    }
+
+    int PianoRoll::noteAt (juce::Point<float> p) const
+    {
+        const auto* c = noteClip();
+        const float rh = rowHeight();
+        if (c == nullptr || ! (rh > 0.0f))
+            return -1;
+        const auto r = std::floor ((p.y - (float) gridArea.getY()) / rh);
+        if (! (r >= 0.0f) || r >= (float) rowCount())
+            return -1;
+        for (int i = (int) c->notes.size(); --i >= 0;)
+        {
+            const auto& n = c->notes[(size_t) i];
+            if (rowOfPitch (n.pitch) == (int) r && xOf (n.start) - 1.0f <= p.x && p.x <= xOf (n.start + n.len) + 1.0f)
+                return i;
+        }
+        return -1;
+    }
+
+    //==============================================================================
+    void PianoRoll::edit (std::function<void (Clip&)> fn)
+    {
+        if (auto* c = noteClip())
+        {
+            fn (*c);
+            commit();
+            repaint();
+        }
+    }
+
+    void PianoRoll::commit()
+    {
+        if (auto* c = noteClip(); c != nullptr && c->shape.isActive())
+        {
+            c->shapeBase.clear();
+            c->shape.reset();
+            shapeBar.on = c->shape.on;
+            for (size_t i = 0; i < shapeBar.stars.size(); ++i)
+                shapeBar.stars[i] = c->shape.stars[i];
+            shapeBar.repaint();
+        }
+        engine.syncTrack (engine.liveTrack.load());
+        if (onChanged)
+            onChanged();
+    }
+
+    void PianoRoll::shapeChanged()
+    {
+        auto* c = noteClip();
+        if (c == nullptr)
+            return;
+        c->shape.on = shapeBar.on;
+        for (size_t i = 0; i < shapeBar.stars.size(); ++i)
+            c->shape.stars[i] = shapeBar.stars[i];
+        c->reshape (isDrumTrack());
+        engine.syncTrack (engine.liveTrack.load());
+        if (onChanged)
+            onChanged();
+        repaint();
+    }
+
+    //==============================================================================
+    void PianoRoll::refresh()
+    {
+        ++refreshes;
+        for (size_t i = 0; i < gridPads.size(); ++i)
+        {
+            const bool lit = std::abs (gridValues[i] - grid) < 0.000000001;
+            if (gridPads[i].lit != lit)
+            {
+                gridPads[i].lit = lit;
+                gridPads[i].repaint();
+            }
+        }
+
+        const auto* track = selectedTrack();
+        const bool drums = isDrumTrack();
+        auto* c = noteClip();
+        const uint64_t uid = track != nullptr ? track->uid : 0;
+        if (c != lastClip || uid != lastTrackUid)
+        {
+            lastClip = c;
+            lastTrackUid = uid;
+            if (c != nullptr && ! c->notes.empty() && ! drums)
+            {
+                int highest = 0;
+                for (const auto& n : c->notes)
+                    highest = std::max (highest, n.pitch);
+                topPitch = highest <= 29 ? 36 : (highest + 6 < 121 ? highest + 6 : 127);
+            }
+        }
+
+        octDownButton.setVisible (! drums);
+        octUpButton.setVisible (! drums);
+        legatoButton.setVisible (! drums);
+
+        shapeBar.setVisible (c != nullptr);
+        if (c != nullptr)
+        {
+            shapeBar.on = c->shape.on;
+            for (size_t i = 0; i < shapeBar.stars.size(); ++i)
+                shapeBar.stars[i] = c->shape.stars[i];
+        }
+        shapeBar.melodic = ! drums;
+        shapeBar.repaint();
+
+        resized();
+        repaint();
+    }
+
+    void PianoRoll::layoutToolbar()
+    {
+        const int W = getWidth(), H = getHeight();
+        const int y = 6, h = std::min (std::max (H, 12), 40) - 12;
+        int left = std::max (W - 16, 0);
+        int x = 8;
+        auto take = [&] (int width)
+        {
+            const int w = std::min (left, width);
+            const int at = x;
+            x += w;
+            left -= w;
+            return juce::Rectangle<int> (at, y, w, h);
+        };
+        take (250);
+        for (auto& pad : gridPads)
+        {
+            pad.setBounds (take (46));
+            take (3);
+        }
+        take (12);
+        quantiseButton.setBounds (take (110));
+        take (4);
+        legatoButton.setBounds (take (84));
+        take (4);
+        clearButton.setBounds (take (74));
+        take (12);
+        octDownButton.setBounds (take (64));
+        take (3);
+        octUpButton.setBounds (take (64));
+        take (12);
+        openButton.setBounds (take (130));
+    }
+
+    void PianoRoll::resized()
+    {
+        layoutToolbar();
+        const int W = getWidth(), H = getHeight();
+        shapeBar.setBounds (12, 42, std::min (std::max (W, 16), 916) - 16, std::min (std::max (H - 42, 0), 26));
+
+        const int A = std::max (W - 16, 0);
+        const int B = std::max (H - 78, 0);
+        const int velH = std::min (B, 54);
+        const int gridH = std::max (B - velH - 4, 0);
+        const int keyW = std::min (isDrumTrack() ? 92 : 46, A);
+        keyArea = { 8, gridTop, keyW, gridH };
+        gridArea = { 8 + keyW, gridTop, A - keyW, gridH };
+        velArea = { gridArea.getX(), gridTop + B - velH, gridArea.getWidth(), velH };
+    }
+
+    //==============================================================================
+    void PianoRoll::paint (juce::Graphics& g)
+    {
+        const auto& l = look();
+        const auto& pal = l.pal;
+        auto* track = selectedTrack();
+        auto* clip = noteClip();
+        const bool drums = isDrumTrack();
+
+        g.setColour (pal.text);
+        g.setFont (juce::Font (13.0f, juce::Font::bold));
+        g.drawText (TR ("PIANO ROLL"), juce::Rectangle<int> (12, 0, 120, 40), juce::Justification::centredLeft, false);
+
+        const auto colour = track != nullptr && track->kind != Track::audioKind ? trackColour (track->colour) : pal.lime;
+
+        if (clip != nullptr)
+        {
+            g.setColour (colour);
+            g.setFont (juce::Font (11.0f));
+            g.drawText (track->name + "   maat " + juce::String (clip->start + 1) + "-"
+                            + juce::String (clip->start + clip->len) + "   " + juce::String ((int) clip->notes.size())
+                            + " noten",
+                        juce::Rectangle<int> (104, 0, 150, 40), juce::Justification::centredLeft, true);
+        }
+
+        g.setColour (panelShade());
+        g.fillRoundedRectangle (keyArea.getUnion (gridArea).toFloat(), 6.0f);
+        g.fillRoundedRectangle (juce::Rectangle<int> (keyArea.getX(), velArea.getY(), keyArea.getWidth() + velArea.getWidth(),
+                                                      velArea.getHeight())
+                                    .toFloat(),
+                                5.0f);
+
+        if (clip == nullptr)
+        {
+            g.setColour (pal.dim);
+            g.setFont (juce::Font (13.0f));
+            g.drawFittedText (TR ("Selecteer een notenclip. Nieuw: rechtsklik in een leeg stuk van een spoor > Nieuwe "
+                                  "notenclip,\nof rechtsklik op een patroonclip > Omzetten naar noten. Met REC neem je je "
+                                  "MIDI-keyboard op."),
+                              gridArea.reduced (20), juce::Justification::centred, 3);
+            return;
+        }
+
+        const int rows = rowCount();
+        const float rh = rowHeight();
+        const float gx = (float) gridArea.getX(), gy = (float) gridArea.getY();
+        const float gw = (float) gridArea.getWidth(), gb = (float) gridArea.getBottom();
+        const auto kx = (float) keyArea.getX(), kw = (float) keyArea.getWidth();
+        const float labelFont = std::min (rh - 2.0f, 10.0f);
+        for (int r = 0; r < rows; ++r)
+        {
+            const float y = gy + r * rh;
+            if (y >= gb)
+                break;
+            const int pitch = pitchOfRow (r);
+            const bool black = ! drums && isBlackKey (pitch);
+            g.setColour (black ? juce::Colours::black.withAlpha (0.28f) : juce::Colours::white.withAlpha (0.025f));
+            g.fillRect (gx, y, gw, rh);
+            const bool cRow = ! drums && pitch % 12 == 0;
+            g.setColour (pal.line.withAlpha (cRow ? 0.5f : 0.18f));
+            g.fillRect (gx, y, gw, 1.0f);
+
+            const juce::Rectangle<float> key (kx, y, kw - 3.0f, rh - 1.0f);
+            g.setColour (black ? juce::Colour (0xff15171c) : juce::Colour (0xffd9dce2).withAlpha (0.9f));
+            g.fillRoundedRectangle (key, 2.0f);
+            if ((cRow || drums || rh >= 13.0f) && labelFont > 0.0f)
+            {
+                g.setColour (black ? juce::Colours::white.withAlpha (0.7f) : juce::Colour (0xff15171c));
+                g.setFont (juce::Font (labelFont));
+                g.drawText (drums ? juce::String (zavo::drumName (r)) : noteName (pitch),
+                            key.withTrimmedLeft (4.0f).withWidth (std::max (0.0f, key.getWidth() - 8.0f)),
+                            juce::Justification::centredRight, false);
+            }
+        }
+
+        const double beats = clipBeats();
+        {
+            juce::Graphics::ScopedSaveState save (g);
+            g.reduceClipRegion (gridArea);
+            g.setFont (juce::Font (9.0f, juce::Font::bold));
+            const int steps = (int) std::floor (beats / grid + 1e-9);
+            for (int i = 0; i <= steps; ++i)
+            {
+                const double beat = i * grid;
+                const float x = xOf (beat);
+                const bool barLine = std::abs (std::fmod (beat, 4.0)) < 1e-9;
+                const bool beatLine = std::abs (beat - std::round (beat)) < 1e-9;
+                g.setColour (pal.line.withAlpha (barLine ? 0.75f : (beatLine ? 0.35f : 0.12f)));
+                g.fillRect (x, gy, 1.0f, (float) gridArea.getHeight());
+                if (barLine)
+                {
+                    g.setColour (pal.dim);
+                    g.drawText (juce::String (clip->start + (int) std::lround (beat / 4.0) + 1),
+                                juce::Rectangle<float> (x + 3.0f, gy + 2.0f, 30.0f, 10.0f),
+                                juce::Justification::centredLeft, false);
+                }
+            }
+
+            // Notes are gathered per shade (the brightness follows the velocity in 32 steps) and
+            // filled at once; each note is its rim in the outline colour with its face one pixel
+            // inside. A dense clip (hundreds of notes) draws its notes as whole-pixel rectangles
+            // with cut corners, which the renderer fills without rasterising edges, so that a
+            // clip of thousands of notes still paints within a frame.
+            constexpr int shades = 32;
+            const bool dense = clip->notes.size() > denseNotes;
+            std::array<juce::Path, shades> faces;
+            std::array<juce::RectangleList<int>, shades> faceRects;
+            juce::Path rims;
+            juce::RectangleList<int> rimRects;
+            juce::Rectangle<float> selectedBox;
+            int selectedVel = 0;
+            auto addCut = [] (juce::RectangleList<int>& list, juce::Rectangle<int> r)
+            {
+                list.addWithoutMerging (r.reduced (1, 0));
+                list.addWithoutMerging (r.reduced (0, 1));
+            };
+            for (int i = 0; i < (int) clip->notes.size(); ++i)
+            {
+                const auto& n = clip->notes[(size_t) i];
+                const int r = rowOfPitch (n.pitch);
+                if (r < 0)
+                    continue;
+                const float x0 = xOf (n.start);
+                const juce::Rectangle<float> box (x0, gy + r * rh + 1.0f, std::max (xOf (n.start + n.len) - x0 - 1.0f, 4.0f),
+                                                  rh - 2.0f);
+                const int vel = juce::jlimit (0, 127, n.vel);
+                if (i == selectedNote)
+                {
+                    selectedBox = box;
+                    selectedVel = vel;
+                    continue;
+                }
+                const auto shade = (size_t) ((vel * (shades - 1) + 63) / 127);
+                if (dense)
+                {
+                    const auto whole = box.toNearestInt();
+                    addCut (rimRects, whole);
+                    addCut (faceRects[shade], whole.reduced (1));
+                }
+                else
+                {
+                    rims.addRoundedRectangle (box, 3.0f);
+                    faces[shade].addRoundedRectangle (box.reduced (1.0f), 2.0f);
+                }
+            }
+            g.setColour (colour.brighter (0.4f));
+            g.fillPath (rims);
+            g.fillRectList (rimRects);
+            for (int k = 0; k < shades; ++k)
+            {
+                g.setColour (colour.withMultipliedBrightness (0.55f + 0.45f * (float) k / (float) (shades - 1)));
+                if (! faces[(size_t) k].isEmpty())
+                    g.fillPath (faces[(size_t) k]);
+                if (! faceRects[(size_t) k].isEmpty())
+                    g.fillRectList (faceRects[(size_t) k]);
+            }
+            if (! selectedBox.isEmpty())
+            {
+                g.setColour (colour.withMultipliedBrightness (0.55f + 0.45f * (float) selectedVel / 127.0f));
+                g.fillRoundedRectangle (selectedBox, 3.0f);
+                g.setColour (juce::Colours::white);
+                g.drawRoundedRectangle (selectedBox, 3.0f, 1.8f);
+            }
+        }
+
+        if (engine.playing.load())
+        {
+            const double at = engine.position.load() - clip->start * 4.0;
+            if (at >= 0.0 && at < beats)
+            {
+                g.setColour (pal.lime);
+                g.fillRect (xOf (at), gy, 2.0f, (float) gridArea.getHeight());
+            }
+        }
+
+        g.setColour (pal.dim);
+        g.setFont (juce::Font (8.5f, juce::Font::bold));
+        g.drawText (TR ("VELOCITY"), juce::Rectangle<int> (keyArea.getX(), velArea.getY(), keyArea.getWidth() - 4, 12),
+                    juce::Justification::centredRight, false);
+
+        const float laneBottom = (float) velArea.getBottom();
+        const float span = (float) velArea.getHeight() - 8.0f;
+        juce::Path stems, selectedStem;
+        juce::RectangleList<int> stemRects;
+        const bool dense = clip->notes.size() > denseNotes;
+        for (int i = 0; i < (int) clip->notes.size(); ++i)
+        {
+            const auto& n = clip->notes[(size_t) i];
+            const float x = xOf (n.start);
+            const float h = std::max (0.0f, (float) juce::jlimit (0, 127, n.vel) * span / 127.0f);
+            const float top = laneBottom - 4.0f - h;
+            if (dense && i != selectedNote)
+            {
+                // The stem and a square with cut corners for its head, on whole pixels.
+                const int ix = juce::roundToInt (x), it = juce::roundToInt (top);
+                stemRects.addWithoutMerging ({ ix, it, 3, juce::roundToInt (h) });
+                stemRects.addWithoutMerging ({ ix - 1, it - 2, 5, 7 });
+                stemRects.addWithoutMerging ({ ix - 2, it - 1, 7, 5 });
+                continue;
+            }
+            auto& path = i == selectedNote ? selectedStem : stems;
+            path.addRectangle (x, top, 3.0f, h);
+            path.addEllipse (x - 2.0f, top - 2.0f, 7.0f, 7.0f);
+        }
+        g.setColour (colour);
+        g.fillPath (stems);
+        g.fillRectList (stemRects);
+        g.setColour (juce::Colours::white);
+        g.fillPath (selectedStem);
+    }
+
+    //==============================================================================
+    void PianoRoll::mouseDown (const juce::MouseEvent& e)
+    {
+        auto* clip = noteClip();
+        if (clip == nullptr)
+            return;
+        grabKeyboardFocus();
+        dragMode = 0;
+        const auto p = e.getPosition();
+        const auto pf = p.toFloat();
+        const double beats = clipBeats();
+
+        if (velArea.contains (p))
+        {
+            dragMode = 4;
+            velDrag (pf);
+            return;
+        }
+        if (keyArea.contains (p))
+        {
+            const int pitch = pitchAtY (pf.y);
+            if (pitch >= 0)
+                preview (pitch, auditionVelocity);
+            return;
+        }
+        if (! gridArea.contains (p))
+            return;
+
+        const int n = noteAt (pf);
+        if (n < 0)
+        {
+            const double beat = grid * std::floor (beatAt (pf.x) / grid);
+            const int pitch = pitchAtY (pf.y);
+            if (e.mods.isPopupMenu())
+            {
+                rollMenu (pitch, beat);
+                return;
+            }
+            if (pitch >= 0 && beat >= 0.0 && beat < beats)
+            {
+                Note note { beat, std::min (beats - beat, newLength), pitch, newVelocity };
+                clip->notes.push_back (note);
+                selectedNote = (int) clip->notes.size() - 1;
+                dragMode = 1;
+                dragStartBeat = beatAt (pf.x);
+                dragOrigStart = note.start;
+                dragOrigLength = note.len;
+                dragOrigPitch = note.pitch;
+                preview (note.pitch, note.vel);
+                commit();
+            }
+            repaint();
+            return;
+        }
+
+        selectedNote = n;
+        if (e.mods.isPopupMenu())
+        {
+            repaint();
+            noteMenu (n);
+            return;
+        }
+        if (e.getNumberOfClicks() >= 2)
+        {
+            selectedNote = -1;
+            edit ([n] (Clip& c)
+                  {
+                      if (n < (int) c.notes.size())
+                          c.notes.erase (c.notes.begin() + n);
+                  });
+            return;
+        }
+
+        const auto note = clip->notes[(size_t) n];
+        dragMode = pf.x > xOf (note.start + note.len) - 6.0f ? 2 : 1;
+        if (dragMode == 1 && e.mods.isAltDown())
+        {
+            clip->notes.push_back (note);
+            selectedNote = (int) clip->notes.size() - 1;
+        }
+        dragStartBeat = beatAt (pf.x);
+        dragOrigStart = note.start;
+        dragOrigLength = note.len;
+        dragOrigPitch = note.pitch;
+        newLength = note.len;
+        preview (note.pitch, note.vel);
+        repaint();
+    }
+
+    void PianoRoll::mouseDrag (const juce::MouseEvent& e)
+    {
+        auto* clip = noteClip();
+        if (clip == nullptr || dragMode == 0)
+            return;
+        const auto pf = e.position;
+        if (dragMode == 4)
+        {
+            velDrag (pf);
+            return;
+        }
+        if (selectedNote < 0 || selectedNote >= (int) clip->notes.size())
+            return;
+
+        auto& note = clip->notes[(size_t) selectedNote];
+        const double beats = clipBeats();
+        const double delta = beatAt (pf.x) - dragStartBeat;
+        if (dragMode == 1)
+        {
+            double start = roundAway ((delta + dragOrigStart) / grid) * grid;
+            if (start < 0.0)
+                start = 0.0;
+            if (start > beats - grid)
+                start = beats - grid;
+            note.start = start;
+            const int pitch = pitchAtY (pf.y);
+            if (pitch >= 0 && pitch != note.pitch)
+            {
+                note.pitch = pitch;
+                preview (pitch, note.vel);
+            }
+        }
+        else if (dragMode == 2)
+        {
+            const double q = roundAway ((delta + dragOrigLength) / grid) * grid;
+            note.len = std::max (grid, std::min (q, beats - note.start));
+            newLength = note.len;
+        }
+        commit();
+        repaint();
+    }
+
+    void PianoRoll::mouseUp (const juce::MouseEvent&)
+    {
+        dragMode = 0;
+    }
+
+    void PianoRoll::velDrag (juce::Point<float> p)
+    {
+        auto* clip = noteClip();
+        if (clip == nullptr || velArea.getHeight() <= 8)
+            return;
+        int chosen = -1;
+        float best = 8.0f;
+        for (int i = 0; i < (int) clip->notes.size(); ++i)
+        {
+            const float d = std::abs (xOf (clip->notes[(size_t) i].start) - p.x);
+            if (d < best)
+            {
+                best = d;
+                chosen = i;
+            }
+        }
+        if (chosen < 0)
+            return;
+
+        const float span = (float) velArea.getHeight() - 8.0f;
+        const float raw = ((float) velArea.getBottom() - 4.0f - p.y) / span * 127.0f;
+        const int v = juce::jlimit (1, 127, (int) raw);
+        const float x0 = xOf (clip->notes[(size_t) chosen].start);
+        for (auto& n : clip->notes)
+            if (std::abs (xOf (n.start) - x0) <= 1.0f)
+                n.vel = v;
+        newVelocity = v;
+        selectedNote = chosen;
+        commit();
+        repaint();
+    }
+
+    int PianoRoll::lowestTopPitch() const
+    {
+        return std::min (rowCount() + 12, 127);
+    }
+
+    void PianoRoll::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+    {
+        if (isDrumTrack() || e.mods.isShiftDown() || e.mods.isCtrlDown())
+            return;
+        topPitch = juce::jlimit (lowestTopPitch(), 127, topPitch + (wheel.deltaY > 0.0f ? 2 : -2));
+        repaint();
+    }
+
+    bool PianoRoll::keyPressed (const juce::KeyPress& key)
+    {
+        if (noteClip() == nullptr || selectedNote < 0)
+            return false;
+        if (key.getKeyCode() != juce::KeyPress::deleteKey && key.getKeyCode() != juce::KeyPress::backspaceKey)
+            return false;
+        const int n = selectedNote;
+        selectedNote = -1;
+        edit ([n] (Clip& c)
+              {
+                  if (n < (int) c.notes.size())
+                      c.notes.erase (c.notes.begin() + n);
+              });
+        return true;
+    }
+
+    //==============================================================================
+    void PianoRoll::preview (int pitch, int velocity)
+    {
+        if (engine.playing.load() || pitch < 0 || pitch > 127)
+            return;
+        const int channel = isDrumTrack() ? 10 : 1;
+        const double now = engine.nowMs();
+        auto on = juce::MidiMessage::noteOn (channel, pitch, (juce::uint8) juce::jlimit (1, 127, velocity));
+        on.setTimeStamp (now / 1000.0);
+        engine.midiCollector.addMessageToQueue (on, now);
+        pendingOffs.push_back ({ now + noteOffDelayMs, pitch, channel });
+    }
+
+    void PianoRoll::timerCallback()
+    {
+        if (! pendingOffs.empty())
+        {
+            const double now = engine.nowMs();
+            for (auto it = pendingOffs.begin(); it != pendingOffs.end();)
+            {
+                if (it->dueMs <= now)
+                {
+                    auto off = juce::MidiMessage::noteOff (it->channel, it->pitch, (juce::uint8) 0);
+                    off.setTimeStamp (now / 1000.0);
+                    engine.midiCollector.addMessageToQueue (off, now);
+                    it = pendingOffs.erase (it);
+                }
+                else
+                    ++it;
+            }
+        }
+        if (isVisible() && engine.playing.load())
+            repaint();
+    }
+
+    //==============================================================================
+    void PianoRoll::setGrid (double beats)
+    {
+        grid = beats;
+        newLength = beats;
+        refresh();
+    }
+
+    void PianoRoll::quantise()
+    {
+        const double g0 = grid;
+        edit ([g0] (Clip& c)
+              {
+                  for (auto& n : c.notes)
+                  {
+                      n.start = roundAway (n.start / g0) * g0;
+                      n.len = std::max (roundAway (n.len / g0) * g0, g0);
+                  }
+              });
+    }
+
+    void PianoRoll::legato()
+    {
+        edit ([] (Clip& c)
+              {
+                  auto& notes = c.notes;
+                  std::stable_sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b) { return a.start < b.start; });
+                  for (size_t i = 0; i + 1 < notes.size(); ++i)
+                      if (notes[i].start < notes[i + 1].start)
+                          notes[i].len = notes[i + 1].start - notes[i].start + 0.02;
+              });
+    }
+
+    void PianoRoll::clearNotes()
+    {
+        edit ([] (Clip& c) { c.notes.clear(); });
+    }
+
+    void PianoRoll::octaveDown()
+    {
+        topPitch = topPitch < 37 ? 24 : topPitch - 12;
+        repaint();
+    }
+
+    void PianoRoll::octaveUp()
+    {
+        topPitch = topPitch >= 115 ? 127 : topPitch + 12;
+        repaint();
+    }
+
+    //==============================================================================
+    juce::PopupMenu PianoRoll::buildNoteMenu() const
+    {
+        juce::PopupMenu menu;
+        menu.addItem (nmDelete, "Verwijderen   (of dubbelklik)");
+        menu.addItem (nmDuplicate, "Dupliceren (erachter)");
+        menu.addItem (nmOctUp, "Octaaf omhoog");
+        menu.addItem (nmOctDown, "Octaaf omlaag");
+        juce::PopupMenu velocity;
+        for (int id : velocityIds)
+            velocity.addItem (id, juce::String (id - 100));
+        menu.addSubMenu ("Velocity", velocity);
+        juce::PopupMenu length;
+        const char* const lengthTexts[] { "1/16", "1/8", "1/4", "1/2", "Hele maat" };
+        for (int i = 0; i < 5; ++i)
+            length.addItem (nmLength16 + i, lengthTexts[i]);
+        length.addItem (nmLengthToNext, "Tot de volgende noot");
+        menu.addSubMenu ("Lengte", length);
+        menu.addItem (nmSlide, "Slide naar de volgende (lang, 303)");
+        menu.addItem (nmDeletePitch, "Alle noten van deze toonhoogte verwijderen");
+        return menu;
+    }
+
+    void PianoRoll::handleNoteMenu (int note, int id)
+    {
+        if (id == 0)
+            return;
+        const double beats = clipBeats();
+        bool deselect = false;
+        edit ([&] (Clip& c)
+              {
+                  if (note < 0 || note >= (int) c.notes.size())
+                      return;
+                  auto& n = c.notes[(size_t) note];
+                  const double next = nextStart (c.notes, n.start, beats);
+                  if (id == nmDelete)
+                  {
+                      c.notes.erase (c.notes.begin() + note);
+                      deselect = true;
+                  }
+                  else if (id == nmDuplicate)
+                  {
+                      if (n.start + n.len < beats)
+                      {
+                          auto copy = n;
+                          copy.start = n.start + n.len;
+                          c.notes.push_back (copy);
+                      }
+                  }
+                  else if (id == nmOctUp)
+                      n.pitch = n.pitch >= 115 ? 127 : n.pitch + 12;
+                  else if (id == nmOctDown)
+                      n.pitch = n.pitch <= 12 ? 0 : n.pitch - 12;
+                  else if (std::find (velocityIds.begin(), velocityIds.end(), id) != velocityIds.end())
+                      n.vel = id - 100;
+                  else if (id >= nmLength16 && id <= nmLengthBar)
+                      n.len = std::min (beats - n.start, lengthValues[(size_t) (id - nmLength16)]);
+                  else if (id == nmLengthToNext)
+                      n.len = next - n.start;
+                  else if (id == nmSlide)
+                      n.len = next - n.start + 0.06;
+                  else if (id == nmDeletePitch)
+                  {
+                      const int pitch = n.pitch;
+                      c.notes.erase (std::remove_if (c.notes.begin(), c.notes.end(),
+                                                     [pitch] (const Note& x) { return x.pitch == pitch; }),
+                                     c.notes.end());
+                      deselect = true;
+                  }
+              });
+        if (deselect)
+            selectedNote = -1;
+        repaint();
+    }
+
+    void PianoRoll::noteMenu (int note)
+    {
+        juce::Component::SafePointer<PianoRoll> safe (this);
+        buildNoteMenu().showMenuAsync (juce::PopupMenu::Options(),
+                                       [safe, note] (int id)
+                                       {
+                                           if (safe != nullptr)
+                                               safe->handleNoteMenu (note, id);
+                                       });
+    }
+
+    juce::PopupMenu PianoRoll::buildRollMenu (int pitch, double beat) const
+    {
+        juce::PopupMenu menu;
+        if (pitch >= 0 && beat >= 0.0 && beat < clipBeats())
+            menu.addItem (rmNoteHere, "Noot hier");
+        juce::PopupMenu raster;
+        const char* const texts[] { "1/4", "1/8", "1/16", "1/32" };
+        for (int i = 0; i < 4; ++i)
+            raster.addItem (rmGridFirst + i, texts[i], true, std::abs (gridValues[(size_t) i] - grid) < 0.000001);
+        menu.addSubMenu ("Raster", raster);
+        menu.addSeparator();
+        cliptools::addNoteMenus (menu, cliptools::menuBase);
+        menu.addSeparator();
+        menu.addItem (rmClearAll, "Alle noten wissen");
+        return menu;
+    }
+
+    void PianoRoll::handleRollMenu (int id, int pitch, double beat)
+    {
+        if (id == 0)
+            return;
+        if (id >= rmGridFirst && id <= rmGridLast)
+        {
+            setGrid (gridValues[(size_t) (id - rmGridFirst)]);
+            return;
+        }
+        const double beats = clipBeats();
+        const double length = newLength;
+        const int velocity = newVelocity;
+        if (id == rmNoteHere)
+        {
+            if (pitch >= 0 && beat >= 0.0 && beat < beats)
+                edit ([=] (Clip& c) { c.notes.push_back ({ beat, std::min (beats - beat, length), pitch, velocity }); });
+        }
+        else if (id == rmClearAll)
+            edit ([] (Clip& c) { c.notes.clear(); });
+        else if (cliptools::isTool (id - cliptools::menuBase))
+            edit ([this, id, beats] (Clip& c)
+                  {
+                      const auto key = keyOf (c);
+                      cliptools::applyNoteMenu (id, cliptools::menuBase, c.notes, beats, key.first, key.second);
+                  });
+        else
+            return;
+        selectedNote = -1;
+        repaint();
+    }
+
+    void PianoRoll::rollMenu (int pitch, double beat)
+    {
+        juce::Component::SafePointer<PianoRoll> safe (this);
+        buildRollMenu (pitch, beat).showMenuAsync (juce::PopupMenu::Options(),
+                                                   [safe, pitch, beat] (int id)
+                                                   {
+                                                       if (safe != nullptr)
+                                                           safe->handleRollMenu (id, pitch, beat);
+                                                   });
+    }
+
+    std::pair<int, std::vector<int>> PianoRoll::keyOf (const Clip& clip) const
+    {
+        std::pair<int, std::vector<int>> key { cliptools::defaultRootClass, cliptools::naturalMinor() };
+        if (currentScale)
+            key = currentScale();
+        return { cliptools::rootFor (clip.notes, key.first), key.second };
+    }
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "app/ui/PadButton.h"
+#include "editors/ShapeBar.h"
+#include "engine/DawEngine.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace zdaw
+{
+    // The bottom editor of note clips: a key column (drum voices on a drum track, a scrollable
+    // range of pitches otherwise), a grid over the whole current clip, a velocity lane, a toolbar
+    // of grid and edit pads and the note-shape strip. It edits the current clip of the engine's
+    // selected track in place: every change goes through edit/commit, which bakes an active
+    // shape and republishes the track. Clicked keys and notes are auditioned through the
+    // engine's MIDI collector, stamped with the engine's clock (nowMs), which also times the
+    // note-offs on the 30 Hz timer. Message thread only.
+    class PianoRoll : public juce::Component, private juce::Timer
+    {
+    public:
+        explicit PianoRoll (DawEngine& engine);
+        ~PianoRoll() override;
+
+        std::function<int()> currentClip;
+        std::function<void()> onChanged;
+        std::function<void (int)> onOpenInstrument;
+        std::function<std::pair<int, std::vector<int>>()> currentScale;
+
+        // Re-reads the selected track and clip: pads, top pitch, strip, layout.
+        void refresh();
+        int refreshes = 0;
+
+        // Applies fn to the current note clip, then commits and repaints; nothing without one.
+        void edit (std::function<void (Clip&)> fn);
+
+        // Bakes an active shape into the clip's notes, resynchronises the selected track and
+        // calls onChanged.
+        void commit();
+
+        // The current note clip and its track, or null.
+        Clip* noteClip() const;
+        Track* selectedTrack() const;
+        bool isDrumTrack() const;
+        double clipBeats() const;
+
+        // Geometry of the last layout.
+        int rowCount() const;
+        float rowHeight() const;
+        int pitchAtY (float y) const;
+        int rowOfPitch (int pitch) const;
+        float xOf (double beat) const;
+        double beatAt (float x) const;
+        int noteAt (juce::Point<float> p) const;
+        int pitchOfRow (int row) const;
+
+        // Auditions a pitch (nothing while the transport plays).
+        void preview (int pitch, int velocity);
+
+        // The velocity-lane gesture at a point.
+        void velDrag (juce::Point<float> p);
+
+        // The note menu and the background menu: each built and handled apart, so both can be
+        // tested without opening them; the show functions open them asynchronously.
+        juce::PopupMenu buildNoteMenu() const;
+        void handleNoteMenu (int note, int id);
+        void noteMenu (int note);
+        juce::PopupMenu buildRollMenu (int pitch, double beat) const;
+        void handleRollMenu (int id, int pitch, double beat);
+        void rollMenu (int pitch, double beat);
+
+        // The key the note tools work in: root pitch near the clip's notes and the scale.
+        std::pair<int, std::vector<int>> keyOf (const Clip& clip) const;
+
+        // The toolbar's actions.
+        void setGrid (double beats);
+        void quantise();
+        void legato();
+        void clearNotes();
+        void octaveDown();
+        void octaveUp();
+
+        void paint (juce::Graphics& g) override;
+        void resized() override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+        bool keyPressed (const juce::KeyPress& key) override;
+
+        // The grid values of the four grid pads.
+        static constexpr std::array<double, 4> gridValues { { 1.0, 0.5, 0.25, 0.125 } };
+        static constexpr double noteOffDelayMs = 220.0;
+        static constexpr int auditionVelocity = 100;
+
+        // Pads, in toolbar order after the grid pads.
+        std::array<PadButton, 4> gridPads { { PadButton ("1/4"), PadButton ("1/8"), PadButton ("1/16"),
+                                              PadButton ("1/32") } };
+        PadButton quantiseButton { "KWANTISEREN" }, legatoButton { "LEGATO" }, clearButton { "WISSEN" },
+            octDownButton { "OCT -" }, octUpButton { "OCT +" }, openButton { "OPEN INSTRUMENT" };
+        ShapeBar shapeBar;
+
+        juce::Rectangle<int> gridArea, keyArea, velArea;
+        double grid = 0.25;
+        double newLength = 0.25;
+        double dragStartBeat = 0.0;
+        double dragOrigStart = 0.0, dragOrigLength = 0.0;
+        int topPitch = 66;
+        int selectedNote = -1;
+        int dragMode = 0;   // 0 none, 1 move, 2 resize, 4 velocity
+        int dragOrigPitch = 0;
+        int newVelocity = 100;
+
+        struct PendingOff
+        {
+            double dueMs;
+            int pitch;
+            int channel;   // the channel of its note-on
+        };
+        std::vector<PendingOff> pendingOffs;
+
+        void timerCallback() override;
+
+    private:
+        DawEngine& engine;
+        const Clip* lastClip = nullptr;
+        uint64_t lastTrackUid = 0;
+
+        void shapeChanged();
+        void layoutToolbar();
+        int lowestTopPitch() const;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRoll)
+    };
+}
