@@ -14,7 +14,7 @@
 #include "mixing/MixerView.h"
 #include "mixing/StripEditor.h"
 #include "mixing/plugins/KnobChoices.h"
-#include "app/standins/PatternEditor.h"
+#include "editors/PatternEditor.h"
 #include "editors/PianoRoll.h"
 #include "editors/SessionView.h"
 #include "app/ui/PadButton.h"

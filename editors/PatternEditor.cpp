@@ -1,0 +1,893 @@
+#include "editors/PatternEditor.h"
+
+#include "app/core/Lang.h"
+#include "app/ui/Draw.h"
+#include "app/ui/Look.h"
+#include "editors/core/ArrangeRules.h"
+#include "instrument/params/Params.h"
+#include "instrument/patterns/PatternText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zdaw
+{
+    namespace
+    {
+        constexpr int accentRow = 8;
+        constexpr int steps = 16;
+        constexpr int synthRows = 25;
+        constexpr juce::uint32 darkText = 0xff0b0c0f;
+
+        juce::Colour panelShade()
+        {
+            const auto& l = look();
+            return juce::Colours::black.withAlpha (l.theme == 2 ? 0.35f : std::min (0.9f, l.panelAlpha * 0.6f + 0.25f));
+        }
+
+        // Cuts widths from the left of a row, each at most what is left.
+        struct RowCutter
+        {
+            int x, left;
+            juce::Rectangle<int> take (int width, int y, int h)
+            {
+                const int w = std::min (width, left);
+                const juce::Rectangle<int> r (x, y, w, h);
+                x += w;
+                left -= w;
+                return r;
+            }
+            void gap (int width) { take (width, 0, 0); }
+        };
+
+        bool stepOn (ZavoVSTProcessor& p, int step, const char* name)
+        {
+            const auto* v = p.apvts.getRawParameterValue (zavo::stepId (step, name));
+            return v != nullptr && v->load() > 0.5f;
+        }
+
+        int stepNote (ZavoVSTProcessor& p, int step)
+        {
+            const auto* v = p.apvts.getRawParameterValue (zavo::stepId (step, "note"));
+            return v != nullptr ? juce::roundToInt (v->load()) : 0;
+        }
+    }
+
+    PatternEditor::PatternEditor (DawEngine& e) : engine (e)
+    {
+        for (int k = 0; k < zavo::PatternSlots::numSlots; ++k)
+        {
+            auto* b = slotButtons.add (new PadButton (juce::String (k + 1)));
+            b->fontSize = 11.0f;
+            b->onClick = [this, k] { selectSlot (k); };
+            addAndMakeVisible (b);
+        }
+        for (auto* b : { &loopButton, &fitButton, &lengthButton, &addSampleButton, &randomButton, &mutateButton,
+                         &clearButton, &openButton, &model808, &model909, &modelGabber, &shiftLeft, &shiftRight })
+            b->fontSize = 10.5f;
+
+        for (auto* b : { &randomButton, &mutateButton, &clearButton, &openButton, &model808, &model909, &modelGabber,
+                         &shiftLeft, &shiftRight })
+            addAndMakeVisible (b);
+        lengthKnob.value = 1.0f;
+        lengthKnob.defaultValue = 1.0f;
+        addAndMakeVisible (lengthKnob);
+        for (auto* b : { &loopButton, &fitButton, &lengthButton, &addSampleButton })
+            addChildComponent (b);
+        gainKnob.value = 0.5f;
+        gainKnob.defaultValue = 0.5f;
+        addChildComponent (gainKnob);
+
+        randomButton.onClick = [this] { random (false); };
+        mutateButton.onClick = [this] { random (true); };
+        clearButton.onClick = [this] { clearPattern(); };
+        openButton.onClick = [this]
+        {
+            if (onOpenInstrument)
+                onOpenInstrument (engine.liveTrack.load());
+        };
+        model808.onClick = [this] { setModel (0); };
+        model909.onClick = [this] { setModel (1); };
+        modelGabber.onClick = [this] { setModel (2); };
+        shiftLeft.onClick = [this] { shift (-1); };
+        shiftRight.onClick = [this] { shift (1); };
+        lengthKnob.onChange = [this] (float v) { lengthChanged (v); };
+        lengthKnob.format = [] (float v) { return lengthText (v); };
+
+        loopButton.onClick = [this] { editClip ([] (Clip& c) { c.loop = ! c.loop; }); };
+        fitButton.onClick = [this] { editClip ([] (Clip& c) { c.fit = ! c.fit; }); };
+        lengthButton.onClick = [this]
+        {
+            editClip ([this] (Clip& c)
+                      {
+                          if (const auto sample = cachedSample (c, true))
+                          {
+                              // Whole bars of the rest of the file, at the clip's own tempo when it has one.
+                              const double perBar = arrange::fileSecondsPerBar (c.srcBpm, engine.bpm.load());
+                              const double bars = std::ceil ((sample->seconds - c.offset) / perBar - 0.02);
+                              c.len = std::isfinite (bars) ? (int) juce::jlimit (1.0, 100000.0, bars) : 1;
+                          }
+                      });
+        };
+        gainKnob.onChange = [this] (float v) { editClip ([v] (Clip& c) { c.gain = 2.0f * v; }); };
+        gainKnob.format = [] (float v) { return gainText (v); };
+        addSampleButton.onClick = [this]
+        {
+            if (onPickSample)
+                onPickSample (engine.liveTrack.load());
+        };
+    }
+
+    PatternEditor::~PatternEditor() = default;
+
+    //==============================================================================
+    Track* PatternEditor::selectedTrack() const
+    {
+        const int index = engine.liveTrack.load();
+        if (index < 0 || index >= (int) engine.tracks.size())
+            return nullptr;
+        return engine.tracks[(size_t) index].get();
+    }
+
+    ZavoVSTProcessor* PatternEditor::instrument() const
+    {
+        auto* t = selectedTrack();
+        return t != nullptr ? t->instrument.get() : nullptr;
+    }
+
+    bool PatternEditor::isDrumTrack() const
+    {
+        const auto* t = selectedTrack();
+        return t != nullptr && t->instrument != nullptr && t->kind == Track::drumsKind;
+    }
+
+    bool PatternEditor::isAudioTrack() const
+    {
+        const auto* t = selectedTrack();
+        return t != nullptr && t->kind == Track::audioKind;
+    }
+
+    Clip* PatternEditor::audioClip() const
+    {
+        auto* t = selectedTrack();
+        if (t == nullptr || t->kind != Track::audioKind || t->clips.empty())
+            return nullptr;
+        const int wanted = currentClip ? currentClip() : -1;
+        const int index = std::min ((int) t->clips.size() - 1, std::max (0, wanted));
+        return &t->clips[(size_t) index];
+    }
+
+    float PatternEditor::raw (const char* id, float fallback) const
+    {
+        if (auto* p = instrument())
+            if (const auto* v = p->apvts.getRawParameterValue (id))
+                return v->load();
+        return fallback;
+    }
+
+    void PatternEditor::set (Track& track, const juce::String& id, float value) const
+    {
+        if (track.instrument == nullptr)
+            return;
+        if (auto* param = track.instrument->apvts.getParameter (id))
+            param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+
+    std::shared_ptr<Sample> PatternEditor::cachedSample (const Clip& clip, bool decode) const
+    {
+        if (clip.file.isEmpty() || ! juce::File::isAbsolutePath (clip.file))
+            return {};
+        const juce::File file (clip.file);
+        if (decode)
+            return engine.loadSample (file);
+        const auto found = engine.sampleCache.find (file.getFullPathName());
+        return found != engine.sampleCache.end() ? found->second : nullptr;
+    }
+
+    juce::String PatternEditor::lengthText (float v)
+    {
+        return juce::String (juce::roundToInt (v * 15.0f) + 1) + " stappen";
+    }
+
+    juce::String PatternEditor::gainText (float v)
+    {
+        const float g = 2.0f * v;
+        const float db = g <= 0.0f ? -60.0f : std::max (-60.0f, 20.0f * std::log10 (g));
+        return juce::String (db, 1) + " dB";
+    }
+
+    double PatternEditor::playedSeconds (const Clip& clip, double sampleSeconds, double bpm)
+    {
+        const double rest = sampleSeconds - clip.offset;
+        return clip.fit ? rest : std::min (clip.len * arrange::fileSecondsPerBar (clip.srcBpm, bpm), rest);
+    }
+
+    juce::String PatternEditor::infoText (const Clip& clip, const Sample& sample, double bpm)
+    {
+        return juce::String (sample.seconds, 2) + " s  -  " + juce::String (sample.rate / 1000.0, 1) + " kHz  -  clip "
+             + juce::String (clip.len) + " maten  -  " + juce::String (clip.len * 4) + " tellen @ " + numText (bpm, 2)
+             + " BPM";
+    }
+
+    //==============================================================================
+    void PatternEditor::selectSlot (int slot)
+    {
+        if (auto* p = instrument())
+        {
+            if (isDrumTrack())
+                p->slots.selectSlot (slot);
+            else
+                p->slots.selectSeqSlot (slot);
+        }
+        repaint();
+        refresh();
+    }
+
+    void PatternEditor::setModel (int model)
+    {
+        if (auto* t = selectedTrack(); t != nullptr && t->instrument != nullptr)
+            set (*t, "dm_model", (float) model);
+        refresh();
+    }
+
+    void PatternEditor::shift (int delta)
+    {
+        auto* t = selectedTrack();
+        if (t == nullptr || t->instrument == nullptr || t->kind != Track::instrumentKind)
+            return;
+        zavo::shiftPattern (t->instrument->apvts, delta);
+        repaint();
+    }
+
+    void PatternEditor::lengthChanged (float v)
+    {
+        auto* t = selectedTrack();
+        if (t == nullptr || t->instrument == nullptr)
+            return;
+        set (*t, isDrumTrack() ? "dm_length" : "seq_len", (float) (juce::roundToInt (v * 15.0f) + 1));
+        repaint();
+    }
+
+    void PatternEditor::storeLiveIntoSlot (ZavoVSTProcessor& p)
+    {
+        const juce::ScopedLock hold (p.slots.lock);
+        const int slot = juce::jlimit (0, zavo::PatternSlots::numSlots - 1, p.slots.drumSlot);
+        p.slots.drumSlots[(size_t) slot] = p.slots.getLivePattern();
+    }
+
+    //==============================================================================
+    void PatternEditor::refresh()
+    {
+        ++refreshes;
+        auto* track = selectedTrack();
+        const bool audio = isAudioTrack();
+        for (juce::Component* c : { (juce::Component*) &loopButton, (juce::Component*) &fitButton,
+                                    (juce::Component*) &lengthButton, (juce::Component*) &addSampleButton,
+                                    (juce::Component*) &gainKnob })
+            c->setVisible (audio);
+        if (audio)
+        {
+            for (auto* b : slotButtons)
+                b->setVisible (false);
+            for (juce::Component* c : { (juce::Component*) &randomButton, (juce::Component*) &mutateButton,
+                                        (juce::Component*) &clearButton, (juce::Component*) &openButton,
+                                        (juce::Component*) &model808, (juce::Component*) &model909,
+                                        (juce::Component*) &modelGabber, (juce::Component*) &shiftLeft,
+                                        (juce::Component*) &shiftRight, (juce::Component*) &lengthKnob })
+                c->setVisible (false);
+            refreshAudio (*track);
+            repaint();
+            return;
+        }
+
+        const bool drums = isDrumTrack();
+        for (auto* b : slotButtons)
+            b->setVisible (true);
+        for (juce::Component* c : { (juce::Component*) &randomButton, (juce::Component*) &clearButton,
+                                    (juce::Component*) &openButton, (juce::Component*) &lengthKnob })
+            c->setVisible (true);
+        for (auto* b : { &model808, &model909, &modelGabber })
+            b->setVisible (drums);
+        for (auto* b : { &shiftLeft, &shiftRight, &mutateButton })
+            b->setVisible (! drums);
+
+        if (auto* p = instrument())
+        {
+            const auto colour = trackColour (track->colour);
+            const int current = drums ? p->slots.drumSlot : p->slots.seqSlot;
+            for (int k = 0; k < slotButtons.size(); ++k)
+            {
+                auto& b = *slotButtons[k];
+                const bool lit = k == current;
+                if (b.lit != lit || b.colour != colour)
+                {
+                    b.lit = lit;
+                    b.colour = colour;
+                    b.repaint();
+                }
+            }
+            const int model = juce::roundToInt (raw ("dm_model", 0.0f));
+            PadButton* models[] { &model808, &model909, &modelGabber };
+            for (int m = 0; m < 3; ++m)
+                if (models[m]->lit != (m == model))
+                {
+                    models[m]->lit = m == model;
+                    models[m]->repaint();
+                }
+            const float length = drums ? raw ("dm_length", 16.0f) : raw ("seq_len", 16.0f);
+            const float v = juce::jlimit (0.0f, 1.0f, (length - 1.0f) / 15.0f);
+            if (std::abs (lengthKnob.value - v) > 0.0001f || lengthKnob.colour != colour)
+            {
+                lengthKnob.value = v;
+                lengthKnob.colour = colour;
+                lengthKnob.repaint();
+            }
+        }
+        resized();
+        repaint();
+    }
+
+    void PatternEditor::resized()
+    {
+        const auto b = getLocalBounds();
+        const int x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
+        const int e = std::max (0, w - 16);
+        const int padY = y + 6, padH = juce::jlimit (12, 40, h) - 12;
+        const int start = std::min (e, 190);
+        RowCutter row { x + 8 + start, e - start };
+
+        for (auto* s : slotButtons)
+        {
+            s->setBounds (row.take (30, padY, padH));
+            row.gap (3);
+        }
+        row.gap (10);
+        lengthKnob.setBounds (row.take (40, y, juce::jlimit (12, 40, h) - 6));
+        row.gap (8);
+        if (isDrumTrack())
+        {
+            model808.setBounds (row.take (52, padY, padH));
+            row.gap (3);
+            model909.setBounds (row.take (52, padY, padH));
+            row.gap (3);
+            modelGabber.setBounds (row.take (52, padY, padH));
+        }
+        else
+        {
+            shiftLeft.setBounds (row.take (30, padY, padH));
+            row.gap (3);
+            shiftRight.setBounds (row.take (30, padY, padH));
+        }
+        row.gap (3);
+
+        // From the right end of what is left.
+        int right = row.x + row.left;
+        auto takeRight = [&] (int width)
+        {
+            const int wd = std::min (width, row.left);
+            right -= wd;
+            row.left -= wd;
+            return juce::Rectangle<int> (right, padY, wd, padH);
+        };
+        openButton.setBounds (takeRight (122));
+        takeRight (6);
+        clearButton.setBounds (takeRight (62));
+        takeRight (4);
+        if (! isDrumTrack())
+        {
+            mutateButton.setBounds (takeRight (70));
+            takeRight (4);
+        }
+        randomButton.setBounds (takeRight (72));
+
+        grid = { x + 8, y + 44, std::max (0, w - 16), std::max (0, h - 50) };
+
+        // The panel's controls follow a new size too (a refresh may have come while the editor
+        // had none).
+        if (isAudioTrack())
+            layoutAudio();
+    }
+
+    void PatternEditor::refreshAudio (Track& track)
+    {
+        if (auto* c = audioClip())
+        {
+            if (loopButton.lit != c->loop)
+            {
+                loopButton.lit = c->loop;
+                loopButton.repaint();
+            }
+            if (fitButton.lit != c->fit)
+            {
+                fitButton.lit = c->fit;
+                fitButton.repaint();
+            }
+            const float v = juce::jlimit (0.0f, 1.0f, c->gain * 0.5f);
+            const auto colour = trackColour (track.colour);
+            if (std::abs (gainKnob.value - v) > 0.0001f || gainKnob.colour != colour)
+            {
+                gainKnob.value = v;
+                gainKnob.colour = colour;
+                gainKnob.repaint();
+            }
+            // Decoded here, not while painting (the engine keeps it cached).
+            cachedSample (*c, true);
+        }
+        layoutAudio();
+    }
+
+    void PatternEditor::layoutAudio()
+    {
+        const auto b = getLocalBounds();
+        const int x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
+        const int e = std::max (0, w - 16);
+        const int padY = y + 6, padH = juce::jlimit (12, 40, h) - 12;
+        const int start = std::min (e, 240);
+        RowCutter row { x + 8 + start, e - start };
+        addSampleButton.setBounds (row.take (170, padY, padH));
+        row.gap (16);
+        loopButton.setBounds (row.take (70, padY, padH));
+        row.gap (4);
+        fitButton.setBounds (row.take (70, padY, padH));
+        row.gap (4);
+        lengthButton.setBounds (row.take (150, padY, padH));
+        row.gap (12);
+        gainKnob.setBounds (row.take (40, y, juce::jlimit (12, 40, h) - 6));
+
+        grid = { x + 8, y + 44, std::max (0, w - 16), std::max (0, h - 50) };
+    }
+
+    //==============================================================================
+    void PatternEditor::paint (juce::Graphics& g)
+    {
+        auto* track = selectedTrack();
+        if (track != nullptr && track->kind == Track::audioKind)
+        {
+            paintAudio (g, *track);
+            return;
+        }
+        const auto& pal = look().pal;
+        g.setColour (pal.dim);
+        g.setFont (juce::Font (10.0f, juce::Font::bold));
+        g.drawText (TR ("PATROON"), juce::Rectangle<int> (8, 6, 70, 28), juce::Justification::centredLeft, false);
+        if (track == nullptr || track->instrument == nullptr)
+            return;
+
+        const auto colour = trackColour (track->colour);
+        g.setColour (colour);
+        g.setFont (juce::Font (13.0f, juce::Font::bold));
+        g.drawText (track->name, juce::Rectangle<int> (72, 6, 116, 28), juce::Justification::centredLeft, true);
+        if (track->kind == Track::drumsKind)
+            paintDrums (g, *track, colour);
+        else
+            paintSynth (g, *track, colour);
+    }
+
+    void PatternEditor::paintDrums (juce::Graphics& g, Track& track, juce::Colour colour)
+    {
+        auto& p = *track.instrument;
+        const auto& l = look();
+        const auto& pal = l.pal;
+        const float gx = (float) grid.getX(), gy = (float) grid.getY(), gw = (float) grid.getWidth();
+        const float rh = (float) grid.getHeight() / 9.0f;
+        const float lx = gx + 80.0f;
+        const float sw = std::max (0.0f, gw - 80.0f) / 16.0f;
+        const int len = juce::roundToInt (raw ("dm_length", 16.0f));
+        const int current = p.drumStep.load();
+        const bool playing = engine.playing.load();
+        const auto pattern = p.slots.getLivePattern();
+        const auto shade = panelShade();
+
+        for (int r = 0; r < zavo::DrumPattern::numRows; ++r)
+        {
+            const float t = gy + r * rh;
+            const bool accent = r == accentRow;
+            const uint16_t mask = pattern.rows[(size_t) r];
+            const auto rowColour = accent ? pal.slot (10) : colour;
+
+            // The pill glows with the voice's last hit and fades a little at every paint.
+            float hit = 0.0f;
+            if (! accent)
+            {
+                auto& level = p.drumHit[(size_t) r];
+                hit = juce::jlimit (0.0f, 1.0f, level.load());
+                if (hit > 0.01f)
+                    level.store (hit * 0.75f);
+            }
+            g.setColour (rowColour.withAlpha (0.12f + 0.5f * hit));
+            g.fillRoundedRectangle (gx, t + 1.0f, 74.0f, std::max (0.0f, rh - 2.0f), 4.0f);
+            g.setColour (pal.text);
+            g.setFont (juce::Font (10.0f, juce::Font::bold));
+            g.drawText (accent ? juce::String ("ACCENT") : juce::String (zavo::drumName (r)).toUpperCase(),
+                        juce::Rectangle<float> (gx + 6.0f, t + 1.0f, 62.0f, std::max (0.0f, rh - 2.0f)),
+                        juce::Justification::centredLeft, true);
+
+            for (int i = 0; i < steps; ++i)
+            {
+                const juce::Rectangle<float> c (lx + i * sw + 2.0f, t + 2.0f, std::max (0.0f, sw - 4.0f),
+                                                std::max (0.0f, rh - 4.0f));
+                g.setColour ((i & 4) != 0 ? shade.brighter (0.08f) : shade);
+                g.fillRoundedRectangle (c, 3.0f);
+                if ((mask >> i) & 1)
+                {
+                    const bool inside = i < len;
+                    const float a = inside ? 1.0f : 0.35f;
+                    if (inside)
+                        glowRect (g, c, rowColour, 3.0f, 3.0f);
+                    const juce::Rectangle<float> inner (c.getX() + 1.0f, c.getY() + 1.0f, std::max (0.0f, sw - 6.0f),
+                                                        std::max (0.0f, rh - 6.0f));
+                    g.setGradientFill (juce::ColourGradient (rowColour.brighter (0.2f).withAlpha (a), 0.0f, c.getY(),
+                                                             rowColour.darker (0.25f).withAlpha (a), 0.0f, c.getBottom(),
+                                                             false));
+                    g.fillRoundedRectangle (inner, 3.0f);
+                }
+                if (i == current && playing)
+                {
+                    g.setColour (pal.text.withAlpha (0.8f));
+                    g.drawRoundedRectangle (c, 3.0f, 1.4f);
+                }
+            }
+        }
+    }
+
+    void PatternEditor::paintSynth (juce::Graphics& g, Track& track, juce::Colour colour)
+    {
+        auto& p = *track.instrument;
+        const auto& l = look();
+        const auto& pal = l.pal;
+        const bool see = l.theme == 2;
+        const float gx = (float) grid.getX(), gy = (float) grid.getY(), gw = (float) grid.getWidth();
+        const float sx = gx + 46.0f;
+        const float sw = std::max (0.0f, gw - 46.0f) / 16.0f;
+        const float nh = std::max (0.0f, (float) grid.getHeight() - 46.0f);
+        const float rh = nh / (float) synthRows;
+        const int L = juce::roundToInt (raw ("seq_len", 16.0f));
+        const int R = juce::roundToInt (raw ("seq_root", 36.0f));
+        const int current = p.seqStep.load();
+        const bool playing = engine.playing.load();
+        const auto dark = juce::Colour (darkText);
+
+        static const char* const names[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+        for (int r = 0; r < synthRows; ++r)
+        {
+            const float t = gy + r * rh;
+            const int n = R + 24 - r;
+            const int pc = ((n % 12) + 12) % 12;
+            const bool black = pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+            g.setGradientFill (juce::ColourGradient (black ? juce::Colour (0xff0b0c0f) : juce::Colour (0xffb9bec6), gx, 0.0f,
+                                                     black ? juce::Colour (0xff2a2d33) : juce::Colour (0xfff3f4f6), gx + 44.0f,
+                                                     0.0f, false));
+            g.fillRect (gx, t + 0.5f, 44.0f, std::max (0.0f, rh - 1.0f));
+            if (pc == 0)
+            {
+                g.setColour (dark);
+                g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 8.5f, juce::Font::bold));
+                g.drawText (juce::String (names[pc]) + juce::String (n / 12 - 1),
+                            juce::Rectangle<float> (gx + 3.0f, t, 38.0f, std::max (0.0f, rh)),
+                            juce::Justification::centredRight, false);
+            }
+            if (black)
+                g.setColour (juce::Colours::black.withAlpha (see ? (l.panelAlpha > 0.15f ? 0.09f : std::min (0.6f, l.panelAlpha * 0.6f))
+                                                                 : std::min (0.6f, l.panelAlpha * 0.6f)));
+            else
+                g.setColour (pal.bg.withAlpha (see ? 0.08f : l.panelAlpha * 0.55f));
+            g.fillRect (sx, t, 16.0f * sw, rh);
+            g.setColour (see ? juce::Colours::white.withAlpha (0.16f) : pal.line.withAlpha (0.45f));
+            g.fillRect (sx, (float) (int) (t + rh), 16.0f * sw, 1.0f);
+        }
+
+        for (int j = 0; j <= steps; ++j)
+        {
+            const bool beat = j % 4 == 0;
+            if (see)
+                g.setColour (juce::Colours::white.withAlpha (beat ? 0.75f : 0.16f));
+            else
+                g.setColour (beat ? pal.line : pal.line.withAlpha (0.45f));
+            g.fillRect ((float) (int) (sx + j * sw), gy, 1.0f, nh + 46.0f);
+        }
+        if (L < 16)
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.45f));
+            g.fillRect (sx + L * sw, gy, (16 - L) * sw, nh + 46.0f);
+        }
+
+        for (int i = 0; i < steps; ++i)
+        {
+            const float xi = sx + i * sw;
+            const bool gate = stepOn (p, i, "gate"), acc = stepOn (p, i, "acc"), slide = stepOn (p, i, "slide");
+            const int note = juce::jlimit (0, 24, stepNote (p, i));
+            if (i == current && playing)
+            {
+                g.setColour (pal.lime.withAlpha (0.12f));
+                g.fillRect (xi, gy, sw, nh);
+            }
+            if (gate)
+            {
+                const juce::Rectangle<float> bar (xi + 1.5f, gy + (24 - note) * rh + 1.0f, (slide ? 1.0f : 0.86f) * sw - 2.0f,
+                                                  rh - 2.0f);
+                const auto k = acc ? colour.interpolatedWith (juce::Colours::white, 0.4f) : colour;
+                glowRect (g, bar, k, 4.0f, 3.0f);
+                g.setGradientFill (juce::ColourGradient (k.brighter (0.25f), 0.0f, bar.getY(), k.darker (0.2f), 0.0f,
+                                                         bar.getBottom(), false));
+                g.fillRoundedRectangle (bar, 3.0f);
+                if (acc || slide)
+                {
+                    g.setColour (dark);
+                    g.setFont (juce::Font (8.0f, juce::Font::bold));
+                    g.drawText (juce::String (acc ? "A" : "") + (slide ? "S" : ""), bar.toNearestInt(),
+                                juce::Justification::centred, false);
+                }
+            }
+            const juce::Rectangle<float> accPad (xi + 2.0f, gy + nh + 4.0f, sw - 4.0f, 18.0f);
+            const juce::Rectangle<float> slidePad (xi + 2.0f, gy + nh + 26.0f, sw - 4.0f, 18.0f);
+            drawPad (g, accPad, acc, pal.slot (10), false, 3.0f);
+            drawPad (g, slidePad, slide, pal.slot (11), false, 3.0f);
+            g.setFont (juce::Font (8.5f, juce::Font::bold));
+            g.setColour (acc ? dark : pal.dim);
+            g.drawText (TR ("ACC"), accPad.toNearestInt(), juce::Justification::centred, false);
+            g.setColour (slide ? dark : pal.dim);
+            g.drawText (TR ("SLD"), slidePad.toNearestInt(), juce::Justification::centred, false);
+        }
+    }
+
+    //==============================================================================
+    void PatternEditor::mouseDown (const juce::MouseEvent& e)
+    {
+        if (isAudioTrack())
+            audioDrag (e);
+        else
+            edit (e, true);
+    }
+
+    void PatternEditor::mouseDrag (const juce::MouseEvent& e)
+    {
+        if (isAudioTrack())
+            audioDrag (e);
+        else
+            edit (e, false);
+    }
+
+    void PatternEditor::edit (const juce::MouseEvent& e, bool down)
+    {
+        auto* track = selectedTrack();
+        if (track == nullptr || track->instrument == nullptr)
+            return;
+        auto& p = *track->instrument;
+        const float mx = e.position.x, my = e.position.y;
+        const float gx = (float) grid.getX(), gy = (float) grid.getY(), gw = (float) grid.getWidth(),
+                    gh = (float) grid.getHeight();
+
+        if (track->kind == Track::drumsKind)
+        {
+            const float lx = gx + 80.0f, lw = std::max (0.0f, gw - 80.0f);
+            if (! (mx >= lx && mx < lx + lw && my >= gy && my < gy + gh))
+                return;
+            const int r = juce::jlimit (0, accentRow, (int) ((my - gy) / (gh / 9.0f)));
+            const int s = juce::jlimit (0, steps - 1, (int) ((mx - lx) / (lw / 16.0f)));
+            const uint16_t bit = (uint16_t) (1u << s);
+            auto& row = p.slots.livePattern[(size_t) r];
+            if (down)
+                paintValue = (row.load() & bit) == 0 ? 1 : 0;
+            if (paintValue != 0)
+                row.fetch_or (bit);
+            else
+                row.fetch_and ((uint16_t) ~bit);
+            storeLiveIntoSlot (p);
+            repaint();
+            return;
+        }
+
+        const float sw = std::max (0.0f, gw - 46.0f) / 16.0f;
+        if (mx < gx + 46.0f || ! (sw > 0.0f))
+            return;
+        const int s = juce::jlimit (0, steps - 1, (int) ((mx - (gx + 46.0f)) / sw));
+        const float nh = std::max (0.0f, gh - 46.0f);
+        if (my > gy + nh)
+        {
+            if (down && my < gy + gh)
+            {
+                const char* name = my < gy + nh + 25.0f ? "acc" : "slide";
+                set (*track, zavo::stepId (s, name), stepOn (p, s, name) ? 0.0f : 1.0f);
+                repaint();
+            }
+            return;
+        }
+        if (my < gy || ! (nh > 0.0f))
+            return;
+        const int r = (int) ((my - gy) / (nh / (float) synthRows));
+        const int note = r >= synthRows ? 0 : 24 - r;
+        if (down)
+            paintValue = stepOn (p, s, "gate") && stepNote (p, s) == note ? 0 : 1;
+        if (paintValue != 0)
+        {
+            set (*track, zavo::stepId (s, "note"), (float) note);
+            set (*track, zavo::stepId (s, "gate"), 1.0f);
+        }
+        else
+            set (*track, zavo::stepId (s, "gate"), 0.0f);
+        repaint();
+    }
+
+    void PatternEditor::random (bool mutate)
+    {
+        juce::Random rng;
+        random (mutate, rng);
+    }
+
+    void PatternEditor::random (bool mutate, juce::Random& rng)
+    {
+        auto* track = selectedTrack();
+        if (track == nullptr || track->instrument == nullptr)
+            return;
+        auto& p = *track->instrument;
+        if (track->kind == Track::drumsKind)
+        {
+            zavo::DrumPattern pattern;
+            auto& rows = pattern.rows;
+            rows[0] = 0x1111;
+            if (rng.nextFloat() < 0.4f)
+                rows[0] = (uint16_t) (rows[0] | (1u << (2 * rng.nextInt (8) + 1)));
+            rows[rng.nextBool() ? 1 : 2] = 0x1010;
+            uint16_t candidates = 0;
+            for (int i = 0; i < steps; ++i)
+            {
+                if (rng.nextFloat() < 0.7f)
+                    candidates = (uint16_t) (candidates | (1u << i));
+                if (i % 4 == 2 && rng.nextFloat() < 0.8f)
+                    rows[4] = (uint16_t) (rows[4] | (1u << i));
+                if (rng.nextFloat() < 0.08f)
+                {
+                    const int tom = rng.nextBool() ? 5 : 6;
+                    rows[(size_t) tom] = (uint16_t) (rows[(size_t) tom] | (1u << i));
+                }
+            }
+            rows[3] = (uint16_t) (candidates & ~rows[4]);
+            rows[accentRow] = 0x1111;
+            p.slots.setLivePattern (pattern);
+            storeLiveIntoSlot (p);
+        }
+        else
+            zavo::generateAcidPattern (p.apvts, rng, mutate);
+        repaint();
+    }
+
+    void PatternEditor::clearPattern()
+    {
+        auto* track = selectedTrack();
+        if (track == nullptr || track->instrument == nullptr)
+            return;
+        auto& p = *track->instrument;
+        if (track->kind == Track::drumsKind)
+        {
+            p.slots.setLivePattern ({});
+            storeLiveIntoSlot (p);
+        }
+        else
+            for (int i = 0; i < steps; ++i)
+                set (*track, zavo::stepId (i, "gate"), 0.0f);
+        repaint();
+    }
+
+    //==============================================================================
+    juce::Rectangle<float> PatternEditor::waveArea() const
+    {
+        const float gh = (float) grid.getHeight();
+        const float innerH = std::max (0.0f, gh - 24.0f);
+        return { (float) grid.getX() + 14.0f, (float) grid.getY() + 40.0f, std::max (0.0f, (float) grid.getWidth() - 28.0f),
+                 std::max (0.0f, innerH - 28.0f) };
+    }
+
+    void PatternEditor::editClip (const std::function<void (Clip&)>& f)
+    {
+        auto* track = selectedTrack();
+        auto* clip = audioClip();
+        if (track == nullptr || clip == nullptr)
+            return;
+        f (*clip);
+        for (size_t i = 0; i < engine.tracks.size(); ++i)
+            if (engine.tracks[i].get() == track)
+                engine.syncTrack ((int) i);
+        if (onChange)
+            onChange();
+        refresh();
+    }
+
+    void PatternEditor::audioDrag (const juce::MouseEvent& e)
+    {
+        auto* clip = audioClip();
+        if (clip == nullptr)
+            return;
+        const auto sample = cachedSample (*clip, true);
+        if (sample == nullptr)
+            return;
+        const auto wave = waveArea();
+        const float mx = e.position.x, my = e.position.y;
+        const bool inside = mx >= wave.getX() && mx < wave.getRight() && my >= wave.getY() && my < wave.getBottom();
+        if (! inside && ! e.mouseWasDraggedSinceMouseDown())
+            return;
+        // A wave area of no width maps no time; the start stays inside the sample.
+        if (! (wave.getWidth() > 0.0f))
+            return;
+        const double seconds = sample->seconds;
+        const double t = (mx - wave.getX()) / wave.getWidth() * seconds;
+        const double latest = std::max (0.0, seconds - 0.05);
+        const double offset = std::isfinite (t) ? juce::jlimit (0.0, latest, t) : 0.0;
+        clip->offset = offset;
+        engine.syncTrack (engine.liveTrack.load());
+        if (onChange)
+            onChange();
+        repaint();
+    }
+
+    void PatternEditor::paintAudio (juce::Graphics& g, Track& track)
+    {
+        const auto& pal = look().pal;
+        const auto colour = trackColour (track.colour);
+        g.setColour (pal.dim);
+        g.setFont (juce::Font (10.0f, juce::Font::bold));
+        g.drawText (TR ("SAMPLE"), juce::Rectangle<int> (8, 6, 70, 28), juce::Justification::centredLeft, false);
+        g.setColour (colour);
+        g.setFont (juce::Font (13.0f, juce::Font::bold));
+        g.drawText (track.name, juce::Rectangle<int> (64, 6, 170, 28), juce::Justification::centredLeft, true);
+
+        g.setColour (panelShade());
+        g.fillRoundedRectangle (grid.toFloat(), 8.0f);
+
+        auto* clip = audioClip();
+        const auto sample = clip != nullptr ? cachedSample (*clip, false) : nullptr;
+        if (sample == nullptr)
+        {
+            g.setColour (pal.dim);
+            g.setFont (juce::Font (14.0f));
+            g.drawFittedText (TR ("Sleep een WAV / MP3 / AIFF / FLAC vanuit de Verkenner naar de tijdlijn,\nof klik SAMPLE "
+                                  "TOEVOEGEN. Dubbelklik in een leeg stuk van dit spoor kan ook."),
+                              grid, juce::Justification::centred, 3);
+            return;
+        }
+
+        const juce::Rectangle<float> inner ((float) grid.getX() + 14.0f, (float) grid.getY() + 12.0f,
+                                            (float) grid.getWidth() - 28.0f, std::max (0.0f, (float) grid.getHeight() - 24.0f));
+        const auto nameLine = inner.withHeight (std::min (20.0f, inner.getHeight()));
+        const double bpm = engine.bpm.load();
+        g.setColour (pal.text);
+        g.setFont (juce::Font (12.5f, juce::Font::bold));
+        g.drawText (sample->name, nameLine, juce::Justification::centredLeft, true);
+        g.setColour (pal.dim);
+        g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 11.0f, juce::Font::plain));
+        g.drawText (infoText (*clip, *sample, bpm), nameLine, juce::Justification::centredRight, true);
+
+        const auto wave = waveArea();
+        const float x0 = wave.getX(), top = wave.getY(), W = wave.getWidth(), H = wave.getHeight();
+        const double seconds = sample->seconds;
+        auto xAt = [&] (double s) { return seconds > 0.0 ? (float) (x0 + s / seconds * W) : x0; };
+        const double played = playedSeconds (*clip, seconds, bpm);
+        const float a = xAt (clip->offset), b = xAt (clip->offset + played);
+
+        g.setColour (colour.withAlpha (0.1f));
+        g.fillRect (a, top, b - a, H);
+
+        const float c = top + 0.5f * H;
+        juce::Path path;
+        path.startNewSubPath (x0, c);
+        const int count = (int) sample->peaks.size();
+        auto amp = [&] (int i) { return std::min (1.0f, sample->peaks[(size_t) i] * clip->gain) * 0.46f * H; };
+        for (int i = 0; i < count; ++i)
+            path.lineTo (x0 + i * W / count, c - amp (i));
+        for (int i = count; --i >= 0;)
+            path.lineTo (x0 + i * W / count, c + amp (i));
+        path.closeSubPath();
+
+        glowRect (g, { a, c - 1.0f, b - a, 2.0f }, colour, 4.0f, 1.0f);
+        g.setColour (colour.interpolatedWith (juce::Colours::white, 0.2f));
+        g.fillPath (path);
+        g.setColour (pal.text.withAlpha (0.25f));
+        g.fillRect (x0, (float) (int) c, W, 1.0f);
+        g.setColour (pal.lime);
+        g.fillRect (a - 1.0f, top, 2.0f, H);
+        g.setColour (pal.dim);
+        g.setFont (juce::Font (10.0f));
+        g.drawText (TR ("sleep de groene lijn = startpunt in de sample"),
+                    juce::Rectangle<float> (x0, (float) (int) (top + H) - 14.0f, 400.0f, 14.0f),
+                    juce::Justification::centredLeft, false);
+    }
+}
