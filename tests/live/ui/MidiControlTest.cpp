@@ -293,6 +293,9 @@ TEST_F (MidiControlTest, LampsGoOutOnChangeOnlyOnTheBindingsChannel)
 
 TEST_F (MidiControlTest, APlatformVirtualPortReachesTheControlWhereTheSequencerExists)
 {
+    // Without the sequencer device the framework is not asked (its failed port would be lost).
+    if (! juce::File ("/dev/snd/seq").exists())
+        GTEST_SKIP() << "no MIDI sequencer on this machine";
     auto virtualOut = juce::MidiOutput::createNewDevice ("Sorvantix test pads");
     if (virtualOut == nullptr)
         GTEST_SKIP() << "no MIDI sequencer on this machine";
