@@ -6,6 +6,7 @@
 // (and of destroying that engine). Best of three runs; HOME points at a temporary folder.
 
 #include "app/MainComponent.h"
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,9 +43,7 @@ namespace
 
 int main()
 {
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto home = zbench::temporaryHome();
     ::setenv ("JACK_NO_START_SERVER", "1", 1);
     juce::JUCEApplicationBase::createInstance = &noApp;
     juce::ScopedJuceInitialiser_GUI gui;

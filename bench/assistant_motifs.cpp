@@ -6,6 +6,7 @@
 
 #include "assistant/core/AIGenerator.h"
 #include "assistant/core/AIMemory.h"
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 
 #include <cstdio>
@@ -36,9 +37,8 @@ namespace
 int main()
 {
     // The memory's file would live under HOME: keep the run away from the user's folder.
-    const auto home = juce::File::createTempFile ("zavo-bench-home");
+    const auto home = zbench::temporaryHome();
     home.getChildFile ("Documents").createDirectory();
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
     zdaw::AISpec spec;   // UPTEMPO: the HARD family
     auto& memory = zdaw::aiMemory();

@@ -5,6 +5,7 @@
 #include "app/ui/Look.h"
 #include "assistant/AIView.h"
 #include "assistant/core/AIMemory.h"
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,9 +37,7 @@ namespace
 
 int main()
 {
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto home = zbench::temporaryHome();
     juce::ScopedJuceInitialiser_GUI gui;
     {
         auto& memory = zdaw::aiMemory();

@@ -6,6 +6,7 @@
 // before the worker. HOME points at a temporary folder, removed at the end.
 
 #include "app/MainComponent.h"
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,9 +35,7 @@ namespace
 
 int main()
 {
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto home = zbench::temporaryHome();
     ::setenv ("JACK_NO_START_SERVER", "1", 1);
     juce::JUCEApplicationBase::createInstance = &noApp;
     {

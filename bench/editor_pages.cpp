@@ -5,6 +5,7 @@
 // each as a fraction of a frame at 30 and at 60 frames a second. Best of five runs.
 
 #include "app/ui/Look.h"
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 #include "editors/DJView.h"
 #include "editors/KickEditor.h"
@@ -72,9 +73,7 @@ namespace
 
 int main()
 {
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto home = zbench::temporaryHome();
     juce::ScopedJuceInitialiser_GUI gui;
     {
         zdaw::DawEngine engine;

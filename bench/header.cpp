@@ -7,6 +7,7 @@
 
 #include "app/MainComponent.h"
 #include "app/ui/Look.h"
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,9 +31,7 @@ namespace
 
 int main()
 {
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto home = zbench::temporaryHome();
     ::setenv ("JACK_NO_START_SERVER", "1", 1);
     juce::JUCEApplicationBase::createInstance = &noApp;
     {

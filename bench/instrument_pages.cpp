@@ -4,6 +4,7 @@
 // 30 and 60 frames a second, and as a ratio against a baseline of filling the same area with one
 // colour, measured in the same process.
 
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 #include "instrument/PluginProcessor.h"
 #include "instrument/ui/Content.h"
@@ -24,9 +25,7 @@ namespace
 int main()
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const auto home = juce::File::createTempFile ("zavo-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto home = zbench::temporaryHome();
     zui::applyTheme (1);
 
     ZavoVSTProcessor proc;

@@ -5,6 +5,7 @@
 // compare and the step stored). Best of five runs.
 
 #include "app/MainComponent.h"
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -89,9 +90,7 @@ namespace
 
 int main()
 {
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto home = zbench::temporaryHome();
     ::setenv ("JACK_NO_START_SERVER", "1", 1);
     juce::JUCEApplicationBase::createInstance = &noApp;
     {

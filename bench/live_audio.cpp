@@ -3,6 +3,7 @@
 // blocks), against the callback's bare loop over the buffer; and one refresh of the AUDIO page
 // with 12 source strips (every value moving) against the module's 50 ms tick. Best of five runs.
 
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 #include "live/ui/SvxAudioPage.h"
 
@@ -50,10 +51,9 @@ namespace
 
 int main()
 {
-    const auto home = juce::File::createTempFile ("home");
+    const auto home = zbench::temporaryHome();
     home.getChildFile ("Documents/Sorvantix").createDirectory();
     home.getChildFile ("Documents/Sorvantix/atem.xml").replaceWithText ("<ZavoPanelAtem ip=\"\"/>");
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     juce::JUCEApplicationBase::createInstance = &noApp;
     {
         juce::ScopedJuceInitialiser_GUI gui;

@@ -2,6 +2,7 @@
 // 50 ms period, and a full repaint of the module at 1360 x 860 with the background photo against
 // a frame at 60 frames a second, on each of the eight pages. Best of five runs.
 
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 #include "live/SvxMainComponent.h"
 
@@ -17,11 +18,10 @@ namespace
 
 int main()
 {
-    const auto home = juce::File::createTempFile ("home");
+    const auto home = zbench::temporaryHome();
     home.getChildFile ("Documents/Sorvantix").createDirectory();
     // No switcher address: the module connects nowhere.
     home.getChildFile ("Documents/Sorvantix/atem.xml").replaceWithText ("<ZavoPanelAtem ip=\"\"/>");
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     juce::JUCEApplicationBase::createInstance = &noApp;
     {
         juce::ScopedJuceInitialiser_GUI gui;

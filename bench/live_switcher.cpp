@@ -3,6 +3,7 @@
 // states move), a refresh that rebuilds every source, keyer and macro button (an input renamed),
 // and a full paint in the module's look. Best of five runs.
 
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 #include "live/ui/SvxLook.h"
 #include "live/ui/SvxSwitcherPage.h"
@@ -45,11 +46,10 @@ namespace
 
 int main()
 {
-    const auto home = juce::File::createTempFile ("home");
+    const auto home = zbench::temporaryHome();
     home.getChildFile ("Documents/Sorvantix").createDirectory();
     // No switcher address: the module connects nowhere; the reports are applied directly.
     home.getChildFile ("Documents/Sorvantix/atem.xml").replaceWithText ("<ZavoPanelAtem ip=\"\"/>");
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     juce::JUCEApplicationBase::createInstance = &noApp;
     {
         juce::ScopedJuceInitialiser_GUI gui;

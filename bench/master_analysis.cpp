@@ -5,6 +5,7 @@
 // the chain's spin lock, which the audio callback waits on, against the 5.3 ms of a 256-sample
 // block at 48 kHz; beside it the hold when the derived values were designed under the lock.
 
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 #include "engine/DawEngine.h"
 #include "mixing/core/MasterAdvice.h"
@@ -122,9 +123,7 @@ namespace
 
 int main()
 {
-    const auto home = juce::File::createTempFile ("bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto home = zbench::temporaryHome();
 
     analysis();
     lockHold();

@@ -4,6 +4,7 @@
 // a whole -14 LUFS master export of a one-clip project, render and file included, beside the
 // dry render alone as the baseline measured in the same process.
 
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 #include "engine/DawEngine.h"
 #include "mixing/core/LoudnessTarget.h"
@@ -114,9 +115,7 @@ namespace
 int main()
 {
     // The exports write under the home folder: keep that out of the user's own.
-    const auto home = juce::File::createTempFile ("bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto home = zbench::temporaryHome();
 
     {
         juce::ScopedJuceInitialiser_GUI juce;

@@ -4,6 +4,7 @@
 // a second. Best of five runs.
 
 #include "app/ui/Look.h"
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 #include "editors/PianoRoll.h"
 
@@ -38,9 +39,7 @@ namespace
 
 int main()
 {
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto home = zbench::temporaryHome();
     juce::ScopedJuceInitialiser_GUI gui;
     {
         zdaw::DawEngine engine;

@@ -3,6 +3,7 @@
 // find over both lists, against the frame at 30 frames a second, and as ratios against the
 // same rebuild with no user presets, measured in the same process.
 
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 #include "instrument/PluginProcessor.h"
 #include "instrument/presets/UserPresets.h"
@@ -22,9 +23,7 @@ namespace
 int main()
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const auto home = juce::File::createTempFile ("zavo-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto home = zbench::temporaryHome();
 
     ZavoVSTProcessor proc;
     ZavoContent content (proc);

@@ -3,6 +3,7 @@
 // the MP4 with every frame drawn) as a multiple of real time, beside its steps and beside an
 // MP4 of black frames (the encoder's own share) measured in the same process.
 
+#include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 #include "engine/DawEngine.h"
 #include "project/MasterExport.h"
@@ -117,9 +118,7 @@ namespace
 int main()
 {
     // The exports write under the home folder: keep that out of the user's own.
-    const auto home = juce::File::createTempFile ("bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto home = zbench::temporaryHome();
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
