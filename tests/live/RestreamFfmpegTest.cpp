@@ -58,24 +58,56 @@ namespace
             return false;
         return p.waitForExit (15000);
     }
+    // The instrument's relay listening on a free loopback port, keeping its log lines.
+    struct LoggedRelay
+    {
+        static zlive::RestreamRelay::Settings onLoopback()
+        {
+            zlive::RestreamRelay::Settings s;
+            s.listenAddress = "127.0.0.1";
+            s.listenPort = zlive::PublisherGate::freeLoopbackPort();
+            return s;
+        }
+
+        juce::StringArray log() const
+        {
+            const juce::ScopedLock sl (lock);
+            return lines;
+        }
+
+        // Whether the relay has said it waits for the switcher at least this often and waits now.
+        bool listening (int times)
+        {
+            return waitFor ([&]
+                            {
+                                int waiting = 0;
+                                for (const auto& l : log())
+                                    waiting += l.startsWith ("Restream: Waiting for the ATEM on ") ? 1 : 0;
+                                return waiting >= times && relay.getStatus().startsWith ("Waiting");
+                            }, 10000);
+        }
+
+        juce::CriticalSection lock;
+        juce::StringArray lines;
+        const zlive::RestreamRelay::Settings settings = onLoopback();
+        zlive::RestreamRelay relay { zavo::Restreamer::variantFor ([this] (const juce::String& t)
+                                                                   {
+                                                                       const juce::ScopedLock sl (lock);
+                                                                       lines.add (t);
+                                                                   }),
+                                     settings };
+    };
 }
+
 
 TEST (RestreamWithFfmpeg, TheSwitchersStreamReachesEveryPlatformAndTheListenerComesBack)
 {
     if (! ffmpeg.existsAsFile() || ! ffprobe.existsAsFile())
         GTEST_SKIP() << "ffmpeg is not installed";
     ztest::TempHome home;
-    juce::StringArray logged;
-    juce::CriticalSection logLock;
-    zlive::RestreamRelay::Settings settings;
-    settings.listenAddress = "127.0.0.1";
-    settings.listenPort = zlive::PublisherGate::freeLoopbackPort();
-    zlive::RestreamRelay relay (zavo::Restreamer::variantFor ([&] (const juce::String& t)
-                                                              {
-                                                                  const juce::ScopedLock sl (logLock);
-                                                                  logged.add (t);
-                                                              }),
-                                settings);
+    LoggedRelay logged;
+    auto& relay = logged.relay;
+    const auto& settings = logged.settings;
     ASSERT_EQ (relay.ffmpegExe(), ffmpeg);
 
     Platform one (home.home(), "one", "key-one"), two (home.home(), "two", "key-two");
@@ -94,21 +126,12 @@ TEST (RestreamWithFfmpeg, TheSwitchersStreamReachesEveryPlatformAndTheListenerCo
     EXPECT_EQ (two.streams(), "video");   // the dead platform stopped no other
 
     // The publisher's end ends FFmpeg; the relay listens again by itself.
-    EXPECT_TRUE (waitFor ([&]
-                          {
-                              const juce::ScopedLock sl (logLock);
-                              int waiting = 0;
-                              for (const auto& l : logged)
-                                  waiting += l.startsWith ("Restream: Waiting for the ATEM on ") ? 1 : 0;
-                              return waiting >= 2 && relay.getStatus().startsWith ("Waiting");
-                          }, 10000))
-        << relay.getStatus();
+    EXPECT_TRUE (logged.listening (2)) << relay.getStatus();
 
     const auto t = juce::Time::getMillisecondCounterHiRes();
     relay.stop();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - t, 4000.0);
-    const juce::ScopedLock sl (logLock);
-    for (const auto& l : logged)
+    for (const auto& l : logged.log())
         EXPECT_FALSE (l.contains ("key-") || l.contains ("pelu")) << l;
 }
 
@@ -120,28 +143,9 @@ TEST (RestreamWithFfmpeg, AWrongKeyOrApplicationReachesNoPlatform)
     if (! ffmpeg.existsAsFile() || ! ffprobe.existsAsFile())
         GTEST_SKIP() << "ffmpeg is not installed";
     ztest::TempHome home;
-    juce::StringArray logged;
-    juce::CriticalSection logLock;
-    zlive::RestreamRelay::Settings settings;
-    settings.listenAddress = "127.0.0.1";
-    settings.listenPort = zlive::PublisherGate::freeLoopbackPort();
-    zlive::RestreamRelay relay (zavo::Restreamer::variantFor ([&] (const juce::String& t)
-                                                              {
-                                                                  const juce::ScopedLock sl (logLock);
-                                                                  logged.add (t);
-                                                              }),
-                                settings);
-    const auto listening = [&] (int times)
-    {
-        return waitFor ([&]
-                        {
-                            const juce::ScopedLock sl (logLock);
-                            int waiting = 0;
-                            for (const auto& l : logged)
-                                waiting += l.startsWith ("Restream: Waiting for the ATEM on ") ? 1 : 0;
-                            return waiting >= times && relay.getStatus().startsWith ("Waiting");
-                        }, 10000);
-    };
+    LoggedRelay logged;
+    auto& relay = logged.relay;
+    const auto& settings = logged.settings;
 
     Platform one (home.home(), "one", "key-one");
     {
@@ -149,15 +153,15 @@ TEST (RestreamWithFfmpeg, AWrongKeyOrApplicationReachesNoPlatform)
         relay.slots[0] = { true, 0, "key-one", one.url() };
     }
     relay.start();
-    ASSERT_TRUE (listening (1)) << relay.getStatus();
+    ASSERT_TRUE (logged.listening (1)) << relay.getStatus();
     juce::Thread::sleep (700);
 
     const auto base = "rtmp://127.0.0.1:" + juce::String (settings.listenPort);
     EXPECT_TRUE (publish (base + "/live/guess"));
-    ASSERT_TRUE (listening (2)) << relay.getStatus();
+    ASSERT_TRUE (logged.listening (2)) << relay.getStatus();
     juce::Thread::sleep (700);
     EXPECT_TRUE (publish (base + "/other/pelu"));
-    ASSERT_TRUE (listening (3)) << relay.getStatus();
+    ASSERT_TRUE (logged.listening (3)) << relay.getStatus();
     EXPECT_FALSE (one.file.existsAsFile() && one.file.getSize() > 0);
 
     juce::Thread::sleep (700);
@@ -165,9 +169,9 @@ TEST (RestreamWithFfmpeg, AWrongKeyOrApplicationReachesNoPlatform)
     EXPECT_EQ (one.streams(), "video");
     relay.stop();
 
-    const juce::ScopedLock sl (logLock);
-    EXPECT_TRUE (logged.contains ("Restream: refused a publisher from 127.0.0.1 (a wrong stream key)")) << logged.joinIntoString ("\n");
-    EXPECT_TRUE (logged.contains ("Restream: refused a publisher from 127.0.0.1 (a wrong application)")) << logged.joinIntoString ("\n");
-    for (const auto& l : logged)
+    const auto lines = logged.log();
+    EXPECT_TRUE (lines.contains ("Restream: refused a publisher from 127.0.0.1 (a wrong stream key)")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains ("Restream: refused a publisher from 127.0.0.1 (a wrong application)")) << lines.joinIntoString ("\n");
+    for (const auto& l : lines)
         EXPECT_FALSE (l.contains ("guess") || l.contains ("pelu") || l.contains ("key-")) << l;
 }
