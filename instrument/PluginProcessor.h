@@ -108,6 +108,11 @@ public:
     // Documents/ZavoVST of the current user, after trying to create it.
     static juce::File getZavoFolder();
 
+    // The address of the maker's web tool: the trimmed text of vizora-url.txt in the ZavoVST
+    // folder when it starts with "http", else the address the build was configured with (empty
+    // when none was).
+    static juce::String vizoraUrl();
+
     //==============================================================================
     // MIDI learn, A/B compare and the reference track; message thread.
 

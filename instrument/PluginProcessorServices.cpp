@@ -2,8 +2,10 @@
 // track, panic and the WAV recorder's start and stop.
 
 #include "instrument/PluginProcessor.h"
+#include "instrument/ServiceAddressSettings.h"
 #include "instrument/services/EventLog.h"
 #include "instrument/services/ReferenceTrack.h"
+#include "platform/Files.h"
 
 zatem::AtemClient::Options ZavoVSTProcessor::atemOptions()
 {
@@ -16,6 +18,18 @@ zatem::AtemClient::Options ZavoVSTProcessor::atemOptions()
 juce::File ZavoVSTProcessor::getZavoFolder()
 {
     return zavo::EventLog::zavoFolder();
+}
+
+juce::String ZavoVSTProcessor::vizoraUrl()
+{
+    const auto file = getZavoFolder().getChildFile ("vizora-url.txt");
+    if (zplat::isRegularFile (file))
+    {
+        juce::String text;
+        if (zplat::readTextFile (file, zplat::TextLimits { 4096, 1 }, text) && text.trim().startsWith ("http"))
+            return text.trim();
+    }
+    return ZAVO_VIZORA_URL;
 }
 
 //==============================================================================

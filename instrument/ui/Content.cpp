@@ -232,6 +232,8 @@ ZavoContent::ZavoContent (ZavoVSTProcessor& p)
     clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
     mousePosition = [] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt(); };
     mouseDragging = [] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); };
+    openInShell = [] (const juce::String& target) { return zplat::openInShell (target); };
+    link = zui::makeLiveLink (p);
 
     setLookAndFeel (&lookAndFeel);
     buildModules();
@@ -266,6 +268,7 @@ ZavoContent::ZavoContent (ZavoVSTProcessor& p)
     const auto stored = zui::settings::read();
     setPage (stored != nullptr ? stored->getIntAttribute ("page", 0) : 0);
 
+    addMouseListener (&pressForwarder, true);
     startTimerHz (30);
 }
 
@@ -280,6 +283,7 @@ ZavoContent::~ZavoContent()
             d->setLookAndFeel (nullptr);
             d->exitModalState (0);
         }
+    removeMouseListener (&pressForwarder);
     setLookAndFeel (nullptr);
 }
 
@@ -428,10 +432,14 @@ void ZavoContent::buildTopBar()
     aButton.onClick = [&p] { p.selectAB (0); };
     bButton.onClick = [&p] { p.selectAB (1); };
     copyButton.onClick = [&p] { p.copyABToOther(); };
-    refButton.onClick = [&p]
+    refButton.onClick = [this]
     {
-        if (p.refLoaded.load())
-            p.setReferenceOn (! p.refOn.load());
+        if (refRightPress)
+            return;
+        if (processor.refLoaded.load())
+            processor.setReferenceOn (! processor.refOn.load());
+        else
+            chooseReference();
     };
     panicButton.setColour (juce::TextButton::textColourOffId, zui::Colours::live);
     panicButton.onClick = [&p] { p.panic(); };
@@ -442,13 +450,12 @@ void ZavoContent::buildTopBar()
         {
         }
     };
-    recButton.onClick = [&p]
-    {
-        if (p.recorder.isRecording())
-            p.stopAudioRecording();
-        else
-            p.startAudioRecording();
-    };
+    recButton.onClick = [this] { toggleRec(); };
+    menuButton.onClick = [this] { showMainMenu(); };
+    vizoraButton.onClick = [this] { openWebTool(); };
+    logoButton.onClick = [this] { link->setLogo (! link->logo()); };
+    streamButton.onClick = [this] { link->setStreaming (! link->streaming()); };
+    liveAutoButton.onClick = [this] { link->setAutoSwitch (! link->autoSwitch()); };
 
     for (auto* b : {&undoButton, &redoButton, &aButton, &bButton, &copyButton, &favButton, &findButton, &refButton,
                     &prevButton, &nextButton, &saveButton, &menuButton, &playButton, &panicButton, &liveAutoButton,
@@ -822,30 +829,55 @@ void ZavoContent::refresh (bool full)
     if (! hostPlays && std::abs (tempoSlider.getValue() - processor.clockBpm.load()) > 0.01)
         tempoSlider.setValue (processor.clockBpm.load(), juce::dontSendNotification);
 
-    // The switcher client is idle here: its buttons show it off and not connected.
-    if (liveAutoButton.getButtonText() != "LIVE")
-        liveAutoButton.setButtonText ("LIVE");
-    tint (liveAutoButton, C::text, face);
-    tint (streamButton, C::text, face);
-    tint (logoButton, C::text, face);
+    const double now = clock();
+    refreshSwitcher (now);
+    refreshRec (now);
+}
 
-    if (processor.recorder.isRecording())
+void ZavoContent::refreshSwitcher (double nowMs)
+{
+    using C = zui::Colours;
+    const juce::Colour face (zui::fixed::buttonFace);
+    const bool available = link->canSwitch();
+    for (auto* b : {&liveAutoButton, &streamButton, &logoButton})
+        if (b->isEnabled() != available)
+            b->setEnabled (available);
+
+    const bool blinkLit = link->autoSwitch() && ((juce::int64) nowMs / 450) % 2 == 0;
+    tint (liveAutoButton, blinkLit ? C::filter : C::text, blinkLit ? C::filter.withAlpha (0.35f) : face);
+    const auto liveText = link->connected() ? "LIVE AUTO" : "LIVE";
+    if (liveAutoButton.getButtonText() != liveText)
+        liveAutoButton.setButtonText (liveText);
+    const bool streams = link->streaming(), logo = link->logo();
+    tint (streamButton, streams ? C::mod : C::text, streams ? C::mod.withAlpha (0.35f) : face);
+    tint (logoButton, logo ? C::seq : C::text, logo ? C::seq.withAlpha (0.35f) : face);
+}
+
+void ZavoContent::refreshRec (double nowMs)
+{
+    using C = zui::Colours;
+    const juce::Colour face (zui::fixed::buttonFace);
+    const bool audio = processor.recorder.isRecording();
+    juce::String text ("REC");
+    if (audio || link->recording())
     {
-        const auto counter = juce::Time::getMillisecondCounter();
-        const bool lit = (counter / 600) % 2 == 0;
+        const bool lit = ((juce::int64) nowMs / 600) % 2 == 0;
         tint (recButton, lit ? C::live : C::text, lit ? C::live.withAlpha (0.35f) : face);
-        double rate = processor.getSampleRate();
-        if (rate <= 0.0)
-            rate = 44100.0;
-        const auto seconds = (int) (processor.recorder.samplesWritten.load() / rate);
-        recButton.setButtonText (juce::String::formatted ("STOP %02d:%02d", seconds / 60, seconds % 60));
+        if (audio)
+        {
+            double rate = processor.getSampleRate();
+            if (rate <= 0.0)
+                rate = 44100.0;
+            const auto seconds = (juce::int64) ((double) processor.recorder.samplesWritten.load() / rate);
+            text = juce::String::formatted ("STOP %02d:%02d", (int) (seconds / 60), (int) (seconds % 60));
+        }
+        else
+            text = "STOP REC";
     }
     else
-    {
-        if (recButton.getButtonText() != "REC")
-            recButton.setButtonText ("REC");
         tint (recButton, C::text, face);
-    }
+    if (recButton.getButtonText() != text)
+        recButton.setButtonText (text);
 }
 
 void ZavoContent::refreshSteps()

@@ -2,6 +2,7 @@
 
 #include "instrument/ui/Controls.h"
 #include "instrument/ui/GraphicEQ.h"
+#include "instrument/ui/LiveLink.h"
 #include "instrument/ui/LookAndFeel.h"
 #include "instrument/ui/Meters.h"
 #include "instrument/ui/Module.h"
@@ -69,6 +70,24 @@ namespace zui
     };
 
     ContentLayout computeLayout (juce::Rectangle<int> bounds, int numTabs);
+
+    // Documents/ZavoVST/Handleiding.html, written from the full or the public manual when it is
+    // missing or of another size than the chosen one; otherwise left alone.
+    juce::File manualFile (bool full);
+
+    // The embedded manual, full (every page) or public (without the switcher and stream chapters).
+    juce::MemoryBlock manualData (bool full);
+
+    // The text with every stream key, the relay key and every custom address of the link's
+    // restream slots replaced by "****".
+    juce::String maskKeys (const juce::String& text, const LiveLink& link);
+
+    // Only web addresses ("http://" or "https://") are handed to the desktop's browser.
+    bool isWebAddress (const juce::String& address);
+
+    // The last maxBytes of a text file, starting after the first line break past the cut when it
+    // was cut, with CR LF read as one line break; empty when the file cannot be read.
+    juce::String readTail (const juce::File& file, juce::int64 maxBytes);
 
     // The timer's activity test and idle throttle, on readings the content gathers each tick.
     struct Activity
@@ -143,6 +162,67 @@ public:
     std::function<double()> clock;
     std::function<juce::Point<int>()> mousePosition;
     std::function<bool()> mouseDragging;
+
+    //==============================================================================
+    // Menus. Each one is built afresh from the current state; its handler takes the chosen id
+    // (0 when the menu was dismissed). The show functions open the menu asynchronously and call
+    // the handler only while the content still exists.
+    juce::PopupMenu mainMenu() const;
+    void mainMenuChosen (int id);
+    juce::PopupMenu backgroundMenu() const;
+    void backgroundMenuChosen (int id);
+    juce::PopupMenu referenceMenu() const;
+    void referenceMenuChosen (int id);
+    // Empty for an id that names no parameter.
+    juce::PopupMenu learnMenu (const juce::String& paramId) const;
+    void learnMenuChosen (const juce::String& paramId, int id);
+    // Empty without the "os_quality" parameter.
+    juce::PopupMenu qualityMenu() const;
+    void qualityMenuChosen (int id);
+
+    void showMainMenu();
+    void showBackgroundMenu();
+    void showReferenceMenu();
+    void showLearnMenu (juce::Component* target, const juce::String& paramId);
+    void showQualityMenu();
+
+    // The reference and photo choosers, and what happens with the file they give.
+    void chooseReference();
+    void referenceChosen (const juce::File& file);
+    void choosePhoto();
+    void photoChosen (const juce::File& file);
+
+    // Every press in the editor: a new undo step, or on a right click the reference or
+    // MIDI-learn menu of the control under the mouse.
+    void mouseDown (const juce::MouseEvent&) override;
+
+    // Starts recording (audio, and the switcher when it is connected) or stops whatever records.
+    void toggleRec();
+
+    // The logs report: written to ZavoVST-logs.txt and opened.
+    void showLogs();
+    juce::String logsText (juce::Time now) const;
+
+    // The manual in the browser, at the top or at its list of changes.
+    void openManual (bool changes);
+
+    // The web tool of the VIZORA button, when its address is a web address.
+    void openWebTool();
+
+    // How file choosers and the desktop's handler of files and folders are reached (menus,
+    // messages and web addresses go through showMenu, showMessage and openUrl); tests record.
+    std::function<void (const juce::String& title, const juce::String& folder, const juce::String& patterns,
+                        std::function<void (const juce::File&)> done)>
+        launchChooser;
+    std::function<bool (const juce::String& fileOrFolder)> openInShell;
+
+    // The switcher client, as the pages reach it.
+    std::shared_ptr<zui::LiveLink> link;
+
+    std::unique_ptr<juce::FileChooser> referenceChooser;
+
+    // The last press on REF was a right click: its click opens the menu, not the reference.
+    bool refRightPress = false;
 
     ZavoVSTProcessor& processor;
     zui::LookAndFeel lookAndFeel;
@@ -265,7 +345,7 @@ public:
     std::function<void (const juce::File& file)> revealFile;
     std::function<void (juce::PopupMenu menu, juce::Component& at, std::function<void (int)> chosen)> showMenu;
 
-    // The manual packed into a gift edition (none yet: the gift then has no Handleiding.html).
+    // The manual packed into a gift edition: the public one (zui::manualFile (false)).
     std::function<juce::File()> giftManual;
 
 private:
@@ -284,6 +364,24 @@ private:
     // A dialog of the content in its look; closed (with no effect) when the content goes.
     juce::AlertWindow* dialog (const juce::String& title, const juce::String& message);
     std::vector<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
+    void refreshSwitcher (double nowMs);
+    void refreshRec (double nowMs);
+    std::unique_ptr<juce::FileChooser>& choose (std::unique_ptr<juce::FileChooser>& slot, const juce::String& title,
+                                                const juce::File& folder, const juce::String& patterns,
+                                                std::function<void (const juce::File&)> done);
+
+    // Hands the presses of every nested child to mouseDown (the content's own come directly).
+    struct PressForwarder : juce::MouseListener
+    {
+        explicit PressForwarder (ZavoContent& c) : owner (c) {}
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            if (e.eventComponent != &owner)
+                owner.mouseDown (e);
+        }
+        ZavoContent& owner;
+    };
+    PressForwarder pressForwarder { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZavoContent)
 };

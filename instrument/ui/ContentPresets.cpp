@@ -22,7 +22,7 @@ void ZavoContent::buildPresetBrowser()
     revealFile = [] (const juce::File& file) { zplat::openInShell (file.getParentDirectory().getFullPathName()); };
     showMenu = [] (juce::PopupMenu menu, juce::Component& at, std::function<void (int)> chosen)
     { menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&at), std::move (chosen)); };
-    giftManual = [] { return juce::File(); };
+    giftManual = [] { return zui::manualFile (false); };
 
     favButton.onClick = [this] { toggleFavourite(); };
     findButton.onClick = [this] { findPresetDialog(); };

@@ -25,7 +25,9 @@ namespace zui
         virtual ~LiveLink() = default;
 
         //==============================================================================
-        // The switcher client.
+        // The switcher client. canSwitch: the client is there (the top bar disables its buttons
+        // without it).
+        virtual bool canSwitch() const { return true; }
         virtual zatem::AtemSettings getSettings() const = 0;
         virtual void setSettings (const zatem::AtemSettings& settings) = 0;
         virtual void connectTo (const juce::String& address) = 0;

@@ -34,10 +34,12 @@ namespace
     {
         EXPECT_EQ (listOf (BinaryData::namedResourceList, BinaryData::namedResourceListSize),
                    (std::vector<std::string> { "bg_geometric_jpg", "default_bg_jpg", "zavostudio_logo_png",
-                                             "ZavoStudio_Naar_Resolve_py" }));
+                                             "ZavoStudio_Naar_Resolve_py", "Handleiding_volledig_html",
+                                             "Handleiding_publiek_html" }));
         EXPECT_EQ (listOf (BinaryData::originalFilenames, BinaryData::namedResourceListSize),
                    (std::vector<std::string> { "bg_geometric.jpg", "default_bg.jpg", "zavostudio_logo.png",
-                                             "ZavoStudio_Naar_Resolve.py" }));
+                                             "ZavoStudio_Naar_Resolve.py", "Handleiding_volledig.html",
+                                             "Handleiding_publiek.html" }));
         EXPECT_EQ (listOf (QRTData::namedResourceList, QRTData::namedResourceListSize),
                    (std::vector<std::string> { "default_bg_jpg", "Sorvantix_Belang_py" }));
         EXPECT_EQ (listOf (QRTData::originalFilenames, QRTData::namedResourceListSize),

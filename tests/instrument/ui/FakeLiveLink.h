@@ -40,6 +40,8 @@ namespace ztest
         void call (const juce::String& line) { calls.add (line); }
         static juce::String flag (bool on) { return on ? "1" : "0"; }
 
+        bool switcher = true;
+        bool canSwitch() const override { return switcher; }
         zatem::AtemSettings getSettings() const override { return settings; }
         void setSettings (const zatem::AtemSettings& s) override
         {
