@@ -73,6 +73,7 @@ void ZavoVSTProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     applyEngineParams();
 
     drums.prepare (rate);
+    drums.rng = 2654435769u; // the drum noise, as a new instrument starts it, in every render
 
     mixer.prepare (rate);
     rack.prepare (rate);

@@ -64,18 +64,53 @@ namespace zavo
         reverb.prepare (sampleRate);
         masterBus.prepare (sampleRate);
 
+        restartRunningState();
+        reset();
+        updateBlockCoefficients();
+    }
+
+    // Everything that runs on from sample to sample and outlives a reset goes back to how a new
+    // engine starts, so that two renders from a prepare produce the same samples.
+    void Engine::restartRunningState() noexcept
+    {
+        lfo1 = {};
+        lfo2 = {};
         lfo1.rng = 12345u;
         lfo2.rng = 6789u;
         noiseRng = 3272892083u;
         driftRng = 424242u;
+        driftOffset.fill (0.0f);
+        osc1 = {};
+        osc2 = {};
         for (size_t j = 0; j < 6; ++j)
         {
+            uni1[j] = {};
+            uni2[j] = {};
             uni1[j].phase = unisonPhases1[j];
             uni2[j].phase = unisonPhases2[j];
         }
+        subFlip = false;
+        chorus.phase = 0.0f;
 
-        reset();
-        updateBlockCoefficients();
+        pitch = targetPitch = 48.0f;
+        accentOn = false;
+        accentEnv = 0.0f;
+        levelGain = 1.0f;
+        currentNote = -1;
+        lastVelocity = noteVelocity = 0.8f;
+        noteRandom = 0.0f;
+        pitchBend = modWheel = pressure = 0.0f;
+        freqHz = 110.0f;
+
+        playing = false;
+        seqClock = seqOrigin = freeClock = 0.0;
+        seqSamples = 0;
+        gateEnd = 0.0;
+        curSlide = false;
+        lastPlayMode = -1;
+        delayResting = false;
+        hz1 = hz2 = cutoffOctaves = {};
+        beatsPerSample = 0.0;
     }
 
     void Engine::reset() noexcept
@@ -275,6 +310,10 @@ namespace zavo
         {
             clockStep();
 
+            // The voice renders even while its amplifier envelope is idle: the oscillator phases,
+            // the noise, the filter (always fed by the dither noise, so its state never comes to
+            // rest) and the decimators shape the next note, and their per-sample float arithmetic
+            // has no closed form with the same rounding. Skipping them would change that note.
             float l = 0.0f, r = 0.0f;
             renderVoiceSample (l, r);
 

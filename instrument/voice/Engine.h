@@ -34,7 +34,8 @@ namespace zavo
         Engine();
 
         // Sets the rates (oversampling back to 2), sizes the effect lines, prepares the reverb and the
-        // master bus, seeds the random sources and unison phases, then resets. Never during a block.
+        // master bus, puts oscillators, LFOs, random sources, drift, glide and clocks back to their
+        // starting state, then resets. Never during a block.
         void prepare (double newSampleRate);
 
         // Silences everything: filter, decimator and effect states, envelopes, held keys, the clock.
@@ -179,6 +180,7 @@ namespace zavo
         void retriggerLfos() noexcept;
         void removeHeld (int note) noexcept;
         void repairState() noexcept;
+        void restartRunningState() noexcept;
 
         // Releases the voice once when params.playMode differs from the mode last played.
         void followPlayMode() noexcept;

@@ -327,8 +327,7 @@ namespace
 
     TEST_F (RenderPoolEngineTest, OfflineRenderOnThePoolMatchesOneThread)
     {
-        // Each render on a fresh engine: the built-in instrument's oscillators run on from one
-        // render into the next.
+        // Each render on a fresh engine, with its own worker count.
         const auto renderOn = [] (int workers)
         {
             PooledEngine engine (0, 512);
@@ -381,6 +380,38 @@ namespace
         const auto second = renderOnce();
         EXPECT_GT (loudest (first), 0.01f);
         EXPECT_EQ (firstDifference (first, second), -1);
+    }
+
+    TEST_F (RenderPoolEngineTest, TwoOfflineRendersOfSynthTracksOnOneEngineMatch)
+    {
+        // The built-in instrument's oscillators, LFOs, drift, glide and clocks start every render
+        // from one state, whatever a render or live play before left them in.
+        PooledEngine engine (0, 512);
+        engine.play (512, 512 * 37);   // live play leaves the voices mid-note, mid-cycle
+        engine.engine.playing = false;
+        engine.engine.rebuildTempo();
+
+        const auto renderOnce = [&engine]
+        {
+            std::vector<float> out;
+            engine.engine.renderOffline (0.0, 8.0, 1.0, [&out] (const float* l, const float* r, int n)
+            {
+                for (int k = 0; k < n; ++k)
+                {
+                    out.push_back (l[k]);
+                    out.push_back (r[k]);
+                }
+            });
+            return out;
+        };
+        const auto first = renderOnce();
+        engine.play (512, 512 * 11);
+        engine.engine.playing = false;
+        const auto second = renderOnce();
+        const auto third = renderOnce();
+        EXPECT_GT (loudest (first), 0.01f);
+        EXPECT_EQ (firstDifference (first, second), -1);
+        EXPECT_EQ (firstDifference (first, third), -1);
     }
 
     //==============================================================================
