@@ -630,6 +630,8 @@ namespace zplat
         int audioFrameSize = 1024;
         std::int64_t nextVideoPts = 0;
         std::int64_t nextAudioPts = 0;
+        std::int64_t lastTimedPts = -1;
+        bool audioStarted = false;
         bool headerWritten = false;
         bool finished = false;
 
@@ -879,6 +881,56 @@ namespace zplat
             if (! s.sendSound (s.audioFrameSize))
                 return false;
         return true;
+    }
+
+    bool Mp4Writer::writePictureAt (const MediaPicture& p, std::int64_t time)
+    {
+        if (state == nullptr || ! state->headerWritten || state->video == nullptr || p.planes[0] == nullptr
+            || p.width <= 0 || p.height <= 0 || p.format < 0 || p.format >= AV_PIX_FMT_NB || time < 0)
+            return false;
+        auto& s = *state;
+
+        // Frames are numbered in the encoder's time base of one frame each.
+        const auto rate = s.video->time_base;
+        const std::int64_t pts = av_rescale_q_rnd (time, AVRational { 1, 10000000 }, rate,
+                                                   (AVRounding) (AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        if (pts <= s.lastTimedPts)
+            return true; // a second picture within one frame: the first stands
+
+        const auto format = (AVPixelFormat) p.format;
+        auto* scaler = sws_getCachedContext (s.scaler, p.width, p.height, format, s.video->width, s.video->height,
+                                             AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (scaler == nullptr)
+            return false;
+        const int matrix = colourMatrix ((AVColorSpace) p.colourSpace, p.height);
+        const ScalerKey key { p.width, p.height, p.format, s.video->width, s.video->height, matrix * 2 + (p.fullRange ? 1 : 0) };
+        if (scaler != s.scaler || ! (key == s.scalerKey))
+        {
+            sws_setColorspaceDetails (scaler, sws_getCoefficients (matrix), p.fullRange ? 1 : 0,
+                                      sws_getCoefficients (SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+            s.scaler = scaler;
+            s.scalerKey = key;
+        }
+        if (av_frame_make_writable (s.picture) < 0)
+            return false;
+        if (sws_scale (scaler, p.planes, p.strides, 0, p.height, s.picture->data, s.picture->linesize) != s.video->height)
+            return false;
+        s.picture->pts = pts;
+        s.lastTimedPts = pts;
+        return s.encode (s.video, s.videoStream, s.picture);
+    }
+
+    bool Mp4Writer::writeAudioAt (const float* const* channels, int numSamples, std::int64_t time)
+    {
+        if (state == nullptr || ! state->headerWritten || state->audio == nullptr || time < 0)
+            return false;
+        auto& s = *state;
+        if (! s.audioStarted)
+        {
+            s.nextAudioPts = av_rescale (time, s.audio->sample_rate, 10000000);
+            s.audioStarted = true;
+        }
+        return writeAudio (channels, numSamples);
     }
 
     bool Mp4Writer::finish()

@@ -111,6 +111,19 @@ namespace zplat
         JUCE_DECLARE_NON_COPYABLE (MediaAudioSource)
     };
 
+    // A picture in one of the media libraries' pixel formats, as a capture source hands it on
+    // (format is the library's pixel format number; planes and strides as the library lays them).
+    struct MediaPicture
+    {
+        const std::uint8_t* planes[4] {};
+        int strides[4] {};
+        int width = 0;
+        int height = 0;
+        int format = -1;
+        int colourSpace = 2; // the library's colour space number; 2: unspecified
+        bool fullRange = false;
+    };
+
     // Writes an MP4 file with one H.264 video stream and one AAC audio stream. The file is
     // written under a temporary name beside the target and moved over it by finish(); a writer
     // destroyed before a successful finish() removes what it wrote.
@@ -141,6 +154,13 @@ namespace zplat
         bool writeVideo (const std::uint8_t* rows, int stride, int width, int height);
         // Sound in planar floats, one pointer per channel of the stream.
         bool writeAudio (const float* const* channels, int numSamples);
+
+        // Timed writing, for sources with a clock of their own: times are in 100 ns units from the
+        // start of the file. A picture is placed on the frame of its time (rounded), and one that
+        // falls on or before the frame of the picture before it is left out. The first sound
+        // starts at its time; later sound follows on without gaps.
+        bool writePictureAt (const MediaPicture& picture, std::int64_t time);
+        bool writeAudioAt (const float* const* channels, int numSamples, std::int64_t time);
 
         // Flushes both encoders, writes the index and moves the file to the target name.
         bool finish();

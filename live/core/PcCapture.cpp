@@ -2,39 +2,12 @@
 
 namespace zavo
 {
-    PcCapture::PcCapture() : juce::Thread ("ZavoVST PC REC")
-    {
-    }
+    PcCapture::PcCapture (Backend b) : zlive::CaptureRecorder (variant(), std::move (b)) {}
+    zlive::CaptureRecorder::Variant PcCapture::variant() { return { "ZavoVST PC REC", "ZavoVST" }; }
+}
 
-    PcCapture::~PcCapture()
-    {
-        stop();
-    }
-
-    void PcCapture::stop()
-    {
-        running = false;
-        signalThreadShouldExit();
-        notify();
-        stopThread (stopTimeoutMs);
-        setStatus ("Idle");
-    }
-
-    juce::String PcCapture::getStatus() const
-    {
-        const juce::ScopedLock sl (lock);
-        return status;
-    }
-
-    void PcCapture::setStatus (const juce::String& text)
-    {
-        const juce::ScopedLock sl (lock);
-        status = text;
-    }
-
-    void PcCapture::run()
-    {
-        while (running && ! threadShouldExit())
-            wait (50);
-    }
+namespace svx::zavo
+{
+    PcCapture::PcCapture (Backend b) : zlive::CaptureRecorder (variant(), std::move (b)) {}
+    zlive::CaptureRecorder::Variant PcCapture::variant() { return { "Sorvantix PC REC", "Sorvantix" }; }
 }

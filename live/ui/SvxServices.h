@@ -19,8 +19,6 @@
 // (stop sequences, flags, callbacks), each replaced by its full version without rewiring.
 namespace svx::zavo
 {
-    using PcCapture = ::zavo::PcCapture;
-
     class UsbPreview : public juce::Thread
     {
     public:

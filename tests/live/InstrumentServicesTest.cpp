@@ -36,13 +36,10 @@ TEST (InstrumentServices, RunningThreadsStopPromptly)
         zatem::AtemClient atem;
         ASSERT_TRUE (atem.isThreadRunning());
         zavo::PcCapture capture;
-        capture.running = true;
-        capture.startThread();
-        ASSERT_TRUE (capture.isThreadRunning());
+        capture.start ({}, {}, 16000);
         capture.stop();
         EXPECT_FALSE (capture.isThreadRunning());
         EXPECT_FALSE (capture.running.load());
-        EXPECT_EQ (capture.getStatus(), "Idle");
 
         zavo::Restreamer relay;
         relay.start();
