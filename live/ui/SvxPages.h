@@ -6,6 +6,7 @@
 #include "live/ui/SvxPage.h"
 #include "live/ui/SvxResolvePage.h"
 #include "live/ui/SvxSwitcherPage.h"
+#include "live/ui/SvxStreamPage.h"
 
 namespace svx
 {
@@ -20,7 +21,6 @@ namespace svx
     };
 
     struct ScreensPage : StandInPage { explicit ScreensPage (Ctx& c) : StandInPage (c, "SCHERMEN") {} };
-    struct StreamPage : StandInPage { explicit StreamPage (Ctx& c) : StandInPage (c, "STREAM & REC") {} };
 
     class InfoPage : public Page
     {
