@@ -1,6 +1,5 @@
 #include "instrument/ui/LiveLink.h"
 #include "instrument/PluginProcessor.h"
-#include "instrument/services/AudioRecorder.h"
 
 namespace zui
 {
@@ -35,16 +34,15 @@ namespace zui
     double ServiceLink::hostBpm() const { return tempo.load(); }
 
     //==============================================================================
-    // The idle recorder has no device lists and no start: those report nothing and do nothing.
-    bool ServiceLink::canCapture() const { return false; }
-    juce::StringArray ServiceLink::listVideoDevices() const { return {}; }
-    juce::StringArray ServiceLink::listAudioDevices() const { return {}; }
-    void ServiceLink::startCapture (const juce::String&, const juce::String&, int) {}
+    bool ServiceLink::canCapture() const { return true; }
+    juce::StringArray ServiceLink::listVideoDevices() const { return zavo::PcCapture::listVideoDevices(); }
+    juce::StringArray ServiceLink::listAudioDevices() const { return zavo::PcCapture::listAudioDevices(); }
+    void ServiceLink::startCapture (const juce::String& video, const juce::String& audio, int kbps) { capture.start (video, audio, kbps); }
     void ServiceLink::stopCapture() { capture.stop(); }
     juce::String ServiceLink::captureStatus() const { return capture.getStatus(); }
-    bool ServiceLink::captureActive() const { return capture.isThreadRunning() && capture.running.load(); }
+    bool ServiceLink::captureActive() const { return capture.isRecording(); }
     double ServiceLink::elapsedSeconds() const { return capture.elapsedSeconds.load(); }
-    juce::File ServiceLink::recordingsFolder() const { return zavo::AudioRecorder::recordingsFolder(); }
+    juce::File ServiceLink::recordingsFolder() const { return zavo::PcCapture::recordingsFolder(); }
 
     //==============================================================================
     bool ServiceLink::canRestream() const { return true; }

@@ -97,9 +97,8 @@ namespace zui
         virtual bool restreamLive() const = 0;
     };
 
-    // The link over the services themselves. The capture recorder is still the idle copy: it has
-    // no device lists and no start, so canCapture is false; its status, flags, stop and the
-    // recordings folder work.
+    // The link over the services themselves: the processor's switcher client, USB recorder and
+    // restream relay.
     class ServiceLink : public LiveLink
     {
     public:

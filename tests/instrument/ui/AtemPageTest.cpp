@@ -1,4 +1,5 @@
 #include "instrument/ui/AtemPage.h"
+#include "platform/Capture.h"
 #include "tests/instrument/ui/FakeLiveLink.h"
 #include "tests/instrument/ui/UiFixture.h"
 #include "tests/support/AtemSimulator.h"
@@ -280,9 +281,10 @@ namespace
         EXPECT_EQ (opened, fake->folder);
     }
 
-    // The link over the processor's own services while the capture recorder is still the idle
-    // copy and nothing is connected.
-    TEST_F (AtemPageTest, TheIdleLinkReadsNotConnectedAndDisablesWhatItCannotDo)
+    // The link over the processor's own services with nothing connected: the switcher reads not
+    // connected, and PC REC records through the processor's USB recorder (here from FFmpeg's
+    // generated test devices; this machine has no capture hardware).
+    TEST_F (AtemPageTest, TheServiceLinkReadsNotConnectedAndRecordsThroughTheProcessorsRecorder)
     {
         auto made = zui::createPage (7, *proc);
         auto* real = dynamic_cast<zui::AtemPage*> (made.get());
@@ -296,29 +298,40 @@ namespace
         EXPECT_EQ (real->ipEditor.getText(), proc->atem.getSettings().ip);
         EXPECT_TRUE (real->connectButton.isEnabled());
 
-        EXPECT_FALSE (real->link->canCapture());
-        EXPECT_FALSE (real->pcRecButton->isEnabled());
-        EXPECT_FALSE (real->videoBox.isEnabled());
-        EXPECT_FALSE (real->audioBox.isEnabled());
-        EXPECT_FALSE (real->refreshButton.isEnabled());
-        EXPECT_EQ (real->videoBox.getNumItems(), 1);
+        EXPECT_TRUE (real->link->canCapture());
+        EXPECT_TRUE (real->pcRecButton->isEnabled());
+        EXPECT_TRUE (real->refreshButton.isEnabled());
+        EXPECT_EQ (real->videoBox.getNumItems(), 1); // no capture device here
         EXPECT_EQ (real->audioBox.getNumItems(), 2);
         EXPECT_EQ (real->pcRecButton->label, "PC REC");
         EXPECT_EQ (real->pcStatusLabel->getText(), "Idle");
 
-        // A press reaching the button anyway starts nothing.
+        zplat::capture::TestDevices devices ({ { "Blackmagic Test Video", zplat::capture::Kind::video, "testsrc2=size=320x240:rate=30,realtime" },
+                                               { "Test Audio", zplat::capture::Kind::audio, "sine=frequency=1000:sample_rate=48000,arealtime" } });
+        zplat::capture::setProvider (&devices);
+        real->refreshButton.onClick();
+        EXPECT_EQ (real->videoBox.getNumItems(), 2);
+        EXPECT_EQ (real->audioBox.getNumItems(), 3);
+        real->pressPcRec();
+        EXPECT_TRUE (ztest::pumpUntil ([&] { return proc->pcCapture.elapsedSeconds.load() > 1.05; }, 10000));
+        real->tick();
+        EXPECT_EQ (real->pcStatusLabel->getText(), "Recording Blackmagic Test Video + Test Audio");
+        EXPECT_EQ (real->pcRecButton->label, "STOP PC REC  00:00:01");
         real->pressPcRec();
         real->tick();
-        EXPECT_FALSE (proc->pcCapture.isThreadRunning());
-        EXPECT_EQ (real->pcStatusLabel->getText(), "Idle");
+        zplat::capture::setProvider (nullptr);
+        const auto file = proc->pcCapture.getOutputFile();
+        EXPECT_EQ (real->pcStatusLabel->getText(), "Saved " + file.getFileName());
+        EXPECT_EQ (real->pcRecButton->label, "PC REC");
+        EXPECT_TRUE (file.existsAsFile());
 
-        // The folder still opens: the recorder's folder in Documents/ZavoVST.
+        // The folder opens: the recorder's folder in Documents/ZavoVST.
         EXPECT_TRUE (real->openFolderButton.isEnabled());
         juce::File opened;
         real->openFolder = [&] (const juce::File& f) { opened = f; };
         real->openFolderButton.onClick();
         EXPECT_EQ (opened, ZavoVSTProcessor::getZavoFolder().getChildFile ("Recordings"));
-        EXPECT_TRUE (opened.isDirectory());
+        EXPECT_EQ (opened, file.getParentDirectory());
     }
 
     // The page over the real switcher client, driven against the switcher simulator on loopback.
