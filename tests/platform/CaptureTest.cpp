@@ -83,7 +83,13 @@ TEST (Capture, TestDevicesDeliverTimedPicturesAndSoundAndJoinBoth)
     EXPECT_EQ (audio->stream (0).sampleRate, 48000);
     EXPECT_EQ (audio->stream (0).channels, 2);
 
-    auto joined = devices.join (video, audio, {});
+    // Joined, paced as devices are (unpaced, pictures would fill the queue before any sound).
+    capture::TestDevices paced ({ { "Paced Video", capture::Kind::video, "testsrc2=size=320x240:rate=30,realtime" },
+                                  { "Paced Audio", capture::Kind::audio, "sine=frequency=1000:sample_rate=48000,arealtime" } });
+    video = paced.open (capture::Kind::video, paced.devices (capture::Kind::video)[0], {});
+    audio = paced.open (capture::Kind::audio, paced.devices (capture::Kind::audio)[0], {});
+    ASSERT_TRUE (video != nullptr && audio != nullptr);
+    auto joined = paced.join (video, audio, {});
     ASSERT_NE (joined, nullptr);
     EXPECT_EQ (video, nullptr);
     ASSERT_EQ (joined->numStreams(), 2);
