@@ -69,7 +69,7 @@ namespace zui
         virtual juce::File recordingsFolder() const = 0;
 
         // The audio device name that asks the recorder for no sound at all.
-        static constexpr const char* noAudioDevice = "no audio device";
+        static constexpr const char* noAudioDevice = zlive::CaptureRecorder::noAudioDevice;
 
         //==============================================================================
         // The restream relay.

@@ -130,7 +130,7 @@ namespace zlive
         const int videoIndex = capture::find (capture::namesOf (videos), wantedVideo);
         if (videoIndex < 0)
             return finishRun ("No ATEM / webcam found (connect the ATEM by USB)");
-        const int audioIndex = capture::find (capture::namesOf (audios), wantedAudio);
+        const int audioIndex = wantedAudio == noAudioDevice ? -1 : capture::find (capture::namesOf (audios), wantedAudio);
 
         const capture::KeepGoing keepGoing = [this] { return running.load() && ! threadShouldExit(); };
         const auto& videoEntry = videos[(size_t) videoIndex];

@@ -41,6 +41,8 @@ namespace zlive
         static constexpr int maxKbps = 60000;
         static constexpr int audioBitRate = 192000;
         static constexpr int maxStreams = 8;
+        // The audio device name that asks for no sound at all (never matched to a device).
+        static constexpr const char* noAudioDevice = "no audio device";
 
         explicit CaptureRecorder (Variant variant, Backend backend = {});
         ~CaptureRecorder() override;

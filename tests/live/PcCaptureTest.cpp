@@ -317,6 +317,19 @@ TEST_F (RecorderTest, WithoutAnAudioDeviceTheRecordingHasNoAudio)
     EXPECT_NEAR (rec.elapsedSeconds.load(), 0.04, 1e-9);
 }
 
+// "No audio" records no sound even where a switcher's audio device is there to fall back to.
+TEST_F (RecorderTest, NoAudioChosenRecordsNoSoundBesideASwitchersAudio)
+{
+    ASSERT_FALSE (devices.audioNames.isEmpty());
+    devices.script = { { 0, 10 }, { 0, 400010 } };
+    svx::zavo::PcCapture rec (backend());
+    rec.start ({}, zlive::CaptureRecorder::noAudioDevice, 16000);
+    ASSERT_TRUE (waitFor ([&] { const std::lock_guard<std::mutex> l (log->m); return log->written.size() >= 2; }));
+    EXPECT_EQ (rec.getStatus(), "Recording Blackmagic Design (no audio)");
+    rec.stop();
+    EXPECT_EQ (log->streams, juce::StringArray ("video 1280x720 25/1 16000000"));
+}
+
 TEST_F (RecorderTest, FailuresReportTheirStatusAndEndTheThread)
 {
     struct Case
