@@ -2,6 +2,7 @@
 #include "live/core/SvxNetCams.h"
 #include "platform/SecretStore.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,7 @@ namespace
     using svx::zavo::NetCams;
     using svx::zavo::TileSource;
 
-    bool waitFor (const std::function<bool()>& condition, int ms)
-    {
-        for (int waited = 0; waited < ms; waited += 20)
-        {
-            if (condition())
-                return true;
-            juce::Thread::sleep (20);
-        }
-        return condition();
-    }
+    using ztest::waitFor;
 
     juce::MemoryBlock jpeg (int w, int h)
     {

@@ -2,6 +2,7 @@
 #include "live/core/Restreamer.h"
 #include "platform/ChildProcess.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,7 @@ namespace
     const juce::File ffmpeg ("/usr/bin/ffmpeg");
     const juce::File ffprobe ("/usr/bin/ffprobe");
 
-    bool waitFor (const std::function<bool()>& condition, int ms)
-    {
-        for (int waited = 0; waited < ms; waited += 20)
-        {
-            if (condition())
-                return true;
-            juce::Thread::sleep (20);
-        }
-        return condition();
-    }
+    using ztest::waitFor;
 
     // A streaming platform: FFmpeg listening on a loopback port, keeping what it gets in a file.
     struct Platform

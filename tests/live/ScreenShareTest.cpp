@@ -2,6 +2,7 @@
 #include "live/core/SvxEventLog.h"
 #include "live/core/SvxScreenShare.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,7 @@ namespace
     using svx::zavo::ScreenClient;
     using svx::zavo::ScreenServer;
 
-    bool waitFor (const std::function<bool()>& condition, int ms)
-    {
-        for (int waited = 0; waited < ms; waited += 20)
-        {
-            if (condition())
-                return true;
-            juce::Thread::sleep (20);
-        }
-        return condition();
-    }
+    using ztest::waitFor;
 
     juce::Image picture (int w, int h)
     {
