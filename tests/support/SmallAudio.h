@@ -33,4 +33,18 @@ namespace ztest
         }
         return bytes;
     }
+
+    // A 24-bit 48 kHz stereo WAV of a quiet sine, the given seconds long, written to file.
+    inline juce::File sineWav (const juce::File& file, int seconds = 1)
+    {
+        juce::WavAudioFormat wav;
+        juce::AudioBuffer<float> buffer (2, 48000 * seconds);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, 0.25f * std::sin ((float) i * 0.05f));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        return file;
+    }
 }

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "tests/support/SmallAudio.h"
 
 #include "app/core/Settings.h"
 
@@ -8,18 +9,7 @@ using ztest::ShellTest;
 
 namespace
 {
-    juce::File sineWav (const juce::File& file)
-    {
-        juce::WavAudioFormat wav;
-        juce::AudioBuffer<float> buffer (2, 48000);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            for (int c = 0; c < 2; ++c)
-                buffer.setSample (c, i, 0.25f * std::sin ((float) i * 0.05f));
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 24, {}, 0));
-        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-        return file;
-    }
+    using ztest::sineWav;
 }
 
 // The command: a message for an empty project, nothing while an export runs; otherwise the
