@@ -1,4 +1,5 @@
 #include "Capture.h"
+#include "FrameToBgra.h"
 #include "Media.h"
 
 #include <condition_variable>
@@ -457,6 +458,16 @@ namespace zplat::capture
             return nullptr;
         ++opened;
         return source;
+    }
+
+    PictureReader::PictureReader() : toBgra (std::make_unique<FrameToBgra>()) {}
+    PictureReader::~PictureReader() = default;
+
+    bool PictureReader::picture (const Sample& sample, int width, int height, std::vector<std::uint8_t>& bytes, int& stride)
+    {
+        if (sample.payload == nullptr || sample.payload->frame == nullptr || sample.payload->frame->width <= 0)
+            return false;
+        return toBgra->convert (*sample.payload->frame, width, height, bytes, stride);
     }
 
     namespace

@@ -15,6 +15,11 @@
 //
 // Every read of a device waits at most readTimeoutMs and ends as soon as the source's keep-going
 // test says no, so a thread that stops its capture is never left in a read.
+namespace zplat
+{
+    class FrameToBgra;
+}
+
 namespace zplat::capture
 {
     enum class Kind
@@ -133,6 +138,23 @@ namespace zplat::capture
 
     private:
         std::vector<Entry> entries;
+    };
+
+    // Turns the samples of a video stream into 32-bit pictures (blue, green, red and 255 in memory,
+    // top row first) of a chosen size, keeping its scaler from one sample to the next. One
+    // reader per thread.
+    class PictureReader
+    {
+    public:
+        PictureReader();
+        ~PictureReader();
+
+        // False for a sample without a picture (sound, or made up by a test) or an empty size;
+        // stride is set to the row length, width x 4.
+        bool picture (const Sample& sample, int width, int height, std::vector<std::uint8_t>& bytes, int& stride);
+
+    private:
+        std::unique_ptr<FrameToBgra> toBgra;
     };
 
     // Writes what a capture source delivers into a file.

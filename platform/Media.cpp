@@ -1,4 +1,5 @@
 #include "Media.h"
+#include "FrameToBgra.h"
 #include "Files.h"
 
 #include <cmath>
@@ -259,8 +260,7 @@ namespace zplat
         StreamDecoder input;
         AVFrame* frame = nullptr;    // the frame of the last successful read
         AVFrame* incoming = nullptr;
-        SwsContext* scaler = nullptr;
-        ScalerKey scalerKey;
+        FrameToBgra toBgra;
         int width = 0;
         int height = 0;
         double fps = 0.0;
@@ -275,7 +275,6 @@ namespace zplat
 
         ~State()
         {
-            sws_freeContext (scaler);
             av_frame_free (&incoming);
             av_frame_free (&frame);
         }
@@ -426,36 +425,50 @@ namespace zplat
 
     bool MediaVideoSource::picture (int outWidth, int outHeight, std::vector<std::uint8_t>& bytes, int& stride)
     {
-        if (state == nullptr || ! state->hasFrame || outWidth <= 0 || outHeight <= 0)
+        if (state == nullptr || ! state->hasFrame)
             return false;
-        auto& s = *state;
-        const AVFrame& frame = *s.frame;
-        if (frame.width <= 0 || frame.height <= 0)
-            return false;
+        return state->toBgra.convert (*state->frame, outWidth, outHeight, bytes, stride);
+    }
 
+    //==============================================================================
+    struct FrameToBgra::Scaler
+    {
+        SwsContext* context = nullptr;
+        ScalerKey key;
+        ~Scaler() { sws_freeContext (context); }
+    };
+
+    FrameToBgra::FrameToBgra() : scaler (std::make_unique<Scaler>()) {}
+    FrameToBgra::~FrameToBgra() = default;
+
+    bool FrameToBgra::convert (const AVFrame& frame, int outWidth, int outHeight, std::vector<std::uint8_t>& bytes, int& stride)
+    {
+        if (outWidth <= 0 || outHeight <= 0 || frame.width <= 0 || frame.height <= 0)
+            return false;
+        auto& s = *scaler;
         const int flags = outWidth * 2 <= frame.width ? SWS_AREA : SWS_BILINEAR;
-        auto* scaler = sws_getCachedContext (s.scaler, frame.width, frame.height, (AVPixelFormat) frame.format,
+        auto* context = sws_getCachedContext (s.context, frame.width, frame.height, (AVPixelFormat) frame.format,
                                              outWidth, outHeight, AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
-        if (scaler == nullptr)
+        if (context == nullptr)
             return false;
         const int matrix = colourMatrix (frame.colorspace, frame.height);
         const int range = fullRange (frame) ? 1 : 0;
         // The cached context may be a new one at the old address: compare what it converts.
         const ScalerKey key { frame.width, frame.height, frame.format, outWidth, outHeight, matrix * 2 + range };
-        if (scaler != s.scaler || ! (key == s.scalerKey))
+        if (context != s.context || ! (key == s.key))
         {
             // Has no effect (and reports so) for pictures that are RGB already.
-            sws_setColorspaceDetails (scaler, sws_getCoefficients (matrix), range, sws_getCoefficients (SWS_CS_DEFAULT),
+            sws_setColorspaceDetails (context, sws_getCoefficients (matrix), range, sws_getCoefficients (SWS_CS_DEFAULT),
                                       1, 0, 1 << 16, 1 << 16);
-            s.scaler = scaler;
-            s.scalerKey = key;
+            s.context = context;
+            s.key = key;
         }
 
         stride = outWidth * 4;
         bytes.resize ((size_t) stride * (size_t) outHeight);
         std::uint8_t* planes[4] = { bytes.data(), nullptr, nullptr, nullptr };
         int strides[4] = { stride, 0, 0, 0 };
-        if (sws_scale (scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) != outHeight)
+        if (sws_scale (context, frame.data, frame.linesize, 0, frame.height, planes, strides) != outHeight)
             return false;
 
         // Pictures with their own transparency keep none of it.
