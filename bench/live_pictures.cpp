@@ -1,12 +1,14 @@
 // Picture sharing's pushFrame of a 1920 x 1080 picture (scaling to 960 x 540 and JPEG encoding)
 // with one viewer watching, against its budget of one picture per 83 ms (12 a second); and the
-// USB preview's conversion of a 1920 x 1080 frame (halved to 960 x 540) against a 60 fps frame.
-// Best of five runs.
+// USB preview's conversion of a 1920 x 1080 frame (halved to 960 x 540) against a 60 fps frame,
+// alone and with the capture layer's turning of a decoded device frame into 32-bit pixels before
+// it. Best of five runs.
 
 #include "bench/BenchUtil.h"
 #include "live/core/PublisherGate.h"
 #include "live/core/SvxScreenShare.h"
 #include "live/core/SvxUsbFrames.h"
+#include "platform/Capture.h"
 
 #include <cstdio>
 #include <thread>
@@ -65,6 +67,27 @@ int main()
     });
     const auto frame60 = 1.0 / 60.0;
     std::printf ("USB preview conversion 1920x1080 -> 960x540: %.3f ms, %.3f of a 60 fps frame\n", convert * 1000.0, convert / frame60);
+
+    // A decoded frame as a device delivers it (FFmpeg's generated 1920 x 1080 test picture).
+    namespace cap = zplat::capture;
+    cap::TestDevices lavfi { { { "Blackmagic Bench", cap::Kind::video, "testsrc2=size=1920x1080:rate=30" } } };
+    auto source = lavfi.open (cap::Kind::video, lavfi.devices (cap::Kind::video).front(), [] { return true; });
+    cap::Sample sample;
+    if (source != nullptr && source->read (sample) == cap::Read::sample)
+    {
+        cap::PictureReader reader;
+        std::vector<std::uint8_t> bytes;
+        int stride = 0;
+        const auto whole = zbench::bestSecondsPerCall (5, 20, [&] (int) {
+            reader.picture (sample, 1920, 1080, bytes, stride);
+            return (float) svx::zavo::UsbFrames::convert (bytes.data(), bytes.size(), 1920, 1080, stride).getWidth();
+        });
+        std::printf ("USB preview frame (device picture -> RGB32 -> 960x540): %.3f ms, %.3f of a 60 fps frame\n", whole * 1000.0, whole / frame60);
+    }
+    else
+    {
+        std::printf ("no generated device picture: FFmpeg's test source is missing\n");
+    }
 
     server.stop();
     reading = false;
