@@ -1,4 +1,5 @@
 #include "instrument/PluginEditor.h"
+#include "tests/instrument/ui/UiFixture.h"
 #include "instrument/PluginProcessor.h"
 #include "instrument/presets/DrumPresets.h"
 #include "instrument/presets/FactoryPresets.h"
@@ -154,6 +155,7 @@ TEST_F (ProcessorTest, FrameworkOverridesAndBuses)
     EXPECT_TRUE (proc->enableAllBuses());
     EXPECT_EQ (proc->getTotalNumOutputChannels(), 4);
 
+    const ztest::ThemeGuard theme; // the editor applies the saved theme
     std::unique_ptr<juce::AudioProcessorEditor> editor (proc->createEditor());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getAudioProcessor(), proc.get());

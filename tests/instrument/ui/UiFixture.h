@@ -8,23 +8,16 @@
 
 namespace ztest
 {
-    // Keeps the kit's process-wide theme state as it was before the test, and gives the test a
-    // real instrument processor (prepared at 48 kHz) whose tree the controls bind to.
-    class UiTest : public TempHomeTest
+    // Keeps the kit's process-wide theme state (theme, panel alpha, host theme, the fourteen
+    // colours) as it was, and puts it back when it goes: anything that builds an editor applies
+    // the saved theme.
+    class ThemeGuard
     {
-    protected:
-        UiTest()
-            : savedTheme (zui::theme), savedAlpha (zui::panelAlpha), savedDaw (zui::dawTheme),
-              savedColours (colours())
-        {
-            proc = std::make_unique<ZavoVSTProcessor>();
-            proc->setRateAndBufferSizeDetails (48000.0, 256);
-            proc->prepareToPlay (48000.0, 256);
-        }
+    public:
+        ThemeGuard() : savedTheme (zui::theme), savedAlpha (zui::panelAlpha), savedDaw (zui::dawTheme), savedColours (colours()) {}
 
-        ~UiTest() override
+        ~ThemeGuard()
         {
-            proc.reset();
             zui::theme = savedTheme;
             zui::panelAlpha = savedAlpha;
             zui::dawTheme = savedDaw;
@@ -48,6 +41,30 @@ namespace ztest
                 out[i] = *c[i];
             return out;
         }
+
+    private:
+        int savedTheme;
+        float savedAlpha;
+        int savedDaw;
+        std::array<juce::Colour, 14> savedColours;
+    };
+
+    // Keeps the theme state as it was before the test (ThemeGuard), and gives the test a real
+    // instrument processor (prepared at 48 kHz) whose tree the controls bind to.
+    class UiTest : public TempHomeTest
+    {
+    protected:
+        UiTest()
+        {
+            proc = std::make_unique<ZavoVSTProcessor>();
+            proc->setRateAndBufferSizeDetails (48000.0, 256);
+            proc->prepareToPlay (48000.0, 256);
+        }
+
+        ~UiTest() override { proc.reset(); }
+
+        static std::array<juce::Colour*, 14> pointers() { return ThemeGuard::pointers(); }
+        static std::array<juce::Colour, 14> colours() { return ThemeGuard::colours(); }
 
         static void useTheme (int t, float alpha = 0.35f)
         {
@@ -92,13 +109,11 @@ namespace ztest
                                      0.0f, 0.0f, 0.0f, &c, &c, now, at, now, clicks, false);
         }
 
-        std::unique_ptr<ZavoVSTProcessor> proc;
-
     private:
-        int savedTheme;
-        float savedAlpha;
-        int savedDaw;
-        std::array<juce::Colour, 14> savedColours;
+        ThemeGuard themeGuard; // made before the processor, put back after it has gone
+
+    protected:
+        std::unique_ptr<ZavoVSTProcessor> proc;
     };
 
     // Records the notes put into a keyboard state, in order, while it lives.
