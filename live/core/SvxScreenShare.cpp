@@ -119,8 +119,9 @@ namespace svx::zavo
                            && sameSecret (line.substring ((int) std::strlen (helloPrefix)).trim(), own);
         if (! admit)
         {
-            sendAll (*socket, "NO\n", 3);
+            // Counted before the answer, so a peer's next try already meets the count.
             owner.refused (peer);
+            sendAll (*socket, "NO\n", 3);
             return;
         }
         if (! sendAll (*socket, "OK\n", 3))
