@@ -2,6 +2,8 @@
 
 #include "live/ui/SvxLook.h"
 
+#include <cmath>
+
 namespace svx
 {
     namespace
@@ -15,6 +17,7 @@ namespace svx
         {
             if (r.isEmpty())
                 return;
+            g.setOpacity (1.0f);
             g.drawImage (image, r.toFloat(), juce::RectanglePlacement::centred);
         }
 
@@ -63,7 +66,8 @@ namespace svx
             }
             default: return {};
         }
-        return { juce::roundToInt (w * x), juce::roundToInt (h * y), juce::roundToInt (w * fw), juce::roundToInt (h * fh) };
+        const auto nearest = [] (double v) { return (int) std::lround (v); };
+        return { nearest (w * x), nearest (h * y), nearest (w * fw), nearest (h * fh) };
     }
 
     std::vector<VideoView::Tile> VideoView::tiles() const
@@ -220,6 +224,7 @@ namespace svx
                 else
                 {
                     const auto part = multiviewPart (tile.source, picture.getWidth(), picture.getHeight());
+                    g.setOpacity (1.0f);
                     if (! inner.isEmpty() && ! part.isEmpty())
                         g.drawImage (picture, inner.getX(), inner.getY(), inner.getWidth(), inner.getHeight(),
                                      part.getX(), part.getY(), part.getWidth(), part.getHeight());
