@@ -5,14 +5,6 @@
 
 namespace svx
 {
-    StandInPage::StandInPage (Ctx& c, const juce::String& t) : Page (c), title (t) {}
-
-    void StandInPage::resized()
-    {
-        panels.clear();
-        panels.emplace_back (getLocalBounds().reduced (4), title);
-    }
-
     InfoPage::InfoPage (Ctx& c) : Page (c)
     {
         addLabel (overview, overviewText(), 14.0f, zui::col::dim);

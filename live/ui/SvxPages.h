@@ -5,23 +5,12 @@
 #include "live/ui/SvxMidiPage.h"
 #include "live/ui/SvxPage.h"
 #include "live/ui/SvxResolvePage.h"
+#include "live/ui/SvxScreensPage.h"
 #include "live/ui/SvxSwitcherPage.h"
 #include "live/ui/SvxStreamPage.h"
 
 namespace svx
 {
-    // Tab pages whose full versions come later: each shows its name in one panel.
-    class StandInPage : public Page
-    {
-    public:
-        StandInPage (Ctx& c, const juce::String& title);
-        void resized() override;
-
-        const juce::String title;
-    };
-
-    struct ScreensPage : StandInPage { explicit ScreensPage (Ctx& c) : StandInPage (c, "SCHERMEN") {} };
-
     class InfoPage : public Page
     {
     public:
