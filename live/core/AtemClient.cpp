@@ -5,23 +5,10 @@
 namespace zatem
 {
     //==============================================================================
-    const juce::Array<int>& AtemSettings::beatChoices()
-    {
-        static const juce::Array<int> choices { 1, 2, 3, 4, 6, 8, 12, 16, 32 };
-        return choices;
-    }
-
     juce::XmlElement AtemSettings::toXml() const
     {
         juce::XmlElement root (rootTag);
-        root.setAttribute ("ip", ip);
-        root.setAttribute ("beats", beats);
-        root.setAttribute ("rnd", rnd ? 1 : 0);
-        root.setAttribute ("rmin", rmin);
-        root.setAttribute ("rmax", rmax);
-        root.setAttribute ("mode", mode);
-        root.setAttribute ("trans", trans);
-        root.setAttribute ("mask", mask);
+        writeAutoSwitchXml (root);
         root.setAttribute ("clock", clock);
         root.setAttribute ("bpm", (double) bpm);
         return root;
@@ -30,19 +17,10 @@ namespace zatem
     AtemSettings AtemSettings::fromXml (const juce::XmlElement& root)
     {
         AtemSettings s;
-        s.ip = root.getStringAttribute ("ip", s.ip);
         int beatsFallback = s.beats;
         if (root.hasAttribute ("bars"))
             beatsFallback = 4 * juce::jmax (1, root.getIntAttribute ("bars"));
-        s.beats = root.getIntAttribute ("beats", beatsFallback);
-        if (! beatChoices().contains (s.beats))
-            s.beats = 4;
-        s.rnd = root.getIntAttribute ("rnd", s.rnd ? 1 : 0) != 0;
-        s.rmin = root.getIntAttribute ("rmin", s.rmin);
-        s.rmax = root.getIntAttribute ("rmax", s.rmax);
-        s.mode = root.getIntAttribute ("mode", s.mode);
-        s.trans = root.getIntAttribute ("trans", s.trans);
-        s.mask = root.getIntAttribute ("mask", s.mask);
+        s.readAutoSwitchXml (root, beatsFallback);
         s.clock = root.getIntAttribute ("clock", s.clock);
         s.bpm = (float) root.getDoubleAttribute ("bpm", (double) s.bpm);
         return s;
@@ -54,8 +32,7 @@ namespace zatem
     }
 
     AtemClient::AtemClient (Options options)
-        : juce::Thread ("ZavoVST ATEM"),
-          AtemSession (options.port, std::move (options.clock)),
+        : AtemClientBase ("ZavoVST ATEM", options.port, std::move (options.clock)),
           beatClock (std::move (options.beatClock)),
           nextInt (std::move (options.nextInt)),
           localAddresses (std::move (options.localAddresses)),
@@ -72,21 +49,7 @@ namespace zatem
 
     AtemClient::~AtemClient()
     {
-        signalThreadShouldExit();
-        shutdownSocket();
-        stopThread (stopTimeoutMs);
-    }
-
-    void AtemClient::run()
-    {
-        while (! threadShouldExit())
-            runPass();
-    }
-
-    void AtemClient::runPass()
-    {
-        connectionPass();
-        doAutoSwitch();
+        stopClientThread();
     }
 
     void AtemClient::log (const juce::String& text) const
@@ -219,12 +182,7 @@ namespace zatem
 
     juce::String AtemClient::getStatusText() const
     {
-        if (! wantConnect.load())
-            return "Not connected";
-        if (! connected.load())
-            return "Connecting to " + getSettings().ip + " ...";
-        const auto product = getProductName();
-        return product.isEmpty() ? juce::String ("Connected") : "Connected - " + product;
+        return statusText ("Not connected", "Connecting to ", "Connected");
     }
 
     juce::String AtemClient::getInputName (int id) const
@@ -238,53 +196,7 @@ namespace zatem
         return "CAM " + juce::String (id);
     }
 
-    juce::String AtemClient::getProductName() const
-    {
-        const juce::ScopedLock sl (stateLock);
-        return productName;
-    }
-
-    int AtemClient::getNextCutIn() const
-    {
-        const double next = nextCutBeat.load();
-        if (next < 0.0 || ! autoSwitch.load())
-            return -1;
-        return juce::jmax (0, (int) std::ceil (next - currentBeat.load()));
-    }
-
     //==============================================================================
-    void AtemClient::send4 (const char* code, int b0, int b1, int b2, int b3)
-    {
-        const juce::uint8 payload[4] = { (juce::uint8) b0, (juce::uint8) b1, (juce::uint8) b2, (juce::uint8) b3 };
-        sendCommand (code, payload, 4);
-    }
-
-    void AtemClient::sendSource (const char* code, int source)
-    {
-        juce::uint8 payload[4] = { 0, 0, 0, 0 };
-        wire::put16 (payload + 2, source);
-        sendCommand (code, payload, 4);
-    }
-
-    void AtemClient::cutTo (int source)
-    {
-        if (getSettings().trans == 1)
-        {
-            setPreview (source);
-            autoTransition();
-        }
-        else
-        {
-            sendSource ("CPgI", source);
-        }
-    }
-
-    void AtemClient::setPreview (int source) { sendSource ("CPvI", source); }
-    void AtemClient::autoTransition() { send4 ("DAut", 0); }
-    void AtemClient::setRecording (bool on) { send4 ("RcTM", on ? 1 : 0); }
-    void AtemClient::setStreaming (bool on) { send4 ("StrR", on ? 1 : 0); }
-    void AtemClient::setTransitionStyle (int style) { send4 ("CTTp", 0x01, 0, style); }
-
     void AtemClient::setLogo (bool on)
     {
         send4 ("CDsL", 0, on ? 1 : 0);
@@ -322,41 +234,18 @@ namespace zatem
             temp.overwriteTargetFileWithTemporary();
     }
 
-    void AtemClient::setSettings (const AtemSettings& s)
-    {
-        {
-            const juce::ScopedLock sl (stateLock);
-            settings = s;
-        }
-        saveSettings();
-    }
-
-    AtemSettings AtemClient::getSettings() const
-    {
-        const juce::ScopedLock sl (stateLock);
-        return settings;
-    }
-
     //==============================================================================
     void AtemClient::handleCommand (const char* code, const juce::uint8* p, int length)
     {
         const auto is = [code] (const char* c) { return std::memcmp (code, c, 4) == 0; };
-        if (is ("PrgI") && length >= 4 && p[0] == 0)
-            program = wire::u16 (p + 2);
-        else if (is ("PrvI") && length >= 4 && p[0] == 0)
-            preview = wire::u16 (p + 2);
-        else if (is ("RTMS") && length >= 2)
+        if (handleSharedRecord (code, p, length))
+            return;
+        if (is ("RTMS") && length >= 2)
             recording = (p[1] & 0x01) != 0;
         else if (is ("StRS") && length >= 2)
             streaming = wire::u16 (p) == 2 || wire::u16 (p) == 4;
         else if (is ("DskS") && length >= 2 && p[0] == 0)
             logoOn = p[1] != 0;
-        else if (is ("_pin") && length >= 1)
-        {
-            auto name = wire::readText (p, juce::jmin (length, 44));
-            const juce::ScopedLock sl (stateLock);
-            productName = name;
-        }
         else if (is ("InPr") && length >= 26)
         {
             const int id = wire::u16 (p);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "live/core/AtemSession.h"
+#include "live/core/AtemClientBase.h"
 
 #include <juce_core/juce_core.h>
 
@@ -9,21 +9,10 @@
 namespace zatem
 {
     // The instrument's switcher settings, kept in atem.xml (root "ZavoVSTAtem") in its folder.
-    struct AtemSettings
+    struct AtemSettings : AutoSwitchSettings
     {
-        juce::String ip { "192.168.10.240" };
-        int beats = 4;
-        bool rnd = false;
-        int rmin = 2;
-        int rmax = 8;
-        int mode = 1;
-        int trans = 0;
-        int mask = 15;
         int clock = 1;   // 1: own tempo; otherwise the host's beat
         float bpm = 128.0f;
-
-        // The intervals offered, in beats: 1, 2, 3, 4, 6, 8, 12, 16, 32.
-        static const juce::Array<int>& beatChoices();
 
         static constexpr const char* rootTag = "ZavoVSTAtem";
 
@@ -40,7 +29,7 @@ namespace zatem
     // input names, and cutting on the host's beat or its own tempo. Its socket is bound to the
     // network card that faces the switcher (checked again before each hello), so it still reaches
     // a switcher on the local network while a VPN owns the default route.
-    class AtemClient : public juce::Thread, public AtemSession
+    class AtemClient : public AtemClientBase<AtemSettings>
     {
     public:
         using LogFunction = std::function<void (const juce::String&)>;
@@ -68,24 +57,14 @@ namespace zatem
 
         juce::String getStatusText() const;
         juce::String getInputName (int id) const;
-        juce::String getProductName() const;
-        int getNextCutIn() const;
 
-        // Commands; dropped while no session is ready. Any thread.
-        void cutTo (int source);
-        void setPreview (int source);
-        void autoTransition();
-        void setRecording (bool on);
-        void setStreaming (bool on);
+        // Commands besides the shared ones; dropped while no session is ready. Any thread.
         void setLogo (bool on);
-        void setTransitionStyle (int style);
         void setAutoSwitch (bool on);
 
         juce::File settingsFile() const;
         void loadSettings();
-        void saveSettings() const;
-        void setSettings (const AtemSettings& s);
-        AtemSettings getSettings() const;
+        void saveSettings() const override;
 
         // The local IPv4 address that faces the switcher, or empty (any card): same first two
         // bytes required; the same third byte scores 3 (4 with the same fourth), a private
@@ -101,11 +80,10 @@ namespace zatem
         juce::String getLocalAddress() const;
 
         // The per-pass step and its picks. Switcher thread.
-        void doAutoSwitch();
+        void doAutoSwitch() override;
         int pickNextInterval();
         int pickNextCamera();
 
-        void runPass();
         void handleCommand (const char* code, const juce::uint8* payload, int length) override;
 
         // The names the instrument's screens use.
@@ -114,29 +92,17 @@ namespace zatem
         double beatNow() const noexcept { return currentBeat.load(); }
         bool logo() const noexcept { return logoOn.load(); }
 
-        static constexpr int stopTimeoutMs = 2000;
-
         // The host's position in beats (installed by the owner, called on the client thread).
         std::function<double()> hostBeat;
 
-        std::atomic<bool> recording { false };
-        std::atomic<bool> streaming { false };
         std::atomic<bool> logoOn { false };
-        std::atomic<bool> autoSwitch { false };
-        std::atomic<int> program { -1 };
-        std::atomic<int> preview { -1 };
-        std::atomic<double> nextCutBeat { -1.0 };
-        std::atomic<double> currentBeat { 0.0 };
 
     protected:
         void connectionChanged (bool isConnected) override;
         void beforeHello() override;
 
     private:
-        void run() override;
         void log (const juce::String& text) const;
-        void send4 (const char* code, int b0, int b1 = 0, int b2 = 0, int b3 = 0);
-        void sendSource (const char* code, int source);
         juce::Array<juce::IPAddress> locals() const;
 
         const std::function<double()> beatClock;
@@ -146,8 +112,6 @@ namespace zatem
         const juce::File folder;
 
         juce::String boundFor, localAddress;      // under stateLock
-        juce::String productName;                 // under stateLock
-        AtemSettings settings;                    // under stateLock
         std::map<int, juce::String> inputNames;   // under stateLock
         juce::Random random;
         double ownBeat = 0.0, ownClockMs = 0.0;   // client thread

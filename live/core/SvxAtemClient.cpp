@@ -13,8 +13,7 @@ namespace svx::zatem
     }
 
     AtemClient::AtemClient (Options options)
-        : juce::Thread ("Sorvantix ATEM"),
-          ::zatem::AtemSession (options.port, std::move (options.clock)),
+        : AtemClientBase ("Sorvantix ATEM", options.port, std::move (options.clock)),
           beatClock (std::move (options.beatClock)),
           draws (std::move (options.draws))
     {
@@ -25,21 +24,7 @@ namespace svx::zatem
 
     AtemClient::~AtemClient()
     {
-        signalThreadShouldExit();
-        shutdownSocket();
-        stopThread (stopTimeoutMs);
-    }
-
-    void AtemClient::run()
-    {
-        while (! threadShouldExit())
-            runPass();
-    }
-
-    void AtemClient::runPass()
-    {
-        connectionPass();
-        doAutoSwitch();
+        stopClientThread();
     }
 
     void AtemClient::connectionChanged (bool isConnected)
@@ -77,12 +62,7 @@ namespace svx::zatem
     //==============================================================================
     juce::String AtemClient::getStatusText() const
     {
-        if (! wantConnect.load())
-            return "Niet verbonden";
-        if (! connected.load())
-            return "Verbinden met " + getSettings().ip + " ...";
-        const auto product = getProductName();
-        return product.isEmpty() ? juce::String ("Verbonden") : "Verbonden - " + product;
+        return statusText ("Niet verbonden", "Verbinden met ", "Verbonden");
     }
 
     juce::String AtemClient::getInputName (int id) const
@@ -132,20 +112,6 @@ namespace svx::zatem
         return list;
     }
 
-    int AtemClient::getNextCutIn() const
-    {
-        const double next = nextCutBeat.load();
-        if (next < 0.0 || ! autoSwitch.load())
-            return -1;
-        return juce::jmax (0, (int) std::ceil (next - currentBeat.load()));
-    }
-
-    juce::String AtemClient::getProductName() const
-    {
-        const juce::ScopedLock sl (stateLock);
-        return productName;
-    }
-
     juce::String AtemClient::getRecordingFilename() const
     {
         const juce::ScopedLock sl (stateLock);
@@ -182,49 +148,17 @@ namespace svx::zatem
     }
 
     //==============================================================================
-    void AtemClient::send4 (const char* code, int b0, int b1, int b2, int b3)
-    {
-        const juce::uint8 payload[4] = { (juce::uint8) b0, (juce::uint8) b1, (juce::uint8) b2, (juce::uint8) b3 };
-        sendCommand (code, payload, 4);
-    }
-
-    void AtemClient::sendSourceCommand (const char* code, int first, int source)
-    {
-        juce::uint8 payload[4] = { (juce::uint8) first, 0, 0, 0 };
-        wire::put16 (payload + 2, source);
-        sendCommand (code, payload, 4);
-    }
-
-    void AtemClient::setProgram (int source) { sendSourceCommand ("CPgI", 0, source); }
-    void AtemClient::setPreview (int source) { sendSourceCommand ("CPvI", 0, source); }
     void AtemClient::cut() { send4 ("DCut", 0); }
-    void AtemClient::autoTransition() { send4 ("DAut", 0); }
     void AtemClient::fadeToBlack() { send4 ("FtbA", 0); }
-    void AtemClient::setTransitionStyle (int style) { send4 ("CTTp", 0x01, 0, style); }
     void AtemClient::setMixRate (int frames) { send4 ("CTMx", 0, juce::jlimit (1, 250, frames)); }
     void AtemClient::setTransitionPosition (int position) { sendSourceCommand ("CTPs", 0, juce::jlimit (0, 10000, position)); }
     void AtemClient::setDskOnAir (int keyer, bool on) { send4 ("CDsL", keyer, on ? 1 : 0); }
     void AtemClient::dskAuto (int keyer) { send4 ("DDsA", keyer); }
     void AtemClient::setDskTie (int keyer, bool tie) { send4 ("CDsT", keyer, tie ? 1 : 0); }
     void AtemClient::setUskOnAir (int keyer, bool on) { send4 ("CKOn", 0, keyer, on ? 1 : 0); }
-    void AtemClient::setRecording (bool on) { send4 ("RcTM", on ? 1 : 0); }
-    void AtemClient::setStreaming (bool on) { send4 ("StrR", on ? 1 : 0); }
     void AtemClient::setVideoMode (int mode) { send4 ("CVdM", mode); }
     void AtemClient::runMacro (int index) { send4 ("MAct", (index >> 8) & 0xFF, index & 0xFF, 0); }
     void AtemClient::stopMacro() { send4 ("MAct", 0xFF, 0xFF, 1); }
-
-    void AtemClient::cutTo (int source)
-    {
-        if (getSettings().trans == 1)
-        {
-            setPreview (source);
-            autoTransition();
-        }
-        else
-        {
-            setProgram (source);
-        }
-    }
 
     void AtemClient::setDskSources (int keyer, int fill, int key)
     {
@@ -298,19 +232,9 @@ namespace svx::zatem
         const auto is = [code] (const char* c) { return std::memcmp (code, c, 4) == 0; };
         const auto flag = [p] (int at) { return p[at] != 0; };
 
-        if (handleAudioCommand (code, p, length))
+        if (handleAudioCommand (code, p, length) || handleSharedRecord (code, p, length))
             return;
-        if (is ("PrgI"))
-        {
-            if (length >= 4 && p[0] == 0)
-                program = wire::u16 (p + 2);
-        }
-        else if (is ("PrvI"))
-        {
-            if (length >= 4 && p[0] == 0)
-                preview = wire::u16 (p + 2);
-        }
-        else if (is ("RTMS"))
+        if (is ("RTMS"))
         {
             if (length >= 2)
             {
@@ -443,15 +367,6 @@ namespace svx::zatem
                     macros[index] = name;
                 else
                     macros.erase (index);
-            }
-        }
-        else if (is ("_pin"))
-        {
-            if (length >= 1)
-            {
-                auto name = wire::readText (p, juce::jmin (length, 44));
-                const juce::ScopedLock sl (stateLock);
-                productName = name;
             }
         }
         else if (is ("InPr"))

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "live/core/AtemSession.h"
 #include "live/core/SvxAtemAudio.h"
 #include "live/core/SvxAtemSettings.h"
 
@@ -20,7 +19,7 @@ namespace svx::zatem
     // the session, keeps a mirror of the switcher's state that the pages read, and every switcher
     // action is one operation that sends its command and returns at once. The mirror changes only
     // through the switcher's reports. It also owns the module's switcher settings (atem.xml).
-    class AtemClient : public juce::Thread, public ::zatem::AtemSession
+    class AtemClient : public ::zatem::AtemClientBase<AtemSettings>
     {
     public:
         // High-resolution milliseconds, for the beat clocks.
@@ -59,7 +58,6 @@ namespace svx::zatem
         bool hasInputName (int id) const;
         juce::Array<int> getExternalInputs() const;
         juce::Array<Macro> getMacros() const;
-        int getNextCutIn() const;
 
         // AUTO BEAT's screen-time accounts (any thread): the share of camera 1..8 in the measured
         // time, the measured time in beats, and clearing both.
@@ -71,19 +69,14 @@ namespace svx::zatem
         // Switcher thread.
         int pickNextInterval();
         int pickNextCamera();
-        juce::String getProductName() const;
         juce::String getRecordingFilename() const;
         static juce::Array<int> videoModeChoices();
         static juce::String videoModeName (int mode);
 
-        // Switcher actions (any thread); commands while no session is ready are dropped.
-        void setProgram (int source);
-        void setPreview (int source);
+        // Switcher actions besides the shared ones (any thread); commands while no session is
+        // ready are dropped.
         void cut();
-        void autoTransition();
-        void cutTo (int source);
         void fadeToBlack();
-        void setTransitionStyle (int style);
         void setMixRate (int frames);
         void setTransitionPosition (int position);
         void setDskOnAir (int keyer, bool on);
@@ -96,8 +89,6 @@ namespace svx::zatem
         void runMacro (int index);
         void stopMacro();
         void setAuxSource (int source);
-        void setRecording (bool on);
-        void setStreaming (bool on);
         void setVideoMode (int mode);
         void setStreamService (const juce::String& name, const juce::String& url, const juce::String& key, int bitrate);
         void setRecordingFilename (const juce::String& name);
@@ -126,12 +117,7 @@ namespace svx::zatem
         static juce::File folder();
         static juce::File settingsFile();
         void loadSettings();
-        void saveSettings() const;
-        void setSettings (const AtemSettings& s);
-        AtemSettings getSettings() const;
-
-        // One pass of the thread's loop: the session's connection part, then the per-pass step.
-        void runPass();
+        void saveSettings() const override;
 
         // Applies one report of the switcher to the mirror.
         void handleCommand (const char* code, const juce::uint8* payload, int length) override;
@@ -144,13 +130,8 @@ namespace svx::zatem
         };
         StreamService getStreamService() const;
 
-        static constexpr int stopTimeoutMs = 2000;
-
         std::function<void (int)> onAutoCamera;
 
-        std::atomic<bool> recording { false };
-        std::atomic<bool> streaming { false };
-        std::atomic<bool> autoSwitch { false };
         std::atomic<bool> ftbFullyBlack { false };
         std::atomic<bool> ftbInTransition { false };
         std::atomic<bool> inTransition { false };
@@ -158,8 +139,6 @@ namespace svx::zatem
         std::atomic<bool> fairlightKnown { false };
         std::array<std::atomic<bool>, 4> dskOnAir {}, dskTie {}, uskOnAir {}, dskPremultiplied {};
         std::array<std::atomic<int>, 4> dskFill { { -1, -1, -1, -1 } }, dskKey { { -1, -1, -1, -1 } };
-        std::atomic<int> program { -1 };
-        std::atomic<int> preview { -1 };
         std::atomic<int> transitionPosition { 0 };
         std::atomic<int> transitionStyle { 0 };
         std::atomic<int> mixRate { 25 };
@@ -179,12 +158,10 @@ namespace svx::zatem
         std::atomic<int> recordStatus { -1 };
         std::atomic<int> streamStatus { -1 };
 
-        // AUTO BEAT's beat sources and schedule (written by the beat feeder and the MIDI clock).
+        // AUTO BEAT's beat sources (written by the beat feeder and the MIDI clock).
         std::atomic<double> extBeat { 0.0 };
         std::atomic<double> extBeatTime { 0.0 };
         std::atomic<bool> dawPlaying { false };
-        std::atomic<double> nextCutBeat { -1.0 };
-        std::atomic<double> currentBeat { 0.0 };
 
         // The MIDI clock's feed (MIDI input thread): a timing clock adds 1/24 beat, a start
         // returns the beat to 0 and unschedules the next cut.
@@ -194,9 +171,8 @@ namespace svx::zatem
         // The own clock's beat position (the switcher thread advances it, a tap moves it).
         std::atomic<double> ownBeat { 0.0 };
 
-        // The per-pass step, run on every pass whether or not a connection is wanted or a
-        // datagram came: automatic switching on the beat. Switcher thread only.
-        virtual void doAutoSwitch();
+        // AUTO BEAT's per-pass step: the beat clocks, the screen-time accounts and the cuts.
+        void doAutoSwitch() override;
 
         // The high-resolution milliseconds of the beat clocks.
         double beatNow() const;
@@ -206,9 +182,6 @@ namespace svx::zatem
         void connectionChanged (bool isConnected) override;
 
     private:
-        void run() override;
-        void send4 (const char* code, int b0, int b1 = 0, int b2 = 0, int b3 = 0);
-        void sendSourceCommand (const char* code, int first, int source);
         bool handleAudioCommand (const char* code, const juce::uint8* payload, int length);
         void sendMaster (int mask, bool eqOn, int makeUp, int fader, bool followFtb);
         int autoCurrentCamera (const AtemSettings& s) const;
@@ -226,8 +199,6 @@ namespace svx::zatem
 
         std::vector<AudioSource> audioSources;     // under stateLock, sorted by input then source id
 
-        juce::String productName;                  // under stateLock
-        AtemSettings settings;                     // under stateLock
         std::map<int, juce::String> inputNames;    // under stateLock
         std::map<int, juce::String> macros;        // under stateLock
         StreamService streamService;               // under stateLock

@@ -21,12 +21,6 @@ namespace svx::zatem
         }
     }
 
-    const juce::Array<int>& AtemSettings::beatChoices()
-    {
-        static const juce::Array<int> choices { 1, 2, 3, 4, 6, 8, 12, 16, 32 };
-        return choices;
-    }
-
     double AtemSettings::targetShare (int index) const
     {
         if (index < 0 || index > 7 || (mask & (1 << index)) == 0)
@@ -41,14 +35,7 @@ namespace svx::zatem
     juce::XmlElement AtemSettings::toXml() const
     {
         juce::XmlElement root (rootTag);
-        root.setAttribute ("ip", ip);
-        root.setAttribute ("beats", beats);
-        root.setAttribute ("rnd", rnd ? 1 : 0);
-        root.setAttribute ("rmin", rmin);
-        root.setAttribute ("rmax", rmax);
-        root.setAttribute ("mode", mode);
-        root.setAttribute ("trans", trans);
-        root.setAttribute ("mask", mask);
+        writeAutoSwitchXml (root);
         root.setAttribute ("bpm", floatText (bpm));
         root.setAttribute ("target", target);
         for (size_t i = 0; i < stars.size(); ++i)
@@ -65,14 +52,7 @@ namespace svx::zatem
 
     void AtemSettings::readXml (const juce::XmlElement& root)
     {
-        ip = root.getStringAttribute ("ip", ip);
-        beats = root.getIntAttribute ("beats", beats);
-        rnd = root.getIntAttribute ("rnd", rnd ? 1 : 0) != 0;
-        rmin = root.getIntAttribute ("rmin", rmin);
-        rmax = root.getIntAttribute ("rmax", rmax);
-        mode = root.getIntAttribute ("mode", mode);
-        trans = root.getIntAttribute ("trans", trans);
-        mask = root.getIntAttribute ("mask", mask);
+        readAutoSwitchXml (root, beats);
         bpm = (float) root.getDoubleAttribute ("bpm", (double) bpm);
         target = root.getIntAttribute ("target", target);
         for (size_t i = 0; i < stars.size(); ++i)
@@ -86,9 +66,6 @@ namespace svx::zatem
         customUrl = root.getStringAttribute ("customUrl", customUrl);
         customKey = root.getStringAttribute ("customKey", customKey);
         recName = root.getStringAttribute ("recName", recName);
-
-        if (! beatChoices().contains (beats))
-            beats = 4;
     }
 
     juce::String AtemSettings::toBelangJson() const
@@ -212,20 +189,5 @@ namespace svx::zatem
 
         zplat::replaceFileAtomically (settingsFile(), xml.toString());
         zplat::replaceFileAtomically (folder().getChildFile ("belang.json"), s.toBelangJson());
-    }
-
-    void AtemClient::setSettings (const AtemSettings& s)
-    {
-        {
-            const juce::ScopedLock sl (stateLock);
-            settings = s;
-        }
-        saveSettings();
-    }
-
-    AtemSettings AtemClient::getSettings() const
-    {
-        const juce::ScopedLock sl (stateLock);
-        return settings;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "live/core/AtemClientBase.h"
 
 #include <array>
 
@@ -9,16 +9,8 @@ namespace svx::zatem
     // The live module's switcher address, AUTO BEAT settings and switcher set-up choices, kept in
     // atem.xml (and, for the beat-cut script, belang.json) in the module's data folder. The two
     // stream keys live in the user's protected store, never in the files.
-    struct AtemSettings
+    struct AtemSettings : ::zatem::AutoSwitchSettings
     {
-        juce::String ip { "192.168.10.240" };
-        int beats = 4;
-        bool rnd = false;
-        int rmin = 2;
-        int rmax = 8;
-        int mode = 1;
-        int trans = 0;
-        int mask = 15;
         float bpm = 128.0f;
         int target = 0;
         std::array<int, 8> stars { 3, 3, 3, 3, 3, 3, 3, 3 };
@@ -31,9 +23,6 @@ namespace svx::zatem
         juce::String customUrl;
         juce::String customKey;
         juce::String recName;
-
-        // The AUTO BEAT intervals offered, in beats: 1, 2, 3, 4, 6, 8, 12, 16, 32.
-        static const juce::Array<int>& beatChoices();
 
         // The share of screen time that camera index 0..7 should get: its stars (1..5) over the
         // stars of all cameras that take part; 0 for a camera that does not.
