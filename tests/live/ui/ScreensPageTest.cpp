@@ -5,6 +5,7 @@
 #include "live/ui/SvxScreensPage.h"
 #include "platform/Capture.h"
 #include "platform/Files.h"
+#include "tests/support/KeyringSession.h"
 #include "tests/support/Snapshot.h"
 
 #include <sys/stat.h>
@@ -602,4 +603,27 @@ TEST_F (ScreensPageTest, StartBeeldStartsThePreviewOnTheChosenDeviceAndStopBeeld
         EXPECT_FALSE (page->previewButton.getToggleState());
     }
     capture::setProvider (nullptr);
+}
+
+TEST_F (ScreensPageTest, InTheKeyringBothCodesSurviveAndNoFileHoldsThem)
+{
+    if (! ztest::insideKeyringSession())
+    {
+        ztest::runInKeyringSession();
+        if (! IsSkipped())
+        {
+            for (const auto* secret : { "482913", "777111" })
+                EXPECT_EQ (ztest::filesContaining (tempHome.home(), secret), juce::StringArray()) << secret;
+        }
+        return;
+    }
+    ASSERT_TRUE (zplat::SecretStore::user().remembersSecrets());
+    write ("screens.xml", "<ZavoPanelScreens host=\"10.8.0.2\" rcode=\"482913\" code=\"777111\"/>");
+    make();
+    page->layoutBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (ztest::filesContaining (tempHome.home(), "482913"), juce::StringArray());
+    EXPECT_EQ (ztest::filesContaining (tempHome.home(), "777111"), juce::StringArray());
+    make();
+    EXPECT_EQ (page->rcodeEditor.getText(), "482913");
+    EXPECT_EQ (page->codeEditor.getText(), "777111");
 }
