@@ -3,7 +3,7 @@
 // blocks), against the callback's bare loop over the buffer; and one refresh of the AUDIO page
 // with 12 source strips (every value moving) against the module's 50 ms tick. Best of five runs.
 
-#include "bench/BenchHome.h"
+#include "bench/BenchLive.h"
 #include "bench/BenchUtil.h"
 #include "live/ui/SvxAudioPage.h"
 
@@ -16,8 +16,6 @@
 
 namespace
 {
-    juce::JUCEApplicationBase* noApp() { return nullptr; }
-
     constexpr double rate = 48000.0;
     constexpr int block = 480;
 
@@ -51,10 +49,7 @@ namespace
 
 int main()
 {
-    const auto home = zbench::temporaryHome();
-    home.getChildFile ("Documents/Sorvantix").createDirectory();
-    home.getChildFile ("Documents/Sorvantix/atem.xml").replaceWithText ("<ZavoPanelAtem ip=\"\"/>");
-    juce::JUCEApplicationBase::createInstance = &noApp;
+    const auto home = zbench::liveModuleHome();
     {
         juce::ScopedJuceInitialiser_GUI gui;
 

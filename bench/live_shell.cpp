@@ -2,7 +2,7 @@
 // 50 ms period, and a full repaint of the module at 1360 x 860 with the background photo against
 // a frame at 60 frames a second, on each of the eight pages. Best of five runs.
 
-#include "bench/BenchHome.h"
+#include "bench/BenchLive.h"
 #include "bench/BenchUtil.h"
 #include "live/SvxMainComponent.h"
 
@@ -11,18 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace
-{
-    juce::JUCEApplicationBase* noApp() { return nullptr; }
-}
-
 int main()
 {
-    const auto home = zbench::temporaryHome();
-    home.getChildFile ("Documents/Sorvantix").createDirectory();
-    // No switcher address: the module connects nowhere.
-    home.getChildFile ("Documents/Sorvantix/atem.xml").replaceWithText ("<ZavoPanelAtem ip=\"\"/>");
-    juce::JUCEApplicationBase::createInstance = &noApp;
+    const auto home = zbench::liveModuleHome();
     {
         juce::ScopedJuceInitialiser_GUI gui;
         svx::zatem::AtemClient::Options options;

@@ -3,7 +3,7 @@
 // states move), a refresh that rebuilds every source, keyer and macro button (an input renamed),
 // and a full paint in the module's look. Best of five runs.
 
-#include "bench/BenchHome.h"
+#include "bench/BenchLive.h"
 #include "bench/BenchUtil.h"
 #include "live/ui/SvxLook.h"
 #include "live/ui/SvxSwitcherPage.h"
@@ -16,8 +16,6 @@
 
 namespace
 {
-    juce::JUCEApplicationBase* noApp() { return nullptr; }
-
     void report (svx::zatem::AtemClient& c, const char* code, const std::vector<juce::uint8>& p)
     {
         c.handleCommand (code, p.data(), (int) p.size());
@@ -46,11 +44,7 @@ namespace
 
 int main()
 {
-    const auto home = zbench::temporaryHome();
-    home.getChildFile ("Documents/Sorvantix").createDirectory();
-    // No switcher address: the module connects nowhere; the reports are applied directly.
-    home.getChildFile ("Documents/Sorvantix/atem.xml").replaceWithText ("<ZavoPanelAtem ip=\"\"/>");
-    juce::JUCEApplicationBase::createInstance = &noApp;
+    const auto home = zbench::liveModuleHome();
     {
         juce::ScopedJuceInitialiser_GUI gui;
         svx::zatem::AtemClient::Options options;

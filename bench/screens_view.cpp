@@ -3,7 +3,7 @@
 // with two network camera pictures; as fractions of a frame at 30 and 60 frames a second and
 // against a fill of the same picture. Best of five runs.
 
-#include "bench/BenchHome.h"
+#include "bench/BenchLive.h"
 #include "bench/BenchUtil.h"
 #include "live/ui/SvxLook.h"
 #include "live/ui/SvxVideoView.h"
@@ -12,8 +12,6 @@
 
 namespace
 {
-    juce::JUCEApplicationBase* noApp() { return nullptr; }
-
     // A multiview-like picture: cells with gradients and some fine detail, so the scaled paint
     // has real work to do.
     juce::Image multiview (int seed)
@@ -47,10 +45,7 @@ namespace
 
 int main()
 {
-    const auto home = zbench::temporaryHome();
-    home.getChildFile ("Documents/Sorvantix").createDirectory();
-    home.getChildFile ("Documents/Sorvantix/atem.xml").replaceWithText ("<ZavoPanelAtem ip=\"\"/>");
-    juce::JUCEApplicationBase::createInstance = &noApp;
+    const auto home = zbench::liveModuleHome();
     {
         juce::ScopedJuceInitialiser_GUI gui;
         svx::zui::applyTheme (1);
