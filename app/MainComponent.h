@@ -515,7 +515,7 @@ namespace zdaw
         ScrollWrap aiW { ai, [] { return juce::Point<int> (1040, 670); } };
         ScrollWrap masterW { master, [] { return juce::Point<int> (1000, 640); } };
         ScrollWrap helpW { help, [] { return juce::Point<int> (900, 92 + 32 * (int) helpChapters().size()); } };
-        ScrollWrap patternW { pattern, [] { return juce::Point<int> (760, 250); } };
+        ScrollWrap patternW { pattern, [] { return juce::Point<int> (600, 250); } };
         ScrollWrap kickW { kick, [] { return juce::Point<int> (820, 240); } };
         ScrollWrap videoW { video, [] { return juce::Point<int> (900, 230); } };
         ScrollWrap mixerSmallW { mixerSmall, [this] { return juce::Point<int> (62 * trackCount() + 202, 270); } };

@@ -25,21 +25,6 @@ namespace zdaw
             return juce::Colours::black.withAlpha (l.theme == 2 ? 0.35f : std::min (0.9f, l.panelAlpha * 0.6f + 0.25f));
         }
 
-        // Cuts widths from the left of a row, each at most what is left.
-        struct RowCutter
-        {
-            int x, left;
-            juce::Rectangle<int> take (int width, int y, int h)
-            {
-                const int w = std::min (width, left);
-                const juce::Rectangle<int> r (x, y, w, h);
-                x += w;
-                left -= w;
-                return r;
-            }
-            void gap (int width) { take (width, 0, 0); }
-        };
-
         bool stepOn (ZavoVSTProcessor& p, int step, const char* name)
         {
             const auto* v = p.apvts.getRawParameterValue (zavo::stepId (step, name));
@@ -327,60 +312,152 @@ namespace zdaw
         repaint();
     }
 
+    PatternEditor::ToolbarLayout PatternEditor::layoutToolbar (juce::Rectangle<int> bounds, int start,
+                                                               const std::vector<ToolbarGroup>& groups)
+    {
+        const int x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
+        const int e = std::max (0, w - 16);
+        const int padH = juce::jlimit (12, 40, h) - 12, knobH = juce::jlimit (12, 40, h) - 6;
+        const int first = std::min (e, std::max (0, start));
+        const int rowEnd = x + 8 + e;
+
+        const auto span = [] (const ToolbarGroup& g, bool preferred)
+        {
+            int sum = 0;
+            for (const auto& item : g.items)
+                sum += (preferred ? std::max (item.preferred, item.minimum) : item.minimum) + item.gapAfter;
+            return sum;
+        };
+
+        // Which groups share a row: as many as fit at their minimums, each group whole.
+        std::vector<std::vector<size_t>> rows (1);
+        int used = 0;
+        for (size_t gi = 0; gi < groups.size(); ++gi)
+        {
+            const int rowWidth = e - (rows.size() == 1 ? first : 0);
+            const int need = span (groups[gi], false);
+            if (! rows.back().empty() && used + need > rowWidth)
+            {
+                rows.emplace_back();
+                used = 0;
+            }
+            rows.back().push_back (gi);
+            used += need;
+        }
+
+        ToolbarLayout out;
+        out.rows = (int) rows.size();
+        out.groups.resize (groups.size());
+        for (size_t r = 0; r < rows.size(); ++r)
+        {
+            const int rowX = x + 8 + (r == 0 ? first : 0);
+            const int width = rowEnd - rowX;
+            int preferred = 0, minimum = 0;
+            for (auto gi : rows[r])
+            {
+                preferred += span (groups[gi], true);
+                minimum += span (groups[gi], false);
+            }
+            // The room past the minimums, shared out in proportion to what each control gives up.
+            const int room = std::max (0, width - minimum), give = preferred - minimum;
+            const auto widthOf = [&] (const ToolbarItem& item)
+            {
+                const int pref = std::max (item.preferred, item.minimum);
+                if (preferred <= width)
+                    return pref;
+                if (give <= 0)
+                    return item.minimum;
+                return item.minimum + (int) ((juce::int64) (pref - item.minimum) * room / give);
+            };
+
+            const int rowY = y + (int) r * toolbarRowPitch;
+            const auto place = [&] (size_t gi, int& cursor)
+            {
+                for (const auto& item : groups[gi].items)
+                {
+                    const int left = juce::jlimit (rowX, rowEnd, cursor);
+                    const int itemW = juce::jlimit (0, rowEnd - left, widthOf (item));
+                    out.groups[gi].push_back (item.knob ? juce::Rectangle<int> (left, rowY, itemW, knobH)
+                                                        : juce::Rectangle<int> (left, rowY + 6, itemW, padH));
+                    cursor = left + itemW + item.gapAfter;
+                }
+            };
+
+            int cursor = rowX;
+            for (auto gi : rows[r])
+                if (! groups[gi].alignRight)
+                    place (gi, cursor);
+            int rightSpan = 0;
+            for (auto gi : rows[r])
+                if (groups[gi].alignRight)
+                    for (const auto& item : groups[gi].items)
+                        rightSpan += widthOf (item) + item.gapAfter;
+            int rightCursor = std::max (cursor, rowEnd - rightSpan);
+            for (auto gi : rows[r])
+                if (groups[gi].alignRight)
+                    place (gi, rightCursor);
+        }
+
+        const int below = (out.rows - 1) * toolbarRowPitch;
+        out.grid = { x + 8, y + 44 + below, e, std::max (0, h - 50 - below) };
+        return out;
+    }
+
+    PatternEditor::ToolbarItem PatternEditor::padItem (const PadButton& pad, int preferred, int floor, int gapAfter)
+    {
+        // The label may be narrowed a little, as the pad paints it, but never cut.
+        const juce::Font font (pad.fontSize, juce::Font::bold);
+        const int label = (int) std::ceil (font.getStringWidthFloat (PadButton::shownText (pad.text)) * 0.8f) + 10;
+        return { preferred, std::max (floor, label), gapAfter, false };
+    }
+
     void PatternEditor::resized()
     {
-        const auto b = getLocalBounds();
-        const int x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
-        const int e = std::max (0, w - 16);
-        const int padY = y + 6, padH = juce::jlimit (12, 40, h) - 12;
-        const int start = std::min (e, 190);
-        RowCutter row { x + 8 + start, e - start };
-
+        const bool drums = isDrumTrack();
+        std::vector<ToolbarGroup> groups (4);
         for (auto* s : slotButtons)
+            groups[0].items.push_back (padItem (*s, 30, 22, 3));
+        groups[0].items.back().gapAfter += 10;
+        groups[1].items.push_back ({ 40, 40, 8, true });
+        if (drums)
         {
-            s->setBounds (row.take (30, padY, padH));
-            row.gap (3);
-        }
-        row.gap (10);
-        lengthKnob.setBounds (row.take (40, y, juce::jlimit (12, 40, h) - 6));
-        row.gap (8);
-        if (isDrumTrack())
-        {
-            model808.setBounds (row.take (52, padY, padH));
-            row.gap (3);
-            model909.setBounds (row.take (52, padY, padH));
-            row.gap (3);
-            modelGabber.setBounds (row.take (52, padY, padH));
+            for (auto* m : { &model808, &model909, &modelGabber })
+                groups[2].items.push_back (padItem (*m, 52, 34, 3));
         }
         else
         {
-            shiftLeft.setBounds (row.take (30, padY, padH));
-            row.gap (3);
-            shiftRight.setBounds (row.take (30, padY, padH));
+            for (auto* s : { &shiftLeft, &shiftRight })
+                groups[2].items.push_back (padItem (*s, 30, 22, 3));
         }
-        row.gap (3);
+        groups[3].alignRight = true;
+        groups[3].items.push_back (padItem (randomButton, 72, 40, 4));
+        if (! drums)
+            groups[3].items.push_back (padItem (mutateButton, 70, 40, 4));
+        groups[3].items.push_back (padItem (clearButton, 62, 36, 6));
+        groups[3].items.push_back (padItem (openButton, 122, 60, 0));
 
-        // From the right end of what is left.
-        int right = row.x + row.left;
-        auto takeRight = [&] (int width)
+        const auto l = layoutToolbar (getLocalBounds(), 190, groups);
+        for (size_t k = 0; k < (size_t) slotButtons.size(); ++k)
+            slotButtons[(int) k]->setBounds (l.groups[0][k]);
+        lengthKnob.setBounds (l.groups[1][0]);
+        if (drums)
         {
-            const int wd = std::min (width, row.left);
-            right -= wd;
-            row.left -= wd;
-            return juce::Rectangle<int> (right, padY, wd, padH);
-        };
-        openButton.setBounds (takeRight (122));
-        takeRight (6);
-        clearButton.setBounds (takeRight (62));
-        takeRight (4);
-        if (! isDrumTrack())
-        {
-            mutateButton.setBounds (takeRight (70));
-            takeRight (4);
+            model808.setBounds (l.groups[2][0]);
+            model909.setBounds (l.groups[2][1]);
+            modelGabber.setBounds (l.groups[2][2]);
         }
-        randomButton.setBounds (takeRight (72));
-
-        grid = { x + 8, y + 44, std::max (0, w - 16), std::max (0, h - 50) };
+        else
+        {
+            shiftLeft.setBounds (l.groups[2][0]);
+            shiftRight.setBounds (l.groups[2][1]);
+        }
+        size_t k = 0;
+        randomButton.setBounds (l.groups[3][k++]);
+        if (! drums)
+            mutateButton.setBounds (l.groups[3][k++]);
+        clearButton.setBounds (l.groups[3][k++]);
+        openButton.setBounds (l.groups[3][k]);
+        grid = l.grid;
 
         // The panel's controls follow a new size too (a refresh may have come while the editor
         // had none).
@@ -418,23 +495,20 @@ namespace zdaw
 
     void PatternEditor::layoutAudio()
     {
-        const auto b = getLocalBounds();
-        const int x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
-        const int e = std::max (0, w - 16);
-        const int padY = y + 6, padH = juce::jlimit (12, 40, h) - 12;
-        const int start = std::min (e, 240);
-        RowCutter row { x + 8 + start, e - start };
-        addSampleButton.setBounds (row.take (170, padY, padH));
-        row.gap (16);
-        loopButton.setBounds (row.take (70, padY, padH));
-        row.gap (4);
-        fitButton.setBounds (row.take (70, padY, padH));
-        row.gap (4);
-        lengthButton.setBounds (row.take (150, padY, padH));
-        row.gap (12);
-        gainKnob.setBounds (row.take (40, y, juce::jlimit (12, 40, h) - 6));
+        std::vector<ToolbarGroup> groups (3);
+        groups[0].items.push_back (padItem (addSampleButton, 170, 80, 16));
+        groups[1].items.push_back (padItem (loopButton, 70, 40, 4));
+        groups[1].items.push_back (padItem (fitButton, 70, 34, 4));
+        groups[1].items.push_back (padItem (lengthButton, 150, 80, 12));
+        groups[2].items.push_back ({ 40, 40, 0, true });
 
-        grid = { x + 8, y + 44, std::max (0, w - 16), std::max (0, h - 50) };
+        const auto l = layoutToolbar (getLocalBounds(), 240, groups);
+        addSampleButton.setBounds (l.groups[0][0]);
+        loopButton.setBounds (l.groups[1][0]);
+        fitButton.setBounds (l.groups[1][1]);
+        lengthButton.setBounds (l.groups[1][2]);
+        gainKnob.setBounds (l.groups[2][0]);
+        grid = l.grid;
     }
 
     //==============================================================================

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace zdaw
 {
@@ -70,6 +71,34 @@ namespace zdaw
         // The audio panel's wave area of the last refresh: x0, top, W, H.
         juce::Rectangle<float> waveArea() const;
 
+        // One control of a toolbar row: the width it likes, the least it takes (its label still
+        // whole) and the gap after it; a knob stands higher than a pad.
+        struct ToolbarItem
+        {
+            int preferred = 0, minimum = 0, gapAfter = 0;
+            bool knob = false;
+        };
+
+        // Controls that stay together on one row; a right-aligned group ends at the row's end.
+        struct ToolbarGroup
+        {
+            std::vector<ToolbarItem> items;
+            bool alignRight = false;
+        };
+
+        struct ToolbarLayout
+        {
+            std::vector<std::vector<juce::Rectangle<int>>> groups;   // one rectangle an item
+            juce::Rectangle<int> grid;                               // the editing area below the rows
+            int rows = 1;
+        };
+
+        // Lays the toolbar out in the bounds, its first row starting `start` pixels in (after the
+        // title): a row keeps the preferred widths while they fit, else shrinks every control
+        // towards its minimum, and a group that does not fit even then begins the next row.
+        static ToolbarLayout layoutToolbar (juce::Rectangle<int> bounds, int start, const std::vector<ToolbarGroup>& groups);
+        static constexpr int toolbarRowPitch = 38;
+
         // Seconds of the sample the clip plays from its offset: the rest of the file when fit,
         // else the clip's bars at its own tempo (or the project's), at most the rest.
         static double playedSeconds (const Clip& clip, double sampleSeconds, double bpm);
@@ -103,6 +132,8 @@ namespace zdaw
         void storeLiveIntoSlot (ZavoVSTProcessor& p);
         void refreshAudio (Track& track);
         void layoutAudio();
+        // A pad's toolbar item: at least its label's width at the font it paints with.
+        static ToolbarItem padItem (const PadButton& pad, int preferred, int floor, int gapAfter);
         void editClip (const std::function<void (Clip&)>& f);
         float raw (const char* id, float fallback) const;
         // The clip's sample from the engine's cache; with decode, read first when not cached.

@@ -1,3 +1,4 @@
+#include "app/core/Lang.h"
 #include "app/ui/Look.h"
 #include "editors/PatternEditor.h"
 #include "instrument/params/Params.h"
@@ -137,6 +138,95 @@ TEST_F (PatternEditorTest, ChildrenFollowTheTrackKind)
     page.clearPattern();
     down (cell (0, 0));
     ztest::paintPage (page, 1000, 300);
+}
+
+// A row keeps its widths while they fit, shrinks towards the minimums, then moves a whole group
+// to the next row (a right-aligned group to that row's end), and the grid starts below the rows.
+TEST_F (PatternEditorTest, ToolbarRowsShrinkThenWrap)
+{
+    using Editor = zdaw::PatternEditor;
+    const std::vector<Editor::ToolbarGroup> groups {
+        { { { 100, 50, 10, false }, { 100, 50, 0, true } }, false },
+        { { { 80, 40, 0, false } }, true },
+    };
+    struct Case
+    {
+        int width, rows;
+        juce::Rectangle<int> a, b, c, grid;
+    };
+    const Case cases[] = {
+        { 356, 1, { 58, 6, 100, 28 }, { 168, 0, 100, 34 }, { 268, 6, 80, 28 }, { 8, 44, 340, 250 } },
+        // 50 px short: each keeps 90 / 140 of what it may give up.
+        { 306, 1, { 58, 6, 82, 28 }, { 150, 0, 82, 34 }, { 233, 6, 65, 28 }, { 8, 44, 290, 250 } },
+        { 216, 1, { 58, 6, 50, 28 }, { 118, 0, 50, 34 }, { 168, 6, 40, 28 }, { 8, 44, 200, 250 } },
+        { 215, 2, { 58, 6, 69, 28 }, { 137, 0, 69, 34 }, { 127, 44, 80, 28 }, { 8, 82, 199, 212 } },
+    };
+    for (const auto& k : cases)
+    {
+        const auto l = Editor::layoutToolbar ({ 0, 0, k.width, 300 }, 50, groups);
+        EXPECT_EQ (l.rows, k.rows) << k.width;
+        EXPECT_EQ (l.groups[0][0], k.a) << k.width;
+        EXPECT_EQ (l.groups[0][1], k.b) << k.width;
+        EXPECT_EQ (l.groups[1][0], k.c) << k.width;
+        EXPECT_EQ (l.grid, k.grid) << k.width;
+    }
+}
+
+// The docked editor beside the mixer (872 px with one track at 1280 x 800, 640 with many) and
+// narrower: in every language each control of the rows stands whole inside the editor, with its
+// label uncut, apart from the others and above the grid.
+TEST_F (PatternEditorTest, ToolbarFitsNarrowEditors)
+{
+    const int savedLang = zdaw::uiLang();
+    for (const int lang : { 0, 1, 2, 3, 4, 5 })
+        for (const int kind : { 1, 0, 2 })
+            for (const int width : { 1000, 872, 760, 700, 640, 600 })
+            {
+                zdaw::uiLang() = lang;
+                engine.tracks.clear();
+                select (kind, "T");
+                page.setSize (width, 300);
+                page.refresh();
+                const auto where = "language " + juce::String (lang) + ", kind " + juce::String (kind) + ", width "
+                                   + juce::String (width);
+
+                std::vector<juce::Component*> shown;
+                for (auto* c : page.getChildren())
+                    if (c->isVisible())
+                        shown.push_back (c);
+                ASSERT_GE (shown.size(), 5u) << where;
+                EXPECT_GT (page.grid.getHeight(), 100) << where;
+                EXPECT_TRUE (page.getLocalBounds().contains (page.grid)) << where;
+                for (size_t i = 0; i < shown.size(); ++i)
+                {
+                    const auto r = shown[i]->getBounds();
+                    EXPECT_FALSE (r.isEmpty()) << where;
+                    EXPECT_TRUE (page.getLocalBounds().contains (r)) << where << " " << r.toString();
+                    EXPECT_LE (r.getBottom(), page.grid.getY()) << where;
+                    for (size_t j = i + 1; j < shown.size(); ++j)
+                        EXPECT_FALSE (r.intersects (shown[j]->getBounds())) << where << " " << r.toString();
+                    if (auto* pad = dynamic_cast<zdaw::PadButton*> (shown[i]))
+                    {
+                        // The pad narrows its label to 70 % at most before it cuts it.
+                        const juce::Font font (pad->fontSize, juce::Font::bold);
+                        const float label = font.getStringWidthFloat (zdaw::PadButton::shownText (pad->text));
+                        EXPECT_LE (label * 0.7f, (float) r.getWidth() - 8.0f) << where << " " << pad->text;
+                    }
+                }
+            }
+    zdaw::uiLang() = savedLang;
+
+    // Narrow, the actions take a row of their own at the right end and the grid moves down.
+    engine.tracks.clear();
+    select (1, "DRUMS");
+    juce::Random rng (11);
+    page.random (false, rng);
+    page.setSize (640, 300);
+    page.refresh();
+    EXPECT_EQ (page.openButton.getBounds().getRight(), 632);
+    EXPECT_EQ (page.openButton.getY(), 44);
+    EXPECT_EQ (page.grid, juce::Rectangle<int> (8, 82, 624, 212));
+    ztest::saveSnapshot (page, "PatternEditorNarrowDrumsSnapshot", 640, 260);
 }
 
 TEST_F (PatternEditorTest, DrumDragsPaintOrEraseAcrossLanesAndReachTheSlot)
