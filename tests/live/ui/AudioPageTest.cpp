@@ -390,15 +390,7 @@ TEST_F (AudioPageTest, SnapshotOfTheAudioPageWithSixSourcesAndAMeasuringMeter)
     ctx->meter.integrated = -15.1f;
     ctx->meter.maxPeak = -0.4f;
 
-    struct Backdrop : juce::Component
-    {
-        void paint (juce::Graphics& g) override { g.fillAll (zui::col::bg); }
-    } backdrop;
-    zui::Look look;
-    backdrop.setLookAndFeel (&look);
-    backdrop.addAndMakeVisible (*page);
-    backdrop.setSize (1340, 724);
-    page->setBounds (backdrop.getLocalBounds());
+    ztest::PageBackdrop backdrop (*page);
     page->refresh();
     ASSERT_EQ (page->strips.size(), 6);
     EXPECT_EQ (page->strips[4]->nameLabel.getText(), "MIC 1 L");
@@ -412,6 +404,4 @@ TEST_F (AudioPageTest, SnapshotOfTheAudioPageWithSixSourcesAndAMeasuringMeter)
     const auto bars = page->meterView.getBoundsInParent().translated (page->getX(), page->getY());
     const auto lit = image.getPixelAt (bars.getX() + 12, bars.getY() + juce::roundToInt (bars.getHeight() * 0.6f));
     EXPECT_GT (lit.getGreen(), 100);
-    backdrop.removeChildComponent (page.get());
-    backdrop.setLookAndFeel (nullptr);
 }

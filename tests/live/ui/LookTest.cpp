@@ -442,20 +442,10 @@ TEST_F (ModuleTest, SnapshotOfTheModuleInEachThemeConnectedWithTheInfoPage)
     m->setTheme (1);
 
     // The page alone, on the module's background and in its look.
-    struct Backdrop : juce::Component
-    {
-        void paint (juce::Graphics& g) override { g.fillAll (zui::col::bg); }
-    } backdrop;
-    zui::Look look;
-    backdrop.setLookAndFeel (&look);
     auto& info = *m->pages[7];
-    backdrop.addAndMakeVisible (info);
-    backdrop.setSize (1340, 724);
-    info.setBounds (backdrop.getLocalBounds());
+    ztest::PageBackdrop backdrop (info);
     const auto image = saveSnapshot (backdrop, "live_info_page", 1340, 724);
     EXPECT_EQ (image.getPixelAt (2, 2).getARGB() | 0xFF000000u, zui::col::bg.getARGB());
-    backdrop.removeChildComponent (&info);
-    backdrop.setLookAndFeel (nullptr);
 }
 
 TEST_F (ModuleTest, ThePhotoChooserOpensAndACancelChangesNothingAndAWindowStateIsSaved)

@@ -81,4 +81,28 @@ namespace ztest
             return true;
         }
     };
+
+    // A page alone on the module's background and in its look, as the module shows it: for
+    // snapshots of one page.
+    struct PageBackdrop : juce::Component
+    {
+        explicit PageBackdrop (juce::Component& shown, int width = 1340, int height = 724) : page (shown)
+        {
+            setLookAndFeel (&look);
+            addAndMakeVisible (page);
+            setSize (width, height);
+            page.setBounds (getLocalBounds());
+        }
+
+        ~PageBackdrop() override
+        {
+            removeChildComponent (&page);
+            setLookAndFeel (nullptr);
+        }
+
+        void paint (juce::Graphics& g) override { g.fillAll (svx::zui::col::bg); }
+
+        svx::zui::Look look;
+        juce::Component& page;
+    };
 }

@@ -561,7 +561,8 @@ TEST_F (ScreensPageTest, SnapshotLayoutZeroWithAGeneratedMultiview)
     EXPECT_EQ (page->view.picture.getWidth(), 960);
     EXPECT_TRUE (page->multiviewButton.getToggleState());
 
-    const auto shot = saveSnapshot (*page, "LiveScreensPage", 1340, 724);
+    ztest::PageBackdrop backdrop (*page);
+    const auto shot = saveSnapshot (backdrop, "LiveScreensPage", 1340, 724);
     capture::setProvider (nullptr);
     // The preview half of the multiview is drawn in the view's left half, the program in its right.
     const auto v = page->view.getBounds();

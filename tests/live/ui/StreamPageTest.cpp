@@ -255,15 +255,7 @@ TEST_F (StreamPageTest, SnapshotWithThreeSlotsTheRelayWaitingAndARecordingRunnin
     click (page->pcRec);
     ASSERT_TRUE (refreshUntil ([&] { return ctx->pcCapture.elapsedSeconds.load() > 0.3; }));
 
-    struct Backdrop : juce::Component
-    {
-        void paint (juce::Graphics& g) override { g.fillAll (zui::col::bg); }
-    } backdrop;
-    zui::Look look;
-    backdrop.setLookAndFeel (&look);
-    backdrop.addAndMakeVisible (*page);
-    backdrop.setSize (1340, 724);
-    page->setBounds (backdrop.getLocalBounds());
+    ztest::PageBackdrop backdrop (*page);
     page->refresh();
     EXPECT_EQ (page->restream.getButtonText(), "RESTREAM WACHT - STOP");
     EXPECT_EQ (page->pcRec.getButtonText(), "PC REC - STOP");
@@ -272,8 +264,6 @@ TEST_F (StreamPageTest, SnapshotWithThreeSlotsTheRelayWaitingAndARecordingRunnin
     // The lit PC REC button is red.
     const auto lit = image.getPixelAt (page->pcRec.getX() + 20, page->pcRec.getBounds().getCentreY());
     EXPECT_GT (lit.getRed(), lit.getGreen());
-    backdrop.removeChildComponent (page.get());
-    backdrop.setLookAndFeel (nullptr);
     ctx->pcCapture.stop();
     relay.running = false;
 }
