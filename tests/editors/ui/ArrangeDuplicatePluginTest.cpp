@@ -6,7 +6,7 @@ namespace
     using zdaw::ArrangeView;
 
     // A VST3 instrument track made from the engine's test synth, scanned from a private folder.
-    class ArrangeDuplicatePluginTest : public ztest::ArrangeTest
+    class ArrangeDuplicatePluginTest : public ztest::RecordingArrangeTest
     {
     protected:
         zdaw::Track* pluginTrack()
@@ -26,7 +26,6 @@ namespace
         }
 
         juce::File bundle;
-        juce::StringArray statuses;
     };
 
     TEST_F (ArrangeDuplicatePluginTest, ADuplicateGetsItsOwnInstanceWithTheSourcesState)
@@ -55,7 +54,6 @@ namespace
 
     TEST_F (ArrangeDuplicatePluginTest, APlugInThatCannotBeLoadedAgainGivesThePlainTrackAndSaysWhy)
     {
-        view.onStatus = [this] (const juce::String& s) { statuses.add (s); };
         auto* source = pluginTrack();
         ASSERT_NE (source, nullptr);
         const auto name = source->plugin->getPluginDescription().name;

@@ -3,29 +3,8 @@
 namespace
 {
     using zdaw::ArrangeView;
-    using ztest::ArrangeTest;
 
-    class ArrangeEditsTest : public ArrangeTest
-    {
-    protected:
-        ArrangeEditsTest()
-        {
-            view.onStatus = [this] (const juce::String& s) { statuses.add (s); };
-            view.onChanged = [this] { ++changes; };
-        }
-
-        // start:len of every clip of a track, in list order.
-        juce::String layout (int track) const
-        {
-            juce::StringArray parts;
-            for (const auto& c : engine.tracks[(size_t) track]->clips)
-                parts.add (juce::String (c.start) + ":" + juce::String (c.len));
-            return parts.joinIntoString (" ");
-        }
-
-        juce::StringArray statuses;
-        int changes = 0;
-    };
+    using ArrangeEditsTest = ztest::RecordingArrangeTest;
 
     TEST_F (ArrangeEditsTest, TargetsAreTheSelectionOrTheCurrentClipWithoutStalePairs)
     {

@@ -1,21 +1,22 @@
 #pragma once
 
-#include "app/ui/Look.h"
 #include "editors/ArrangeView.h"
-#include "engine/DawEngine.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/ViewFixture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <map>
 
 namespace ztest
 {
     // A real engine (no audio device) under a temporary HOME with an arrangement view on it,
     // 1200 x 700 at the first zoom; the look is restored afterwards.
-    class ArrangeTest : public TempHomeTest
+    class ArrangeTest : public ViewTest
     {
     protected:
-        ArrangeTest() : savedLook (zdaw::look())
+        ArrangeTest()
         {
             useTheme (0);
             engine.clear();
@@ -27,22 +28,6 @@ namespace ztest
             zdaw::ArrangeView::clipboard.clear();
             zdaw::ArrangeView::clipboardKind = -1;
         }
-        ~ArrangeTest() override { zdaw::look() = savedLook; }
-
-        static void useTheme (int theme)
-        {
-            auto& l = zdaw::look();
-            l.theme = theme;
-            l.pal = zdaw::paletteFor (theme);
-        }
-
-        zdaw::Track& add (int kind, const juce::String& name = "T", int colour = 0)
-        {
-            auto* t = engine.addTrack (kind, name, colour);
-            EXPECT_NE (t, nullptr);
-            return *t;
-        }
-
         static zdaw::Clip clip (int start, int len)
         {
             zdaw::Clip c;
@@ -103,10 +88,71 @@ namespace ztest
                                std::abs (a.getBlue() - b.getBlue()));
         }
 
-        zdaw::DawEngine engine;
         zdaw::ArrangeView view{engine};
+    };
 
-    private:
-        zdaw::Look savedLook;
+    // The arrangement with the view's status texts and change calls recorded, and the clip
+    // layouts and dialog boxes the edits leave.
+    class RecordingArrangeTest : public ArrangeTest
+    {
+    protected:
+        RecordingArrangeTest()
+        {
+            view.onStatus = [this] (const juce::String& s) { statuses.add (s); };
+            view.onChanged = [this] { ++changes; };
+        }
+
+        // start:len of every clip of a track, in list order.
+        juce::String layout (int track) const
+        {
+            juce::StringArray parts;
+            for (const auto& c : engine.tracks[(size_t) track]->clips)
+                parts.add (juce::String (c.start) + ":" + juce::String (c.len));
+            return parts.joinIntoString (" ");
+        }
+
+        // The same sorted by start.
+        juce::String sortedLayout (int track) const
+        {
+            auto clips = engine.tracks[(size_t) track]->clips;
+            std::sort (clips.begin(), clips.end(), [] (const zdaw::Clip& a, const zdaw::Clip& b) { return a.start < b.start; });
+            juce::StringArray parts;
+            for (const auto& c : clips)
+                parts.add (juce::String (c.start) + ":" + juce::String (c.len));
+            return parts.joinIntoString (" ");
+        }
+
+        // The open dialog box, or null.
+        static juce::AlertWindow* openBox()
+        {
+            return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+        }
+
+        static juce::String dialogTitle()
+        {
+            auto* box = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+            return box != nullptr ? box->getName() : juce::String();
+        }
+
+        // The open dialog: its text fields filled in and the button with this result pressed
+        // (1: OK); false when no box is open. The box deletes itself once its callback has run.
+        static bool answerDialog (const std::map<juce::String, juce::String>& fields, int result = 1)
+        {
+            auto* box = openBox();
+            if (box == nullptr)
+                return false;
+            for (const auto& [name, value] : fields)
+                if (auto* editor = box->getTextEditor (name))
+                    editor->setText (value);
+            juce::Component::SafePointer<juce::Component> gone (box);
+            box->exitModalState (result);
+            return pumpUntil ([&gone] { return gone == nullptr; });
+        }
+
+        // The open dialog closed as its cancel button would.
+        static bool closeDialog() { return answerDialog ({}, 0); }
+
+        juce::StringArray statuses;
+        int changes = 0;
     };
 } // namespace ztest

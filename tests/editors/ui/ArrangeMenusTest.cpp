@@ -8,15 +8,9 @@ namespace
     using zdaw::ArrangeView;
     using zdaw::Track;
 
-    class ArrangeMenusTest : public ztest::ArrangeTest
+    class ArrangeMenusTest : public ztest::RecordingArrangeTest
     {
     protected:
-        ArrangeMenusTest()
-        {
-            view.onStatus = [this] (const juce::String& s) { statuses.add (s); };
-            view.onChanged = [this] { ++changes; };
-        }
-
         // Every item as "id text", "id text [x]" when ticked, "(off)" appended when disabled;
         // "> Sub" for a sub-menu (with "(off)" when disabled), its items indented by two blanks
         // when deep is set; "---" for separators.
@@ -59,45 +53,6 @@ namespace
             return {};
         }
 
-        juce::String layout (int track) const
-        {
-            juce::StringArray parts;
-            for (const auto& c : engine.tracks[(size_t) track]->clips)
-                parts.add (juce::String (c.start) + ":" + juce::String (c.len));
-            return parts.joinIntoString (" ");
-        }
-
-        juce::String sortedLayout (int track) const
-        {
-            auto clips = engine.tracks[(size_t) track]->clips;
-            std::sort (clips.begin(), clips.end(), [] (const zdaw::Clip& a, const zdaw::Clip& b) { return a.start < b.start; });
-            juce::StringArray parts;
-            for (const auto& c : clips)
-                parts.add (juce::String (c.start) + ":" + juce::String (c.len));
-            return parts.joinIntoString (" ");
-        }
-
-        // The open dialog: its text fields filled in and the button with this result pressed.
-        static bool answerDialog (const std::map<juce::String, juce::String>& fields, int result = 1)
-        {
-            auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-            if (box == nullptr)
-                return false;
-            for (const auto& [name, value] : fields)
-                if (auto* editor = box->getTextEditor (name))
-                    editor->setText (value);
-            juce::Component::SafePointer<juce::Component> gone (box);
-            box->exitModalState (result);
-            return ztest::pumpUntil ([&gone] { return gone == nullptr; });
-        }
-
-        static juce::AlertWindow* openBox()
-        {
-            return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-        }
-
-        juce::StringArray statuses;
-        int changes = 0;
     };
 
     //==============================================================================

@@ -10,15 +10,9 @@ namespace
     using zdaw::Track;
 
     // Rows: track t spans y 54 + 74 t .. 128 + 74 t; bar b starts at x 232 + 18 b.
-    class ArrangeMouseTest : public ztest::ArrangeTest
+    class ArrangeMouseTest : public ztest::RecordingArrangeTest
     {
     protected:
-        ArrangeMouseTest()
-        {
-            view.onStatus = [this] (const juce::String& s) { statuses.add (s); };
-            view.onChanged = [this] { ++changes; };
-        }
-
         static float xAt (double bar) { return 232.0f + 18.0f * (float) bar; }
         static float yIn (int track, float dy = 30.0f) { return 54.0f + 74.0f * (float) track + dy; }
 
@@ -55,40 +49,6 @@ namespace
             view.mouseUp (event (p, p, mods(), 2));
         }
 
-        juce::String layout (int track) const
-        {
-            juce::StringArray parts;
-            for (const auto& c : engine.tracks[(size_t) track]->clips)
-                parts.add (juce::String (c.start) + ":" + juce::String (c.len));
-            return parts.joinIntoString (" ");
-        }
-
-        juce::String sortedLayout (int track) const
-        {
-            auto clips = engine.tracks[(size_t) track]->clips;
-            std::sort (clips.begin(), clips.end(), [] (const zdaw::Clip& a, const zdaw::Clip& b) { return a.start < b.start; });
-            juce::StringArray parts;
-            for (const auto& c : clips)
-                parts.add (juce::String (c.start) + ":" + juce::String (c.len));
-            return parts.joinIntoString (" ");
-        }
-
-        static bool closeDialog()
-        {
-            auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-            if (box == nullptr)
-                return false;
-            juce::Component::SafePointer<juce::Component> gone (box);
-            box->exitModalState (0);
-            return ztest::pumpUntil ([&gone] { return gone == nullptr; });
-        }
-
-        static juce::String dialogTitle()
-        {
-            auto* box = juce::ModalComponentManager::getInstance()->getModalComponent (0);
-            return box != nullptr ? box->getName() : juce::String();
-        }
-
         juce::File writeMidi (const juce::String& name, double bpm)
         {
             juce::MidiMessageSequence seq;
@@ -108,9 +68,6 @@ namespace
             midi.writeTo (out);
             return file;
         }
-
-        juce::StringArray statuses;
-        int changes = 0;
     };
 
     //==============================================================================

@@ -3,17 +3,10 @@
 namespace
 {
     using zdaw::ArrangeView;
-    using ztest::ArrangeTest;
 
-    class ArrangeSectionsTest : public ArrangeTest
+    class ArrangeSectionsTest : public ztest::RecordingArrangeTest
     {
     protected:
-        ArrangeSectionsTest()
-        {
-            view.onStatus = [this] (const juce::String& s) { statuses.add (s); };
-            view.onChanged = [this] { ++changes; };
-        }
-
         zdaw::Section& section (const juce::String& name, int start, int len, double bpm = 0.0,
                                 double end = 0.0)
         {
@@ -25,14 +18,6 @@ namespace
             s.bpmEnd = end;
             engine.sections.push_back (s);
             return engine.sections.back();
-        }
-
-        juce::String layout (int track) const
-        {
-            juce::StringArray parts;
-            for (const auto& c : engine.tracks[(size_t) track]->clips)
-                parts.add (juce::String (c.start) + ":" + juce::String (c.len));
-            return parts.joinIntoString (" ");
         }
 
         juce::String sectionsText() const
@@ -58,25 +43,6 @@ namespace
             }
             return out;
         }
-
-        // The open dialog: its text fields filled in and OK pressed (result 1).
-        static bool answerDialog (const std::map<juce::String, juce::String>& fields, int result = 1)
-        {
-            auto* box = dynamic_cast<juce::AlertWindow*> (
-                juce::ModalComponentManager::getInstance()->getModalComponent (0));
-            if (box == nullptr)
-                return false;
-            for (const auto& [name, value] : fields)
-                if (auto* editor = box->getTextEditor (name))
-                    editor->setText (value);
-            juce::Component::SafePointer<juce::Component> gone (box);
-            box->exitModalState (result);
-            // The box deletes itself once its callback has run.
-            return ztest::pumpUntil ([&gone] { return gone == nullptr; });
-        }
-
-        juce::StringArray statuses;
-        int changes = 0;
     };
 
     TEST_F (ArrangeSectionsTest, MenuOffersOnlyANewSectionWhereNoneLies)

@@ -239,7 +239,7 @@ TEST_F (MasterPage, AProfileIndexPastTheListIsClamped)
         ztest::click (*p.loudnessPads[0], centreOf (*p.loudnessPads[0]));
         const auto& expected = index > 0 ? zdaw::masterProfiles().back() : zdaw::masterProfiles().front();
         EXPECT_DOUBLE_EQ (s.lufs, expected.lufs) << index;
-        EXPECT_EQ (ztest::paintOnBackground (p, 1400, 820).getWidth(), 1400);
+        EXPECT_EQ (ztest::paintPage (p, 1400, 820).getWidth(), 1400);
     }
 }
 
@@ -261,7 +261,7 @@ TEST_F (MasterPage, EqBarsAndTheirNumbersArePainted)
 
     auto& p = makePage();
     useTheme (0);
-    const auto image = ztest::paintOnBackground (p, 1400, 820);
+    const auto image = ztest::paintPage (p, 1400, 820);
 
     const auto g = p.graphArea.toFloat();
     const juce::Rectangle<float> plot (g.getX() + 40.0f, g.getY() + 22.0f, g.getWidth() - 80.0f, g.getHeight() - 58.0f);

@@ -493,7 +493,7 @@ namespace
         engine.tracks[1]->meterL = 0.5f;   // segments 0 .. 8 of 18 lit
         engine.tracks[1]->meterR = 2.0f;   // clipped to 1: all lit
         engine.liveTrack = 1;
-        const auto image = ztest::paintOnBackground (view, 1000, 398);
+        const auto image = ztest::paintPage (view, 1000, 398);
         const auto lime = zdaw::look().pal.lime;
 
         const auto r = view.rectsOf (1);
@@ -540,10 +540,10 @@ namespace
             return false;
         };
         t.meterL = 0.9f;
-        const auto lit = ztest::paintOnBackground (view, 1000, 398);
+        const auto lit = ztest::paintPage (view, 1000, 398);
         EXPECT_EQ (meterPixel (lit), zdaw::look().pal.lime);
         t.meterL = 0.0f;
-        const auto dark = ztest::paintOnBackground (view, 1000, 398);
+        const auto dark = ztest::paintPage (view, 1000, 398);
         EXPECT_NE (meterPixel (dark), zdaw::look().pal.lime);
 
         const std::function<void()> changes[] {
@@ -558,7 +558,7 @@ namespace
         for (const auto& change : changes)
         {
             change();
-            const auto after = ztest::paintOnBackground (view, 1000, 398);
+            const auto after = ztest::paintPage (view, 1000, 398);
             EXPECT_TRUE (differ (before, after)) << "change " << i;
             before = after;
             ++i;
@@ -571,7 +571,7 @@ namespace
         const auto r = view.rectsOf (0);
         const auto thumbTopAt = [&] (float value) {
             engine.tracks[0]->vol = value;
-            const auto image = ztest::paintOnBackground (view, 1000, 398);
+            const auto image = ztest::paintPage (view, 1000, 398);
             const int x = (int) r.strip.getCentreX() + 5;
             for (int y = (int) r.fader.getY(); y < (int) r.fader.getBottom(); ++y)
             {
