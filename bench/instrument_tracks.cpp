@@ -12,6 +12,7 @@
 // Run: scripts/bench instrument_tracks            (paced run of 100,000 blocks, about 9 minutes)
 //      build/bench/bench_instrument_tracks 5000   (a shorter paced run)
 //      build/bench/bench_instrument_tracks 0      (no paced run)
+//      build/bench/bench_instrument_tracks 0 16   (no paced run, 16 tracks only: for a profiler)
 
 #include "engine/DawEngine.h"
 #include "bench/BenchEngine.h"
@@ -200,6 +201,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const int pacedBlocks = argc > 1 ? std::atoi (argv[1]) : 100000;
     const int workers = zdaw::RenderPool::automaticWorkers();
+    const int onlyTracks = argc > 2 ? std::atoi (argv[2]) : 0;
 
     const double baseline = callbackLoad (0, 0).mean;
     std::printf ("callback at 48 kHz / %d samples, empty project (baseline): %.1f us = load %.4f; pool of %d workers\n",
@@ -208,6 +210,8 @@ int main (int argc, char** argv)
     const double songSeconds = bars * 4.0 * 60.0 / tempo;
     for (const int tracks : { 8, 16, 32, 64, 128 })
     {
+        if (onlyTracks > 0 && tracks != onlyTracks)
+            continue;
         const auto one = callbackLoad (tracks, 0);
         const auto pool = callbackLoad (tracks, workers);
         const double renderOne = renderSeconds (tracks, 0);

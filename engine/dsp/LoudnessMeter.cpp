@@ -67,6 +67,15 @@ namespace zdsp
         return true;
     }
 
+    bool LoudnessMeter::processSilence() noexcept
+    {
+        if (++blockCount < blockLength)
+            return false;
+
+        finishBlock();
+        return true;
+    }
+
     void LoudnessMeter::finishBlock() noexcept
     {
         const double meanSquare = blockSum / (double) blockLength;

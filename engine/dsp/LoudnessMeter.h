@@ -24,6 +24,22 @@ namespace zdsp
         // A sample that is not finite counts as silence.
         bool process (float left, float right) noexcept;
 
+        // process (0, 0) for a meter whose weighting filters hold only zeros (weightingAtZero):
+        // they give and keep zeros, so only the block count moves.
+        bool processSilence() noexcept;
+
+        // Calls visit on every state of the weighting filters (to settle a tail).
+        template <typename Visit>
+        void visitWeighting (Visit&& visit)
+        {
+            for (auto& s : channelState)
+                for (auto* state : { &s.shelf, &s.highPass })
+                {
+                    visit (state->s1);
+                    visit (state->s2);
+                }
+        }
+
         // Set from any thread: the history is cleared at the next block end.
         std::atomic<bool> clearHistory { false };
 

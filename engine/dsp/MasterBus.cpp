@@ -1,7 +1,9 @@
 #include "engine/dsp/MasterBus.h"
+#include "engine/dsp/SilenceSkip.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace zdsp
 {
@@ -57,6 +59,7 @@ namespace zdsp
         limTime = 0;
         limSmoothed = 1.0f;
         limWrite = 0;
+        silence.wake();
     }
 
     void MasterBus::clearFilterState() noexcept
@@ -100,6 +103,91 @@ namespace zdsp
         designed = params;
         redesign = false;
         updateCoefficients();
+
+        // A stage that starts to run may hold what it kept when it last ran: look again.
+        if (silence.resting && runningStages() != restingStages)
+            silence.wake();
+    }
+
+    int MasterBus::runningStages() const noexcept
+    {
+        int stages = (params.lowCutFreq > 20.5f ? 1 : 0) | (params.eqOn ? 2 : 0) | (params.geqOn ? 4 : 0)
+                     | (params.compOn ? 8 : 0) | (params.limOn ? 16 : 0);
+        if (params.geqOn)
+            for (int band = 0; band < numGraphicBands; ++band)
+                if (params.geqGain[(size_t) band] != 0.0f)
+                    stages |= 32 << band;
+        return stages;
+    }
+
+    bool MasterBus::settleStages() noexcept
+    {
+        // Two passes over the states of the running stages: are all below the floor, then zero them.
+        for (const bool clear : { false, true })
+        {
+            bool below = true;
+            const auto visit = [&below, clear] (auto& v)
+            {
+                if (clear)
+                    v = 0;
+                else
+                    below = below && std::abs (v) < (std::decay_t<decltype (v)>) tailFloor;
+            };
+            const auto visitBiquad = [&visit] (Biquad& b)
+            {
+                visit (b.s1);
+                visit (b.s2);
+            };
+
+            for (auto& f : filters)
+            {
+                if (params.lowCutFreq > 20.5f)
+                {
+                    visitBiquad (f.lowCut1);
+                    visitBiquad (f.lowCut2);
+                }
+                if (params.eqOn)
+                {
+                    visitBiquad (f.lowShelf);
+                    visitBiquad (f.midPeak);
+                    visitBiquad (f.highShelf);
+                }
+                if (params.geqOn)
+                    for (size_t band = 0; band < (size_t) numGraphicBands; ++band)
+                        if (params.geqGain[band] != 0.0f)
+                            visitBiquad (f.graphic[band]);
+            }
+
+            if (params.compOn)
+                visit (compEnv);
+
+            if (params.limOn)
+            {
+                if (limMinCount != 0)
+                    return false;
+                for (int i = 0; i < lookAhead; ++i)
+                {
+                    visit (limDelayL[(size_t) i]);
+                    visit (limDelayR[(size_t) i]);
+                }
+            }
+
+            loudness.visitWeighting (visit);
+
+            if (! below)
+                return false;
+        }
+        return true;
+    }
+
+    float MasterBus::limiterReduction() noexcept
+    {
+        if (limSmoothed != reductionOf)
+        {
+            reductionOf = limSmoothed;
+            reductionDb = -20.0f * std::log10 (limSmoothed + 1.0e-9f);
+        }
+        return reductionDb;
     }
 
     void MasterBus::designLowCut() noexcept
@@ -210,6 +298,16 @@ namespace zdsp
         float l = finiteOrZero (left);
         float r = finiteOrZero (right);
 
+        if (silence.rests (l == 0.0f && r == 0.0f, [this]
+                           {
+                               restingStages = runningStages();
+                               return settleStages();
+                           }))
+        {
+            processResting (left, right);
+            return;
+        }
+
         // Low cut, EQ, graphic EQ.
         if (params.lowCutFreq > 20.5f || params.eqOn || params.geqOn)
         {
@@ -296,15 +394,66 @@ namespace zdsp
 
             l = std::clamp (dl * limSmoothed, -ceiling, ceiling);
             r = std::clamp (dr * limSmoothed, -ceiling, ceiling);
-            reduction = -20.0f * std::log10 (limSmoothed + 1.0e-9f);
+            reduction = limiterReduction();
         }
 
         // Output gain.
         l = finiteOrZero (l * params.outGain);
         r = finiteOrZero (r * params.outGain);
 
+        finishMeters (l, r, loudness.process (l, r), reduction);
+        left = l;
+        right = r;
+    }
+
+    void MasterBus::processResting (float& left, float& right) noexcept
+    {
+        // The chain of process with zeros in and zeros in every running stage: the filters, the
+        // compressor's envelope, the saturation, the width and the limiter's line and window all
+        // give and keep zeros, so only what moves regardless is worked out here.
+        if (params.compOn)
+        {
+            const float over = 20.0f * std::log10 (0.0f + 1.0e-9f) - params.compThreshold;
+            float gr = 0.0f;
+            if (over > 3.0f)
+                gr = over * compSlope;
+            else if (over > -3.0f)
+                gr = compSlope * (over + 3.0f) * (over + 3.0f) / 12.0f;
+            compReductionDb = gr;
+        }
+        else
+        {
+            compReductionDb = 0.0f;
+        }
+
+        float reduction = 0.0f;
+        float l = 0.0f, r = 0.0f;
+        if (params.limOn)
+        {
+            // The window holds no candidate and takes none (a gain of 1 is needed), so its
+            // minimum is 1; the line holds zeros and gets zeros.
+            ++limTime;
+            const float c = 1.0f < limSmoothed ? limAttackCoef : limReleaseCoef;
+            limSmoothed = std::min (1.0f, c * limSmoothed + (1.0f - c) * 1.0f);
+            if (++limWrite >= lookAhead)
+                limWrite = 0;
+            const float ceiling = limCeilingGain;
+            l = r = std::clamp (0.0f * limSmoothed, -ceiling, ceiling);
+            reduction = limiterReduction();
+        }
+
+        l = finiteOrZero (l * params.outGain);
+        r = finiteOrZero (r * params.outGain);
+
+        finishMeters (l, r, loudness.processSilence(), reduction);
+        left = l;
+        right = r;
+    }
+
+    void MasterBus::finishMeters (float l, float r, bool loudnessBlockDone, float reduction) noexcept
+    {
         // Loudness and the automatic gain that follows it.
-        if (loudness.process (l, r))
+        if (loudnessBlockDone)
         {
             const float st = loudness.shortTerm;
 
@@ -326,9 +475,6 @@ namespace zdsp
         peakL = std::max (std::abs (l), peakL.load() * meterDecay);
         peakR = std::max (std::abs (r), peakR.load() * meterDecay);
         limReductionDb = std::max (reduction, limReductionDb.load() * meterDecay);
-
-        left = l;
-        right = r;
     }
 
     void MasterBus::publishDisplay() noexcept

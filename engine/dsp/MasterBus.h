@@ -4,6 +4,7 @@
 #include "engine/dsp/LoudnessMeter.h"
 #include "engine/dsp/MasterParams.h"
 #include "engine/dsp/RelaxedAtomic.h"
+#include "engine/dsp/SilenceSkip.h"
 
 #include <array>
 
@@ -26,8 +27,14 @@ namespace zdsp
         // Takes new settings; redesigns only the filters whose inputs changed.
         void setParams (const MasterParams& newParams) noexcept;
 
-        // One stereo sample in place. Samples that are not finite are taken as silence.
+        // One stereo sample in place. Samples that are not finite are taken as silence. While the
+        // input is silent and every running stage has settled to zeros (resting, see
+        // SilenceWatch), only the meters, the limiter's smoothing and the loudness blocks move on:
+        // the samples, readings and automatic gain come out as the whole chain gives them.
         void process (float& left, float& right) noexcept;
+
+        // True once a silent input has found every running stage at zero (see process).
+        bool isResting() const noexcept { return silence.resting; }
 
         // Clears filter, compressor and limiter state; leaves meters and the automatic gain alone.
         void reset() noexcept;
@@ -71,6 +78,11 @@ namespace zdsp
         void clearFilterState() noexcept;
         void updateCoefficients() noexcept;
         void updateLimiterGain() noexcept;
+        bool settleStages() noexcept;
+        void processResting (float& left, float& right) noexcept;
+        void finishMeters (float l, float r, bool loudnessBlockDone, float reduction) noexcept;
+        float limiterReduction() noexcept;
+        int runningStages() const noexcept;
 
         float sampleRate = 44100.0f;
         MasterParams params, designed;
@@ -107,5 +119,13 @@ namespace zdsp
 
         float meterDecay = 0.999f;
         float autoGainDb = 0.0f;
+
+        // Resting: the running stages settled to zero after a silent stretch; a sound, a reset or
+        // a change of the stages that run ends it.
+        SilenceWatch silence;
+        int restingStages = -1;
+
+        // The limiter's last reduction reading and the smoothed gain it was worked out from.
+        float reductionOf = -1.0f, reductionDb = 0.0f;
     };
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/SilenceSkip.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,6 +29,9 @@ namespace zavo
                 heldL = l;
                 heldR = r;
             }
+            // At mix 0 only the held samples move on: a finite sample passes unchanged.
+            if (zdsp::skipSilence && mix == 0.0f && std::isfinite (l) && std::isfinite (r) && std::isfinite (heldL) && std::isfinite (heldR))
+                return;
             const float levels = std::pow (2.0f, std::clamp (bits, 2.0f, 16.0f)) * 0.5f;
             l += (std::round (heldL * levels) / levels - l) * mix;
             r += (std::round (heldR * levels) / levels - r) * mix;

@@ -1,5 +1,7 @@
 #include "instrument/fx/ChannelStrip.h"
 
+#include "engine/dsp/SilenceSkip.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -56,6 +58,12 @@ namespace zavo
         if (dirty || p.filt != designed.filt)
             designDjFilter (p.filt);
 
+        // A filter that starts to run may hold what it kept when it last ran.
+        if (p.hpf != designed.hpf || (p.lo != 0.0f) != (designed.lo != 0.0f) || (p.mid != 0.0f) != (designed.mid != 0.0f)
+            || (p.hi != 0.0f) != (designed.hi != 0.0f) || djMode != designedDjMode)
+            silence.wake();
+        designedDjMode = djMode;
+
         inputGain = std::pow (10.0f, p.gain / 20.0f);
         const float pan = std::clamp (p.pan, -1.0f, 1.0f);
         gainL = std::sqrt ((1.0f - pan) * 0.5f) * p.level * 1.41421f;
@@ -89,6 +97,63 @@ namespace zavo
         left *= inputGain;
         right *= inputGain;
 
+        // Silence into filters whose states are at zero gives zeros and keeps them.
+        const bool filters = p.hpf || p.lo != 0.0f || p.mid != 0.0f || p.hi != 0.0f || djMode != 0;
+        if (filters && ! silence.rests (left == 0.0f && right == 0.0f, [this, &p] { return settleFilters (p); }))
+            filter (left, right, p);
+
+        left *= gainL;
+        right *= gainR;
+
+        // A sample that is not finite would poison the filter states for good: drop it and start clean.
+        if (! std::isfinite (left) || ! std::isfinite (right))
+        {
+            left = right = 0.0f;
+            clearStates();
+        }
+
+        peakMeter = std::max (0.9995f * peakMeter, std::max (std::abs (left), std::abs (right)));
+    }
+
+    bool ChannelStrip::settleFilters (const ChannelParams& p) noexcept
+    {
+        // The states of the filters that run: are all below the floor, then zero them.
+        for (const bool clear : { false, true })
+        {
+            bool below = true;
+            const auto visit = [&below, clear] (float& v)
+            {
+                if (clear)
+                    v = 0.0f;
+                else
+                    below = below && std::abs (v) < (float) zdsp::tailFloor;
+            };
+            const auto pair = [&visit] (zdsp::Biquad& l, zdsp::Biquad& r)
+            {
+                visit (l.s1);
+                visit (l.s2);
+                visit (r.s1);
+                visit (r.s2);
+            };
+            if (p.hpf)
+                pair (hpfL, hpfR);
+            if (p.lo != 0.0f)
+                pair (lowL, lowR);
+            if (p.mid != 0.0f)
+                pair (midL, midR);
+            if (p.hi != 0.0f)
+                pair (highL, highR);
+            if (djMode != 0)
+                for (float* v : { &djL[0], &djL[1], &djR[0], &djR[1] })
+                    visit (*v);
+            if (! below)
+                return false;
+        }
+        return true;
+    }
+
+    void ChannelStrip::filter (float& left, float& right, const ChannelParams& p) noexcept
+    {
         if (p.hpf)
         {
             left = hpfL.process (left);
@@ -124,17 +189,5 @@ namespace zavo
             left = run (left, djL);
             right = run (right, djR);
         }
-
-        left *= gainL;
-        right *= gainR;
-
-        // A sample that is not finite would poison the filter states for good: drop it and start clean.
-        if (! std::isfinite (left) || ! std::isfinite (right))
-        {
-            left = right = 0.0f;
-            clearStates();
-        }
-
-        peakMeter = std::max (0.9995f * peakMeter, std::max (std::abs (left), std::abs (right)));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/Biquad.h"
+#include "engine/dsp/SilenceSkip.h"
 
 namespace zavo
 {
@@ -57,6 +58,11 @@ namespace zavo
 
     private:
         void designDjFilter (float filt) noexcept;
+        void filter (float& left, float& right, const ChannelParams& p) noexcept;
+        bool settleFilters (const ChannelParams& p) noexcept;
+
+        zdsp::SilenceWatch silence;
+        int designedDjMode = 0;
         void clearStates() noexcept;
     };
 }

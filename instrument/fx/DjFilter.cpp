@@ -1,5 +1,6 @@
 #include "instrument/fx/DjFilter.h"
 
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,6 +38,9 @@ namespace zavo
     void DjFilter::process (float& l, float& r, float freq, float reso) noexcept
     {
         if (std::abs (freq) < 0.02f)
+            return;
+        // Silence into states settled at zero gives zeros and keeps them.
+        if (silence.rests (l == 0.0f && r == 0.0f, [this] { return zdsp::settleTail<float> ({ &ic1L, &ic2L, &ic1R, &ic2R }); }))
             return;
         if (freq != designedFreq || reso != designedReso || sampleRate != designedRate)
             design (freq, reso);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/SilenceSkip.h"
+
 namespace zavo
 {
     // The rack's DJ filter: one knob from low-pass (below 0, down to 24 Hz) through off (around 0)
@@ -21,5 +23,6 @@ namespace zavo
         float designedFreq = 2.0f, designedReso = -1.0f, designedRate = 0.0f;
         bool lowPass = true;
         float k = 2.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+        zdsp::SilenceWatch silence;
     };
 }

@@ -1,6 +1,7 @@
 #include "instrument/fx/Flanger.h"
 
 #include "instrument/fx/EffectMath.h"
+#include "engine/dsp/SilenceSkip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,7 @@ namespace zavo
         ringR.assign (length, 0.0f);
         writeL = writeR = 0;
         phase = 0.0f;
+        zeroRun = 1 << 30;
     }
 
     void Flanger::reset() noexcept
@@ -27,6 +29,7 @@ namespace zavo
         std::fill (ringL.begin(), ringL.end(), 0.0f);
         std::fill (ringR.begin(), ringR.end(), 0.0f);
         phase = 0.0f;
+        zeroRun = 1 << 30;
     }
 
     void Flanger::process (float& l, float& r, float rateHz, float depth, float feedback, float mix) noexcept
@@ -37,6 +40,17 @@ namespace zavo
         phase += rateHz / sampleRate;
         phase -= std::floor (phase);
 
+        // Silence into rings of zeros reads zeros, writes zeros and gives zeros.
+        if (zdsp::skipSilence && l == 0.0f && r == 0.0f && zeroRun >= static_cast<int> (std::max (ringL.size(), ringR.size())))
+        {
+            if (++writeL >= static_cast<int> (ringL.size()))
+                writeL = 0;
+            if (++writeR >= static_cast<int> (ringR.size()))
+                writeR = 0;
+            return;
+        }
+
+        bool written = false;
         auto side = [&] (float in, float modulator, std::vector<float>& ring, int& write)
         {
             const int length = static_cast<int> (ring.size());
@@ -45,6 +59,7 @@ namespace zavo
 
             const float fed = in + zdsp::EffectMath::sat (0.95f * feedback * delayed);
             ring[static_cast<size_t> (write)] = std::isfinite (fed) ? fed : 0.0f;
+            written = written || ring[static_cast<size_t> (write)] != 0.0f;
             if (++write >= length)
                 write = 0;
             return in * (1.0f - 0.5f * mix) + 0.7f * mix * delayed;
@@ -52,5 +67,6 @@ namespace zavo
 
         l = side (l, std::sin (twoPi * phase), ringL, writeL);
         r = side (r, std::sin (twoPi * (phase + 0.5f)), ringR, writeR);
+        zeroRun = written ? 0 : std::min (zeroRun, 1 << 30) + 1;
     }
 }

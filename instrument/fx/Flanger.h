@@ -14,6 +14,9 @@ namespace zavo
         int writeR = 0;
         float phase = 0.0f;
         float sampleRate = 44100.0f;
+        // Samples in a row in which only zeros went into both rings: once it covers a ring, both
+        // hold only zeros and a silent input leaves them so.
+        int zeroRun = 1 << 30;
 
         // Sizes both rings (30 ms plus 4 samples) and clears them.
         void prepare (double rate);

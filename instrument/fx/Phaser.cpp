@@ -1,5 +1,6 @@
 #include "instrument/fx/Phaser.h"
 
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +30,17 @@ namespace zavo
     {
         phase += rateHz / sampleRate;
         phase -= std::floor (phase);
+
+        // Silence into all-pass stages and feedback settled at zero gives zeros and keeps them;
+        // only the sweep moves on.
+        if (silence.rests (l == 0.0f && r == 0.0f, [this]
+                           {
+                               return zdsp::settleTail<float> ({ &lastL, &lastR, &stagesL[0], &stagesL[1], &stagesL[2],
+                                                                 &stagesL[3], &stagesL[4], &stagesL[5], &stagesR[0],
+                                                                 &stagesR[1], &stagesR[2], &stagesR[3], &stagesR[4],
+                                                                 &stagesR[5] });
+                           }))
+            return;
 
         auto side = [&] (float in, float modulator, float* stages, float& last)
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/SilenceSkip.h"
+
 namespace zavo
 {
     // The rack's phaser: six first-order all-pass stages per channel swept by a sine LFO (the right
@@ -13,6 +15,8 @@ namespace zavo
 
         void prepare (double rate) noexcept;
         void reset() noexcept;
+
+        zdsp::SilenceWatch silence;
 
         // One stereo sample in place.
         void process (float& l, float& r, float rateHz, float depth, float feedback, float mix) noexcept;

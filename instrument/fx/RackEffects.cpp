@@ -1,5 +1,7 @@
 #include "instrument/fx/RackEffects.h"
 
+#include "engine/dsp/SilenceSkip.h"
+
 #include <cmath>
 
 namespace zavo
@@ -35,7 +37,9 @@ namespace zavo
         if (p.filter.on && p.filter.target == target)
             djFilters[t].process (l, r, p.filter.freq, p.filter.reso);
 
-        if (p.ring.on && p.ring.target == target)
+        // At mix 0 the ring modulator adds exactly nothing to a finite sample.
+        if (p.ring.on && p.ring.target == target
+            && (! zdsp::skipSilence || p.ring.mix != 0.0f || ! std::isfinite (l) || ! std::isfinite (r)))
         {
             const float m = std::sin (6.28318530717958647692f * ringPhase);
             l += (m * l - l) * p.ring.mix;

@@ -1,5 +1,7 @@
 #include "instrument/fx/Reverb.h"
 
+#include "engine/dsp/SilenceSkip.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -101,7 +103,7 @@ namespace zdsp
         const float d = damp * 0.4f;
         const float dryL = left, dryR = right;
 
-        if (quiet)
+        if (quiet && skipSilence)
         {
             if (input == 0.0f)
             {

@@ -1,5 +1,7 @@
 #include "instrument/fx/StereoDelay.h"
 
+#include "engine/dsp/SilenceSkip.h"
+
 #include "instrument/fx/EffectMath.h"
 
 #include <algorithm>
@@ -47,7 +49,7 @@ namespace zdsp
         const float inL = std::isfinite (left) ? left : 0.0f;
         const float inR = std::isfinite (right) ? right : 0.0f;
 
-        if (quiet)
+        if (quiet && skipSilence)
         {
             if (inL == 0.0f && inR == 0.0f)
             {

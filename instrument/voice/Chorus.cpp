@@ -1,5 +1,7 @@
 #include "instrument/voice/Chorus.h"
 
+#include "engine/dsp/SilenceSkip.h"
+
 #include "instrument/voice/VoiceMath.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@ namespace zdsp
         ringL.assign (length, 0.0f);
         ringR.assign (length, 0.0f);
         writeL = writeR = 0;
+        zeroRun = 1 << 30;
     }
 
     void Chorus::reset() noexcept
@@ -20,6 +23,7 @@ namespace zdsp
         std::fill (ringL.begin(), ringL.end(), 0.0f);
         std::fill (ringR.begin(), ringR.end(), 0.0f);
         writeL = writeR = 0;
+        zeroRun = 1 << 30;
     }
 
     namespace
@@ -55,8 +59,9 @@ namespace zdsp
         ringR[static_cast<size_t> (writeR)] = right;
         writeL = writeL + 1 == length ? 0 : writeL + 1;
         writeR = writeR + 1 == length ? 0 : writeR + 1;
+        zeroRun = left != 0.0f || right != 0.0f ? 0 : std::min (zeroRun, 1 << 30) + 1;
 
-        if (mix <= 0.0001f)
+        if (mix <= 0.0001f || (skipSilence && zeroRun >= length && static_cast<int> (ringR.size()) <= length))
             return;
 
         const float span = (0.006f * depth + 0.0005f) * sampleRate;

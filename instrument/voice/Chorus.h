@@ -12,6 +12,9 @@ namespace zdsp
         int writeL = 0, writeR = 0;
         float phase = 0.0f;
         float sampleRate = 44100.0f;
+        // Samples in a row in which zeros were written to both rings: once it covers a ring,
+        // both hold only zeros and a silent input gives silence without reading them.
+        int zeroRun = 1 << 30;
 
         // Sizes each line for 50 ms at the rate and clears it.
         void prepare (float newSampleRate);

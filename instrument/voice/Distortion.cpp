@@ -1,10 +1,17 @@
 #include "instrument/voice/Distortion.h"
 
+
 namespace zdsp
 {
     float Distortion::process (float x, int type, float drive, float toneCoef, float mix) noexcept
     {
         if (mix <= 0.0001f)
+            return x;
+        // Silence through a tone filter settled at zero stays silence (the crusher keeps its own
+        // count and held sample).
+        if (type == crush)
+            silence.wake();
+        else if (silence.rests (x == 0.0f, [this] { return settleTail<float> ({ &toneState }); }))
             return x;
 
         const float b = drive;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/SilenceSkip.h"
+
 #include "instrument/voice/VoiceMath.h"
 
 namespace zdsp
@@ -19,6 +21,7 @@ namespace zdsp
         float toneState = 0.0f;
         float held = 0.0f;    // crush: the held sample
         float counter = 0.0f; // crush: samples since the last hold
+        SilenceWatch silence;
 
         void reset() noexcept { toneState = held = counter = 0.0f; }
 

@@ -1,8 +1,11 @@
 #include "engine/dsp/MasterBus.h"
+#include "engine/dsp/SilenceSkip.h"
 #include "tests/engine/dsp/DspTestSignals.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <limits>
 
@@ -463,4 +466,77 @@ TEST (MasterBus, ProcessAndSetParamsDoNotAllocate)
     b.bus.reset();
 
     EXPECT_EQ (allocations.count(), 0);
+}
+
+namespace
+{
+    // One render of a script of sound and silence through a bus with every stage on: every output
+    // sample, and every 64 samples the readings the pages show.
+    struct RestRun
+    {
+        std::vector<float> out, readings;
+        bool restedBeforeSwitch = false;
+        double loudestAfterSwitch = 0.0;
+    };
+
+    RestRun restScript (bool skip)
+    {
+        const juce::ScopedNoDenormals noDenormals;   // as on the audio thread
+        const bool before = zdsp::skipSilence;
+        zdsp::skipSilence = skip;
+        auto p = everythingOn();
+        p.limGain = 6.0f;
+        Bus b (p);
+        RestRun run;
+        juce::Random random (5);
+        long long t = 0;
+        const auto play = [&] (int samples, float level)
+        {
+            for (int i = 0; i < samples; ++i, ++t)
+            {
+                float l = level * (random.nextFloat() * 2.0f - 1.0f), r = level * (random.nextFloat() * 2.0f - 1.0f);
+                b.bus.process (l, r);
+                run.out.push_back (l);
+                run.out.push_back (r);
+                if (t % 64 == 0)
+                    for (const float v : { b.bus.peakL.load(), b.bus.peakR.load(), b.bus.limReductionDb.load(),
+                                           b.bus.compReductionDb.load(), b.bus.loudness.momentary.load(),
+                                           b.bus.loudness.shortTerm.load(), b.bus.loudness.integrated.load(),
+                                           b.bus.getAutoGainDb(), b.bus.autoGainShown.load() })
+                        run.readings.push_back (v);
+            }
+        };
+
+        play (24000, 0.6f);
+        // The graphic EQ stops running with sound still in its states, then the silence comes.
+        p.geqOn = false;
+        b.bus.setParams (p);
+        play (6 * 48000, 0.0f);
+        run.restedBeforeSwitch = b.bus.isResting();
+        // Running again, it rings out what it kept: the bus must not rest over that.
+        p.geqOn = true;
+        b.bus.setParams (p);
+        const auto from = run.out.size();
+        play (4800, 0.0f);
+        run.loudestAfterSwitch = ztest::peakOf (run.out, from);
+        play (9600, 0.3f);
+        play (3 * 48000, 0.0f);
+        zdsp::skipSilence = before;
+        return run;
+    }
+}
+
+TEST (MasterBus, RestingInSilenceChangesNoSampleOrReading)
+{
+    const auto reference = restScript (false);
+    const auto skipped = restScript (true);
+    EXPECT_TRUE (reference.restedBeforeSwitch);   // the tails settle whether or not silence is skipped
+    EXPECT_TRUE (skipped.restedBeforeSwitch) << "the bus never came to rest: nothing was skipped";
+    EXPECT_GT (reference.loudestAfterSwitch, 0.0) << "the graphic EQ kept nothing to ring out";
+    ASSERT_EQ (reference.out.size(), skipped.out.size());
+    for (size_t i = 0; i < reference.out.size(); ++i)
+        ASSERT_EQ (reference.out[i], skipped.out[i]) << "sample " << i / 2;
+    ASSERT_EQ (reference.readings.size(), skipped.readings.size());
+    for (size_t i = 0; i < reference.readings.size(); ++i)
+        ASSERT_EQ (reference.readings[i], skipped.readings[i]) << "reading " << i % 9 << " at " << i / 9 * 64;
 }
