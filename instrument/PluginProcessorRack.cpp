@@ -194,6 +194,11 @@ void ZavoVSTProcessor::renderRack (const float* synthL, const float* synthR, flo
     if (roll < 0)
         drumClock.stopRoll();
 
+    // Targets without an effect on skip the rack's calls for them.
+    const bool synthFx = zavo::RackEffects::anyOn (fxParams, zavo::targetSynth);
+    const bool drumFx = zavo::RackEffects::anyOn (fxParams, zavo::targetDrums);
+    const bool bothFx = zavo::RackEffects::anyOn (fxParams, zavo::targetBoth);
+
     size_t nextHit = 0;
     for (int j = 0; j < count; ++j)
     {
@@ -243,15 +248,18 @@ void ZavoVSTProcessor::renderRack (const float* synthL, const float* synthR, flo
         drums.render (dL, dR);
         float sL = synthL[i], sR = synthR[i];
 
-        rack.apply (sL, sR, zavo::targetSynth, fxParams, fx2Seconds);
-        rack.apply (dL, dR, zavo::targetDrums, fxParams, fx2Seconds);
+        if (synthFx)
+            rack.apply (sL, sR, zavo::targetSynth, fxParams, fx2Seconds);
+        if (drumFx)
+            rack.apply (dL, dR, zavo::targetDrums, fxParams, fx2Seconds);
         rack.applyLive (sL, sR, zavo::targetSynth, fxParams, pos, tempo, stutter, tape, gate, riser);
         rack.applyLive (dL, dR, zavo::targetDrums, fxParams, pos, tempo, stutter, tape, gate, riser);
 
         float mixL = 0.0f, mixR = 0.0f, twoL = 0.0f, twoR = 0.0f;
         mixer.process (sL, sR, dL, dR, mixL, mixR, twoL, twoR);
 
-        rack.apply (mixL, mixR, zavo::targetBoth, fxParams, fx2Seconds);
+        if (bothFx)
+            rack.apply (mixL, mixR, zavo::targetBoth, fxParams, fx2Seconds);
         rack.applyLive (mixL, mixR, zavo::targetBoth, fxParams, pos, tempo, stutter, tape, gate, riser);
 
         engine.masterBus.process (mixL, mixR);

@@ -92,29 +92,6 @@ namespace zavo
         djA3 = g * djA2;
     }
 
-    void ChannelStrip::process (float& left, float& right, const ChannelParams& p) noexcept
-    {
-        left *= inputGain;
-        right *= inputGain;
-
-        // Silence into filters whose states are at zero gives zeros and keeps them.
-        const bool filters = p.hpf || p.lo != 0.0f || p.mid != 0.0f || p.hi != 0.0f || djMode != 0;
-        if (filters && ! silence.rests (left == 0.0f && right == 0.0f, [this, &p] { return settleFilters (p); }))
-            filter (left, right, p);
-
-        left *= gainL;
-        right *= gainR;
-
-        // A sample that is not finite would poison the filter states for good: drop it and start clean.
-        if (! std::isfinite (left) || ! std::isfinite (right))
-        {
-            left = right = 0.0f;
-            clearStates();
-        }
-
-        peakMeter = std::max (0.9995f * peakMeter, std::max (std::abs (left), std::abs (right)));
-    }
-
     bool ChannelStrip::settleFilters (const ChannelParams& p) noexcept
     {
         // The states of the filters that run: are all below the floor, then zero them.

@@ -3,6 +3,9 @@
 #include "engine/dsp/Biquad.h"
 #include "engine/dsp/SilenceSkip.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zavo
 {
     // The settings of one mixer channel, taken from its "mx<n>_" parameters once per block.
@@ -52,7 +55,28 @@ namespace zavo
         void update (const ChannelParams& p) noexcept;
 
         // One stereo sample in place (audio thread); p is the record of the last update.
-        void process (float& left, float& right, const ChannelParams& p) noexcept;
+        void process (float& left, float& right, const ChannelParams& p) noexcept
+        {
+            left *= inputGain;
+            right *= inputGain;
+
+            // Silence into filters whose states settled at zero gives zeros and keeps them.
+            const bool filters = p.hpf || p.lo != 0.0f || p.mid != 0.0f || p.hi != 0.0f || djMode != 0;
+            if (filters && ! silence.rests (left == 0.0f && right == 0.0f, [this, &p] { return settleFilters (p); }))
+                filter (left, right, p);
+
+            left *= gainL;
+            right *= gainR;
+
+            // A sample that is not finite would poison the filter states for good: drop it and start clean.
+            if (! std::isfinite (left) || ! std::isfinite (right))
+            {
+                left = right = 0.0f;
+                clearStates();
+            }
+
+            peakMeter = std::max (0.9995f * peakMeter, std::max (std::abs (left), std::abs (right)));
+        }
 
         static constexpr float djDamping = 1.37f;
 

@@ -35,6 +35,15 @@ namespace zavo
         // modulator, bit crusher, phaser, flanger, delay 2 (delaySeconds long), reverb 2.
         void apply (float& l, float& r, int target, const FxParams& p, float delaySeconds) noexcept;
 
+        // Whether any effect is on and aimed at this target: apply does nothing otherwise.
+        static bool anyOn (const FxParams& p, int target) noexcept
+        {
+            return (p.filter.on && p.filter.target == target) || (p.ring.on && p.ring.target == target)
+                   || (p.crusher.on && p.crusher.target == target) || (p.phaser.on && p.phaser.target == target)
+                   || (p.flanger.on && p.flanger.target == target) || (p.delay.on && p.delay.target == target)
+                   || (p.reverb.on && p.reverb.target == target);
+        }
+
         // The live effects of the target chosen by the live target setting, if it is this one.
         void applyLive (float& l, float& r, int target, const FxParams& p, double beat, double bpm, bool stutter,
                         bool tape, bool gate, bool riser) noexcept;

@@ -44,11 +44,26 @@ namespace zdsp
         }
 
         template <typename Line>
-        void step (Line& line) noexcept
+        void step (Line& line, int steps) noexcept
         {
-            if (++line.position >= static_cast<int> (line.buffer.size()))
-                line.position = 0;
+            const auto length = static_cast<int> (line.buffer.size());
+            line.position = length > 0 ? static_cast<int> ((static_cast<long long> (line.position) + steps) % length) : 0;
         }
+    }
+
+    void Reverb::takePendingSteps() noexcept
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            step (combsL[i], pendingSteps);
+            step (combsR[i], pendingSteps);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            step (allPassL[i], pendingSteps);
+            step (allPassR[i], pendingSteps);
+        }
+        pendingSteps = 0;
     }
 
     void Reverb::prepare (float sampleRate)
@@ -75,6 +90,7 @@ namespace zdsp
                 longestLine = std::max (longestLine, static_cast<int> (bank[i].buffer.size()));
         quiet = true;
         zeroRun = 0;
+        pendingSteps = 0;
     }
 
     void Reverb::reset() noexcept
@@ -107,23 +123,19 @@ namespace zdsp
         {
             if (input == 0.0f)
             {
-                // Every line reads zero: the wet signal is zero and the lines stay silent.
-                for (int i = 0; i < 8; ++i)
-                {
-                    step (combsL[i]);
-                    step (combsR[i]);
-                }
-                for (int i = 0; i < 4; ++i)
-                {
-                    step (allPassL[i]);
-                    step (allPassR[i]);
-                }
+                // Every line reads zero: the wet signal is zero and the lines stay silent. The
+                // positions move on by one, taken later all at once.
+                if (++pendingSteps >= (1 << 30))
+                    takePendingSteps();
                 left = dryL * (1.0f - 0.5f * mix) + 0.0f;
                 right = dryR * (1.0f - 0.5f * mix) + 0.0f;
                 return;
             }
             quiet = false;
         }
+
+        if (pendingSteps > 0)
+            takePendingSteps();
 
         bool written = input != 0.0f;
         float wetL = 0.0f, wetR = 0.0f;

@@ -31,6 +31,9 @@ namespace zdsp
         bool quiet = true;
         int zeroRun = 0;
         int longestLine = 1;
+        // Quiet samples whose steps of the positions are still to be taken: they are taken at
+        // once (modulo each line) when the lines are next read.
+        int pendingSteps = 0;
 
         // Sizes every line for the rate (the classic tunings at 44100 Hz, scaled) and clears it.
         void prepare (float sampleRate);
@@ -41,5 +44,8 @@ namespace zdsp
         // One stereo sample in place; size, damp, width and mix in 0 to 1. At mix 1 the dry signal
         // is halved; at mix 0 (or before prepare) the sample passes unchanged.
         void process (float& left, float& right, float size, float damp, float width, float mix) noexcept;
+
+    private:
+        void takePendingSteps() noexcept;
     };
 }

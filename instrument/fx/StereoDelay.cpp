@@ -21,6 +21,7 @@ namespace zdsp
         toneL = toneR = dcL = dcR = 0.0f;
         quiet = true;
         zeroRun = 0;
+        pendingSteps = 0;
     }
 
     void StereoDelay::reset() noexcept
@@ -33,6 +34,13 @@ namespace zdsp
         zeroRun = 0;
     }
 
+    void StereoDelay::takePendingSteps() noexcept
+    {
+        writeL = static_cast<int> ((static_cast<long long> (writeL) + pendingSteps) % static_cast<long long> (bufL.size()));
+        writeR = static_cast<int> ((static_cast<long long> (writeR) + pendingSteps) % static_cast<long long> (bufR.size()));
+        pendingSteps = 0;
+    }
+
     void StereoDelay::process (float& left, float& right, float seconds, float feedback, float tone,
                                bool pingPong, float mix) noexcept
     {
@@ -42,7 +50,7 @@ namespace zdsp
         const float target = std::clamp (seconds, 0.001f, 4.0f) * rate;
         if (delay <= 0.0f)
             delay = target;
-        else
+        else if (delay != target)   // at the target the step adds exactly nothing
             delay += (target - delay) * 0.0005f;
 
         // Keep a sample that is not finite out of the loop, where it would circulate for good.
@@ -53,17 +61,19 @@ namespace zdsp
         {
             if (inL == 0.0f && inR == 0.0f)
             {
-                // Both lines read zero: no echo, and zeros go back in.
-                if (++writeL >= static_cast<int> (bufL.size()))
-                    writeL = 0;
-                if (++writeR >= static_cast<int> (bufR.size()))
-                    writeR = 0;
+                // Both lines read zero: no echo, and zeros go back in. The write indices move on
+                // by one, taken later all at once.
+                if (++pendingSteps >= (1 << 30))
+                    takePendingSteps();
                 left += 0.0f;
                 right += 0.0f;
                 return;
             }
             quiet = false;
         }
+
+        if (pendingSteps > 0)
+            takePendingSteps();
 
         const float readL = EffectMath::readLine (bufL, writeL, delay);
         const float readR = EffectMath::readLine (bufR, writeR, delay);

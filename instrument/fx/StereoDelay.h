@@ -23,6 +23,9 @@ namespace zdsp
         // state is silent again.
         bool quiet = true;
         int zeroRun = 0;
+        // Quiet samples whose steps of the write indices are still to be taken (all at once,
+        // modulo each line, when the lines are next read).
+        int pendingSteps = 0;
 
         // Sizes both lines for 4.1 seconds at the rate and clears everything.
         void prepare (float sampleRate);
@@ -34,5 +37,8 @@ namespace zdsp
         // feedback 0 to 0.95. The direct signal is kept; the echoes are added at mix.
         void process (float& left, float& right, float seconds, float feedback, float tone, bool pingPong,
                       float mix) noexcept;
+
+    private:
+        void takePendingSteps() noexcept;
     };
 }

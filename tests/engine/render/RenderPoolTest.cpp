@@ -1,4 +1,5 @@
 #include "engine/DawEngine.h"
+#include "engine/dsp/SilenceSkip.h"
 #include "engine/render/RenderPool.h"
 #include "tests/engine/JackServer.h"
 #include "tests/support/AllocationCounter.h"
@@ -293,6 +294,27 @@ namespace
             EXPECT_EQ (firstDifference (a.left, b.left), -1) << "block " << block;
             EXPECT_EQ (firstDifference (a.right, b.right), -1) << "block " << block;
             EXPECT_FALSE (a.midiOut.empty());
+            expectSameMidi (a, b);
+        }
+    }
+
+    TEST_F (RenderPoolEngineTest, SkippingSilenceChangesNoSampleOneThreadOrPooled)
+    {
+        // The reference renders every stage of every instrument on one thread; the other skips
+        // the silence its stages prove silent (the empty instrument track, the gaps of the gated
+        // patterns, the instruments' unused halves) and renders on the pool.
+        const int samples = 3 * (int) rate;
+        for (const int block : { 64, 1000 })
+        {
+            zdsp::skipSilence = false;
+            PooledEngine reference (0, block);
+            const auto a = reference.play (block, samples);
+            zdsp::skipSilence = true;
+            PooledEngine skipping (4, block);
+            const auto b = skipping.play (block, samples);
+            EXPECT_GT (loudest (a.left), 0.01f) << block;
+            EXPECT_EQ (firstDifference (a.left, b.left), -1) << "block " << block;
+            EXPECT_EQ (firstDifference (a.right, b.right), -1) << "block " << block;
             expectSameMidi (a, b);
         }
     }
