@@ -13,6 +13,7 @@
 //      build/bench/bench_instrument_tracks 5000   (a shorter paced run)
 //      build/bench/bench_instrument_tracks 0      (no paced run)
 //      build/bench/bench_instrument_tracks 0 16   (no paced run, 16 tracks only: for a profiler)
+//      build/bench/bench_instrument_tracks 0 16 0 (the same with a pool of no workers: one thread only)
 
 #include "engine/DawEngine.h"
 #include "bench/BenchEngine.h"
@@ -200,8 +201,8 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const int pacedBlocks = argc > 1 ? std::atoi (argv[1]) : 100000;
-    const int workers = zdaw::RenderPool::automaticWorkers();
     const int onlyTracks = argc > 2 ? std::atoi (argv[2]) : 0;
+    const int workers = argc > 3 ? std::atoi (argv[3]) : zdaw::RenderPool::automaticWorkers();
 
     const double baseline = callbackLoad (0, 0).mean;
     std::printf ("callback at 48 kHz / %d samples, empty project (baseline): %.1f us = load %.4f; pool of %d workers\n",

@@ -19,6 +19,17 @@ namespace zdsp
 
         void reset() noexcept { s1 = s2 = 0.0f; }
 
+        // A design whose numerator equals its denominator (a shelf or peak at 0 dB): from states
+        // at zero it gives its input exactly and keeps the states at zero (b1 x - a1 y and
+        // b2 x - a2 y are differences of equal products), so running it can be left out then.
+        bool passesUnchanged() const noexcept { return b0 == 1.0f && b1 == a1 && b2 == a2; }
+
+        // process, or the input itself while a design that passes it unchanged has states at zero.
+        float processOrPass (float x, bool passes) noexcept
+        {
+            return passes && s1 == 0.0f && s2 == 0.0f ? x : process (x);
+        }
+
         // Takes another section's coefficients and keeps this section's states.
         void copyDesign (const Biquad& other) noexcept
         {

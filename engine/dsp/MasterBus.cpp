@@ -215,6 +215,10 @@ namespace zdsp
             f.midPeak.makePeak (wMid, midAlpha, std::pow (10.0, (double) params.eqMidGain / 40.0));
             f.highShelf.makeHighShelf (wHigh, std::pow (10.0, (double) params.eqHighGain / 40.0));
         }
+
+        eqPasses[0] = filters[0].lowShelf.passesUnchanged();
+        eqPasses[1] = filters[0].midPeak.passesUnchanged();
+        eqPasses[2] = filters[0].highShelf.passesUnchanged();
     }
 
     void MasterBus::designGraphicBand (int band) noexcept
@@ -283,7 +287,12 @@ namespace zdsp
             x = f.lowCut2.process (f.lowCut1.process (x));
 
         if (params.eqOn)
-            x = f.highShelf.process (f.midPeak.process (f.lowShelf.process (x)));
+        {
+            const bool skip = skipSilence;
+            x = f.lowShelf.processOrPass (x, skip && eqPasses[0]);
+            x = f.midPeak.processOrPass (x, skip && eqPasses[1]);
+            x = f.highShelf.processOrPass (x, skip && eqPasses[2]);
+        }
 
         if (params.geqOn)
             for (size_t band = 0; band < (size_t) numGraphicBands; ++band)

@@ -97,6 +97,10 @@ namespace zdsp
 
         std::array<ChannelFilters, 2> filters;
 
+        // Which of the low shelf, mid peak and high shelf are designed at 0 dB (both channels
+        // share a design): those pass their input unchanged while their states are at zero.
+        std::array<bool, 3> eqPasses {};
+
         // Values derived from the settings and the rate, kept out of the per-sample path.
         float compAttackCoef = 0.0f, compReleaseCoef = 0.0f, compSlope = 0.0f;
         float satK = 1.0f, satBias = 0.0f, satBiasOut = 0.0f, satNorm = 1.0f;
