@@ -5,6 +5,7 @@
 //    longest block time as fractions of the 5.33 ms block, and the mean against the callback on
 //    an empty project;
 //  - the speed of an offline render of the same 8 bars, as a multiple of real time;
+//  - the callback's load for 16 tracks that play nothing (a track between its clips);
 //  - a paced run through JACK's dummy back-end (a real device thread calling every 5.33 ms) of
 //    64 tracks on the pool, counting the blocks whose callback took longer than the block.
 // The machine may be shared: every figure is also printed as a ratio against one measured in
@@ -39,17 +40,24 @@ namespace
         double mean = 0.0, p99 = 0.0, max = 0.0;   // seconds per block
     };
 
-    void buildProject (zdaw::DawEngine& engine, int tracks)
+    void buildProject (zdaw::DawEngine& engine, int tracks, bool silent = false)
     {
         zbench::addInstrumentTracks (engine, tracks, bars);
+        // Silent tracks keep their instruments but play nothing: a track between its clips.
+        if (silent)
+            for (int i = 0; i < tracks; ++i)
+            {
+                engine.tracks[(size_t) i]->clips.clear();
+                engine.syncTrack (i);
+            }
     }
 
     // Each callback of 8 s of audio timed alone, after a second of warm-up.
-    Load callbackLoad (int tracks, int workers)
+    Load callbackLoad (int tracks, int workers, bool silent = false)
     {
         zdaw::DawEngine engine;
         engine.setRenderThreads (workers);
-        buildProject (engine, tracks);
+        buildProject (engine, tracks, silent);
         zbench::startLooping (engine, rate, block, tempo, bars);
 
         std::vector<float> left ((size_t) block), right ((size_t) block);
@@ -227,6 +235,15 @@ int main (int argc, char** argv)
                      tracks, pool.mean / blockSeconds, pool.p99 / blockSeconds, pool.max / blockSeconds,
                      one.mean / pool.mean, songSeconds / renderPool, renderOne / renderPool);
         std::fflush (stdout);
+    }
+
+    // Tracks that play nothing: their instruments' voices still run, their effects, strips and
+    // master buses rest once the tails have settled.
+    if (onlyTracks == 0 || onlyTracks == 16)
+    {
+        const auto silent = callbackLoad (16, 0, true);
+        std::printf (" 16 silent instrument tracks (no clip), one thread: load mean %.3f (%.1f us per track)\n",
+                     silent.mean / blockSeconds, (silent.mean - baseline) / 16 * 1.0e6);
     }
 
     if (pacedBlocks > 0)

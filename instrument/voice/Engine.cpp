@@ -295,6 +295,12 @@ namespace zavo
         followPlayMode();
         updateBlockCoefficients();
 
+        // The matrix slots that name a source and a destination, in slot order, for the block.
+        modSlotCount = 0;
+        for (size_t s = 0; s < 8; ++s)
+            if (params.modSrc[s] >= 1 && params.modSrc[s] <= 15 && params.modDst[s] >= 1 && params.modDst[s] <= 19)
+                modSlots[static_cast<size_t> (modSlotCount++)] = s;
+
         // A delay at mix 0 adds exactly nothing: it rests for the block unless a matrix slot can
         // raise its mix. Its line then holds nothing of what played meanwhile, so it starts again
         // from silence.
@@ -386,12 +392,10 @@ namespace zavo
                                   pitchBend,     (pitch - 60.0f) / 48.0f, noteRandom, pressure,
                                   p.macro[0],    p.macro[1], p.macro[2],  p.macro[3] };
         modDest.fill (0.0f);
-        for (size_t s = 0; s < 8; ++s)
+        for (int k = 0; k < modSlotCount; ++k)
         {
-            const int src = p.modSrc[s];
-            const int dst = p.modDst[s];
-            if (src >= 1 && src <= 15 && dst >= 1 && dst <= 19)
-                modDest[static_cast<size_t> (dst)] += sources[src] * p.modAmt[s];
+            const auto s = modSlots[static_cast<size_t> (k)];
+            modDest[static_cast<size_t> (p.modDst[s])] += sources[p.modSrc[s]] * p.modAmt[s];
         }
 
         // Drift

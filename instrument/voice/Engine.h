@@ -190,6 +190,8 @@ namespace zavo
         double seqOrigin = 0.0;   // the step clock's beat at its last start or tempo change
         int64_t seqSamples = 0;   // samples the step clock ran since then
         int uniVoicesDesigned = 1;
+        std::array<size_t, 8> modSlots {};
+        int modSlotCount = 0;
         float uniDetuneDesigned = -1.0f;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Engine)

@@ -11,6 +11,7 @@ namespace zdsp
     {
         float phase = 0.0f;  // 0 ... 1
         bool wrapped = false; // set when the last advance passed 1
+        float stepOf = -1.0f, step = 0.5f, invStep = 2.0f; // the last increment's clamped step and inverse
 
         // A shape and pulse width made ready once for many samples: the lower of the two blended
         // waves, the blend towards the next one, and the clamped pulse width.
@@ -40,7 +41,15 @@ namespace zdsp
         float process (float increment, const Wave& w, float phaseMod) noexcept
         {
             const float t = phaseMod == 0.0f ? phase : VoiceMath::frac (phase + phaseMod);
-            const float out = render (t, increment, w);
+            // The step and its inverse hold while the increment does (a held note, every
+            // oversampled step of a sample): worked out once for it.
+            if (increment != stepOf)
+            {
+                stepOf = increment;
+                step = VoiceMath::clamp (std::abs (increment), 1.0e-6f, 0.5f);
+                invStep = 1.0f / step;
+            }
+            const float out = render (t, step, invStep, w);
             advance (increment);
             return out;
         }
@@ -141,7 +150,12 @@ namespace zdsp
         static float render (float t, float increment, const Wave& w) noexcept
         {
             const float dt = VoiceMath::clamp (std::abs (increment), 1.0e-6f, 0.5f);
-            const float invDt = 1.0f / dt;
+            return render (t, dt, 1.0f / dt, w);
+        }
+
+        // The same for a step dt (the clamped increment) and its inverse.
+        static float render (float t, float dt, float invDt, const Wave& w) noexcept
+        {
             float out = wave (w.index, t, dt, invDt, w.pulseWidth);
             if (w.blend > 0.0001f)
                 out += (wave (w.index + 1, t, dt, invDt, w.pulseWidth) - out) * w.blend;

@@ -1,5 +1,7 @@
 #include "engine/dsp/SilenceSkip.h"
 #include "instrument/PluginProcessor.h"
+#include "instrument/fx/Reverb.h"
+#include "instrument/fx/StereoDelay.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -172,4 +174,39 @@ TEST_F (SilenceSkipTest, ReverbTailsThatHaveNotDiedAreNotCut)
     EXPECT_EQ (firstDifference (reference.left, skipped.left), -1);
     EXPECT_EQ (firstDifference (reference.right, skipped.right), -1);
     EXPECT_EQ (firstDifference (reference.readings, skipped.readings), -1);
+}
+
+TEST (SilenceSkip, QuietLinesTakeTheirStepsAtOnceAndSoundAsIfRunThrough)
+{
+    // A reverb and a delay that sat quiet for a stretch of any length play a burst (and its tail)
+    // exactly as when they ran every silent sample, their time still gliding meanwhile.
+    const auto run = [] (bool skip, int idle)
+    {
+        const bool before = zdsp::skipSilence;
+        zdsp::skipSilence = skip;
+        zdsp::Reverb reverb;
+        zdsp::StereoDelay delay;
+        reverb.prepare (48000.0f);
+        delay.prepare (48000.0f);
+        std::vector<float> out;
+        for (int i = 0; i < idle + 20000; ++i)
+        {
+            const int k = i - idle;
+            float l = k >= 0 && k < 1500 ? 0.5f * std::sin (0.03f * (float) k) : 0.0f, r = 0.5f * l;
+            reverb.process (l, r, 0.8f, 0.3f, 1.0f, 0.6f);
+            delay.process (l, r, i < idle / 2 ? 0.3f : 0.25f, 0.6f, 0.5f, true, 0.5f);
+            out.push_back (l);
+            out.push_back (r);
+        }
+        zdsp::skipSilence = before;
+        return out;
+    };
+    for (const int idle : { 1, 333, 123457 })
+    {
+        const auto reference = run (false, idle);
+        const auto skipped = run (true, idle);
+        ASSERT_EQ (reference.size(), skipped.size());
+        for (size_t i = 0; i < reference.size(); ++i)
+            ASSERT_EQ (reference[i], skipped[i]) << "idle " << idle << ", sample " << i / 2;
+    }
 }
