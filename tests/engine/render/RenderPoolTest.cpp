@@ -4,6 +4,7 @@
 #include "tests/engine/JackServer.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/FileOpenCounter.h"
+#include "tests/support/SampleCompare.h"
 #include "tests/support/StubAudioDevice.h"
 #include "tests/support/StubProcessor.h"
 #include "tests/support/TempHome.h"
@@ -16,6 +17,8 @@
 
 namespace
 {
+    using ztest::firstDifference;
+
     constexpr double rate = 48000.0;
 
     //==============================================================================
@@ -245,18 +248,6 @@ namespace
 
         zdaw::DawEngine engine;
     };
-
-    // The first sample where the renders differ, or -1. Samples compare as floats, so the sign
-    // of a zero does not count.
-    int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
-    {
-        if (a.size() != b.size())
-            return 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (! (a[i] == b[i]))
-                return (int) i;
-        return -1;
-    }
 
     float loudest (const std::vector<float>& a)
     {

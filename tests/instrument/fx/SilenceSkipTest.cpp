@@ -2,6 +2,7 @@
 #include "instrument/PluginProcessor.h"
 #include "instrument/fx/Reverb.h"
 #include "instrument/fx/StereoDelay.h"
+#include "tests/support/SampleCompare.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 // skipping and not, and every output sample and every reading the pages show must match.
 namespace
 {
+    using ztest::firstDifference;
+
     constexpr double rate = 48000.0;
 
     struct Event
@@ -85,16 +88,6 @@ namespace
             }
             zdsp::skipSilence = before;
             return out;
-        }
-
-        static int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
-        {
-            if (a.size() != b.size())
-                return 0;
-            for (size_t i = 0; i < a.size(); ++i)
-                if (! (a[i] == b[i]))
-                    return (int) i;
-            return -1;
         }
     };
 
