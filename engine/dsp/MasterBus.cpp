@@ -122,17 +122,11 @@ namespace zdsp
 
     bool MasterBus::settleStages() noexcept
     {
-        // Two passes over the states of the running stages: are all below the floor, then zero them.
-        for (const bool clear : { false, true })
+        // A limiter still holding a reduction has not come to rest.
+        if (params.limOn && limMinCount != 0)
+            return false;
+        return settleStates ([this] (auto&& visit)
         {
-            bool below = true;
-            const auto visit = [&below, clear] (auto& v)
-            {
-                if (clear)
-                    v = 0;
-                else
-                    below = below && std::abs (v) < (std::decay_t<decltype (v)>) tailFloor;
-            };
             const auto visitBiquad = [&visit] (Biquad& b)
             {
                 visit (b.s1);
@@ -162,22 +156,14 @@ namespace zdsp
                 visit (compEnv);
 
             if (params.limOn)
-            {
-                if (limMinCount != 0)
-                    return false;
                 for (int i = 0; i < lookAhead; ++i)
                 {
                     visit (limDelayL[(size_t) i]);
                     visit (limDelayR[(size_t) i]);
                 }
-            }
 
             loudness.visitWeighting (visit);
-
-            if (! below)
-                return false;
-        }
-        return true;
+        });
     }
 
     float MasterBus::limiterReduction() noexcept

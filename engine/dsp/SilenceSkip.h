@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <type_traits>
 #include <initializer_list>
 
 namespace zdsp
@@ -27,6 +28,20 @@ namespace zdsp
                 return false;
         for (auto* s : states)
             *s = (T) 0;
+        return true;
+    }
+
+    // The same for the states a walk reaches: forEach (visit) calls visit on every state (float
+    // or double) of the stage's running parts, once to look and, when all lie below the floor,
+    // once more to set them to zero. True when they are all zero then.
+    template <typename ForEach>
+    bool settleStates (ForEach&& forEach) noexcept
+    {
+        bool below = true;
+        forEach ([&below] (auto& v) { below = below && std::abs (v) < (std::decay_t<decltype (v)>) tailFloor; });
+        if (! below)
+            return false;
+        forEach ([] (auto& v) { v = 0; });
         return true;
     }
 

@@ -94,17 +94,9 @@ namespace zavo
 
     bool ChannelStrip::settleFilters (const ChannelParams& p) noexcept
     {
-        // The states of the filters that run: are all below the floor, then zero them.
-        for (const bool clear : { false, true })
+        // The states of the filters that run.
+        return zdsp::settleStates ([this, &p] (auto&& visit)
         {
-            bool below = true;
-            const auto visit = [&below, clear] (float& v)
-            {
-                if (clear)
-                    v = 0.0f;
-                else
-                    below = below && std::abs (v) < (float) zdsp::tailFloor;
-            };
             const auto pair = [&visit] (zdsp::Biquad& l, zdsp::Biquad& r)
             {
                 visit (l.s1);
@@ -123,10 +115,7 @@ namespace zavo
             if (djMode != 0)
                 for (float* v : { &djL[0], &djL[1], &djR[0], &djR[1] })
                     visit (*v);
-            if (! below)
-                return false;
-        }
-        return true;
+        });
     }
 
     void ChannelStrip::filter (float& left, float& right, const ChannelParams& p) noexcept
