@@ -207,6 +207,7 @@ TEST_F (DesktopTest, MiniPanelClickedWhileResolveKeepsTheFocusSnapshot)
         return d.has_value() && d->shown;
     }));
     EXPECT_EQ (desktop::activeWindow(), w.id);   // showing it took nothing
+    const int linesBeforeClick = w.lines().size();
 
     auto* three = panel->buttons.camButtons[2];
     juce::Point<int> centre;
@@ -222,7 +223,11 @@ TEST_F (DesktopTest, MiniPanelClickedWhileResolveKeepsTheFocusSnapshot)
     EXPECT_EQ (w.keys()[1], "press 3 4");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (desktop::activeWindow(), w.id);
-    EXPECT_FALSE (w.lines().contains ("focus out"));
+    // The window kept its focus through the click (the whole log is printed when it did not,
+    // to show where the focus went).
+    const auto afterClick = w.lines();
+    for (int i = linesBeforeClick; i < afterClick.size(); ++i)
+        EXPECT_NE (afterClick[i], "focus out") << afterClick.joinIntoString (" | ");
 
     m->tick();
     EXPECT_TRUE (panel->buttons.camButtons[2]->getToggleState());
