@@ -1,11 +1,11 @@
 #include "FileOut.h"
+#include "SecureRandom.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,14 +206,11 @@ namespace zplat
     //==============================================================================
     namespace
     {
-        // 16 hex digits from the kernel's random source (getrandom never returns fewer than
-        // 256 bytes unless interrupted, so one retry loop is enough).
+        // 16 hex digits from the system's secure random source.
         juce::String randomHex()
         {
             uint64_t value = 0;
-            for (int tries = 0; tries < 8; ++tries)
-                if (::getrandom (&value, sizeof (value), 0) == (ssize_t) sizeof (value))
-                    break;
+            secureRandom (&value, sizeof (value));
             return juce::String::toHexString ((juce::int64) value).paddedLeft ('0', 16);
         }
     }

@@ -4,10 +4,9 @@
 #include "live/ui/SvxLook.h"
 #include "platform/Files.h"
 #include "platform/SecretStore.h"
+#include "platform/SecureRandom.h"
 #include "platform/TextInput.h"
 
-#include <cerrno>
-#include <sys/random.h>
 
 namespace svx
 {
@@ -148,21 +147,10 @@ namespace svx
 
     juce::String ScreensPage::drawCode()
     {
-        // Uniform below 900000 by drawing again above the last whole multiple.
-        constexpr juce::uint32 range = 900000;
-        constexpr juce::uint32 limit = (0xFFFFFFFFu / range) * range;
-        for (int attempt = 0; attempt < 64; ++attempt)
-        {
-            juce::uint32 value = 0;
-            const auto got = ::getrandom (&value, sizeof (value), 0);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got != (ssize_t) sizeof (value))
-                break;
-            if (value < limit)
-                return juce::String (100000 + value % range);
-        }
-        return {};
+        std::uint32_t value = 0;
+        if (! zplat::secureUniform (900000, value))
+            return {};
+        return juce::String (100000 + (int) value);
     }
 
     void ScreensPage::load()
