@@ -428,6 +428,7 @@ namespace zdaw
         // pluginMidiScratch).
         std::array<juce::MidiBuffer, RenderPool::maxWorkers + 1> workerMidiScratch;
         std::unique_ptr<RenderPool> renderPool;   // replaced only under `lock`
+        static constexpr int offlineSpinMicros = 2000;   // the pool's spin window during an offline render
 
         // Transport
         std::atomic<bool> playing { false };

@@ -32,9 +32,12 @@ namespace zdaw
             DawEngine& e;
             bool wasPlaying, wasOffline;
             double wasPosition, wasBpm;
+            int wasSpin;
 
             ~Done()
             {
+                if (e.renderPool != nullptr)
+                    e.renderPool->setSpinWindow (wasSpin);
                 for (auto& t : e.tracks)
                 {
                     if (t->instrument != nullptr)
@@ -61,7 +64,13 @@ namespace zdaw
                 e.bpm = wasBpm;
                 e.offline = wasOffline;
             }
-        } done { *this, wasPlaying, wasOffline, wasPosition, wasBpm };
+        } done { *this, wasPlaying, wasOffline, wasPosition, wasBpm,
+                 renderPool != nullptr ? renderPool->spinWindow() : 0 };
+
+        // The chunks follow each other at once: the workers stay awake between them rather than
+        // being woken for each one.
+        if (renderPool != nullptr)
+            renderPool->setSpinWindow (offlineSpinMicros);
 
         const int deviceBlock = juce::jmax (1, (int) blockSize.load());
         for (auto& t : tracks)

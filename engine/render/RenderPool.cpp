@@ -121,10 +121,13 @@ namespace zdaw
     }
 
     RenderPool::RenderPool (int workers)
-        : done (new std::atomic<uint32_t>[maxItems])
+        : claimed (new std::atomic<uint64_t>[maxItems]), done (new std::atomic<uint64_t>[maxItems])
     {
         for (int i = 0; i < maxItems; ++i)
+        {
+            claimed[(size_t) i].store (0, std::memory_order_relaxed);
             done[(size_t) i].store (0, std::memory_order_relaxed);
+        }
 
         const int wanted = juce::jlimit (0, maxWorkers, workers);
         for (int i = 0; i < wanted; ++i)
@@ -150,23 +153,41 @@ namespace zdaw
             worker->stopThread (2000);
     }
 
-    int RenderPool::claim (uint32_t& claimedGeneration) noexcept
+    bool RenderPool::tryClaim (int item, uint64_t jobGeneration) noexcept
     {
-        uint64_t word = cursor.load (std::memory_order_acquire);
-        for (;;)
-        {
-            const auto index = (uint32_t) (word & 0xffffffffu);
-            if ((int64_t) index >= (int64_t) count.load (std::memory_order_acquire))
-                return -1;
-            if (cursor.compare_exchange_weak (word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire))
-            {
-                claimedGeneration = (uint32_t) (word >> 32);
-                return (int) index;
-            }
-        }
+        // An item is free while it holds an older generation; a thread still holding the word of
+        // a finished job finds every item of it taken, and takes nothing of a later job.
+        auto& word = claimed[(size_t) item];
+        uint64_t seen = word.load (std::memory_order_acquire);
+        while (seen < jobGeneration)
+            if (word.compare_exchange_weak (seen, jobGeneration, std::memory_order_acq_rel, std::memory_order_acquire))
+                return true;
+        return false;
     }
 
-    void RenderPool::render (int item, uint32_t itemGeneration, int thread) noexcept
+    int RenderPool::claim (int thread, uint64_t& claimedGeneration) noexcept
+    {
+        const uint64_t word = current.load (std::memory_order_acquire);
+        const uint64_t jobGeneration = word >> 16;
+        const int items = (int) (word & 0xffffu);
+        const int threadCount = workers() + 1;
+
+        for (int item = thread; item < items; item += threadCount)
+            if (tryClaim (item, jobGeneration))
+            {
+                claimedGeneration = jobGeneration;
+                return item;
+            }
+        for (int item = 0; item < items; ++item)
+            if (item % threadCount != thread && tryClaim (item, jobGeneration))
+            {
+                claimedGeneration = jobGeneration;
+                return item;
+            }
+        return -1;
+    }
+
+    void RenderPool::render (int item, uint64_t itemGeneration, int thread) noexcept
     {
         job.load (std::memory_order_acquire) (context.load (std::memory_order_acquire), item, thread);
         done[(size_t) item].store (itemGeneration, std::memory_order_release);
@@ -179,10 +200,10 @@ namespace zdaw
         {
             const uint32_t seen = wake.load();
 
-            uint32_t itemGeneration = 0;
+            uint64_t itemGeneration = 0;
             const Observer observer = workerObserver.load();
             bool took = false;
-            for (int item = claim (itemGeneration); item >= 0; item = claim (itemGeneration))
+            for (int item = claim (worker.index, itemGeneration); item >= 0; item = claim (worker.index, itemGeneration))
             {
                 if (! took && observer != nullptr)
                     observer (true);
@@ -198,6 +219,20 @@ namespace zdaw
             if (took && observer != nullptr)
                 observer (false);
 
+            // Watch for the next job a while before sleeping.
+            if (const int window = spinMicros.load (std::memory_order_relaxed); window > 0)
+            {
+                const auto begun = juce::Time::getHighResolutionTicks();
+                const auto limit = (int64_t) ((double) window * 1.0e-6 * (double) juce::Time::getHighResolutionTicksPerSecond());
+                int spins = 0;
+                while (wake.load (std::memory_order_acquire) == seen && ! quit.load (std::memory_order_relaxed))
+                {
+                    pause();
+                    if (++spins % 64 == 0 && juce::Time::getHighResolutionTicks() - begun > limit)
+                        break;
+                }
+            }
+
             sleepers.fetch_add (1);
             if (wake.load() == seen && ! quit.load())
                 sleepWhile (wake, seen);
@@ -209,22 +244,12 @@ namespace zdaw
     {
         jassert (newCount <= maxItems);
         jobCount = juce::jlimit (0, maxItems, newCount);
-        ++generation;
-        if (generation == 0)   // 0 is what a never-rendered item holds
-        {
-            for (int i = 0; i < maxItems; ++i)
-                done[(size_t) i].store (0, std::memory_order_relaxed);
-            generation = 1;
-        }
+        ++generation;   // from 1: 0 is what a never-rendered item holds
 
         job.store (newJob, std::memory_order_relaxed);
         context.store (newContext, std::memory_order_relaxed);
         fpMode.store (fpControl(), std::memory_order_relaxed);
-        // The count goes to zero first, so that no worker pairs the new generation's cursor
-        // with the old count.
-        count.store (0, std::memory_order_release);
-        cursor.store ((uint64_t) generation << 32, std::memory_order_release);
-        count.store (jobCount, std::memory_order_release);
+        current.store ((generation << 16) | (uint64_t) jobCount, std::memory_order_release);
 
         const int helpers = std::min (jobCount - 1, workers());
         if (helpers <= 0)
@@ -236,8 +261,8 @@ namespace zdaw
 
     void RenderPool::help() noexcept
     {
-        uint32_t itemGeneration = 0;
-        for (int item = claim (itemGeneration); item >= 0; item = claim (itemGeneration))
+        uint64_t itemGeneration = 0;
+        for (int item = claim (0, itemGeneration); item >= 0; item = claim (0, itemGeneration))
             render (item, itemGeneration, 0);
     }
 
@@ -246,11 +271,18 @@ namespace zdaw
         if (item < 0 || item >= jobCount)
             return;
 
+        // Nobody has it yet: the caller renders it now.
+        if (tryClaim (item, generation))
+        {
+            render (item, generation, 0);
+            return;
+        }
+
         Backoff backoff;
         while (done[(size_t) item].load (std::memory_order_acquire) != generation)
         {
-            uint32_t itemGeneration = 0;
-            const int other = claim (itemGeneration);
+            uint64_t itemGeneration = 0;
+            const int other = claim (0, itemGeneration);
             if (other >= 0)
                 render (other, itemGeneration, 0);
             else
@@ -263,6 +295,11 @@ namespace zdaw
         help();
         for (int i = 0; i < jobCount; ++i)
             waitFor (i);
+    }
+
+    void RenderPool::setSpinWindow (int microseconds) noexcept
+    {
+        spinMicros.store (juce::jlimit (0, 100000, microseconds), std::memory_order_relaxed);
     }
 
     void RenderPool::run (Job newJob, void* newContext, int newCount) noexcept

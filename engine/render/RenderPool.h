@@ -15,7 +15,12 @@ namespace zdaw
     //
     // The calling thread takes items too: every item no worker has claimed yet, it renders
     // itself, so a worker that is late (asleep, preempted) never holds the caller up beyond the
-    // item it has already begun. Items are claimed in index order.
+    // item it has already begun.
+    //
+    // Each thread first takes the items that fall to it (item i to thread i modulo the number of
+    // threads, the caller being thread 0), then any that are left: a track then renders on the
+    // same core chunk after chunk, and its state stays in that core's cache instead of moving
+    // between cores with every chunk.
     //
     // One job runs at a time: start, then any number of waitFor, then finish, all on one thread
     // (the audio callback, or an offline render holding the engine lock).
@@ -27,6 +32,7 @@ namespace zdaw
 
         static constexpr int maxWorkers = 16;
         static constexpr int maxItems = 4096;
+        static_assert (maxItems < (1 << 16), "the item count shares a word with the job's generation");
 
         // The automatic size: the machine's cores less one (the caller's), at most maxWorkers.
         static int automaticWorkers() noexcept;
@@ -55,6 +61,13 @@ namespace zdaw
         // Runs the whole job: start, help, finish.
         void run (Job job, void* context, int count) noexcept;
 
+        // How long a worker stays awake after a job, watching for the next one, before it goes
+        // to sleep (0 = at once). Jobs that follow each other closely (an offline render's
+        // chunks) then start without a wake-up: waking a sleeping core takes tens of
+        // microseconds, more inside a virtual machine. Any thread may set it.
+        void setSpinWindow (int microseconds) noexcept;
+        int spinWindow() const noexcept { return spinMicros.load (std::memory_order_relaxed); }
+
         // For tests: when set, every worker calls it with true before the first item it takes of
         // a job and with false after its last one, on the worker's own thread.
         using Observer = void (*) (bool begins) noexcept;
@@ -63,24 +76,28 @@ namespace zdaw
     private:
         class Worker;
 
-        // Claims the next item of the current job: its index, or -1 when none is left. The job's
-        // generation is in the high half of `cursor`, the next index in the low half.
-        int claim (uint32_t& generation) noexcept;
-        void render (int item, uint32_t generation, int thread) noexcept;
+        // Claims an item of the current job for that thread, its own ones first: the item's index,
+        // or -1 when none is left. The job's generation is returned with it.
+        int claim (int thread, uint64_t& generation) noexcept;
+        bool tryClaim (int item, uint64_t jobGeneration) noexcept;
+        void render (int item, uint64_t generation, int thread) noexcept;
         void workerLoop (Worker& worker) noexcept;
 
-        std::atomic<uint64_t> cursor { 0 };
+        // The current job: its generation above the low 16 bits, its item count in them. At a
+        // job per millisecond the generation would last thousands of years: it never wraps.
+        std::atomic<uint64_t> current { 0 };
         std::atomic<Job> job { nullptr };
         std::atomic<void*> context { nullptr };
-        std::atomic<int> count { 0 };
         std::atomic<intptr_t> fpMode { 0 };
-        uint32_t generation = 0;   // the caller's current job
+        uint64_t generation = 0;   // the caller's current job
         int jobCount = 0;
 
-        std::unique_ptr<std::atomic<uint32_t>[]> done;   // per item: the generation that finished it
+        std::unique_ptr<std::atomic<uint64_t>[]> claimed;   // per item: the generation that took it
+        std::unique_ptr<std::atomic<uint64_t>[]> done;      // per item: the generation that finished it
 
         std::atomic<uint32_t> wake { 0 };   // bumped once per job; the workers sleep on it
         std::atomic<int> sleepers { 0 };
+        std::atomic<int> spinMicros { 0 };
         std::atomic<bool> quit { false };
         std::vector<std::unique_ptr<Worker>> threads;
 

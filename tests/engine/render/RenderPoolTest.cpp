@@ -45,28 +45,33 @@ namespace
 
     TEST (RenderPool, EveryItemOfEveryJobRunsExactlyOnceWithAnyNumberOfWorkers)
     {
-        for (const int workers : { 0, 1, 3, zdaw::RenderPool::maxWorkers })
-        {
-            zdaw::RenderPool pool (workers);
-            EXPECT_EQ (pool.workers(), workers);
-            int workerRuns = 0;
-            for (int round = 0; round < 300; ++round)
+        // Workers that sleep between jobs, and workers that stay awake and so may still be
+        // looking at a job that has just finished when the next one starts.
+        for (const int spin : { 0, 5000 })
+            for (const int workers : { 0, 1, 3, zdaw::RenderPool::maxWorkers })
             {
-                const int count = 1 + round % 40;
-                CountingJob job (count);
-                pool.start (&CountingJob::render, &job, count);
-                // Taken in order: waiting for the last also covers the ones before it.
-                pool.waitFor (count - 1);
-                pool.finish();
-                for (int i = 0; i < count; ++i)
-                    ASSERT_EQ (job.runs[(size_t) i].load(), 1) << workers << " workers, round " << round << ", item " << i;
-                workerRuns += job.onWorkers.load();
+                zdaw::RenderPool pool (workers);
+                pool.setSpinWindow (spin);
+                EXPECT_EQ (pool.workers(), workers);
+                int workerRuns = 0;
+                for (int round = 0; round < 300; ++round)
+                {
+                    const int count = 1 + round % 40;
+                    CountingJob job (count);
+                    pool.start (&CountingJob::render, &job, count);
+                    pool.waitFor (count - 1);
+                    ASSERT_EQ (job.runs[(size_t) count - 1].load(), 1) << "waitFor returned before its item was rendered";
+                    pool.finish();
+                    for (int i = 0; i < count; ++i)
+                        ASSERT_EQ (job.runs[(size_t) i].load(), 1) << workers << " workers, spin " << spin << ", round "
+                                                                   << round << ", item " << i;
+                    workerRuns += job.onWorkers.load();
+                }
+                if (workers == 0)
+                {
+                    EXPECT_EQ (workerRuns, 0);
+                }
             }
-            if (workers == 0)
-            {
-                EXPECT_EQ (workerRuns, 0);
-            }
-        }
     }
 
     TEST (RenderPool, AutomaticSizeIsTheCoresLessOneAtMostSixteen)
