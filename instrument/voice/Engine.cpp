@@ -1,5 +1,6 @@
 #include "instrument/voice/Engine.h"
 
+#include "engine/dsp/SilenceSkip.h"
 #include "instrument/params/Params.h"
 
 #include <algorithm>
@@ -117,6 +118,7 @@ namespace zavo
     {
         filter.reset();
         osc2Delayed = 0.0f;
+        osc2Pending = false;
         dec1.reset();
         dec2.reset();
         dist.reset();
@@ -297,9 +299,14 @@ namespace zavo
 
         // The matrix slots that name a source and a destination, in slot order, for the block.
         modSlotCount = 0;
+        lfoRead = { ! zdsp::skipSilence, ! zdsp::skipSilence };
         for (size_t s = 0; s < 8; ++s)
             if (params.modSrc[s] >= 1 && params.modSrc[s] <= 15 && params.modDst[s] >= 1 && params.modDst[s] <= 19)
+            {
                 modSlots[static_cast<size_t> (modSlotCount++)] = s;
+                if (params.modSrc[s] <= 2)
+                    lfoRead[static_cast<size_t> (params.modSrc[s] - 1)] = true;
+            }
 
         // A delay at mix 0 adds exactly nothing: it rests for the block unless a matrix slot can
         // raise its mix. Its line then holds nothing of what played meanwhile, so it starts again
@@ -308,6 +315,7 @@ namespace zavo
         for (size_t s = 0; s < 8 && ! delayMoves; ++s)
             delayMoves = params.modDst[s] == 18 && params.modSrc[s] >= 1 && params.modSrc[s] <= 15 && params.modAmt[s] != 0.0f;
         const bool runDelay = delayMoves && ! delay.bufL.empty();
+        osc2Unheard = zdsp::skipSilence && params.o2Level == 0.0f && ! params.o2Sync;
         if (runDelay && delayResting && ! delay.quiet)
             delay.reset();
         delayResting = ! runDelay;
@@ -341,6 +349,11 @@ namespace zavo
             right[i] = r;
         }
 
+        if (osc2Pending)
+        {
+            osc2Delayed = zdsp::Osc::render (osc2PendingAt, osc2PendingInc, osc2PendingWave);
+            osc2Pending = false;
+        }
         displayFreq = freqHz;
     }
 
@@ -383,8 +396,11 @@ namespace zavo
 
         const float rateMod1 = modDest[15] != 0.0f ? std::exp2 (4.0f * modDest[15]) : 1.0f;
         const float rateMod2 = modDest[16] != 0.0f ? std::exp2 (4.0f * modDest[16]) : 1.0f;
-        const float l1 = lfo1.process (lfo1Hz * rateMod1 / sampleRate, p.l1Shape);
-        const float l2 = lfo2.process (lfo2Hz * rateMod2 / sampleRate, p.l2Shape);
+        // An LFO's phase always runs on; its value only matters to a matrix slot that reads it.
+        lfo1.advance (lfo1Hz * rateMod1 / sampleRate);
+        lfo2.advance (lfo2Hz * rateMod2 / sampleRate);
+        const float l1 = lfoRead[0] ? lfo1.value (p.l1Shape) : 0.0f;
+        const float l2 = lfoRead[1] ? lfo2.value (p.l2Shape) : 0.0f;
 
         // Modulation matrix
         const float sources[16] { 0.0f,          l1,         l2,          e1,
@@ -500,21 +516,40 @@ namespace zavo
                 }
             }
         }
-        float b = osc2.process (inc2, wave2, phaseMod2) + fixNow;
-        if (p.o2Sync)
-            std::swap (b, osc2Delayed);
+        // At level 0 and unsynced, oscillator 2 is not heard: o2Level x b adds a zero, and the
+        // sum it joins is never -0, so its sign cannot show. Its phases run on; the one value
+        // kept of it (for a later sync) is worked out once, when the block ends.
+        const bool osc2Heard = ! osc2Unheard || ! std::isfinite (inc2);
+        float b = 0.0f;
+        if (osc2Heard)
+        {
+            b = osc2.process (inc2, wave2, phaseMod2) + fixNow;
+            if (p.o2Sync)
+                std::swap (b, osc2Delayed);
+            else
+                osc2Delayed = b;
+            b += fixBefore;
+            osc2Pending = false;
+        }
         else
-            osc2Delayed = b;
-        b += fixBefore;
+        {
+            osc2Pending = true;
+            osc2PendingAt = phaseMod2 == 0.0f ? osc2.phase : VoiceMath::frac (osc2.phase + phaseMod2);
+            osc2PendingInc = inc2;
+            osc2PendingWave = wave2;
+            osc2.advance (inc2);
+        }
 
         if (voices >= 2)
         {
             for (size_t j = 0; j < static_cast<size_t> (voices - 1); ++j)
             {
                 const float va = uni1[j].process (inc1 * uniRatio[j], wave1, 0.0f);
-                const float vb = uni2[j].process (inc2 * uniRatio[j], wave2, 0.6f * fm * va);
                 a += va;
-                b += vb;
+                if (osc2Heard)
+                    b += uni2[j].process (inc2 * uniRatio[j], wave2, 0.6f * fm * va);
+                else
+                    uni2[j].advance (inc2 * uniRatio[j]);
             }
             a *= uniGain;
             b *= uniGain;

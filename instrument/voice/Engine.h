@@ -192,6 +192,14 @@ namespace zavo
         int uniVoicesDesigned = 1;
         std::array<size_t, 8> modSlots {};
         int modSlotCount = 0;
+        std::array<bool, 2> lfoRead {};   // whether a slot in use reads LFO 1 / LFO 2
+
+        // Oscillator 2 unheard for the block (level 0, no sync), and the last step it skipped:
+        // osc2Delayed takes that step's value when the block ends.
+        bool osc2Unheard = false;
+        bool osc2Pending = false;
+        float osc2PendingAt = 0.0f, osc2PendingInc = 0.0f;
+        zdsp::Osc::Wave osc2PendingWave {};
         float uniDetuneDesigned = -1.0f;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Engine)

@@ -18,6 +18,13 @@ namespace zdsp
         // Advances by increment (cycles per sample) and returns -1 ... 1 for the shape.
         float process (float increment, int shape) noexcept
         {
+            advance (increment);
+            return value (shape);
+        }
+
+        // Moves the phase on by increment, drawing the random values at each new cycle.
+        void advance (float increment) noexcept
+        {
             phase += increment;
             if (phase >= 1.0f)
             {
@@ -26,7 +33,11 @@ namespace zdsp
                 from = to;
                 to = VoiceMath::bipolar (rng);
             }
+        }
 
+        // The shape's value at the current phase, -1 ... 1.
+        float value (int shape) const noexcept
+        {
             switch (shape)
             {
                 case 0: return std::sin (VoiceMath::twoPi * phase);

@@ -1,6 +1,8 @@
 #include "tests/instrument/voice/EngineTestHelpers.h"
 
+#include "engine/dsp/SilenceSkip.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/SampleCompare.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -345,4 +347,91 @@ TEST_F (EngineTest, ADelayAtMixZeroRestsWithTheOutputUnchangedAndComesBackFromSi
     for (size_t i = 2000; i < tail.size(); ++i)
         loudest = std::max (loudest, std::abs (tail[i]));
     EXPECT_LT (loudest, 1.0e-3f);
+}
+
+TEST_F (EngineTest, AnLfoNoSlotReadsRunsOnAndSoundsInStepOnceASlotTakesIt)
+{
+    // Two engines play the same note. In one, LFO 1 (sine) and LFO 2 (sample and hold, which
+    // draws a new value at each cycle) move the level from the last two matrix slots all along;
+    // the other routes them only after a second. From then on both must play the same samples:
+    // the LFO nobody read kept its phase and its random draws going.
+    struct Second : ztest::EngineTest
+    {
+        void TestBody() override {}
+        using EngineTest::SetUp;
+        using EngineTest::render;
+        using EngineTest::engine;
+    } other;
+    other.SetUp();
+    auto route = [] (zavo::EngineParams& p)
+    {
+        p.modSrc[6] = 1;
+        p.modDst[6] = 14;
+        p.modAmt[6] = 0.4f;
+        p.modSrc[7] = 2;
+        p.modDst[7] = 14;
+        p.modAmt[7] = 0.3f;
+    };
+    for (auto* p : { &engine->params, &other.engine->params })
+    {
+        p->l1Rate = 5.3f;
+        p->l2Rate = 7.1f;
+        p->l2Shape = 5;
+    }
+    route (engine->params);
+
+    engine->noteOn (57, 0.9f);
+    other.engine->noteOn (57, 0.9f);
+    const auto routed = render (48000);
+    const auto unrouted = other.render (48000);
+    EXPECT_GT (std::abs (rms (routed) - rms (unrouted)), 1.0e-4) << "the routed LFOs should move the level";
+
+    route (other.engine->params);
+    const auto a = render (24000), b = other.render (24000);
+    EXPECT_GT (rms (a), 0.05);
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ (a[i], b[i]) << i;
+}
+
+TEST_F (EngineTest, UnheardOscillatorAndUnreadLfosChangeNoSampleWhenSkipped)
+{
+    // Oscillator 2 falls silent and comes back, is synced after a silent stretch (its held value
+    // then sounds), runs under unison and FM; an LFO is routed in and out. Rendered with its
+    // work skipped and with everything computed, the two must match to the bit.
+    const auto run = [this] (bool skip)
+    {
+        const bool before = zdsp::skipSilence;
+        zdsp::skipSilence = skip;
+        SetUp();
+        auto& p = engine->params;
+        p.o1Shape = 2.0f;
+        p.o2Shape = 2.6f;
+        p.o2Fm = 0.3f;
+        p.uniVoices = 3;
+        p.filterType = 0;
+        p.cutoff = 900.0f;
+        p.reso = 0.5f;
+        p.drift = 0.2f;
+        std::vector<float> out;
+        for (int block = 0; block < 240; ++block)
+        {
+            if (block % 60 == 0)
+                engine->noteOn (45 + block / 60, 0.8f);
+            p.o2Level = (block / 20) % 2 == 0 ? 0.0f : 0.6f;
+            p.o2Sync = block >= 120 && block % 40 >= 20;   // from a silent block straight into a heard, synced one
+            p.modSrc[3] = block % 50 < 25 ? 1 : 0;
+            p.modDst[3] = 1;
+            p.modAmt[3] = 0.3f;
+            const int n = 1 + (block * 53) % 300;
+            std::vector<float> l ((size_t) n), r ((size_t) n);
+            engine->process (l.data(), r.data(), n);
+            out.insert (out.end(), l.begin(), l.end());
+        }
+        zdsp::skipSilence = before;
+        return out;
+    };
+    const auto reference = run (false);
+    const auto skipped = run (true);
+    EXPECT_GT (rms (reference), 0.01);
+    EXPECT_EQ (ztest::firstDifference (reference, skipped), -1);
 }
