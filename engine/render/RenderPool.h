@@ -19,8 +19,8 @@ namespace zdaw
     //
     // Each thread first takes the items that fall to it (item i to thread i modulo the number of
     // threads, the caller being thread 0), then any that are left: a track then renders on the
-    // same core chunk after chunk, and its state stays in that core's cache instead of moving
-    // between cores with every chunk.
+    // same thread chunk after chunk, so its state tends to stay in one core's cache instead of
+    // moving between cores with every chunk.
     //
     // One job runs at a time: start, then any number of waitFor, then finish, all on one thread
     // (the audio callback, or an offline render holding the engine lock).

@@ -42,6 +42,15 @@ namespace
         return 10.0 * std::log10 (other / harmonic);
     }
 
+    // A second engine beside the fixture's, set up the same way.
+    struct SecondEngine : ztest::EngineTest
+    {
+        void TestBody() override {}
+        using EngineTest::SetUp;
+        using EngineTest::render;
+        using EngineTest::engine;
+    };
+
     // The largest step between neighbouring samples, relative to the largest sample.
     double largestStep (const std::vector<float>& x, size_t from, size_t to)
     {
@@ -294,13 +303,7 @@ TEST_F (EngineTest, ADelayAtMixZeroRestsWithTheOutputUnchangedAndComesBackFromSi
 {
     // Two engines, one of whose delay must run at mix 0 (a matrix slot from a macro at 0 aims at
     // the delay mix): what both play is the same, sample for sample, while the other rests.
-    struct Second : ztest::EngineTest
-    {
-        void TestBody() override {}
-        using EngineTest::SetUp;
-        using EngineTest::render;
-        using EngineTest::engine;
-    } other;
+    SecondEngine other;
     other.SetUp();
     auto& a = engine->params;
     auto& b = other.engine->params;
@@ -355,13 +358,7 @@ TEST_F (EngineTest, AnLfoNoSlotReadsRunsOnAndSoundsInStepOnceASlotTakesIt)
     // draws a new value at each cycle) move the level from the last two matrix slots all along;
     // the other routes them only after a second. From then on both must play the same samples:
     // the LFO nobody read kept its phase and its random draws going.
-    struct Second : ztest::EngineTest
-    {
-        void TestBody() override {}
-        using EngineTest::SetUp;
-        using EngineTest::render;
-        using EngineTest::engine;
-    } other;
+    SecondEngine other;
     other.SetUp();
     auto route = [] (zavo::EngineParams& p)
     {
