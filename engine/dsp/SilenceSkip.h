@@ -9,9 +9,10 @@ namespace zdsp
     // Whether the effects, strips and master buses skip work they can prove changes nothing:
     // silence fed into stages that hold only zeros, and equaliser sections at 0 dB whose states
     // are at zero; the synth voice likewise skips the values of an oscillator at level 0 and of
-    // LFOs no matrix slot reads (their phases run on). The output is the same to the bit either way; tests turn it off to render
-    // the reference. (The proofs take the products and sums as the build rounds them, without
-    // fused multiply-adds, as for the x86-64 baseline the project builds for.)
+    // LFOs no matrix slot reads (their phases run on). The output is the same to the bit either
+    // way; tests turn it off to render the reference. (The proofs take the products and sums as
+    // the build rounds them, without fused multiply-adds, as for the x86-64 baseline the project
+    // builds for.)
     inline bool skipSilence = true;
 
     // A tail that has fallen below this (400 dB under full scale) has ended. Float filters fed
