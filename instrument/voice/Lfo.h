@@ -15,14 +15,8 @@ namespace zdsp
         float to = 0.0f;    // smooth-random end of this cycle
         uint32_t rng = 2654435769u;
 
-        // Advances by increment (cycles per sample) and returns -1 ... 1 for the shape.
-        float process (float increment, int shape) noexcept
-        {
-            advance (increment);
-            return value (shape);
-        }
-
-        // Moves the phase on by increment, drawing the random values at each new cycle.
+        // Moves the phase on by increment (cycles per sample), drawing the random values at each
+        // new cycle.
         void advance (float increment) noexcept
         {
             phase += increment;

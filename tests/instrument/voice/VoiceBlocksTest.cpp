@@ -134,28 +134,34 @@ TEST (VoiceEnvelope, StagesFollowTheirTimes)
 
 TEST (VoiceLfo, ShapesAndRandomHolds)
 {
+    // One sample as the voice takes it: the phase moves on, then the shape is read.
+    const auto process = [] (zdsp::Lfo& l, float increment, int shape)
+    {
+        l.advance (increment);
+        return l.value (shape);
+    };
     zdsp::Lfo lfo;
-    EXPECT_NEAR (lfo.process (0.25f, 0), 1.0f, 1.0e-6f); // sine at a quarter
-    EXPECT_NEAR (lfo.process (0.25f, 1), 1.0f, 1.0e-6f); // triangle at a half
-    EXPECT_NEAR (lfo.process (0.25f, 2), 0.5f, 1.0e-6f); // saw up at three quarters
-    EXPECT_NEAR (lfo.process (0.5f, 3), 0.5f, 1.0e-6f);  // wrapped to a quarter: saw down
-    EXPECT_FLOAT_EQ (lfo.process (0.5f, 4), -1.0f);      // square, second half
+    EXPECT_NEAR (process (lfo, 0.25f, 0), 1.0f, 1.0e-6f); // sine at a quarter
+    EXPECT_NEAR (process (lfo, 0.25f, 1), 1.0f, 1.0e-6f); // triangle at a half
+    EXPECT_NEAR (process (lfo, 0.25f, 2), 0.5f, 1.0e-6f); // saw up at three quarters
+    EXPECT_NEAR (process (lfo, 0.5f, 3), 0.5f, 1.0e-6f);  // wrapped to a quarter: saw down
+    EXPECT_FLOAT_EQ (process (lfo, 0.5f, 4), -1.0f);      // square, second half
 
     // Sample and hold keeps one value through a cycle and draws a new one at the wrap.
     zdsp::Lfo sh;
     std::vector<float> held;
     for (int i = 0; i < 400; ++i)
-        held.push_back (sh.process (0.01f, 5));
+        held.push_back (process (sh, 0.01f, 5));
     for (size_t i = 101; i < 195; ++i)
         EXPECT_EQ (held[i], held[100]);
     EXPECT_NE (held[150], held[250]);
 
     // Smooth random is continuous across its wraps.
     zdsp::Lfo smooth;
-    float previous = smooth.process (0.001f, 6);
+    float previous = process (smooth, 0.001f, 6);
     for (int i = 0; i < 5000; ++i)
     {
-        const float v = smooth.process (0.001f, 6);
+        const float v = process (smooth, 0.001f, 6);
         ASSERT_LT (std::abs (v - previous), 0.01f);
         previous = v;
     }
