@@ -7,7 +7,6 @@
 #include "platform/SecureRandom.h"
 #include "platform/TextInput.h"
 
-
 namespace svx
 {
     const char* const ScreensPage::automaticItem = "Automatisch (Blackmagic / ATEM)";
