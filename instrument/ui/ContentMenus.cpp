@@ -68,10 +68,8 @@ namespace zui
 {
     juce::MemoryBlock manualData (bool full)
     {
-        return full ? juce::MemoryBlock (BinaryData::Handleiding_volledig_html,
-                                         (size_t) BinaryData::Handleiding_volledig_htmlSize)
-                    : juce::MemoryBlock (BinaryData::Handleiding_publiek_html,
-                                         (size_t) BinaryData::Handleiding_publiek_htmlSize);
+        return full ? juce::MemoryBlock (BinaryData::Handleiding_html, (size_t) BinaryData::Handleiding_htmlSize)
+                    : juce::MemoryBlock (BinaryData::HandleidingPublic_html, (size_t) BinaryData::HandleidingPublic_htmlSize);
     }
 
     juce::File manualFile (bool full)
