@@ -48,7 +48,7 @@ namespace zdaw
             if (size == 0)
                 return {};
             if (size < (size_t) std::numeric_limits<int>::max() && strnlen (data, size) == size
-                && juce::CharPointer_UTF8::isValidString (data, (int) size))
+                && zplat::isValidUtf8 (data, size))
                 return juce::String::fromUTF8 (data, (int) size);
             juce::String text;
             for (size_t i = 0; i < size; ++i)
