@@ -314,6 +314,10 @@ namespace zplat
             }
         };
 
+        // Bounds of one JSON number: ample for any number a writer gives (at most 17 significant
+        // digits and a three-digit exponent).
+        constexpr std::ptrdiff_t maxIntegerDigits = 18, maxExponentDigits = 5, maxNumberLength = 64;
+
         juce::String checkJson (const char* p, const char* end, const TextLimits& limits)
         {
             int depth = 0;
@@ -357,14 +361,33 @@ namespace zplat
                 }
                 else if (isDigit (c))
                 {
-                    // The integer part accumulates in 64 bits without an overflow check.
+                    // The integer part accumulates in 64 bits and the exponent in an int, both
+                    // without an overflow check (the exponent's leading zeros aside).
                     const auto* start = p;
-                    while (p != end && isDigit (*p))
-                        ++p;
-                    if (p - start > 18)
+                    const auto skipDigits = [&p, end]
+                    {
+                        const auto* from = p;
+                        while (p != end && isDigit (*p))
+                            ++p;
+                        return p - from;
+                    };
+                    if (skipDigits() > maxIntegerDigits)
                         return "number too long";
-                    while (p != end && (isDigit (*p) || *p == '.' || *p == 'e' || *p == 'E' || *p == '+' || *p == '-'))
+                    if (p != end && *p == '.')
+                    {
                         ++p;
+                        skipDigits();
+                    }
+                    if (p != end && (*p == 'e' || *p == 'E'))
+                    {
+                        ++p;
+                        if (p != end && (*p == '+' || *p == '-'))
+                            ++p;
+                        if (skipDigits() > maxExponentDigits)
+                            return "number too long";
+                    }
+                    if (p - start > maxNumberLength)
+                        return "number too long";
                 }
                 else
                     ++p;

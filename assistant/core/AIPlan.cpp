@@ -108,7 +108,7 @@ namespace zdaw
             refused = zplat::checkJsonText (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits).isNotEmpty();
             if (refused)
                 return false;
-            if (! holdsOneValue (text) || juce::JSON::parse (text, result).failed())
+            if (! holdsOneValue (text) || ! zplat::parseJsonText (text, limits, result))
             {
                 result = juce::var();
                 return false;

@@ -1,6 +1,7 @@
 #include "platform/TextInput.h"
 #include "tests/support/TempHome.h"
 
+#include <cmath>
 #include <future>
 #include <sys/stat.h>
 
@@ -162,6 +163,10 @@ TEST (TextInput, JsonIsCheckedForDepthNumbersAndBalance)
         { nested ("[", "]", 300000), "nested too deeply" },
         { "{" + juce::String::repeatedString ("\"a\":{", 300000), "nested too deeply" },
         { "[1234567890123456789]", "number too long" },     // overflows the parser's 64-bit sum
+        { "{\"bpm\":1e0020000000000}", "number too long" }, // overflows the reader's int exponent
+        { "[2.5E+999999]", "number too long" },
+        { "[1e-000000]", "number too long" },
+        { "[0." + juce::String::repeatedString ("1", 63) + "]", "number too long" },
         { "[-]", "malformed number" },
         { "[-", "malformed number" },                       // the parser reads past the end
         { "[\"abc", "unterminated string" },
@@ -179,6 +184,11 @@ TEST (TextInput, JsonIsCheckedForDepthNumbersAndBalance)
         EXPECT_TRUE (result.isVoid());
     }
     EXPECT_TRUE (zplat::parseJsonText (nested ("[", "]", 64), zplat::textLimits::cue, result));
+    ASSERT_TRUE (zplat::parseJsonText ("[1e00308, 2.5E-3, -0.1234567890123456789, 1e99999, 1.5e+2, 0." + juce::String::repeatedString ("0", 62) + "]",
+                                       zplat::textLimits::cue, result));
+    EXPECT_DOUBLE_EQ ((double) result[1], 0.0025);
+    EXPECT_DOUBLE_EQ ((double) result[4], 150.0);
+    EXPECT_TRUE (std::isinf ((double) result[3]));
     EXPECT_FALSE (zplat::parseJsonText ("{\"a\": nope}", zplat::textLimits::cue, result));
 }
 
