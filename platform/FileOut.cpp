@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,7 +84,8 @@ namespace zplat
         do
             rc = ::fsync (fd);
         while (rc != 0 && errno == EINTR);
-        if (rc != 0)
+        // EINVAL: a file system that cannot sync at all, where nothing more can be done.
+        if (rc != 0 && errno != EINVAL)
         {
             fail();
             return false;
@@ -94,12 +95,7 @@ namespace zplat
 
     bool FileOut::setPermissions (unsigned int mode)
     {
-        if (hasFailed || ::fchmod (fd, (mode_t) (mode & 07777)) != 0)
-        {
-            fail();
-            return false;
-        }
-        return true;
+        return ! hasFailed && ::fchmod (fd, (mode_t) (mode & 07777)) == 0;
     }
 
     bool FileOut::setPosition (juce::int64 newPosition)

@@ -26,10 +26,11 @@ namespace zplat
         bool failed() const noexcept { return hasFailed; }
 
         // Writes what is buffered and waits until the file's data is on the disk (fsync); false,
-        // and failed, when either step fails.
+        // and failed, when either step fails (a file system that cannot sync at all aside).
         bool syncToDisk();
 
-        // Gives the file these permission bits; false, and failed, when it cannot.
+        // Gives the file these permission bits; false when the file system refuses (some
+        // cannot keep them), which fails nothing else.
         bool setPermissions (unsigned int mode);
 
         void flush() override;
