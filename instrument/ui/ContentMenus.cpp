@@ -3,6 +3,7 @@
 // built-in manual and the web tool.
 
 #include "instrument/PluginProcessor.h"
+#include "platform/TextInput.h"
 #include "instrument/services/EventLog.h"
 #include "instrument/services/Gift.h"
 #include "instrument/services/SoundLogLine.h"
@@ -54,7 +55,7 @@ namespace
     // replaced by "?" when it is not.
     juce::String safeText (const char* data, size_t size)
     {
-        if (juce::CharPointer_UTF8::isValidString (data, (int) size))
+        if (zplat::isValidUtf8 (data, size))
             return juce::String::fromUTF8 (data, (int) size);
         juce::String out;
         out.preallocateBytes (size);
