@@ -22,6 +22,7 @@
 #include "app/ui/Splitter.h"
 #include "engine/DawEngine.h"
 #include "platform/Files.h"
+#include "platform/Threads.h"
 #include "video/VideoJob.h"
 #include "video/VideoPanel.h"
 #include "video/VideoPlayer.h"
@@ -451,7 +452,7 @@ namespace zdaw
         // File, instrument and plug-in browser.
         int browserTab = 0;
         PadButton tabInstr { "INSTR." }, tabFiles { "BESTANDEN" }, tabPlugins { "PLUGINS" };
-        juce::TimeSliceThread browserThread { "ZavoStudio browser" };
+        juce::TimeSliceThread browserThread { zplat::threadName ("ZavoStudio browser") };
         juce::WildcardFileFilter mediaFilter {
             "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg;*.mp4;*.mov;*.m4v;*.mkv;*.avi;*.mid;*.midi", "*", "Media"
         };

@@ -5,6 +5,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/Images.h"
 #include "platform/Outbound.h"
+#include "platform/Threads.h"
 
 #include <cerrno>
 #include <sys/socket.h>
@@ -94,7 +95,7 @@ namespace svx::zavo
 
     //==============================================================================
     ScreenServer::Conn::Conn (ScreenServer& o, std::unique_ptr<juce::StreamingSocket> s)
-        : juce::Thread ("Sorvantix viewer"), owner (o), socket (std::move (s))
+        : juce::Thread (zplat::threadName ("Sorvantix viewer")), owner (o), socket (std::move (s))
     {
     }
 
@@ -151,7 +152,7 @@ namespace svx::zavo
     }
 
     //==============================================================================
-    ScreenServer::ScreenServer() : juce::Thread ("Sorvantix screen server") {}
+    ScreenServer::ScreenServer() : juce::Thread (zplat::threadName ("Sorvantix screen server")) {}
 
     ScreenServer::~ScreenServer()
     {
@@ -350,7 +351,7 @@ namespace svx::zavo
     }
 
     //==============================================================================
-    ScreenClient::ScreenClient() : juce::Thread ("Sorvantix screen client") {}
+    ScreenClient::ScreenClient() : juce::Thread (zplat::threadName ("Sorvantix screen client")) {}
 
     ScreenClient::~ScreenClient()
     {

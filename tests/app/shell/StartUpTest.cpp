@@ -2,6 +2,7 @@
 
 #include "live/SvxMain.h"
 #include "engine/DawEngine.h"
+#include "tests/support/ThreadNames.h"
 
 using ztest::ShellTest;
 
@@ -33,7 +34,10 @@ TEST_F (ShellTest, FirstStartWithoutSettingsOpensTheDemoWithTheDefaults)
     EXPECT_EQ (m.getWidth(), 1600);
     EXPECT_EQ (m.getHeight(), 1000);
     EXPECT_TRUE (m.browserThread.isThreadRunning());
-    EXPECT_EQ (m.browserThread.getThreadName(), "ZavoStudio browser");
+    // "ZavoStudio browser" as far as the kernel keeps a name: a longer one it refuses.
+    EXPECT_EQ (m.browserThread.getThreadName(), "ZavoStudio brow");
+    EXPECT_TRUE (ztest::pumpUntil ([] { return ztest::kernelThreadNames().contains ("ZavoStudio brow"); }, 2000))
+        << ztest::kernelThreadNames().joinIntoString (", ");
     EXPECT_TRUE (m.undoStack.empty());
     EXPECT_TRUE (m.lastSnapshot.isNotEmpty());
     EXPECT_TRUE (m.isTimerRunning());
