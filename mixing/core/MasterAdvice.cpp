@@ -1,6 +1,7 @@
 #include "mixing/core/MasterAdvice.h"
 
 #include "mixing/core/MasterChain.h"
+#include "mixing/core/TruePeak.h"
 #include "platform/AudioFiles.h"
 
 #include <cmath>
@@ -188,11 +189,13 @@ namespace zdaw
 
         report (progress, 0.9f);
 
-        const auto preview = analyseMix (throughChain (excerpt, rate, settings, true), rate);
+        const auto chained = throughChain (excerpt, rate, settings, true);
+        const auto preview = analyseMix (chained, rate);
         mastered = preview;
+        // The peak a player reconstructs: the true peak, which the chain's limiter holds.
         if (preview.valid)
             lines.add ("Voorbeeld (luidste 30 s door de keten): " + d1 (preview.lufs) + " LUFS, piek "
-                       + d1 (preview.peakDb) + " dB.");
+                       + d1 (truepeak::db (chained)) + " dB.");
 
         report (progress, 1.0f);
         return lines;
