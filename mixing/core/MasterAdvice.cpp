@@ -176,6 +176,7 @@ namespace zdaw
         double gain = settings.lufs - measured;
         for (int pass = 0; pass < limitedPasses; ++pass)
         {
+            report (progress, 0.7f + 0.2f * (float) pass / (float) limitedPasses);
             work.outputGainDb = (float) gain;
             ++chains;
             measured = integratedLoudness (throughChain (excerpt, rate, work, true), rate);
