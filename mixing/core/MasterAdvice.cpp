@@ -176,7 +176,9 @@ namespace zdaw
         double gain = settings.lufs - measured;
         for (int pass = 0; pass < limitedPasses; ++pass)
         {
-            report (progress, 0.7f + 0.2f * (float) pass / (float) limitedPasses);
+            // A step per further pass, where a job that is told to stop can leave.
+            if (pass > 0)
+                report (progress, 0.7f + 0.2f * (float) pass / (float) limitedPasses);
             work.outputGainDb = (float) gain;
             ++chains;
             measured = integratedLoudness (throughChain (excerpt, rate, work, true), rate);
