@@ -47,7 +47,6 @@ namespace zdaw
                      { "DROP 2", 40, 16, 4, 0.0, 0.0 }, { "OUTRO", 56, 8, 3, 0.0, 0.0 } };
 
         juce::Random random (2026);
-        std::vector<ZavoVSTProcessor*> sequenced;   // the synths that play in the sequencer mode
 
         if (auto* acid = addTrack (0, "ACID 303", 0))
         {
@@ -55,7 +54,6 @@ namespace zdaw
             {
                 choosePreset (*p, "Squelch Machine");
                 setParameter (*p, "play_mode", 1.0f);
-                sequenced.push_back (p);
                 // Slot 1 is a variation of slot 0: about a quarter of its steps rolled anew.
                 p->slots.selectSeqSlot (1);
                 zavo::generateAcidPattern (p->apvts, random, true);
@@ -70,7 +68,6 @@ namespace zdaw
             {
                 choosePreset (*p, "Acid Lead");
                 setParameter (*p, "play_mode", 1.0f);
-                sequenced.push_back (p);
             }
             lead->vol.store (0.6f);
             lead->pan.store (0.15f);
@@ -87,10 +84,6 @@ namespace zdaw
 
         for (size_t i = 0; i < tracks.size(); ++i)
             syncTrack ((int) i);
-        // Synchronising puts every instrument in the sequencer mode back to keys; the demo's
-        // synths keep the mode they were given above.
-        for (auto* synth : sequenced)
-            setParameter (*synth, "play_mode", 1.0f);
         rebuildTempo();
     }
 }

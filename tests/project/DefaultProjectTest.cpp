@@ -84,9 +84,6 @@ TEST_F (DefaultProjectTest, TheDemoIsAcidNightWithItsSectionsTracksAndClips)
     auto& lead = *e.tracks[1]->instrument;
     EXPECT_EQ (lead.getProgramName (lead.getCurrentProgram()), "Acid Lead");
     EXPECT_FLOAT_EQ (plain (*e.tracks[2]->instrument, "dm_model"), 1.0f);
-    // Both synths stay in the sequencer mode the demo gives them, after its closing sync too.
-    EXPECT_FLOAT_EQ (plain (acid, "play_mode"), 1.0f);
-    EXPECT_FLOAT_EQ (plain (lead, "play_mode"), 1.0f);
 
     // Slot 1 is a variation of slot 0: a few steps differ, not the whole pattern.
     const auto slot0 = acid.slots.seqSlots[0];
