@@ -133,17 +133,17 @@ void ZavoDAWApp::MainWindow::closeButtonPressed()
 ZavoDAWApp::ZavoDAWApp() = default;
 ZavoDAWApp::~ZavoDAWApp() = default;
 
-juce::String ZavoDAWApp::instanceLockName()
+juce::File ZavoDAWApp::instanceLockFile()
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
-    return "ZavoStudio-" + juce::String::toHexString (home.hashCode64());
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("ZavoStudio").getChildFile ("instance.lock");
 }
 
 void ZavoDAWApp::initialise (const juce::String&)
 {
     // A second start for the same user ends silently (code 0) through the usual shut-down.
-    instanceLock = std::make_unique<juce::InterProcessLock> (instanceLockName());
-    if (! instanceLock->enter (0))
+    instanceLock = std::make_unique<zplat::ProcessLock> (instanceLockFile());
+    if (! instanceLock->held())
     {
         instanceLock.reset();
         setApplicationReturnValue (0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Files.h"
+
 #include "app/MainComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,8 +49,8 @@ public:
 
     const juce::String getApplicationName() override { return "ZavoStudio"; }
     const juce::String getApplicationVersion() override { return "0.99.9"; }
-    // One instance per user, not per machine: the framework's own lock is shared by every user
-    // of the machine, so the program takes a lock of its own, named after the home folder.
+    // One instance per user, not per machine: the framework's own lock lives in a folder every
+    // user of the machine shares, so the program takes a lock of its own in the home folder.
     bool moreThanOneInstanceAllowed() override { return true; }
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
@@ -56,9 +58,9 @@ public:
 
     MainWindow* window() const { return mainWindow.get(); }
 
-    // The name of the instance lock for the current home folder ($HOME): two starts with one
-    // home folder share it, starts with different ones never meet.
-    static juce::String instanceLockName();
+    // The instance lock's file in the current home folder ($HOME): two starts with one home
+    // folder share it, starts with different ones never meet, and no other user can hold it.
+    static juce::File instanceLockFile();
     zdaw::MainComponent* mainComponent() const;
 
     // SIGINT and SIGTERM quit through the close button's path: the handler only raises a flag
@@ -67,7 +69,7 @@ public:
 
 private:
     Laf laf;
-    std::unique_ptr<juce::InterProcessLock> instanceLock;
+    std::unique_ptr<zplat::ProcessLock> instanceLock;
     std::unique_ptr<MainWindow> mainWindow;
 
     struct SignalWatch;

@@ -179,14 +179,14 @@ TEST_F (ProgramTest, AnotherUsersStartRunsBesideTheFirst)
                && atem.replaceWithText ("<ZavoPanelAtem ip=\"\"/>");
     };
     ASSERT_TRUE (noSwitcher (tempHome));
-    const auto firstLock = ZavoDAWApp::instanceLockName();
+    const auto firstLock = ZavoDAWApp::instanceLockFile();
     Child first (juce::StringArray { program().getFullPathName() });
     ASSERT_TRUE (waitForLog ("gestart: Acid Night", 30000));
 
     {
         const ztest::TempHome otherUser;
         ASSERT_TRUE (noSwitcher (otherUser));
-        EXPECT_NE (ZavoDAWApp::instanceLockName(), firstLock);
+        EXPECT_NE (ZavoDAWApp::instanceLockFile(), firstLock);
         Child other (juce::StringArray { program().getFullPathName() });
         ASSERT_TRUE (waitForLog ("gestart: Acid Night", 30000));   // its own log, under its own home
         EXPECT_FALSE (other.wait (0));
