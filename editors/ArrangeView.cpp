@@ -388,8 +388,9 @@ namespace zdaw
             {
                 header.image = juce::Image (juce::Image::ARGB, headerWidth, rh, true);
                 juce::Graphics headerG (header.image);
+                headerG.setOrigin (0, -r);
                 paintMeters = false;
-                paintHeader (headerG, i, 0.0f);
+                paintHeader (headerG, i, (float) r);
                 paintMeters = true;
                 header.key = keyOfHeader;
             }
@@ -408,7 +409,8 @@ namespace zdaw
                 {
                     tile.image = juce::Image (juce::Image::ARGB, tileWidth, rh, true);
                     juce::Graphics tileG (tile.image);
-                    paintTimeline (tileG, i, startBar, 0.0f, (float) tileWidth, 0.0f, false);
+                    tileG.setOrigin (0, -r);
+                    paintTimeline (tileG, i, startBar, 0.0f, (float) tileWidth, (float) r, false);
                     tile.key = keyOfTile;
                 }
                 g.drawImageAt (tile.image, headerWidth + (int) (k * tileWidth - offset), r);
@@ -870,6 +872,7 @@ namespace zdaw
         // Everything paintHeader reads, apart from the meters.
         KeyHash mix;
         auto& track = *engine.tracks[(size_t) i];
+        mix (rowTop (i)); // a picture painted at another height differs in its last bits
         mix (rowHeightOf (i));
         mix (i);
         mix.lookAndLanguage();
@@ -896,6 +899,7 @@ namespace zdaw
         // tile.
         KeyHash mix;
         auto& track = *engine.tracks[(size_t) i];
+        mix (rowTop (i));
         mix (rowHeightOf (i));
         mix (barWidth);
         mix (i % 2);

@@ -333,7 +333,7 @@ namespace zdaw
 
         // The rows as last painted, without their meters, by track: the header as one picture
         // and the timeline as tiles of tileWidth pixels fixed to the bars (tile k shows the
-        // timeline's pixels from k * tileWidth, counted from bar 0, the row's top at 0). Each is
+        // timeline's pixels from k * tileWidth, counted from bar 0). Each is
         // painted again only when what it shows has changed (its key): the 30 Hz repaint of a
         // large project composites pictures and draws the play line, the lanes' titles and the
         // meters over them, and a scroll, which moves by whole pixels, paints only the tiles it
