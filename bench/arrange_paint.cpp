@@ -7,7 +7,7 @@
 // sample cache, 16 kick tracks with note clips of 16 kicks and 8 plug-in tracks with melodies;
 // a clip every 4 bars. The rows are kept as pictures between paints, so a frame in which nothing
 // but the play line and the meters moved composites them; a frame scrolled by a fraction of a bar
-// paints every row again. Best of five runs.
+// moves the rows' tiles and paints those it brings in. Best of five runs.
 //
 // Then interactions replayed frame by frame at 60 frames a second with the transport playing
 // (120 BPM) and the meters moving: a scroll of 200 bars (half a bar a frame, to the end and

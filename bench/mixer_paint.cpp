@@ -2,7 +2,7 @@
 // second: the whole console (4974 px wide, the page's minimum width for 64 tracks) and the part
 // a 1600 px wide window shows of it (the scroll wrap clips the paint), with every meter moving
 // between frames as the audio thread would move it, and a frame in which a fader is dragged (the
-// view paints its whole picture again, not only the meters). A 5-track console is the baseline.
+// view paints that strip again, not only the meters). A 5-track console is the baseline.
 // Best of five runs.
 //
 // Then a fader dragged for 2 s (a frame every 1/60 s, the volume moving every frame, the meters
