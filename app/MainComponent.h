@@ -482,6 +482,24 @@ namespace zdaw
         std::vector<juce::String> undoStack, redoStack;
         juce::String lastSnapshot;
         double snapshotDue = 0.0;   // 0: none scheduled
+
+        // The snapshot the timer takes of a project: captured on the message thread, its text
+        // made and compared with lastSnapshot on snapshotJob's thread, and stored by the first
+        // tick or command that finds it done. Whatever reads or changes the history first waits
+        // for it (settleSnapshot), so the steps are those of a snapshot taken all at once.
+        struct PendingSnapshot
+        {
+            std::atomic<bool> done { false };
+            juce::String text;
+            bool same = false;
+        };
+        std::shared_ptr<PendingSnapshot> pendingSnapshot;
+        PolledJob snapshotJob;
+        void startSnapshot();
+        void settleSnapshot();
+        // Stores the pending snapshot once its text is made; false while it is not.
+        bool storePendingSnapshot();
+        void storeStep (const juce::String& text);
         // Ticks with the master above 0.94 while playing (read and reset by the project advice).
         int clipTicks = 0;
 
@@ -529,6 +547,8 @@ namespace zdaw
         juce::String statusText;
         double statusUntil = 0.0;
         double autosaveAt = 0.0;
+        // Makes the autosave's text from the captured project and writes it, off the message thread.
+        PolledJob autosaveJob;
         juce::File sampleDir;
         Splitter browserSplit { true }, dockSplit { false };
         int browserDragBase = 0, dockDragBase = 0;

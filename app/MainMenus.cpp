@@ -100,7 +100,7 @@ namespace zdaw
                 break;
             }
             case 1:
-                m.addItem (201, "Ongedaan maken   Ctrl+Z", snapshotDue > 0.0 || ! undoStack.empty());
+                m.addItem (201, "Ongedaan maken   Ctrl+Z", snapshotDue > 0.0 || pendingSnapshot != nullptr || ! undoStack.empty());
                 m.addItem (202, "Opnieuw   Ctrl+Y", ! redoStack.empty());
                 m.addSeparator();
                 m.addItem (203, "Clip verwijderen   Delete", hasClip);

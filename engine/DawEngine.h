@@ -158,6 +158,13 @@ namespace zdaw
         //
         // The whole project as a ZavoStudioProject element; reads the model and changes nothing.
         std::unique_ptr<juce::XmlElement> toXml() const;
+        // toXml in two halves, for the undo snapshot and the autosave of a large project: what
+        // the element holds, copied here (plug-in and instrument states asked, clips copied; a
+        // small part of the work), and the element made from that copy on any thread. The copy
+        // shares nothing with the model; making the element uses it up.
+        struct XmlCapture;
+        std::shared_ptr<XmlCapture> captureXml() const;
+        static std::unique_ptr<juce::XmlElement> toXml (std::shared_ptr<XmlCapture> captured);
         // Replaces the project with the element's content. False, leaving the project as it was,
         // for an element of another name; the new project is built apart and swapped in whole.
         bool fromXml (const juce::XmlElement& root);
