@@ -279,18 +279,18 @@ namespace
 
     // A save that writes no file says so, whatever the box shows: a folder in the file's place,
     // a presets folder that is no folder, and a preset too large to read back (a song with
-    // 200,000 automation points) all leave a warning and no file.
+    // 128,000 automation points, 2.3 MB) all leave a warning and no file.
     TEST_F (PresetBrowser, FailedSaveSaysThePresetWasNotSaved)
     {
         juce::XmlElement bigSong ("Song");
-        for (int lane = 0; lane < 10; ++lane)
+        for (int lane = 0; lane < 32; ++lane)
         {
-            juce::String points;
-            for (int i = 0; i < 20000; ++i)
-                points << juce::String (i * 0.25, 4) << ":0.5000 ";
+            juce::MemoryOutputStream points;
+            for (int i = 0; i < 4000; ++i)
+                points << juce::String (10000.0 + i * 0.25, 4) << ":0.5000 ";
             auto* e = bigSong.createNewChildElement ("Lane");
             e->setAttribute ("param", "master");
-            e->addTextElement (points.trimEnd());
+            e->addTextElement (points.toString().trimEnd());
         }
 
         struct Case { const char* what; std::function<void()> block; const char* reason; };
