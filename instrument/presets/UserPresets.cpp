@@ -79,7 +79,8 @@ namespace zavo
                 return {};
             }
 
-            auto xml = zplat::parseXmlFile (file, zplat::TextLimits { maxFileBytes, zplat::textLimits::preset.maxDepth });
+            const zplat::TextLimits limits { maxFileBytes, zplat::textLimits::preset.maxDepth };
+            auto xml = zplat::parseXmlFile (file, limits);
             if (xml == nullptr)
                 error = "Preset file is not readable XML: " + file.getFileName();
             return xml;

@@ -76,7 +76,8 @@ namespace zui
                                      if (page != nullptr)
                                      {
                                          page->installPending = false;
-                                         page->installButton.setEnabled (page->link->canRestream() && page->link->canInstallServer());
+                                         const auto& liveLink = *page->link;
+                                         page->installButton.setEnabled (liveLink.canRestream() && liveLink.canInstallServer());
                                      }
                                  });
         };
@@ -125,7 +126,8 @@ namespace zui
             return "1. The stream server (ffmpeg) is ready: " + path;
         if (installable)
             return "1. Click INSTALL SERVER once (downloads ffmpeg, about 100 MB).";
-        return "1. Install the stream server: the system's ffmpeg package (sudo apt install ffmpeg). This page finds it by itself.";
+        return "1. Install the stream server: the system's ffmpeg package (sudo apt install ffmpeg). "
+               "This page finds it by itself.";
     }
 
     juce::String StreamPage::helpText (const juce::String& step)

@@ -1,7 +1,7 @@
 #include "live/core/RestreamRelay.h"
 
-#include "live/core/PublisherGate.h"
 #include "live/core/FfmpegDownloadSettings.h"
+#include "live/core/PublisherGate.h"
 #include "platform/Files.h"
 #include "platform/Http.h"
 #include "platform/Outbound.h"
@@ -42,6 +42,7 @@ namespace zlive
         }
 
         const char* const waitingPrefix = "Waiting for the ATEM on ";
+        const char* const packageHint = "install the system's ffmpeg package (sudo apt install ffmpeg)";
         const char* const keyPrefix = "  (key: ";
     }
 
@@ -194,8 +195,9 @@ namespace zlive
     bool RestreamRelay::downloadConfigured() const
     {
         const auto digest = settings.downloadSha256.trim();
-        return settings.downloadUrl.trim().startsWithIgnoreCase ("https://") && zplat::isAllowedServiceUrl (settings.downloadUrl.trim())
-               && digest.length() == 64 && digest.containsOnly ("0123456789abcdefABCDEF");
+        const auto url = settings.downloadUrl.trim();
+        return url.startsWithIgnoreCase ("https://") && zplat::isAllowedServiceUrl (url) && digest.length() == 64
+               && digest.containsOnly ("0123456789abcdefABCDEF");
     }
 
     void RestreamRelay::configuredDownload (const juce::File& dataFolder, juce::String& url, juce::String& sha256)
@@ -386,8 +388,8 @@ namespace zlive
     {
         if (! zplat::isRegularFile (ffmpegExe()))
         {
-            setStatus (downloadConfigured() ? "Install the stream server first"
-                                            : "The stream server (ffmpeg) was not found: install the system's ffmpeg package (sudo apt install ffmpeg)");
+            setStatus (downloadConfigured() ? juce::String ("Install the stream server first")
+                                            : "The stream server (ffmpeg) was not found: " + juce::String (packageHint));
             return;
         }
         running = true;
@@ -612,10 +614,12 @@ namespace zlive
     void RestreamRelay::installServer (std::function<void (bool, juce::String)> done)
     {
         const auto url = settings.downloadUrl.trim();
-        if (url.isEmpty() || ! url.startsWithIgnoreCase ("https://"))
+        if (! url.startsWithIgnoreCase ("https://"))
         {
-            const juce::String message (url.isEmpty() ? "No download is configured for the stream server: install the system's ffmpeg package (sudo apt install ffmpeg)."
-                                                      : "The stream server download location is not an https address; nothing was downloaded.");
+            const auto message = url.isEmpty()
+                                     ? "No download is configured for the stream server: " + juce::String (packageHint) + "."
+                                     : juce::String ("The stream server download location is not an https address; "
+                                                     "nothing was downloaded.");
             setStatus (message);
             post (done, false, message);
             return;
@@ -653,7 +657,8 @@ namespace zlive
             }
             else if (! zip.getParentDirectory().createDirectory())
             {
-                message = "Could not create the folder " + zip.getParentDirectory().getFullPathName() + " for the stream server download; nothing was downloaded.";
+                message = "Could not create the folder " + zip.getParentDirectory().getFullPathName()
+                          + " for the stream server download; nothing was downloaded.";
             }
             else
             {
@@ -665,16 +670,18 @@ namespace zlive
                 const auto fetched = zplat::httpDownload (request, zip, 8);
                 using Outcome = zplat::HttpDownload::Outcome;
 
+                const juce::String notInstalled ("; nothing was installed.");
                 if (fetched.outcome == Outcome::ok && (fetched.status < 200 || fetched.status > 299))
-                    message = "The stream server download failed: the server answered HTTP " + juce::String (fetched.status) + "; nothing was installed.";
+                    message = "The stream server download failed: the server answered HTTP " + juce::String (fetched.status)
+                              + notInstalled;
                 else if (fetched.outcome == Outcome::refused)
-                    message = "The stream server download was refused: it went to an address that is not https; nothing was installed.";
+                    message = "The stream server download was refused: it went to an address that is not https" + notInstalled;
                 else if (fetched.outcome == Outcome::tooLarge)
-                    message = "The stream server download was larger than " + sizeText (maxBytes) + " and was stopped; nothing was installed.";
+                    message = "The stream server download was larger than " + sizeText (maxBytes) + " and was stopped" + notInstalled;
                 else if (fetched.outcome == Outcome::writeFailed)
-                    message = "Could not write the stream server download to " + zip.getFullPathName() + "; nothing was installed.";
+                    message = "Could not write the stream server download to " + zip.getFullPathName() + notInstalled;
                 else if (fetched.outcome == Outcome::timedOut)
-                    message = "The stream server download took too long and was stopped; nothing was installed.";
+                    message = "The stream server download took too long and was stopped" + notInstalled;
                 else if (fetched.outcome != Outcome::ok)
                     message = "Could not download the stream server (no internet?).";
                 else if (zplat::Sha256::ofFile (zip) != digest)
