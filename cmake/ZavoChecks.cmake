@@ -3,10 +3,23 @@
 #   too (scripts/test --sanitize);
 # - ZAVO_FUZZ: the same with clang's libFuzzer instrumentation, and the fuzz targets of
 #   tests/fuzz (scripts/fuzz).
+# - ZAVO_TSAN: ThreadSanitizer, which cannot share a build with AddressSanitizer: only the
+#   instrument, what it needs and its thread test program (scripts/test --threads), the framework
+#   included, since an unchecked framework shows its own locks as races.
 # The framework's sources get AddressSanitizer only: its own undefined behaviour is not ours to
 # mend, and every check of our code stays fatal.
 option (ZAVO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option (ZAVO_FUZZ "Build the libFuzzer targets in tests/fuzz (clang only)" OFF)
+option (ZAVO_TSAN "Build only the instrument's thread test, all of it with ThreadSanitizer" OFF)
+
+if (ZAVO_TSAN)
+    if (ZAVO_FUZZ OR ZAVO_SANITIZE)
+        message (FATAL_ERROR "ZAVO_TSAN needs a build folder of its own, without ZAVO_SANITIZE and ZAVO_FUZZ")
+    endif()
+    add_compile_options (-fsanitize=thread -O1 -fno-omit-frame-pointer -g1)
+    add_link_options (-fsanitize=thread)
+    set (ZAVO_BUILD_INSTRUMENT_PLUGIN OFF CACHE BOOL "Build ZavoVST as a VST3 plug-in and a stand-alone program" FORCE)
+endif()
 
 set (ZAVO_CHECK_FLAGS)
 if (ZAVO_FUZZ OR ZAVO_SANITIZE)

@@ -45,6 +45,7 @@ ZavoVSTProcessor::ZavoVSTProcessor()
     loadLearn();
 
     undoManager.clearUndoHistory();
+    takeStateShape();
 
     atem.hostBeat = [this] { return beatClock.load(); };
     // The switcher may publish to the relay from the address it is reached at.
@@ -129,6 +130,8 @@ int ZavoVSTProcessor::getCurrentProgram()
 
 void ZavoVSTProcessor::setCurrentProgram (int index)
 {
+    // Under the slots' lock, as every preset load: a state capture sees it before or after.
+    const juce::ScopedLock sl (slots.lock);
     programs.setCurrentProgram (apvts, index);
 }
 

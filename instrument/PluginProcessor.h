@@ -110,9 +110,11 @@ public:
     bool loadPresetXml (const juce::XmlElement& xml, const juce::String& name);
 
     // User presets in Documents/ZavoVST/Presets (see zavo::userPresets). Saving takes the
-    // name as a legal file name, which becomes the preset name; a failed save changes nothing.
+    // name as a legal file name, which becomes the preset name (also when the write then
+    // fails); false, with the reason in error, when no file was written.
     static juce::File getUserPresetFolder();
     bool saveUserPreset (const juce::String& name);
+    bool saveUserPreset (const juce::String& name, juce::String& error);
     bool loadUserPreset (const juce::File& file);
     bool loadUserPreset (const juce::File& file, juce::String& error);
 
@@ -302,8 +304,15 @@ public:
     zavo::EngineParams engineParams;
     zavo::EngineParamSource engineParamSource;
 
-    // The factory program list: programIndex and presetName.
+    // The factory program list: programIndex and presetName. The name is written under the
+    // slots' lock (setPresetName), since a state capture on a host's thread reads it.
     zavo::ProgramList programs;
+    void setPresetName (const juce::String& name);
+
+    // The parameter tree as last restored (its children, their order and what else it
+    // carries), for state captures that must not touch the tree; under the slots' lock.
+    juce::ValueTree stateShape;
+    void takeStateShape();
 
     std::atomic<double> hostBpm { 120.0 };
     double clockPpq = 0.0;

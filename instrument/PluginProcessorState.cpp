@@ -81,6 +81,18 @@ namespace
 }
 
 //==============================================================================
+void ZavoVSTProcessor::setPresetName (const juce::String& name)
+{
+    const juce::ScopedLock sl (slots.lock);
+    programs.presetName = name;
+}
+
+void ZavoVSTProcessor::takeStateShape()
+{
+    const juce::ScopedLock sl (slots.lock);
+    stateShape = apvts.state.createCopy();
+}
+
 std::unique_ptr<juce::XmlElement> ZavoVSTProcessor::createStateXml()
 {
     return stateXml (captureState());
@@ -88,12 +100,37 @@ std::unique_ptr<juce::XmlElement> ZavoVSTProcessor::createStateXml()
 
 ZavoVSTProcessor::StateCapture ZavoVSTProcessor::captureState()
 {
-    auto state = apvts.copyState();
-    state.setProperty ("presetName", programs.presetName, nullptr);
+    // A host may save on a thread of its own (an autosave) while the message thread loads a
+    // preset, moves a control or groups undo steps. The parameter tree and its undo manager
+    // belong to the message thread, so the state is not copied from the tree: it is the tree's
+    // shape as last restored, with every parameter's current value, the preset name and the
+    // slots, all taken under the slots' lock that loads hold while they write.
+    juce::ValueTree state;
+    zavo::PatternSlots::Copy copy;
+    juce::String name;
+    {
+        const juce::ScopedLock sl (slots.lock);
+        state = stateShape.createCopy();
+        name = programs.presetName;
+        copy = slots.copyForState();
 
-    // A copy taken under the slots' lock: a host may save on a thread of its own while the
-    // message thread loads a state or a preset into the slots.
-    const auto copy = slots.copyForState();
+        // What the tree would hold once flushed: the playing value where it differs from the
+        // value stored (so a value read from a file keeps the text it had).
+        for (auto child : state)
+        {
+            const auto* value = apvts.getRawParameterValue (child.getProperty ("id").toString());
+            if (value == nullptr)
+                continue;
+            const auto now = value->load();
+            const auto* stored = child.getPropertyPointer ("value");
+            if (stored == nullptr || static_cast<float> (*stored) != now)
+                child.setProperty ("value", now, nullptr);
+        }
+    }
+    if (! state.isValid())
+        return {};
+
+    state.setProperty ("presetName", name, nullptr);
 
     juce::StringArray drumTexts;
     for (const auto& pattern : copy.drumSlots)
@@ -174,6 +211,7 @@ bool ZavoVSTProcessor::applyStateXml (const juce::XmlElement& xml)
     }
 
     apvts.replaceState (tree);
+    takeStateShape();
 
     if (const auto* songXml = xml.getChildByName (songTag))
         song.fromXml (songXml, apvts);
@@ -256,17 +294,30 @@ juce::File ZavoVSTProcessor::getUserPresetFolder()
 
 bool ZavoVSTProcessor::saveUserPreset (const juce::String& name)
 {
+    juce::String error;
+    return saveUserPreset (name, error);
+}
+
+bool ZavoVSTProcessor::saveUserPreset (const juce::String& name, juce::String& error)
+{
     const auto legal = zavo::userPresets::legalName (name);
     const auto file = zavo::userPresets::fileFor (legal);
     if (file == juce::File())
+    {
+        error = "The preset needs a name";
         return false;
+    }
 
     // The name changes first, so the saved element carries it; a failed write leaves it changed.
-    programs.presetName = legal;
+    setPresetName (legal);
 
-    if (const auto xml = createStateXml())
-        return zavo::userPresets::write (file, *xml);
-    return false;
+    const auto xml = createStateXml();
+    if (xml == nullptr)
+    {
+        error = "The instrument gave no state to save";
+        return false;
+    }
+    return zavo::userPresets::write (file, *xml, error);
 }
 
 bool ZavoVSTProcessor::loadUserPreset (const juce::File& file)

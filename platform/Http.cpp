@@ -215,4 +215,164 @@ namespace zplat
     {
         return perform (request, cancel, false);
     }
+
+    namespace
+    {
+        struct FileTransfer
+        {
+            CURL* easy = nullptr;
+            juce::FileOutputStream* out = nullptr;
+            juce::int64 written = 0;
+            juce::int64 maxBytes = 0;
+            bool overLimit = false;
+            bool writeFailed = false;
+        };
+
+        size_t writeFile (char* data, size_t size, size_t count, void* user)
+        {
+            auto& t = *static_cast<FileTransfer*> (user);
+            const auto bytes = size * count;
+            long status = 0;
+            curl_easy_getinfo (t.easy, CURLINFO_RESPONSE_CODE, &status);
+            if (status < 200 || status > 299)
+                return bytes;   // a redirect's or an error's page is read past, not kept
+            if (t.written + (juce::int64) bytes > t.maxBytes)
+            {
+                t.overLimit = true;
+                return 0;   // ends the transfer
+            }
+            if (! t.out->write (data, bytes))
+            {
+                t.writeFailed = true;
+                return 0;
+            }
+            t.written += (juce::int64) bytes;
+            return bytes;
+        }
+    }
+
+    HttpDownload httpDownload (const HttpRequest& request, const juce::File& file, int maxRedirects, const HttpCancel* cancel)
+    {
+        HttpDownload result;
+        result.outcome = HttpDownload::Outcome::refused;
+        for (const auto& line : request.headers)
+            if (! isPlainHeaderText (line))
+                return result;
+        if (! isAllowedPostUrl (request.url) || ! outboundUrlAllowed (request.url))
+            return result;
+
+        file.deleteFile();
+        juce::FileOutputStream out (file, 16384);
+        if (! out.openedOk())
+        {
+            result.outcome = HttpDownload::Outcome::writeFailed;
+            return result;
+        }
+
+        initialiseOnce();
+        curl_slist* headerList = nullptr;
+        for (const auto& line : request.headers)
+            headerList = curl_slist_append (headerList, line.toRawUTF8());
+        std::unique_ptr<curl_slist, decltype (&curl_slist_free_all)> headers (headerList, &curl_slist_free_all);
+
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + juce::jmax (1, request.totalTimeoutMs);
+        auto url = request.url;
+        for (int hop = 0;; ++hop)
+        {
+            // Every address, the first and each redirect's, passes the same checks.
+            if (! isAllowedPostUrl (url) || ! outboundUrlAllowed (url))
+            {
+                result.outcome = HttpDownload::Outcome::refused;
+                return result;
+            }
+            const auto left = (long) (deadline - juce::Time::getMillisecondCounterHiRes());
+            if (left <= 0)
+            {
+                result.outcome = HttpDownload::Outcome::timedOut;
+                return result;
+            }
+
+            std::unique_ptr<CURL, decltype (&curl_easy_cleanup)> easy (curl_easy_init(), &curl_easy_cleanup);
+            std::unique_ptr<CURLM, decltype (&curl_multi_cleanup)> multi (curl_multi_init(), &curl_multi_cleanup);
+            result.outcome = HttpDownload::Outcome::noConnection;
+            if (easy == nullptr || multi == nullptr)
+                return result;
+
+            FileTransfer transfer;
+            transfer.easy = easy.get();
+            transfer.out = &out;
+            transfer.written = result.bytes;
+            transfer.maxBytes = request.maxReplyBytes;
+
+            auto* e = easy.get();
+            curl_easy_setopt (e, CURLOPT_URL, url.toRawUTF8());
+            curl_easy_setopt (e, CURLOPT_PROTOCOLS_STR, "http,https");
+            curl_easy_setopt (e, CURLOPT_FOLLOWLOCATION, 0L);   // followed here, each hop checked
+            curl_easy_setopt (e, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt (e, CURLOPT_SSL_VERIFYHOST, 2L);
+            curl_easy_setopt (e, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt (e, CURLOPT_HTTPGET, 1L);
+            curl_easy_setopt (e, CURLOPT_HTTPHEADER, headers.get());
+            curl_easy_setopt (e, CURLOPT_WRITEFUNCTION, &writeFile);
+            curl_easy_setopt (e, CURLOPT_WRITEDATA, &transfer);
+            curl_easy_setopt (e, CURLOPT_CONNECTTIMEOUT_MS, juce::jmax (1L, juce::jmin ((long) request.connectTimeoutMs, left)));
+            curl_easy_setopt (e, CURLOPT_TIMEOUT_MS, left);
+            UrlParts parts;
+            if (splitUrl (url, parts) && parts.scheme == "http")
+                curl_easy_setopt (e, CURLOPT_NOPROXY, "*");
+
+            curl_multi_add_handle (multi.get(), e);
+            int running = 1;
+            bool cancelled = false;
+            while (running > 0)
+            {
+                if (curl_multi_perform (multi.get(), &running) != CURLM_OK || running == 0)
+                    break;
+                if (cancel != nullptr && cancel->isCancelled())
+                {
+                    cancelled = true;
+                    break;
+                }
+                curl_multi_poll (multi.get(), nullptr, 0, 50, nullptr);
+            }
+
+            CURLcode code = CURLE_FAILED_INIT;
+            int pending = 0;
+            while (auto* message = curl_multi_info_read (multi.get(), &pending))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == e)
+                    code = message->data.result;
+            curl_multi_remove_handle (multi.get(), e);
+            result.bytes = transfer.written;
+
+            if (cancelled)
+                result.outcome = HttpDownload::Outcome::cancelled;
+            else if (transfer.overLimit)
+                result.outcome = HttpDownload::Outcome::tooLarge;
+            else if (transfer.writeFailed)
+                result.outcome = HttpDownload::Outcome::writeFailed;
+            else if (code == CURLE_OPERATION_TIMEDOUT)
+                result.outcome = HttpDownload::Outcome::timedOut;
+            if (code != CURLE_OK || cancelled)
+                return result;
+
+            long status = 0;
+            curl_easy_getinfo (e, CURLINFO_RESPONSE_CODE, &status);
+            result.status = (int) status;
+            char* next = nullptr;
+            const bool redirect = status >= 300 && status <= 399
+                                  && curl_easy_getinfo (e, CURLINFO_REDIRECT_URL, &next) == CURLE_OK && next != nullptr;
+            if (! redirect)
+            {
+                out.flush();
+                result.outcome = out.getStatus().failed() ? HttpDownload::Outcome::writeFailed : HttpDownload::Outcome::ok;
+                return result;
+            }
+            if (hop >= maxRedirects)
+            {
+                result.outcome = HttpDownload::Outcome::refused;
+                return result;
+            }
+            url = juce::String::fromUTF8 (next);
+        }
+    }
 }

@@ -54,6 +54,33 @@ namespace zplat
     // The same exchange as a GET of the address (the request's body is not sent).
     HttpReply httpGet (const HttpRequest& request, const HttpCancel* cancel = nullptr);
 
+    struct HttpDownload
+    {
+        enum class Outcome
+        {
+            ok,             // a whole reply came: status (the body is in the file only for 2xx)
+            refused,        // an address, a redirect or a header line that may not be used
+            noConnection,   // no connection, or it broke off (certificate checks included)
+            timedOut,       // the whole exchange took longer than allowed
+            tooLarge,       // the body passed maxReplyBytes (writing stopped there)
+            writeFailed,    // the file could not be opened or written
+            cancelled
+        };
+
+        Outcome outcome = Outcome::noConnection;
+        int status = 0;             // of the last reply
+        juce::int64 bytes = 0;      // written to the file
+    };
+
+    // A GET whose body goes to a file, for downloads too large to hold in memory. The file is
+    // replaced from its first byte; only a 2xx reply's body is written to it, never more than
+    // request.maxReplyBytes. Up to maxRedirects redirects are followed, each hop under the same
+    // rule as the first address (https with the certificate checked, or plain http to
+    // 127.0.0.1): a hop to plain http elsewhere, ftp or any other scheme is refused and not
+    // fetched. Blocking; any thread.
+    HttpDownload httpDownload (const HttpRequest& request, const juce::File& file, int maxRedirects,
+                               const HttpCancel* cancel = nullptr);
+
     // True when httpPost would send to the address.
     bool isAllowedPostUrl (const juce::String& url);
 

@@ -37,11 +37,32 @@ namespace zavo
             return file.getParentDirectory() == dir ? file : juce::File();
         }
 
-        bool write (const juce::File& file, const juce::XmlElement& state)
+        bool write (const juce::File& file, const juce::XmlElement& state, juce::String& error)
         {
             if (file == juce::File())
+            {
+                error = "No preset file name";
                 return false;
-            return zplat::replaceFileAtomically (file, state.toString());
+            }
+            const auto text = state.toString();
+            if ((juce::int64) text.getNumBytesAsUTF8() > maxFileBytes)
+            {
+                error = "The preset is larger than " + juce::String (maxFileBytes / (1024 * 1024))
+                        + " MB (the song's automation); no file was written";
+                return false;
+            }
+            if (! zplat::replaceFileAtomically (file, text))
+            {
+                error = "Could not write " + file.getFullPathName();
+                return false;
+            }
+            return true;
+        }
+
+        bool write (const juce::File& file, const juce::XmlElement& state)
+        {
+            juce::String error;
+            return write (file, state, error);
         }
 
         std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::String& error)
@@ -58,7 +79,8 @@ namespace zavo
                 return {};
             }
 
-            auto xml = zplat::parseXmlFile (file, zplat::textLimits::preset);
+            const zplat::TextLimits limits { maxFileBytes, zplat::textLimits::preset.maxDepth };
+            auto xml = zplat::parseXmlFile (file, limits);
             if (xml == nullptr)
                 error = "Preset file is not readable XML: " + file.getFileName();
             return xml;

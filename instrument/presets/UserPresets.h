@@ -12,8 +12,9 @@ namespace zavo
     {
         static constexpr const char* extension = ".zvst";
 
-        // Presets larger than this are not read (no preset comes near it).
-        static constexpr juce::int64 maxFileBytes = 16 * 1024 * 1024;
+        // A preset is a few kilobytes, more with a song's recorded automation. Larger files are
+        // neither read nor written: reading one this size takes the message thread about 0.2 s.
+        static constexpr juce::int64 maxFileBytes = 2 * 1024 * 1024;
 
         // Documents/ZavoVST/Presets, created when missing.
         juce::File folder();
@@ -27,7 +28,9 @@ namespace zavo
         juce::File fileFor (const juce::String& legal);
 
         // Writes a state element as an XML document (declaration, UTF-8) over the file,
-        // atomically. False when the write failed; the old file is then untouched.
+        // atomically. False when the document is larger than maxFileBytes or the write failed,
+        // with the reason in error; the old file is then untouched.
+        bool write (const juce::File& file, const juce::XmlElement& state, juce::String& error);
         bool write (const juce::File& file, const juce::XmlElement& state);
 
         // Reads a preset file into an element. Null with an error text for a missing or

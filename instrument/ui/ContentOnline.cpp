@@ -208,7 +208,7 @@ void ZavoContent::applyDownload (const juce::var& result, const juce::String& na
     const auto kept = file.getFileNameWithoutExtension();
     element->setAttribute ("presetName", kept);
     zavo::userPresets::write (file, *element);
-    processor.programs.presetName = kept;
+    processor.setPresetName (kept);
     refreshPresetList();
 }
 

@@ -56,27 +56,58 @@ juce::AlertWindow* ZavoContent::dialog (const juce::String& title, const juce::S
 }
 
 //==============================================================================
+namespace
+{
+    // The names of a favourites file: one a line, trimmed, empty lines dropped, past a leading
+    // byte-order mark. False for a file that exists but cannot be read as text (not UTF-8,
+    // oversized, not a regular file); a missing file is an empty list.
+    bool readFavourites (const juce::File& file, juce::StringArray& names)
+    {
+        names.clear();
+        if (! file.exists())
+            return true;
+        juce::String text;
+        if (! zplat::readTextFile (file, zplat::textLimits::settings, text))
+            return false;
+        if (text[0] == (juce::juce_wchar) 0xfeff)
+            text = text.substring (1);
+        for (const auto& line : juce::StringArray::fromLines (text))
+            if (line.trim().isNotEmpty())
+                names.add (line.trim());
+        return true;
+    }
+
+    // A name that the file can hold as one line.
+    bool fitsOneLine (const juce::String& name)
+    {
+        return ! name.containsAnyOf ("\r\n");
+    }
+}
+
 void ZavoContent::loadFavourites()
 {
-    favourites.clear();
-    juce::String text;
-    if (! zplat::readTextFile (favouritesFile(), zplat::textLimits::settings, text))
-        return;
-    for (const auto& line : juce::StringArray::fromLines (text))
-        if (line.trim().isNotEmpty())
-            favourites.add (line.trim());
+    readFavourites (favouritesFile(), favourites);
 }
 
 void ZavoContent::saveFavourites()
 {
+    // A file that could not be read is kept aside before a new one replaces it; when it cannot
+    // be kept, it stays and nothing is written.
+    const auto file = favouritesFile();
+    juce::StringArray onDisk;
+    if (! readFavourites (file, onDisk)
+        && ! (zplat::isRegularFile (file) && file.copyFileTo (file.getSiblingFile ("favourites.txt.bak"))))
+        return;
+
     // One name a line, CR LF between them and none after the last.
-    zplat::replaceFileAtomically (favouritesFile(), favourites.joinIntoString ("\r\n"));
+    zplat::replaceFileAtomically (file, favourites.joinIntoString ("\r\n"));
 }
 
 void ZavoContent::toggleFavourite()
 {
     const auto name = processor.programs.presetName;
-    if (name.isEmpty() || name == "Custom")
+    // A name with a line break would come back as two favourites: it cannot be one.
+    if (name.isEmpty() || name == "Custom" || ! fitsOneLine (name))
         return;
     if (favourites.contains (name))
         favourites.removeString (name);
@@ -279,8 +310,15 @@ void ZavoContent::savePresetDialog()
 
 void ZavoContent::applySave (const juce::String& name)
 {
-    if (processor.saveUserPreset (name))
+    // A blank name saves nothing and says nothing; any other failure is told: the box shows the
+    // new name, but no file holds it.
+    if (zavo::userPresets::legalName (name).isEmpty())
+        return;
+    juce::String error;
+    if (processor.saveUserPreset (name, error))
         refreshPresetList();
+    else
+        showMessage ("Save preset", "The preset was not saved. " + error + ".", true);
 }
 
 //==============================================================================

@@ -73,6 +73,8 @@ namespace zui
         restreamer.installServer (std::move (done));
     }
 
+    bool ServiceLink::canInstallServer() const { return restreamer.downloadConfigured(); }
+
     juce::File ServiceLink::writeAtemXml() { return restreamer.writeAtemXml(); }
     juce::String ServiceLink::restreamStatus() const { return restreamer.maskSecrets (restreamer.getStatus()); }
     bool ServiceLink::restreamEnabled() const { return restreamer.running.load(); }

@@ -90,6 +90,8 @@ namespace zui
         virtual void stopRestream() = 0;
         // done(ok, message) comes on the message thread.
         virtual void installServer (std::function<void (bool, juce::String)> done) = 0;
+        // Whether installServer can fetch the program: a download and its digest are configured.
+        virtual bool canInstallServer() const = 0;
         virtual juce::File writeAtemXml() = 0;
         // The relay's status with every stream key masked.
         virtual juce::String restreamStatus() const = 0;
@@ -150,6 +152,7 @@ namespace zui
         void startRestream() override;
         void stopRestream() override;
         void installServer (std::function<void (bool, juce::String)> done) override;
+        bool canInstallServer() const override;
         juce::File writeAtemXml() override;
         juce::String restreamStatus() const override;
         bool restreamEnabled() const override;

@@ -67,13 +67,18 @@ namespace zui
 
         installButton.onClick = [this]
         {
+            installPending = true;
             installButton.setEnabled (false);
             juce::Component::SafePointer<StreamPage> page (this);
             link->installServer ([page] (bool, juce::String)
                                  {
                                      // The outcome shows in the relay's status text.
                                      if (page != nullptr)
-                                         page->installButton.setEnabled (true);
+                                     {
+                                         page->installPending = false;
+                                         const auto& liveLink = *page->link;
+                                         page->installButton.setEnabled (liveLink.canRestream() && liveLink.canInstallServer());
+                                     }
                                  });
         };
         relay.add (installButton, 2, 0);
@@ -99,16 +104,10 @@ namespace zui
         targetLabel->setColour (juce::Label::textColourId, Colours::filter);
         relay.add (*targetLabel, 0, 2, 6, 1);
 
-        auto& help = lab (juce::StringArray {
-            "1. Click INSTALL SERVER once (downloads ffmpeg, about 100 MB).",
-            "2. Click ATEM XML and load that file in ATEM Software Control (Output > Live Stream > Load streaming "
-            "settings), choose service 'ZavoVST Restream'. Or fill in the URL + key above by hand.",
-            "3. Pick max 6 platforms, fill in their stream keys, click RESTREAM ON, then press STREAM on the ATEM.",
-            "Allow ffmpeg in the Windows firewall the first time. Upload needed: about the ATEM bitrate x the "
-            "number of platforms."}.joinIntoString ("\n"));
-        help.setFont (uiFont (12.0f, false));
-        help.setJustificationType (juce::Justification::topLeft);
-        relay.add (help, 0, 3, 6, 1);
+        helpLabel = &lab (helpText (serverStep (false, link->canInstallServer(), {})));
+        helpLabel->setFont (uiFont (12.0f, false));
+        helpLabel->setJustificationType (juce::Justification::topLeft);
+        relay.add (*helpLabel, 0, 3, 6, 1);
 
         if (! usable)
             for (juce::Component* c : {(juce::Component*) restreamButton, (juce::Component*) &installButton,
@@ -118,6 +117,28 @@ namespace zui
                 c->setAlpha (0.45f);
             }
         tick();
+    }
+
+    juce::String StreamPage::serverStep (bool found, bool installable, const juce::String& path)
+    {
+        // On Linux FFmpeg normally comes from the system's package and is found on the PATH.
+        if (found)
+            return "1. The stream server (ffmpeg) is ready: " + path;
+        if (installable)
+            return "1. Click INSTALL SERVER once (downloads ffmpeg, about 100 MB).";
+        return "1. Install the stream server: the system's ffmpeg package (sudo apt install ffmpeg). "
+               "This page finds it by itself.";
+    }
+
+    juce::String StreamPage::helpText (const juce::String& step)
+    {
+        return juce::StringArray {
+            step,
+            "2. Click ATEM XML and load that file in ATEM Software Control (Output > Live Stream > Load streaming "
+            "settings), choose service 'ZavoVST Restream'. Or fill in the URL + key above by hand.",
+            "3. Pick max 6 platforms, fill in their stream keys, click RESTREAM ON, then press STREAM on the ATEM.",
+            "Allow ffmpeg in the Windows firewall the first time. Upload needed: about the ATEM bitrate x the "
+            "number of platforms."}.joinIntoString ("\n");
     }
 
     juce::Label& StreamPage::lab (const juce::String& text)
@@ -185,7 +206,17 @@ namespace zui
             atemStreamButton->lit = streaming;
             atemStreamButton->repaint();
         }
-        installButton.setButtonText (zplat::isRegularFile (link->ffmpegExe()) ? "SERVER OK" : "INSTALL SERVER");
+        const auto exe = link->ffmpegExe();
+        const bool found = zplat::isRegularFile (exe);
+        const bool installable = link->canInstallServer();
+        installButton.setButtonText (found ? "SERVER OK" : "INSTALL SERVER");
+        // The download is offered only where one is configured.
+        const bool offered = link->canRestream() && installable && ! installPending;
+        if (installButton.isEnabled() != offered)
+            installButton.setEnabled (offered);
+        const auto help = helpText (serverStep (found, installable, exe.getFullPathName()));
+        if (helpLabel->getText() != help)
+            helpLabel->setText (help, juce::dontSendNotification);
         statusLabel->setText (link->restreamStatus(), juce::dontSendNotification);
         targetLabel->setText (targetText(), juce::dontSendNotification);
     }

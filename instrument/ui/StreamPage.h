@@ -32,6 +32,12 @@ namespace zui
         // "RESTREAM ON", "RESTREAM OFF" or "LIVE - STOP RESTREAM".
         static juce::String restreamText (bool enabled, bool live);
 
+        // The help's first step: the program found (at path), INSTALL SERVER when a download is
+        // configured, else the system's package.
+        static juce::String serverStep (bool found, bool installable, const juce::String& path);
+        // The help under the relay's buttons, starting with that step.
+        static juce::String helpText (const juce::String& serverStep);
+
         // "ATEM streams to:  <ingest>     key:  <relay key>".
         juce::String targetText() const;
 
@@ -52,6 +58,8 @@ namespace zui
         HoldButton* atemStreamButton = nullptr;
         juce::Label* statusLabel = nullptr;
         juce::Label* targetLabel = nullptr;
+        juce::Label* helpLabel = nullptr;
+        bool installPending = false;   // INSTALL SERVER was pressed and its outcome has not come
         juce::TextButton installButton { "INSTALL SERVER" };
         juce::TextButton xmlButton { "ATEM XML" };
 

@@ -1,10 +1,13 @@
 #include "live/core/RestreamRelay.h"
 
+#include "live/core/FfmpegDownloadSettings.h"
 #include "live/core/PublisherGate.h"
 #include "platform/Files.h"
+#include "platform/Http.h"
 #include "platform/Outbound.h"
 #include "platform/SecretStore.h"
 #include "platform/Sha256.h"
+#include "platform/TextInput.h"
 #include "platform/Threads.h"
 
 #include <juce_events/juce_events.h>
@@ -40,6 +43,7 @@ namespace zlive
         }
 
         const char* const waitingPrefix = "Waiting for the ATEM on ";
+        const char* const packageHint = "install the system's ffmpeg package (sudo apt install ffmpeg)";
         const char* const keyPrefix = "  (key: ";
     }
 
@@ -65,6 +69,8 @@ namespace zlive
         : juce::Thread (zplat::threadName (v.threadName)), variant (std::move (v)), settings (std::move (s)), sink (std::make_shared<StatusSink>())
     {
         sink->relay = this;
+        if (settings.downloadUrl.isEmpty() && settings.downloadSha256.isEmpty())
+            configuredDownload (folder(), settings.downloadUrl, settings.downloadSha256);
         load();
     }
 
@@ -180,6 +186,37 @@ namespace zlive
                 return f;
         }
         return own;
+    }
+
+    bool RestreamRelay::ffmpegFound() const
+    {
+        return zplat::isRegularFile (ffmpegExe());
+    }
+
+    bool RestreamRelay::downloadConfigured() const
+    {
+        const auto digest = settings.downloadSha256.trim();
+        const auto url = settings.downloadUrl.trim();
+        return url.startsWithIgnoreCase ("https://") && zplat::isAllowedServiceUrl (url) && digest.length() == 64
+               && digest.containsOnly ("0123456789abcdefABCDEF");
+    }
+
+    void RestreamRelay::configuredDownload (const juce::File& dataFolder, juce::String& url, juce::String& sha256)
+    {
+        juce::String text;
+        const auto file = dataFolder.getChildFile ("ffmpeg-download.txt");
+        if (zplat::isRegularFile (file) && zplat::readTextFile (file, zplat::textLimits::settings, text))
+        {
+            const auto lines = juce::StringArray::fromLines (text.trim());
+            if (lines[0].trim().startsWithIgnoreCase ("https://"))
+            {
+                url = lines[0].trim();
+                sha256 = lines[1].trim();
+                return;
+            }
+        }
+        url = juce::String (ZAVO_FFMPEG_DOWNLOAD_URL).trim();
+        sha256 = juce::String (ZAVO_FFMPEG_DOWNLOAD_SHA256).trim();
     }
 
     juce::String RestreamRelay::secretEntry (int slot, const char* what) const
@@ -352,7 +389,8 @@ namespace zlive
     {
         if (! zplat::isRegularFile (ffmpegExe()))
         {
-            setStatus ("Install the stream server first");
+            setStatus (downloadConfigured() ? juce::String ("Install the stream server first")
+                                            : "The stream server (ffmpeg) was not found: " + juce::String (packageHint));
             return;
         }
         running = true;
@@ -530,6 +568,11 @@ namespace zlive
                 juce::MessageManager::callAsync ([done, ok, message] { done (ok, message); });
         }
 
+        juce::String sizeText (juce::int64 bytes)
+        {
+            return bytes < (1 << 20) ? juce::String (bytes >> 10) + " KB" : juce::String (bytes >> 20) + " MB";
+        }
+
         bool isExecutableEntry (const juce::String& name)
         {
             const auto n = name.toLowerCase();
@@ -574,7 +617,10 @@ namespace zlive
         const auto url = settings.downloadUrl.trim();
         if (! url.startsWithIgnoreCase ("https://"))
         {
-            const juce::String message ("The stream server download location is not an https address; nothing was downloaded.");
+            const auto message = url.isEmpty()
+                                     ? "No download is configured for the stream server: " + juce::String (packageHint) + "."
+                                     : juce::String ("The stream server download location is not an https address; "
+                                                     "nothing was downloaded.");
             setStatus (message);
             post (done, false, message);
             return;
@@ -591,6 +637,7 @@ namespace zlive
         }
 
         const auto digest = settings.downloadSha256.trim().toLowerCase();
+        const auto maxBytes = settings.maxDownloadBytes;
         const auto zip = folder().getChildFile ("tools/ffmpeg-download.zip");
         // The own copy, or (module) the instrument's copy it uses; never a program on the PATH.
         auto target = ownToolsExe();
@@ -599,7 +646,7 @@ namespace zlive
             target = instrumentCopy;
         auto report = sink;
 
-        const bool launched = juce::Thread::launch ([report, url, digest, zip, target, done]
+        const bool launched = juce::Thread::launch ([report, url, digest, maxBytes, zip, target, done]
         {
             report->set ("Downloading stream server (ffmpeg, about 100 MB)...");
             bool ok = false;
@@ -609,47 +656,50 @@ namespace zlive
             {
                 message = "No checksum is configured for the stream server download; nothing was downloaded.";
             }
+            else if (! zip.getParentDirectory().createDirectory())
+            {
+                message = "Could not create the folder " + zip.getParentDirectory().getFullPathName()
+                          + " for the stream server download; nothing was downloaded.";
+            }
             else
             {
-                zip.getParentDirectory().createDirectory();
-                std::unique_ptr<juce::InputStream> in;
-                if (zplat::outboundUrlAllowed (url))
-                    in = juce::URL (url).createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                                .withConnectionTimeoutMs (20000)
-                                                                .withNumRedirectsToFollow (8));
-                if (in == nullptr)
-                {
+                zplat::HttpRequest request;
+                request.url = url;
+                request.connectTimeoutMs = 20000;
+                request.totalTimeoutMs = 60 * 60 * 1000;
+                request.maxReplyBytes = maxBytes;
+                const auto fetched = zplat::httpDownload (request, zip, 8);
+                using Outcome = zplat::HttpDownload::Outcome;
+
+                const juce::String notInstalled ("; nothing was installed.");
+                if (fetched.outcome == Outcome::ok && (fetched.status < 200 || fetched.status > 299))
+                    message = "The stream server download failed: the server answered HTTP " + juce::String (fetched.status)
+                              + notInstalled;
+                else if (fetched.outcome == Outcome::refused)
+                    message = "The stream server download was refused: it went to an address that is not https" + notInstalled;
+                else if (fetched.outcome == Outcome::tooLarge)
+                    message = "The stream server download was larger than " + sizeText (maxBytes) + " and was stopped" + notInstalled;
+                else if (fetched.outcome == Outcome::writeFailed)
+                    message = "Could not write the stream server download to " + zip.getFullPathName() + notInstalled;
+                else if (fetched.outcome == Outcome::timedOut)
+                    message = "The stream server download took too long and was stopped" + notInstalled;
+                else if (fetched.outcome != Outcome::ok)
                     message = "Could not download the stream server (no internet?).";
-                }
+                else if (zplat::Sha256::ofFile (zip) != digest)
+                    message = "The download did not match the configured checksum and was discarded.";
                 else
                 {
-                    zip.deleteFile();
                     {
-                        juce::FileOutputStream out (zip, 16384);
-                        if (out.openedOk())
-                            out.writeFromInputStream (*in, -1);
+                        juce::ZipFile archive (zip);
+                        int chosen = -1;   // of several matching entries, the last one stays
+                        for (int i = 0; i < archive.getNumEntries(); ++i)
+                            if (isExecutableEntry (archive.getEntry (i)->filename))
+                                chosen = i;
+                        ok = chosen >= 0 && installEntry (archive, chosen, target);
                     }
-                    in.reset();
-
-                    if (zplat::Sha256::ofFile (zip) != digest)
-                    {
-                        zip.deleteFile();
-                        message = "The download did not match the configured checksum and was discarded.";
-                    }
-                    else
-                    {
-                        {
-                            juce::ZipFile archive (zip);
-                            int chosen = -1;   // of several matching entries, the last one stays
-                            for (int i = 0; i < archive.getNumEntries(); ++i)
-                                if (isExecutableEntry (archive.getEntry (i)->filename))
-                                    chosen = i;
-                            ok = chosen >= 0 && installEntry (archive, chosen, target);
-                        }
-                        zip.deleteFile();
-                        message = ok ? "Stream server installed." : "Download finished but ffmpeg.exe was not found in it.";
-                    }
+                    message = ok ? "Stream server installed." : "Download finished but ffmpeg.exe was not found in it.";
                 }
+                zip.deleteFile();
             }
 
             report->set (message);

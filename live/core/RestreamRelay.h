@@ -46,8 +46,11 @@ namespace zlive
             juce::String listenAddress { "0.0.0.0" };
             int listenPort = 1935;
             juce::String switcherAddress;   // besides loopback, the one peer that may publish
-            juce::String downloadUrl;       // https only; empty: no download
-            juce::String downloadSha256;    // 64 hex digits; empty: no download
+            // Where INSTALL SERVER fetches FFmpeg from, and the archive's SHA-256. Both empty
+            // unless configured (see configuredDownload); without both there is no download.
+            juce::String downloadUrl;       // https only
+            juce::String downloadSha256;    // 64 hex digits
+            juce::int64 maxDownloadBytes = juce::int64 { 256 } << 20;   // an FFmpeg archive is about 100 MB
         };
 
         struct Slot
@@ -93,10 +96,29 @@ namespace zlive
         juce::String ingestUrl() const;
         juce::String streamKey() const { return settings.relayKey; }
 
-        // The FFmpeg program: the own tools folder, then (module) the instrument's, then an
-        // ffmpeg on the PATH; the own tools path when none exists.
+        // The FFmpeg program, looked for in this order:
+        //  1. the own tools folder, Documents/<product>/tools/ffmpeg/ffmpeg (what INSTALL SERVER
+        //     writes);
+        //  2. for the module, the instrument's copy in Documents/ZavoVST/tools/ffmpeg/ffmpeg;
+        //  3. the first executable "ffmpeg" in an absolute folder of PATH. On Linux this is where
+        //     FFmpeg normally is: it comes from the system's package (the set-up installs it), so
+        //     no download is needed.
+        // When none exists, the own tools path (which does not exist).
         juce::File ffmpegExe() const;
         juce::File ownToolsExe() const;
+
+        // Whether the program was found (ffmpegExe names an existing file).
+        bool ffmpegFound() const;
+
+        // Whether INSTALL SERVER can fetch FFmpeg: an https download address and a SHA-256 of
+        // 64 hexadecimal digits are configured.
+        bool downloadConfigured() const;
+
+        // The download address and digest as configured: the file ffmpeg-download.txt in the
+        // data folder (the address on its first line, the digest on its second) when it holds an
+        // https address, else the build's settings ZAVO_FFMPEG_DOWNLOAD_URL and
+        // ZAVO_FFMPEG_DOWNLOAD_SHA256 (both empty unless the build was configured with them).
+        static void configuredDownload (const juce::File& dataFolder, juce::String& url, juce::String& sha256);
 
         void load();
         void save() const;
@@ -116,10 +138,11 @@ namespace zlive
         void setStatus (const juce::String& text);
         juce::String getStatus() const;
 
-        // Fetches FFmpeg from the download location (https only), checks the archive against the
-        // pinned SHA-256 digest and installs its bin/ffmpeg entry over the program only once it is
-        // written whole. Runs on its own thread; done (may be empty) is called once on the message
-        // thread with the outcome, which the status shows too. One installation at a time.
+        // Fetches FFmpeg from the download location (https only, every redirect too; at most
+        // maxDownloadBytes), checks the archive against the pinned SHA-256 digest and installs
+        // its bin/ffmpeg entry over the program only once it is written whole. Runs on its own
+        // thread; done (may be empty) is called once on the message thread with the outcome,
+        // which the status shows too; a failure says what failed. One installation at a time.
         void installServer (std::function<void (bool, juce::String)> done);
 
         // The same from the given address (the tests serve the archive on loopback).

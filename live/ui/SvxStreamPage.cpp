@@ -12,7 +12,6 @@ namespace svx
     namespace
     {
         const char* const automaticItem = "Automatisch (Blackmagic / ATEM)";
-        const char* const installHint = "Stream server nog niet geinstalleerd.  ";
 
         void styleEditor (juce::TextEditor& e, const juce::String& emptyText)
         {
@@ -159,6 +158,16 @@ namespace svx
             rec.start (chosenName (video), chosenName (audio), videoKbps);
     }
 
+    juce::String StreamPage::serverText (bool found, bool installable, const juce::String& path)
+    {
+        // On Linux FFmpeg normally comes from the system's package and is found on the PATH.
+        if (found)
+            return "Stream server (ffmpeg): " + path + ".";
+        if (installable)
+            return "Stream server nog niet geinstalleerd: klik STREAM SERVER INSTALLEREN.";
+        return "Stream server (ffmpeg) niet gevonden: installeer het ffmpeg-pakket van het systeem (sudo apt install ffmpeg).";
+    }
+
     void StreamPage::setToggle (juce::Button& b, bool on)
     {
         if (b.getToggleState() != on)
@@ -176,8 +185,15 @@ namespace svx
         if (restream.getButtonText() != restreamText)
             restream.setButtonText (restreamText);
 
-        const juce::String infoText = (zplat::isRegularFile (relay.ffmpegExe()) ? juce::String() : juce::String (installHint)) + relay.getStatus();
-        info.setText (infoText, juce::dontSendNotification);
+        const auto exe = relay.ffmpegExe();
+        const bool found = zplat::isRegularFile (exe);
+        const bool installable = relay.downloadConfigured();
+        const juce::String infoText = serverText (found, installable, exe.getFullPathName()) + "  " + relay.getStatus();
+        if (info.getText() != infoText)
+            info.setText (infoText, juce::dontSendNotification);
+        // The download is offered only where one is configured.
+        if (install.isEnabled() != installable)
+            install.setEnabled (installable);
         ingest.setText ("ATEM streamt naar deze pc:  " + relay.ingestUrl() + "   key: " + relay.streamKey(), juce::dontSendNotification);
 
         auto& rec = ctx.pcCapture;

@@ -35,6 +35,10 @@ namespace svx
         void rowChanged (int i);
 
         static juce::File pcrecFile();
+
+        // The info line's start: the FFmpeg program found (at path), that STREAM SERVER
+        // INSTALLEREN can fetch it (a download is configured), or the system's package.
+        static juce::String serverText (bool found, bool installable, const juce::String& path);
         static constexpr int videoKbps = 16000;
         static constexpr int autoId = 1;
 

@@ -245,16 +245,71 @@ TEST_F (RelayTest, StatusLogsChangesOnlyAndNeverAKey)
     EXPECT_EQ (relay.maskSecrets ("x slotkey y rtmp://c.test/app/customkey z pelu"), "x **** y **** z ****");
 }
 
-TEST_F (RelayTest, StartWithoutProgramOnlySaysSo)
+// On Linux FFmpeg comes from the system's package, found on the PATH. Found: nothing to install.
+// Not found: the status names the package, and INSTALL SERVER downloads only where an address
+// and its digest are configured (the per-user file, else the build's settings, empty here).
+TEST_F (RelayTest, FoundNotFoundAndConfigured)
 {
     const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-    ::setenv ("PATH", home.home().getChildFile ("nothing").getFullPathName().toRawUTF8(), 1);
-    Relay relay (variant());
-    relay.start();
-    ::setenv ("PATH", path.toRawUTF8(), 1);
-    EXPECT_FALSE (relay.running.load());
-    EXPECT_FALSE (relay.isThreadRunning());
-    EXPECT_EQ (relay.getStatus(), "Install the stream server first");
+    const auto bin = home.home().getChildFile ("bin");
+    const auto configFile = home.documents().getChildFile ("ZavoVST/ffmpeg-download.txt");
+    const auto digest = juce::String::repeatedString ("ab", 32);
+
+    struct Case
+    {
+        const char* what;
+        bool onPath;
+        juce::String config;   // ffmpeg-download.txt, none when empty
+        bool found, configured;
+        const char* status;    // after start()
+    };
+    const Case cases[] = {
+        { "found on the PATH", true, {}, true, false, nullptr },
+        { "not found, nothing configured", false, {}, false, false,
+          "The stream server (ffmpeg) was not found: install the system's ffmpeg package (sudo apt install ffmpeg)" },
+        { "not found, a download configured", false, "https://downloads.test/ffmpeg.zip\n" + digest, false, true,
+          "Install the stream server first" },
+        { "a configured address that is not https", false, "http://downloads.test/ffmpeg.zip\n" + digest, false, false, nullptr },
+        { "an address without a digest", false, "https://downloads.test/ffmpeg.zip", false, false, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        bin.deleteRecursively();
+        configFile.deleteFile();
+        if (c.onPath)
+            writeProgram (bin.getChildFile ("ffmpeg"), "exit 0");
+        if (c.config.isNotEmpty())
+        {
+            configFile.getParentDirectory().createDirectory();
+            configFile.replaceWithText (c.config);
+        }
+        ::setenv ("PATH", bin.getFullPathName().toRawUTF8(), 1);
+        {
+            Relay relay (variant(), loopbackSettings());
+            EXPECT_EQ (relay.ffmpegFound(), c.found) << c.what;
+            EXPECT_EQ (relay.downloadConfigured(), c.configured) << c.what;
+            if (c.found)
+            {
+                EXPECT_EQ (relay.ffmpegExe(), bin.getChildFile ("ffmpeg")) << c.what;
+            }
+            if (c.status != nullptr)
+            {
+                relay.start();
+                EXPECT_FALSE (relay.running.load()) << c.what;
+                EXPECT_FALSE (relay.isThreadRunning()) << c.what;
+                EXPECT_EQ (relay.getStatus(), c.status) << c.what;
+            }
+            relay.stop();
+        }
+        ::setenv ("PATH", path.toRawUTF8(), 1);
+    }
+
+    // Without the file, the build's settings: empty in this build, so nothing to download.
+    configFile.deleteFile();
+    juce::String url = "x", sha = "y";
+    Relay::configuredDownload (home.documents().getChildFile ("ZavoVST"), url, sha);
+    EXPECT_EQ (url, "");
+    EXPECT_EQ (sha, "");
 }
 
 TEST_F (RelayTest, ExecutableLookupOrder)

@@ -24,17 +24,17 @@ namespace ztest
     }
 }
 
-#if defined (__SANITIZE_ADDRESS__)
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
  #define ZAVO_ADDRESS_SANITIZER 1
 #elif defined (__has_feature)
- #if __has_feature (address_sanitizer)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
   #define ZAVO_ADDRESS_SANITIZER 1
  #endif
 #endif
 
 #if defined (ZAVO_ADDRESS_SANITIZER)
-// Under AddressSanitizer the sanitizer owns the allocator; its hook sees every allocation, by
-// new or by the C allocator, once.
+// Under AddressSanitizer and ThreadSanitizer the sanitizer owns the allocator; its hook sees
+// every allocation, by new or by the C allocator, once.
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
                                                          void (*) (const volatile void*));
 

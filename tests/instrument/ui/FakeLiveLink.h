@@ -31,6 +31,7 @@ namespace ztest
         juce::StringArray defaults { "rtmp://127.0.0.1/youtube", "rtmp://127.0.0.1/twitch", "" };
         juce::String ingest { "rtmp://127.0.0.1:1935/live" };
         juce::File ffmpeg;
+        bool installable = true;
         juce::String key { "pelu" };
         juce::String relayStatus { "Off" };
         bool enabled = false, isLive = false;
@@ -105,6 +106,7 @@ namespace ztest
             call ("installServer");
             pendingInstall = std::move (done);
         }
+        bool canInstallServer() const override { return installable; }
         juce::File writeAtemXml() override
         {
             call ("writeAtemXml");

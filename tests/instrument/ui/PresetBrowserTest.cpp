@@ -177,6 +177,7 @@ namespace
 
         // One preset change is one undo step: undo brings the last sound back.
         proc->setCurrentProgram (factoryId ("Init") - 1);
+        proc->apvts.copyState();   // the tree takes the values in, as its own timer does
         proc->undoManager.clearUndoHistory();
         const auto before = proc->apvts.copyState().toXmlString();
         c->loadPresetId (factoryId ("Squelch Machine"));
@@ -274,6 +275,100 @@ namespace
         c->applySave ({});
         EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFiles, false).size(), 1);
         EXPECT_EQ (c->presetBox.getNumItems(), 344);
+    }
+
+    // A save that writes no file says so, whatever the box shows: a folder in the file's place,
+    // a presets folder that is no folder, and a preset too large to read back (a song with
+    // 128,000 automation points, 2.3 MB) all leave a warning and no file.
+    TEST_F (PresetBrowser, FailedSaveSaysThePresetWasNotSaved)
+    {
+        juce::XmlElement bigSong ("Song");
+        for (int lane = 0; lane < 32; ++lane)
+        {
+            juce::MemoryOutputStream points;
+            for (int i = 0; i < 4000; ++i)
+                points << juce::String (10000.0 + i * 0.25, 4) << ":0.5000 ";
+            auto* e = bigSong.createNewChildElement ("Lane");
+            e->setAttribute ("param", "master");
+            e->addTextElement (points.toString().trimEnd());
+        }
+
+        struct Case { const char* what; std::function<void()> block; const char* reason; };
+        const Case cases[] = {
+            { "a folder in the file's place", [&] { presetFolder().getChildFile ("Mine.zvst").createDirectory(); }, "Could not write" },
+            { "the presets folder is a file", [&] { presetFolder().deleteRecursively(); presetFolder().replaceWithText ("x"); }, "Could not write" },
+            { "too large to read back", [&] { proc->song.fromXml (&bigSong, proc->apvts); }, "larger than 2 MB" },
+        };
+        for (const auto& c : cases)
+        {
+            presetFolder().deleteRecursively();
+            presetFolder().deleteFile();
+            proc->song.fromXml (nullptr, proc->apvts);
+            c.block();
+            auto content = make();
+            messages.clear();
+            content->applySave ("Mine");
+            ASSERT_EQ (messages.size(), 1u) << c.what;
+            EXPECT_EQ (messages[0].title, "Save preset") << c.what;
+            EXPECT_TRUE (messages[0].warning) << c.what;
+            EXPECT_TRUE (messages[0].text.startsWith ("The preset was not saved.")) << c.what << ": " << messages[0].text;
+            EXPECT_TRUE (messages[0].text.contains (c.reason)) << c.what << ": " << messages[0].text;
+            EXPECT_FALSE (presetFolder().getChildFile ("Mine.zvst").existsAsFile()) << c.what;
+            EXPECT_EQ (proc->programs.presetName, "Mine") << c.what;   // the name changes as before
+        }
+
+        // A blank name is no failure: nothing is written and nothing said.
+        presetFolder().deleteFile();
+        proc->song.fromXml (nullptr, proc->apvts);
+        auto content = make();
+        messages.clear();
+        content->applySave ("  ");
+        EXPECT_TRUE (messages.empty());
+    }
+
+    // favourites.txt that we cannot read is kept aside before FAV writes a new one; a
+    // byte-order mark is read past; a name with a line break is never written as two.
+    TEST_F (PresetBrowser, FavouritesSurviveFilesTheyCannotRead)
+    {
+        const auto backup = favouritesFile().getSiblingFile ("favourites.txt.bak");
+        const juce::String big = juce::String::repeatedString ("Init\r\n", 300000);   // over 1 MiB
+        struct Case { const char* what; juce::MemoryBlock content; };
+        const Case cases[] = {
+            { "a byte that is not UTF-8", bytes ("Squelch Machine\r\nAcid \xff Line") },
+            { "over 1 MiB", juce::MemoryBlock (big.toRawUTF8(), big.getNumBytesAsUTF8()) },
+        };
+        for (const auto& c : cases)
+        {
+            backup.deleteFile();
+            favouritesFile().getParentDirectory().createDirectory();
+            ASSERT_TRUE (favouritesFile().replaceWithData (c.content.getData(), c.content.getSize())) << c.what;
+            auto content = make();
+            EXPECT_TRUE (content->favourites.isEmpty()) << c.what;
+            proc->setCurrentProgram (factoryId ("Init") - 1);
+            content->toggleFavourite();
+            EXPECT_EQ (favouriteBytes(), bytes ("Init")) << c.what;
+            juce::MemoryBlock kept;
+            backup.loadFileAsData (kept);
+            EXPECT_EQ (kept, c.content) << c.what;
+
+            // A file it could read is replaced without a copy.
+            backup.deleteFile();
+            content->toggleFavourite();
+            EXPECT_FALSE (backup.exists()) << c.what;
+        }
+
+        const auto withMark = bytes ("\xef\xbb\xbfSquelch Machine\r\nInit");
+        favouritesFile().replaceWithData (withMark.getData(), withMark.getSize());
+        auto content = make();
+        EXPECT_EQ (content->favourites, juce::StringArray ({ "Squelch Machine", "Init" }));
+
+        for (const auto* name : { "Two\nLines", "Two\r\nLines", "Cr\rOnly" })
+        {
+            proc->setPresetName (name);
+            content->toggleFavourite();
+            EXPECT_EQ (favouriteBytes(), withMark) << name;   // not rewritten
+            EXPECT_EQ (content->favourites, juce::StringArray ({ "Squelch Machine", "Init" })) << name;
+        }
     }
 
     // The FIND and SAVE dialogs under the display, driven by their buttons.

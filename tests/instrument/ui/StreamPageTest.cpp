@@ -185,6 +185,58 @@ namespace
         EXPECT_EQ (shown, fake->xmlFile);
     }
 
+    // The help's first step and INSTALL SERVER follow the program and the download: found, the
+    // page says where and offers no install step; not found, it names the system's package and
+    // offers INSTALL SERVER only where a download is configured.
+    TEST_F (StreamPageTest, ServerStepFollowsTheProgramAndTheDownload)
+    {
+        const auto exe = tempHome.home().getChildFile ("bin/ffmpeg");
+        struct Case
+        {
+            const char* what;
+            bool found, installable;
+            juce::String step;
+            const char* button;
+            bool enabled;
+        };
+        const Case cases[] = {
+            { "not found, nothing configured", false, false,
+              "1. Install the stream server: the system's ffmpeg package (sudo apt install ffmpeg). This page finds it by itself.",
+              "INSTALL SERVER", false },
+            { "not found, a download configured", false, true,
+              "1. Click INSTALL SERVER once (downloads ffmpeg, about 100 MB).", "INSTALL SERVER", true },
+            { "found", true, false, "1. The stream server (ffmpeg) is ready: " + exe.getFullPathName(), "SERVER OK", false },
+        };
+        for (const auto& c : cases)
+        {
+            exe.deleteFile();
+            if (c.found)
+            {
+                ASSERT_TRUE (exe.getParentDirectory().createDirectory());
+                ASSERT_TRUE (exe.replaceWithText ("x"));
+            }
+            fake->ffmpeg = exe;
+            fake->installable = c.installable;
+            build();
+            page->tick();
+            const auto help = page->helpLabel->getText();
+            EXPECT_EQ (help.upToFirstOccurrenceOf ("\n", false, false), c.step) << c.what;
+            EXPECT_EQ (help, zui::StreamPage::helpText (c.step)) << c.what;
+            EXPECT_EQ (page->installButton.getButtonText(), c.button) << c.what;
+            EXPECT_EQ (page->installButton.isEnabled(), c.enabled) << c.what;
+        }
+
+        // The program appearing while the page is open (the package installed meanwhile).
+        exe.deleteFile();
+        fake->installable = false;
+        build();
+        page->tick();
+        ASSERT_TRUE (exe.replaceWithText ("x"));
+        page->tick();
+        EXPECT_TRUE (page->helpLabel->getText().startsWith ("1. The stream server (ffmpeg) is ready: "));
+        EXPECT_EQ (page->installButton.getButtonText(), "SERVER OK");
+    }
+
     TEST_F (StreamPageTest, InfoLineAndStatus)
     {
         fake->relayStatus = "Waiting for ATEM on rtmp://127.0.0.1:1935/live (key ****)";

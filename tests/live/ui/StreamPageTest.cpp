@@ -142,6 +142,33 @@ TEST_F (StreamPageTest, RowsShowTheSlotsAndEveryEditSavesTheRelay)
     EXPECT_EQ (again.slots[4].key, "k5");
 }
 
+// The info line starts with the FFmpeg program: where it was found, else the system's package;
+// STREAM SERVER INSTALLEREN is offered only where a download is configured.
+TEST_F (StreamPageTest, ServerLineNamesTheProgramOrThePackage)
+{
+    make();
+    auto& relay = ctx->restreamer;
+    relay.setStatus ("Off");
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+
+    page->refresh();
+    ASSERT_TRUE (relay.ffmpegFound());   // Debian's, from the set-up
+    EXPECT_EQ (page->info.getText(), "Stream server (ffmpeg): " + relay.ffmpegExe().getFullPathName() + ".  Off");
+    EXPECT_FALSE (page->install.isEnabled());
+
+    ::setenv ("PATH", "/nonexistent", 1);
+    page->refresh();
+    EXPECT_EQ (page->info.getText(), "Stream server (ffmpeg) niet gevonden: installeer het ffmpeg-pakket van het systeem (sudo apt install ffmpeg).  Off");
+    EXPECT_FALSE (page->install.isEnabled());
+
+    relay.settings.downloadUrl = "https://downloads.test/ffmpeg.zip";
+    relay.settings.downloadSha256 = juce::String::repeatedString ("0f", 32);
+    page->refresh();
+    EXPECT_EQ (page->info.getText(), "Stream server nog niet geinstalleerd: klik STREAM SERVER INSTALLEREN.  Off");
+    EXPECT_TRUE (page->install.isEnabled());
+    ::setenv ("PATH", path.toRawUTF8(), 1);
+}
+
 TEST_F (StreamPageTest, RelayAndSwitcherButtonsFollowTheServices)
 {
     make();
@@ -151,9 +178,9 @@ TEST_F (StreamPageTest, RelayAndSwitcherButtonsFollowTheServices)
     page->refresh();
     EXPECT_EQ (page->restream.getButtonText(), "RESTREAM WACHT - STOP");
     EXPECT_TRUE (page->restream.getToggleState());
-    // The FFmpeg program is installed here (Debian's), so no hint stands before the status.
+    // The FFmpeg program is installed here (Debian's): the line says where, then the status.
     ASSERT_TRUE (zplat::isRegularFile (relay.ffmpegExe()));
-    EXPECT_EQ (page->info.getText(), "Waiting for the ATEM");
+    EXPECT_EQ (page->info.getText(), "Stream server (ffmpeg): " + relay.ffmpegExe().getFullPathName() + ".  Waiting for the ATEM");
     relay.live = true;
     page->refresh();
     EXPECT_EQ (page->restream.getButtonText(), "RESTREAM LIVE - STOP");
