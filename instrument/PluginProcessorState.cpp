@@ -127,8 +127,8 @@ bool ZavoVSTProcessor::applyStateXml (const juce::XmlElement& xml)
     // after this load, never half of it.
     const juce::ScopedLock sl (slots.lock);
 
-    programs.presetName = tree.hasProperty ("presetName") ? tree.getProperty ("presetName").toString()
-                                                          : juce::String ("Custom");
+    programs.takeRestoredName (tree.hasProperty ("presetName") ? tree.getProperty ("presetName").toString()
+                                                               : juce::String ("Custom"));
 
     restoreDrumSlots (slots, tree, true);
 

@@ -1,5 +1,6 @@
 #include "instrument/PluginProcessor.h"
 #include "instrument/patterns/PatternText.h"
+#include "instrument/presets/FactoryPresets.h"
 #include "instrument/presets/UserPresets.h"
 #include "tests/support/TempHome.h"
 
@@ -140,6 +141,36 @@ TEST_F (StateTest, StateElementRoundTripsEveryPart)
     ZavoVSTProcessor third;
     third.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
     EXPECT_EQ (text (third), first);
+}
+
+// A host that saves its program selection beside the state (as Ardour does through the VST3
+// program parameter) selects that program again after restoring the state, but only when it is
+// not already the current one. A state whose sound started from a factory program therefore
+// restores that program as the current one, and the edits made after it survive.
+TEST_F (StateTest, ARestoredStateKeepsItsProgramCurrentSoTheHostsReselectionKeepsTheEdits)
+{
+    const int program = zavo::findFactoryPreset ("Square Acid");
+    ASSERT_GT (program, 0);
+    proc->setCurrentProgram (program);
+    set ("f_cutoff", 900.0f);
+    juce::MemoryBlock data;
+    proc->getStateInformation (data);
+
+    ZavoVSTProcessor reopened;
+    reopened.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+    EXPECT_EQ (reopened.getCurrentProgram(), program);
+    if (reopened.getCurrentProgram() != program) // what the host's program parameter does
+        reopened.setCurrentProgram (program);
+    EXPECT_NEAR (plain (reopened, "f_cutoff"), 900.0f, 0.01f);
+    EXPECT_EQ (reopened.programs.presetName, "Square Acid");
+
+    // A name that is no factory program leaves the current program as it was.
+    const auto before = reopened.getCurrentProgram();
+    auto xml = proc->createStateXml();
+    xml->setAttribute ("presetName", "Mijn klank");
+    ASSERT_TRUE (reopened.applyStateXml (*xml));
+    EXPECT_EQ (reopened.getCurrentProgram(), before);
+    EXPECT_EQ (reopened.programs.presetName, "Mijn klank");
 }
 
 TEST_F (StateTest, BrokenOrForeignStatesChangeNothing)
