@@ -235,7 +235,8 @@ void ZavoVSTProcessor::setStateInformation (const void* data, int sizeInBytes)
     // or holds what the framework's parser cannot read safely is refused like any broken one,
     // leaving the instrument as it was.
     if (const auto xml = zplat::parseXmlState (data, (size_t) sizeInBytes, zplat::textLimits::instrumentState))
-        applyStateXml (*xml);
+        if (applyStateXml (*xml) && announcesRestoredValues())
+            restoredValuesPending = true;
 }
 
 //==============================================================================
