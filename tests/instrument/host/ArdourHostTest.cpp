@@ -302,7 +302,7 @@ namespace
 
     // Three times over: a new session with a ZavoVST track, its parameters, silence before MIDI,
     // a note that sounds below full scale, a program and a parameter set, saved, closed, reopened
-    // in the same process and in a new one, each with the values as saved, and closed again.
+    // twice in the same process and once in a new one, each with the values as saved, and closed.
     TEST_F (ArdourHost, SessionPlaysSavesAndReopensInTheSameAndANewProcess)
     {
         const auto scanned = scan();
@@ -370,7 +370,10 @@ namespace
             EXPECT_NEAR (saved[static_cast<size_t> (cutoff)], value, 1.0e-4);
             expectSameValues (saved, numbers (first.after ("values same-process")),
                               "reopened in the same process");
-            for (auto step : {"closed first", "opened same-process", "closed same-process"})
+            expectSameValues (saved, numbers (first.after ("values same-process-again")),
+                              "reopened there again");
+            for (auto step : {"closed first", "opened same-process", "closed same-process",
+                              "opened same-process-again", "closed same-process-again"})
                 EXPECT_TRUE (first.has (step)) << step;
 
             const auto reopened = session ({"reopen", folder.getFullPathName(), reportFile.getFullPathName()},

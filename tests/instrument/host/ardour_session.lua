@@ -5,8 +5,8 @@
 --
 -- mode "create": a new session with one MIDI track playing ZavoVST; reports the parameters,
 --   the level before, during and after one note, loads the program, sets the parameter (its index
---   among the plug-in's parameters, a value 0..1), saves, closes, reopens the session in this same
---   process, reports the values again, and closes.
+--   among the plug-in's parameters, a value 0..1), saves, closes, and twice reopens the session in
+--   this same process, reports the values again and closes it.
 -- mode "reopen": opens the saved session in a new process, reports the values and the level of
 --   one note, and closes.
 --
@@ -138,9 +138,11 @@ if mode == "create" then
 	say ("saved")
 	close ("first")
 
-	open ("same-process")
-	values ("same-process")
-	close ("same-process")
+	for _, label in ipairs ({ "same-process", "same-process-again" }) do
+		open (label)
+		values (label)
+		close (label)
+	end
 elseif mode == "reopen" then
 	open ("new-process")
 	values ("new-process")
