@@ -272,6 +272,10 @@ public:
 
     std::atomic<bool> resetRequest { false };
 
+    // Set by a host's state restore in a plug-in wrapper; the next block tells the host every
+    // parameter's restored value (see announceRestoredValues).
+    std::atomic<bool> restoredValuesPending { false };
+
     std::atomic<bool> soundLogPending { false };
     SoundSnapshot soundSnapshot;
     juce::String soundLogFx;
@@ -367,6 +371,18 @@ private:
     void playReference (float* left, float* right, int n, double rate) noexcept;
     void allNotesOff() noexcept;
     void applyEngineParams() noexcept;
+
+    // A VST3 host may select a program on a fresh instance just before it restores the saved
+    // state (Ardour does so for the program it saved), from a thread that is not the framework's
+    // message thread. The wrapper then holds that program's values to report to the host after
+    // the next block, and as the restore itself is not reported, the host would set the program's
+    // values back over the restored ones. Announcing every parameter once after a restore, in the
+    // next block, replaces the held values with the restored ones before they are reported.
+    bool announcesRestoredValues() const noexcept
+    {
+        return wrapperType != wrapperType_Undefined && wrapperType != wrapperType_Standalone;
+    }
+    void announceRestoredValues() noexcept;
 
     void resolveRackParams();
     float rackRaw (RackParam p) const noexcept;

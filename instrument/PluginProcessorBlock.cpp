@@ -45,6 +45,14 @@ int ZavoVSTProcessor::drumVoiceForNote (int note) noexcept
     return note >= 0 && note < 128 ? drumMap[static_cast<size_t> (note)] : -1;
 }
 
+void ZavoVSTProcessor::announceRestoredValues() noexcept
+{
+    // The value is unchanged, so the tree and the voices see nothing new; only the listeners
+    // (the wrapper among them) hear it, as they hear the host's own automation in this thread.
+    for (auto* parameter : getParameters())
+        parameter->setValueNotifyingHost (parameter->getValue());
+}
+
 void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -52,6 +60,9 @@ void ZavoVSTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, n);
 
     const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+
+    if (restoredValuesPending.exchange (false))
+        announceRestoredValues();
 
     // 1. Keyboard merge.
     keyboardState.processNextMidiBuffer (midi, 0, n, true);

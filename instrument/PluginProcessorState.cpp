@@ -174,8 +174,8 @@ bool ZavoVSTProcessor::applyStateXml (const juce::XmlElement& xml)
     // after this load, never half of it.
     const juce::ScopedLock sl (slots.lock);
 
-    programs.presetName = tree.hasProperty ("presetName") ? tree.getProperty ("presetName").toString()
-                                                          : juce::String ("Custom");
+    programs.takeRestoredName (tree.hasProperty ("presetName") ? tree.getProperty ("presetName").toString()
+                                                               : juce::String ("Custom"));
 
     restoreDrumSlots (slots, tree, true);
 
@@ -283,7 +283,8 @@ void ZavoVSTProcessor::setStateInformation (const void* data, int sizeInBytes)
     // or holds what the framework's parser cannot read safely is refused like any broken one,
     // leaving the instrument as it was.
     if (const auto xml = zplat::parseXmlState (data, (size_t) sizeInBytes, zplat::textLimits::instrumentState))
-        applyStateXml (*xml);
+        if (applyStateXml (*xml) && announcesRestoredValues())
+            restoredValuesPending = true;
 }
 
 //==============================================================================

@@ -40,6 +40,13 @@ namespace zavo
         presetName = programs[static_cast<size_t> (index)].name;
     }
 
+    void ProgramList::takeRestoredName (const juce::String& name)
+    {
+        presetName = name;
+        if (const auto index = findFactoryPreset (name); index >= 0)
+            programIndex = index;
+    }
+
     void ProgramList::applyInitProgram (juce::AudioProcessorValueTreeState& state)
     {
         programIndex = initIndex();

@@ -30,6 +30,12 @@ namespace zavo
         // starts; the preset name is "Init".
         void applyInitProgram (juce::AudioProcessorValueTreeState& state);
 
+        // Takes the preset name of a restored state. When it names a factory program, that
+        // program becomes the current one without being applied: a host that selects its saved
+        // program again after restoring the state (as the VST3 program parameter does) then
+        // finds it current and leaves the restored values alone.
+        void takeRestoredName (const juce::String& name);
+
         int programIndex = 0;
         juce::String presetName { "Init" };
 

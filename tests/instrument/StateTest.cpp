@@ -1,8 +1,10 @@
 #include "instrument/PluginProcessor.h"
 #include "instrument/patterns/PatternText.h"
+#include "instrument/presets/FactoryPresets.h"
 #include "instrument/presets/UserPresets.h"
 #include "tests/support/TempHome.h"
 
+#include <map>
 #include <sys/stat.h>
 
 namespace
@@ -140,6 +142,91 @@ TEST_F (StateTest, StateElementRoundTripsEveryPart)
     ZavoVSTProcessor third;
     third.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
     EXPECT_EQ (text (third), first);
+}
+
+// A host that saves its program selection beside the state (as Ardour does through the VST3
+// program parameter) selects that program again after restoring the state, but only when it is
+// not already the current one. A state whose sound started from a factory program therefore
+// restores that program as the current one, and the edits made after it survive.
+TEST_F (StateTest, ARestoredStateKeepsItsProgramCurrentSoTheHostsReselectionKeepsTheEdits)
+{
+    const int program = zavo::findFactoryPreset ("Square Acid");
+    ASSERT_GT (program, 0);
+    proc->setCurrentProgram (program);
+    set ("f_cutoff", 900.0f);
+    juce::MemoryBlock data;
+    proc->getStateInformation (data);
+
+    ZavoVSTProcessor reopened;
+    reopened.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+    EXPECT_EQ (reopened.getCurrentProgram(), program);
+    if (reopened.getCurrentProgram() != program) // what the host's program parameter does
+        reopened.setCurrentProgram (program);
+    EXPECT_NEAR (plain (reopened, "f_cutoff"), 900.0f, 0.01f);
+    EXPECT_EQ (reopened.programs.presetName, "Square Acid");
+
+    // A name that is no factory program leaves the current program as it was.
+    const auto before = reopened.getCurrentProgram();
+    auto xml = proc->createStateXml();
+    xml->setAttribute ("presetName", "Mijn klank");
+    ASSERT_TRUE (reopened.applyStateXml (*xml));
+    EXPECT_EQ (reopened.getCurrentProgram(), before);
+    EXPECT_EQ (reopened.programs.presetName, "Mijn klank");
+}
+
+// In a VST3 host that selects its saved program on the fresh instance just before restoring the
+// state (Ardour), the wrapper holds the program's values to report after the next block; the
+// restore itself is not reported. The block after a restore therefore tells every parameter's
+// restored value to the listeners (the wrapper among them), so the host keeps the restored sound.
+TEST_F (StateTest, ThePluginsBlockAfterARestoreTellsTheHostTheRestoredValues)
+{
+    struct Heard : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            values[index] = value;
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::map<int, float> values;
+    };
+
+    set ("f_cutoff", 900.0f);
+    juce::MemoryBlock data;
+    proc->getStateInformation (data);
+
+    using Wrapper = juce::AudioProcessor::WrapperType;
+    for (const auto wrapper : { Wrapper::wrapperType_VST3, Wrapper::wrapperType_Undefined })
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+        ZavoVSTProcessor plugin;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        ASSERT_EQ (plugin.wrapperType, wrapper);
+        plugin.prepareToPlay (48000.0, 256);
+        plugin.setCurrentProgram (zavo::findFactoryPreset ("Square Acid")); // what the host does first
+        Heard heard;
+        plugin.addListener (&heard);
+        plugin.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+        heard.values.clear();
+
+        juce::AudioBuffer<float> buffer (4, 256);
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+        plugin.processBlock (buffer, midi);
+        plugin.removeListener (&heard);
+
+        const int cutoff = plugin.paramIndex ("f_cutoff");
+        const auto* parameter = plugin.getParameters()[cutoff];
+        if (wrapper == Wrapper::wrapperType_VST3)
+        {
+            ASSERT_EQ (heard.values.size(), static_cast<size_t> (plugin.getParameters().size())); // each once
+            EXPECT_FLOAT_EQ (heard.values[cutoff], parameter->getValue());
+            EXPECT_NEAR (plain (plugin, "f_cutoff"), 900.0f, 0.01f);
+        }
+        else
+        {
+            EXPECT_TRUE (heard.values.empty()); // the workstation's own instruments hear nothing new
+        }
+    }
 }
 
 TEST_F (StateTest, BrokenOrForeignStatesChangeNothing)
