@@ -438,6 +438,70 @@ TEST_F (AtemSessionTest, OnlyDatagramsFromTheSwitchersAddressAndPortCount)
     EXPECT_FALSE (client->connected.load());
 }
 
+// A switcher given by name is looked up on a thread of its own, once per address: the client's
+// passes (AUTO BEAT's timing) never wait for the name server, and the hello leaves once the
+// address is known.
+TEST_F (AtemSessionTest, ANameIsLookedUpOnceAndNeverOnTheClientThread)
+{
+    std::atomic<int> lookups { 0 }, answered { 0 };
+    std::atomic<bool> answer { false }, fail { true };
+    juce::WaitableEvent release;
+    client->setNameLookup ([&] (const juce::String& host) -> juce::String {
+        ++lookups;
+        release.wait (5000);   // a slow name server
+        const bool found = ! fail.load() && host == "switcher.test" && answer.load();
+        ++answered;
+        return found ? "127.0.0.1" : juce::String();
+    });
+    client->connectTo ("switcher.test");
+
+    double slowest = 0.0;
+    for (int i = 0; i < 50; ++i)
+    {
+        const auto t = juce::Time::getMillisecondCounterHiRes();
+        client->runPass();
+        slowest = juce::jmax (slowest, juce::Time::getMillisecondCounterHiRes() - t);
+        advance (100);
+    }
+    EXPECT_LT (slowest, 50.0);
+    EXPECT_TRUE (sim.received().empty());   // no hello to nowhere
+    EXPECT_EQ (client->getSwitcherAddress(), "");
+
+    // It fails: tried again only after a while, and again not on this thread.
+    release.signal();
+    ASSERT_TRUE (pumpUntil ([&] { return lookups.load() == 1; }, 1000));
+    juce::Thread::sleep (50);
+    passes (5);
+    advance (svx::zatem::AtemClient::lookupRetryMs + 1);
+    passes (5);
+    ASSERT_TRUE (pumpUntil ([&] { return lookups.load() == 2; }, 1000));
+    fail = false;
+    answer = true;
+    release.signal();
+    ASSERT_TRUE (passUntil ([this] { return client->connected.load() && client->protocolVersion.load() != 0; }));
+    EXPECT_EQ (client->getSwitcherAddress(), "127.0.0.1");
+    EXPECT_EQ (sim.received()[0].bytes[0], 0x10);
+
+    // Losing the switcher and saying hello again asks no name server.
+    sim.silent = true;
+    advance (svx::zatem::AtemClient::lossTimeoutMs + 1);
+    client->runPass();
+    EXPECT_FALSE (client->connected.load());
+    advance (1501);
+    passes (5);
+    EXPECT_GE (hellos(), 2);
+    EXPECT_EQ (lookups.load(), 2);
+
+    // A number needs no lookup at all; another name is looked up afresh.
+    client->connectTo ("127.0.0.1");
+    EXPECT_EQ (client->getSwitcherAddress(), "127.0.0.1");
+    client->connectTo ("other.test");
+    EXPECT_EQ (client->getSwitcherAddress(), "");
+    ASSERT_TRUE (pumpUntil ([&] { return lookups.load() == 3; }, 1000));
+    release.signal();
+    EXPECT_TRUE (pumpUntil ([&] { return answered.load() == 3; }, 2000));   // before what it uses goes
+}
+
 TEST_F (AtemSessionTest, AddressesOutsideLoopbackNeverLeave)
 {
     std::atomic<int> refused { 0 };
