@@ -110,6 +110,8 @@ namespace svx
         "SWITCH verandert de hoek van de clip onder de afspeelkop. Werkt een knop niet? Kijk in Resolve bij DaVinci Resolve > "
         "Keyboard Customization welke toets erbij hoort en vul die hieronder in.";
 
+    const char* const ResolvePage::keysRefusedText = "Toetsen niet verstuurd: Resolve werd niet het actieve venster";
+
     const char* const ResolvePage::belangText =
         "BELANG-CUT VOOR OPNAMES: open in Resolve een sync-tijdlijn (V1 = CAM 1, V2 = CAM 2 ...). Het script maakt een "
         "NIEUWE tijdlijn \"... ZavoCut belang\" met cuts op tellen (tempo van AUTO BEAT / ZavoLIVE) of op de beats die het "
@@ -202,11 +204,13 @@ namespace svx
     {
         auto& link = ctx.resolve;
         const auto window = zavo::ResolveLink::findResolve (link.editorProcess);
-        const auto status = window.has_value() ? "Resolve gevonden:  " + window->title
-                                               : juce::String ("Resolve niet gevonden - start DaVinci Resolve");
+        const bool refused = window.has_value() && link.keysRefused;
+        const auto status = ! window.has_value() ? juce::String ("Resolve niet gevonden - start DaVinci Resolve")
+                            : refused            ? juce::String (keysRefusedText)
+                                                 : "Resolve gevonden:  " + window->title;
         if (statusLabel.getText() != status)
             statusLabel.setText (status, juce::dontSendNotification);
-        statusLabel.setColour (juce::Label::textColourId, window.has_value() ? zui::col::green : zui::col::red);
+        statusLabel.setColour (juce::Label::textColourId, window.has_value() && ! refused ? zui::col::green : zui::col::red);
 
         if (scriptLabel.getText().isEmpty() && zavo::ResolveLink::belangScriptInstalled())
             scriptLabel.setText ("Staat in Resolve: Workspace > Scripts > Edit > Sorvantix_Belang", juce::dontSendNotification);

@@ -56,6 +56,8 @@ namespace svx
 
         static const char* const helpText;
         static const char* const belangText;
+        // The status line when Resolve is there but its window would not take the keys.
+        static const char* const keysRefusedText;
 
         ResolveButtons buttons;
         juce::Label statusLabel, helpLabel;

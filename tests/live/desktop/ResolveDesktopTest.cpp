@@ -157,6 +157,52 @@ TEST_F (DesktopTest, OnlyTheEditorsOwnUnownedWindowTakesKeys)
     EXPECT_EQ (link.currentCam.load(), 3);
 }
 
+// A window manager that ignores the request to activate Resolve's window, while a terminal has
+// the keyboard: nothing is typed anywhere, the link says false and the page says why.
+TEST_F (DesktopTest, KeysAreNeverTypedIntoAWindowThatIsNotResolves)
+{
+    auto& deaf = startWindow ({ "--deaf-wm" });
+    ASSERT_TRUE (waitFor ([] { return desktop::windowManagerRuns(); }));
+    write ("resolve.xml", "<ZavoPanelResolve editor=\"ztest_keywindow\"/>");
+    auto& resolve = startWindow();
+    auto& terminal = startWindow ({ "--no-pid", "--title", "terminal", "--take-focus" });
+    ASSERT_TRUE (waitFor ([&] { return desktop::activeWindow() == terminal.id; }));
+
+    auto m = make();
+    auto& link = m->ctx.resolve;
+    ASSERT_EQ (link.findWindow(), resolve.id);
+    EXPECT_FALSE (link.sendKey ("ctrl+z"));
+    EXPECT_TRUE (link.keysRefused);
+    EXPECT_FALSE (link.sendKey ("space"));
+    EXPECT_FALSE (link.cam (2));
+    EXPECT_EQ (link.currentCam.load(), 2);
+
+    m->showPage (5);
+    auto* page = dynamic_cast<svx::ResolvePage*> (m->pages[5]);
+    ASSERT_NE (page, nullptr);
+    page->buttons.transportButtons[1]->triggerClick();   // PLAY / STOP
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_TRUE (terminal.keys().isEmpty()) << terminal.keys().joinIntoString (" | ");
+    EXPECT_TRUE (resolve.keys().isEmpty());
+    EXPECT_EQ (desktop::activeWindow(), terminal.id);
+
+    m->tick();
+    EXPECT_EQ (page->statusLabel.getText(), svx::ResolvePage::keysRefusedText);
+    EXPECT_EQ (page->statusLabel.findColour (juce::Label::textColourId), svx::zui::col::red);
+
+    // Without that window manager Resolve's window is made active: the keys go in, and the page
+    // says it is found again.
+    deaf.process.kill();
+    ASSERT_TRUE (waitFor ([] { return ! desktop::windowManagerRuns(); }));
+    EXPECT_TRUE (link.sendKey ("k"));
+    EXPECT_EQ (desktop::activeWindow(), resolve.id);
+    EXPECT_FALSE (link.keysRefused);
+    EXPECT_TRUE (waitFor ([&] { return resolve.keys().size() == 2; }));
+    m->tick();
+    EXPECT_EQ (page->statusLabel.getText(), "Resolve gevonden:  DaVinci Resolve - test");
+    EXPECT_TRUE (terminal.keys().isEmpty());
+}
+
 TEST_F (DesktopTest, AMinimisedResolveIsRestoredBeforeTheKeysAndAFrontOneIsNotWaitedFor)
 {
     startWindowManager();
