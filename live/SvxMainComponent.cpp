@@ -90,10 +90,10 @@ namespace svx
         ctx.openMiniPanel = [this] {
             if (miniPanel == nullptr)
             {
-                miniPanel = std::make_unique<MiniPanel> (ctx);
+                miniPanel = std::make_unique<MiniPanel> (ctx, getScreenBounds());
                 miniPanel->setLookAndFeel (&look);
             }
-            miniPanel->setVisible (true);
+            miniPanel->open();
             miniPanel->toFront (false);
         };
 

@@ -77,20 +77,38 @@ namespace svx
     }
 
     //==============================================================================
-    MiniPanel::MiniPanel (Ctx& c)
+    MiniPanel::MiniPanel (Ctx& c, juce::Rectangle<int> moduleScreenBounds)
         : juce::DocumentWindow ("Sorvantix mini", zui::col::bg, juce::DocumentWindow::closeButton, true), buttons (c, 9)
     {
         setUsingNativeTitleBar (true);
         setContentNonOwned (&buttons, false);
         setResizable (true, false);
         setResizeLimits (300, 140, 1600, 600);
-        centreWithSize (620, 220);
+        // In the middle of the screen that holds the module.
+        const auto* screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (moduleScreenBounds);
+        const auto area = screen != nullptr ? screen->userArea : juce::Rectangle<int> (0, 0, 620, 220);
+        place = area.withSizeKeepingCentre (620, 220);
+        setBounds (place);
         setAlwaysOnTop (c.resolve.onTop);
         setWantsKeyboardFocus (false);
         // On this desktop the window asks for no input before it is shown (the window manager
         // reads that when it maps it); clicks then leave the focus where it was.
         if (auto* peer = getPeer())
             zplat::desktop::neverTakeFocus (peer->getNativeHandle());
+        open();
+    }
+
+    void MiniPanel::open()
+    {
+        // A window manager places a window anew each time it is shown: the panel asks for its
+        // own place (where it was last, the middle of the screen at first) every time.
+        if (! isVisible())
+        {
+            setBounds (place);
+            if (auto* peer = getPeer())
+                zplat::desktop::placeAt (peer->getNativeHandle(),
+                                         place.translated (-frame.getLeft(), -frame.getTop()));
+        }
         setVisible (true);
     }
 
@@ -101,7 +119,13 @@ namespace svx
         zavo::noteShutdown ("~MiniPanel");
     }
 
-    void MiniPanel::closeButtonPressed() { setVisible (false); }
+    void MiniPanel::closeButtonPressed()
+    {
+        place = getBounds();
+        if (auto* peer = getPeer())
+            frame = zplat::desktop::frameOf ((zplat::desktop::WindowId) (std::uintptr_t) peer->getNativeHandle());
+        setVisible (false);
+    }
 
     //==============================================================================
     const char* const ResolvePage::helpText =

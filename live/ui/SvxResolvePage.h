@@ -30,11 +30,20 @@ namespace svx
     class MiniPanel : public juce::DocumentWindow
     {
     public:
-        explicit MiniPanel (Ctx& c);
+        // Centred on the screen that holds moduleScreenBounds (the main screen when empty).
+        MiniPanel (Ctx& c, juce::Rectangle<int> moduleScreenBounds);
         ~MiniPanel() override;
         void closeButtonPressed() override;
 
+        // Shows it at its place: where it was when it was closed, the first time the middle of
+        // the module's screen.
+        void open();
+
         ResolveButtons buttons;
+
+    private:
+        juce::Rectangle<int> place;      // the window's own area, on the screen
+        juce::BorderSize<int> frame;     // the window manager's frame around it when last shown
     };
 
     // The RESOLVE tab page: whether Resolve runs, the camera and transport buttons, CUT or SWITCH
