@@ -1,5 +1,7 @@
 #include "live/core/RtmpPublishCheck.h"
 
+#include <cstring>
+
 namespace zlive
 {
     namespace
@@ -105,6 +107,19 @@ namespace zlive
                     return fail();
                 ++at;
                 return properties (wanted, &found, 0);
+            }
+
+            bool number (double& value)
+            {
+                uint8_t marker = 0;
+                if (! peek (marker) || marker != 0x00 || size - at < 9)
+                    return fail();
+                uint64_t bits = 0;
+                for (size_t i = 1; i <= 8; ++i)
+                    bits = (bits << 8) | data[at + i];
+                std::memcpy (&value, &bits, sizeof (value));
+                at += 9;
+                return true;
             }
 
         private:
@@ -339,8 +354,11 @@ namespace zlive
             return refuse ("a broken command");
         Amf amf (body.data() + skip, body.size() - skip);
         juce::String name;
-        if (! amf.string (name) || ! amf.skip())   // the name, then the transaction number
+        double transaction = 0.0;
+        if (! amf.string (name) || ! amf.number (transaction))   // the name, then the transaction number
             return refuse ("a broken command");
+        if (commands.size() < 64)
+            commands.push_back ({ name, transaction });
 
         if (name == "connect")
         {

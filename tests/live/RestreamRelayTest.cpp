@@ -409,6 +409,50 @@ TEST_F (RelayTest, GatePassesOnlyAllowedPeersByteForByte)
     EXPECT_LE (publisher.read (&c, 1, false), 0);
 }
 
+// A publisher that comes before FFmpeg listens is held until it does, and refused with a log
+// line when it does not in time.
+TEST_F (RelayTest, AnEarlyPublisherIsHeldUntilFfmpegListensOrRefused)
+{
+    juce::StringArray refused;
+    juce::CriticalSection refusedLock;
+    zlive::PublisherGate gate ([] (const juce::String&) { return true; },
+                               [&] (const juce::String& peer, const juce::String& why)
+                               {
+                                   const juce::ScopedLock sl (refusedLock);
+                                   refused.add (peer + " " + why);
+                               });
+    gate.setRelayWait (1500);
+    const int innerPort = zlive::PublisherGate::freeLoopbackPort();
+    const int port = zlive::PublisherGate::freeLoopbackPort();
+    ASSERT_TRUE (gate.open ("127.0.0.1", port, innerPort));
+
+    juce::StreamingSocket publisher;
+    ASSERT_TRUE (publisher.connect ("127.0.0.1", port, 1000));
+    EXPECT_EQ (publisher.write ("early", 5), 5);
+    juce::Thread::sleep (400);
+    juce::StreamingSocket inner;
+    ASSERT_TRUE (inner.createListener (innerPort, "127.0.0.1"));   // FFmpeg listens now
+    std::unique_ptr<juce::StreamingSocket> far (inner.waitForNextConnection());
+    ASSERT_NE (far, nullptr);
+    char got[5] = {};
+    EXPECT_EQ (far->read (got, 5, true), 5);
+    EXPECT_EQ (juce::String (got, 5), "early");
+    far = nullptr;
+    inner.close();
+    char c;
+    EXPECT_TRUE (publisher.waitUntilReady (true, 2000) == 1);
+    EXPECT_LE (publisher.read (&c, 1, false), 0);
+    publisher.close();
+
+    // Nobody listens behind the gate: the publisher is refused, and the log says why.
+    juce::StreamingSocket late;
+    ASSERT_TRUE (late.connect ("127.0.0.1", port, 1000));
+    EXPECT_TRUE (late.waitUntilReady (true, 4000) == 1);
+    EXPECT_LE (late.read (&c, 1, false), 0);
+    const juce::ScopedLock sl (refusedLock);
+    EXPECT_EQ (refused, juce::StringArray { "127.0.0.1 the stream server is not listening" });
+}
+
 TEST_F (RelayTest, SwitcherFileByteForByte)
 {
     auto settings = loopbackSettings();
