@@ -507,7 +507,8 @@ namespace zplat::desktop
         XSetWMNormalHints (d, w, &hints);
         XMoveResizeWindow (d, w, bounds.getX(), bounds.getY(), (unsigned int) juce::jmax (1, bounds.getWidth()),
                            (unsigned int) juce::jmax (1, bounds.getHeight()));
-        XFlush (d);
+        // A round trip: the window is mapped over another connection, which must not overtake.
+        XSync (d, False);
         return ! trap.failed();
     }
 

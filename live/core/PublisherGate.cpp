@@ -260,6 +260,9 @@ namespace zlive
         bool answeredHandshake = false;
         std::vector<uint8_t> relayHello;   // FFmpeg's S0, S1, S2
         bool dropRelay = false;            // FFmpeg's answers go nowhere (the gate answered)
+        uint64_t fromPublisher = 0;        // bytes the publisher sent, for its acknowledgements
+        uint64_t acknowledged = 0;
+        uint32_t window = 0;               // the publisher's acknowledgement window
 
         const auto endPair = [&]
         {
@@ -273,6 +276,8 @@ namespace zlive
             relayHello.clear();
             answeredHandshake = false;
             dropRelay = false;
+            fromPublisher = acknowledged = 0;
+            window = 0;
             stage = Stage::idle;
         };
         const auto say = [&] (const std::vector<uint8_t>& bytes) { return bytes.empty() || sendAll (client, bytes.data(), bytes.size()); };
@@ -367,6 +372,7 @@ namespace zlive
                     endPair();
                     continue;
                 }
+                fromPublisher += (uint64_t) n;
                 const auto verdict = check->take (buffer, (size_t) n, sent);
                 if (verdict == RtmpPublishCheck::Verdict::refused)
                 {
@@ -424,6 +430,8 @@ namespace zlive
                         endPair();
                         continue;
                     }
+                    window = check->publisherWindow();
+                    acknowledged = fromPublisher;
                     check.reset();
                     sent.clear();
                     dropRelay = true;
@@ -434,10 +442,29 @@ namespace zlive
 
             if (stage == Stage::passing)
             {
-                if ((fds[1].revents & ended) != 0 && ! pass (client, upstream))
+                if ((fds[1].revents & ended) != 0)
                 {
-                    endPair();
-                    continue;
+                    char buffer[16384];
+                    const auto n = receive (client, buffer, sizeof (buffer));
+                    if (n < 0 || ! sendAll (upstream, buffer, (size_t) n))
+                    {
+                        endPair();
+                        continue;
+                    }
+                    // FFmpeg's acknowledgements are dropped with its other answers: the gate
+                    // acknowledges what the publisher sent, as often as it asked.
+                    fromPublisher += (uint64_t) n;
+                    if (dropRelay && window > 0 && fromPublisher - acknowledged >= window)
+                    {
+                        acknowledged = fromPublisher;
+                        std::vector<uint8_t> ack;
+                        message (ack, 2, 3, 0, be32 ((uint32_t) fromPublisher));
+                        if (! say (ack))
+                        {
+                            endPair();
+                            continue;
+                        }
+                    }
                 }
                 if ((fds[2].revents & ended) != 0)
                 {

@@ -7,6 +7,7 @@ namespace zlive
     namespace
     {
         constexpr uint8_t setChunkSize = 1;
+        constexpr uint8_t windowAckSize = 5;
         constexpr uint8_t amf3Command = 17;
         constexpr uint8_t amf0Command = 20;
         constexpr int maxDepth = 16;
@@ -300,7 +301,8 @@ namespace zlive
         if (have < at)
             return 0;
 
-        const bool kept = current.type == setChunkSize || current.type == amf0Command || current.type == amf3Command;
+        const bool kept = current.type == setChunkSize || current.type == windowAckSize || current.type == amf0Command
+                          || current.type == amf3Command;
         if (kept && current.length > maxCommandSize)
         {
             refuse ("a command too large");
@@ -343,6 +345,11 @@ namespace zlive
             if (size == 0 || size > maxChunkSize)
                 return refuse ("a chunk size out of range");
             chunkSize = size;
+            return;
+        }
+        if (type == windowAckSize && body.size() >= 4)
+        {
+            window = (uint32_t) body[0] << 24 | (uint32_t) body[1] << 16 | (uint32_t) body[2] << 8 | body[3];
             return;
         }
         if (type != amf0Command && type != amf3Command)

@@ -44,6 +44,10 @@ namespace zlive
             double transaction = 0.0;
         };
         std::vector<Command> takeCommands() { return std::exchange (commands, {}); }
+
+        // The acknowledgement window the publisher asked for (its "window acknowledgement size"):
+        // it expects an acknowledgement after every so many bytes it sends; 0 when it asked none.
+        uint32_t publisherWindow() const noexcept { return window; }
         // Why it was refused, for the log; never holds the key that was sent.
         const juce::String& reason() const noexcept { return why; }
 
@@ -71,5 +75,6 @@ namespace zlive
         bool connected = false;
         std::map<uint32_t, ChunkStream> streams;
         std::vector<Command> commands;
+        uint32_t window = 0;
     };
 }

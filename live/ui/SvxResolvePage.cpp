@@ -108,8 +108,20 @@ namespace svx
             if (auto* peer = getPeer())
                 zplat::desktop::placeAt (peer->getNativeHandle(),
                                          place.translated (-frame.getLeft(), -frame.getTop()));
+            settleChecks = 8;
+            startTimer (100);
         }
         setVisible (true);
+    }
+
+    void MiniPanel::timerCallback()
+    {
+        // A window manager that placed the window by its own rules all the same (it read other
+        // hints first) is answered with a move, while the window has just been shown.
+        if (getBounds() != place)
+            setBounds (place);
+        if (--settleChecks <= 0)
+            stopTimer();
     }
 
     MiniPanel::~MiniPanel()
@@ -121,6 +133,7 @@ namespace svx
 
     void MiniPanel::closeButtonPressed()
     {
+        stopTimer();
         place = getBounds();
         if (auto* peer = getPeer())
             frame = zplat::desktop::frameOf ((zplat::desktop::WindowId) (std::uintptr_t) peer->getNativeHandle());

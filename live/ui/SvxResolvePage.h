@@ -27,7 +27,7 @@ namespace svx
 
     // "Sorvantix mini": the camera buttons in a small window that stays above Resolve and is
     // clicked without ever taking the keyboard focus, so Resolve keeps playing and listening.
-    class MiniPanel : public juce::DocumentWindow
+    class MiniPanel : public juce::DocumentWindow, private juce::Timer
     {
     public:
         // Centred on the screen that holds moduleScreenBounds (the main screen when empty).
@@ -42,7 +42,10 @@ namespace svx
         ResolveButtons buttons;
 
     private:
+        void timerCallback() override;
+
         juce::Rectangle<int> place;      // the window's own area, on the screen
+        int settleChecks = 0;
         juce::BorderSize<int> frame;     // the window manager's frame around it when last shown
     };
 
