@@ -3,6 +3,7 @@
 #include "app/BrowserPreview.h"
 #include "app/ControllerActions.h"
 #include "app/MainLayout.h"
+#include "app/PluginScanRun.h"
 #include "app/core/BackgroundJob.h"
 #include "app/core/Settings.h"
 #include "assistant/AIView.h"
@@ -22,6 +23,7 @@
 #include "app/ui/Splitter.h"
 #include "engine/DawEngine.h"
 #include "platform/Files.h"
+#include "platform/Threads.h"
 #include "video/VideoJob.h"
 #include "video/VideoPanel.h"
 #include "video/VideoPlayer.h"
@@ -283,6 +285,8 @@ namespace zdaw
         void exportMastered (double lufs);
         void exportYouTube();
         void importMidiDialog();
+        // The import dialog's answer: each file added to the project as the browser adds it.
+        void importMidiFiles (const juce::Array<juce::File>& files);
         void exportForDJ();
         void exportLoop();
         void exportFlac();
@@ -328,9 +332,13 @@ namespace zdaw
         static juce::PopupMenu buildEffectMenu (const juce::Array<juce::PluginDescription>& types);
         void effectChosen (uint64_t trackUid, int id, const juce::Array<juce::PluginDescription>& types);
         void effectMenu (int track);
-        // What the scan posted by scanPlugins does: the scan with the extra folders, its
-        // progress and its outcome in the status line.
+        // What the scan posted by scanPlugins does: the scan with the extra folders in the
+        // scanner process (pluginScan), its progress and its outcome in the status line.
         void runScan();
+        // The scan's outcome: the list the scanner saved, read back, and its counts; the files
+        // that crashed or hung the scanner are named.
+        void scanEnded (const juce::StringArray& failed, bool complete);
+        PluginScanRun pluginScan;
         // The chooser of "+ VST-MAP", starting in the user's VST3 folder.
         void chooseVstFolder();
 
@@ -451,7 +459,7 @@ namespace zdaw
         // File, instrument and plug-in browser.
         int browserTab = 0;
         PadButton tabInstr { "INSTR." }, tabFiles { "BESTANDEN" }, tabPlugins { "PLUGINS" };
-        juce::TimeSliceThread browserThread { "ZavoStudio browser" };
+        juce::TimeSliceThread browserThread { zplat::threadName ("ZavoStudio browser") };
         juce::WildcardFileFilter mediaFilter {
             "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg;*.mp4;*.mov;*.m4v;*.mkv;*.avi;*.mid;*.midi", "*", "Media"
         };
@@ -500,6 +508,22 @@ namespace zdaw
         // One instrument window per track.
         std::map<Track*, std::unique_ptr<juce::DocumentWindow>> edWindows;
         std::unique_ptr<juce::FileChooser> chooser;
+
+        // What a command asks of a file chooser; the answer is the chosen files, none when the
+        // user cancelled.
+        struct FileRequest
+        {
+            juce::String title;
+            juce::File start;
+            juce::String filters;
+            int flags = 0;
+        };
+        using FilesChosen = std::function<void (const juce::Array<juce::File>&)>;
+        // Opens `chooser` asynchronously with the request (tests answer in its place). Used by
+        // the MIDI import; the answer comes on the message thread, while the component lives.
+        std::function<void (const FileRequest&, FilesChosen)> chooseFiles;
+        void launchChooser (const FileRequest& request, FilesChosen chosen);
+
         // Files and folders are shown to the user only through the platform's opener.
         std::function<bool (const juce::String&)> shellOpen { &zplat::openInShell };
         juce::String statusText;

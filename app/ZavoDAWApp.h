@@ -47,12 +47,18 @@ public:
 
     const juce::String getApplicationName() override { return "ZavoStudio"; }
     const juce::String getApplicationVersion() override { return "0.99.9"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // One instance per user, not per machine: the framework's own lock is shared by every user
+    // of the machine, so the program takes a lock of its own, named after the home folder.
+    bool moreThanOneInstanceAllowed() override { return true; }
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void systemRequestedQuit() override;
 
     MainWindow* window() const { return mainWindow.get(); }
+
+    // The name of the instance lock for the current home folder ($HOME): two starts with one
+    // home folder share it, starts with different ones never meet.
+    static juce::String instanceLockName();
     zdaw::MainComponent* mainComponent() const;
 
     // SIGINT and SIGTERM quit through the close button's path: the handler only raises a flag
@@ -61,6 +67,7 @@ public:
 
 private:
     Laf laf;
+    std::unique_ptr<juce::InterProcessLock> instanceLock;
     std::unique_ptr<MainWindow> mainWindow;
 
     struct SignalWatch;

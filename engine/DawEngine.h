@@ -102,6 +102,10 @@ namespace zdaw
 
         // "name / type / rate Hz / block samples" of the open device, or "GEEN audio-uitgang".
         juce::String audioDescription() const;
+
+        // True once any audio device started for this engine. Without that the device manager's
+        // state only tells which types the start-up tried, and is no setting worth keeping.
+        bool audioDeviceEverStarted() const noexcept { return deviceStarted.load(); }
         static juce::String describeDevice (juce::AudioIODevice* device);
 
         // Documents/ZavoStudio/plugins.xml (the folder is created when missing).
@@ -360,6 +364,7 @@ namespace zdaw
         void setRenderThreads (int workers);
         int renderWorkers() const noexcept;
         std::atomic<int32_t> renderThreads { -1 };   // the setting startAudio applies
+        std::atomic<bool> deviceStarted { false };
         // Sizes the send buffers (never shrinking) and the 4 s send B delay lines.
         void ensureFxBuffers (int n);
 

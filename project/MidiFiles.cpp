@@ -155,7 +155,7 @@ namespace zdaw
                 if (p[i] == 0)
                     n = i;   // the text ends at a zero byte
             juce::String text;
-            if (juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (p), static_cast<int> (n)))
+            if (zplat::isValidUtf8 (p, n))
             {
                 text = juce::String::fromUTF8 (reinterpret_cast<const char*> (p), static_cast<int> (n));
             }
@@ -376,16 +376,10 @@ namespace zdaw
         if (! midi.writeTo (bytes, 1))
             return false;
 
-        juce::TemporaryFile temp (file);
-        {
-            juce::FileOutputStream out (temp.getFile(), 16384);
-            if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getDataSize()))
-                return false;
-            out.flush();
-            if (out.getStatus().failed())
-                return false;
-        }
-        return temp.overwriteTargetFileWithTemporary();
+        // Into a folder that is there: an export never makes folders of its own.
+        if (! file.getParentDirectory().isDirectory())
+            return false;
+        return zplat::replaceFileAtomically (file, bytes.getData(), bytes.getDataSize());
     }
 
     juce::MidiFile MidiFiles::projectMidi (DawEngine& engine)

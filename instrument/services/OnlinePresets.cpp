@@ -3,6 +3,7 @@
 #include "instrument/services/ServiceAddresses.h"
 #include "platform/Files.h"
 #include "platform/TextInput.h"
+#include "platform/Threads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,7 @@ namespace zavo
         {
             const auto* data = static_cast<const char*> (body.getData());
             const auto size = (int) body.getSize();
-            if (size == 0 || ! juce::CharPointer_UTF8::isValidString (data, size))
+            if (size == 0 || ! zplat::isValidUtf8 (data, (size_t) size))
                 return {};
             return juce::String::fromUTF8 (data, size);
         }
@@ -46,7 +47,7 @@ namespace zavo
     }
 
     //==============================================================================
-    OnlineJob::OnlineJob() : juce::Thread ("ZavoVST online presets") {}
+    OnlineJob::OnlineJob() : juce::Thread (zplat::threadName ("ZavoVST online presets")) {}
 
     OnlineJob::~OnlineJob()
     {

@@ -2,6 +2,7 @@
 #include "instrument/services/ServiceAddresses.h"
 #include "platform/Files.h"
 #include "platform/TextInput.h"
+#include "platform/Threads.h"
 
 #include <limits>
 
@@ -31,7 +32,10 @@ namespace zavo
         }
     }
 
-    UpdateInfo::UpdateInfo (Settings s) : juce::Thread ("ZavoVST update check"), settings (std::move (s)) {}
+    UpdateInfo::UpdateInfo (Settings s)
+        : juce::Thread (zplat::threadName ("ZavoVST update check")), settings (std::move (s))
+    {
+    }
 
     UpdateInfo::~UpdateInfo() { stop(); }
 
@@ -80,7 +84,8 @@ namespace zavo
             request.maxReplyBytes = maxDocumentBytes;
             const auto reply = zplat::httpGet (request, &cancel);
             if (reply.outcome == zplat::HttpReply::Outcome::ok && reply.status < 400)
-                text = juce::String::fromUTF8 (static_cast<const char*> (reply.body.getData()), (int) reply.body.getSize());
+                if (zplat::isValidUtf8 (reply.body.getData(), reply.body.getSize()))
+                    text = juce::String::fromUTF8 (static_cast<const char*> (reply.body.getData()), (int) reply.body.getSize());
         }
         if (threadShouldExit())
             return;

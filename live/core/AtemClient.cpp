@@ -1,4 +1,6 @@
 #include "live/core/AtemClient.h"
+#include "platform/TextInput.h"
+#include "platform/Files.h"
 
 #include <cmath>
 
@@ -217,7 +219,10 @@ namespace zatem
     void AtemClient::loadSettings()
     {
         AtemSettings loaded;
-        if (const auto xml = juce::parseXML (settingsFile()); xml != nullptr && xml->hasTagName (AtemSettings::rootTag))
+        // Through the guarded reader: a damaged file must not hang or overflow whoever builds the
+        // client (the instrument's processor builds one, so any host loading the plug-in).
+        if (const auto xml = zplat::parseXmlFile (settingsFile(), zplat::textLimits::settings);
+            xml != nullptr && xml->hasTagName (AtemSettings::rootTag))
             loaded = AtemSettings::fromXml (*xml);
         const juce::ScopedLock sl (stateLock);
         settings = loaded;
@@ -228,10 +233,8 @@ namespace zatem
         const auto xml = getSettings().toXml();
         if (! folder.isDirectory())
             folder.createDirectory();
-        // Written beside and renamed over, so a failed write leaves the old file.
-        const juce::TemporaryFile temp (settingsFile());
-        if (xml.writeTo (temp.getFile()))
-            temp.overwriteTargetFileWithTemporary();
+        // Written beside, synced and renamed over, so a failed write leaves the old file.
+        zplat::replaceFileAtomically (settingsFile(), xml.toString());
     }
 
     //==============================================================================
