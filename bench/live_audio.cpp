@@ -1,7 +1,9 @@
 // The live module's loudness meter per stereo sample at 48 kHz as a fraction of real time, with
 // an empty gating history and with a full hour of it (every 100 ms block then gates 36,000
 // blocks), against the callback's bare loop over the buffer; and one refresh of the AUDIO page
-// with 12 source strips (every value moving) against the module's 50 ms tick. Best of five runs.
+// with 12 source strips (every value moving) against the module's 50 ms tick; and a flood of
+// 20,000 distinct Fairlight source reports against the switcher thread's 2 ms pass. Best of five
+// runs (three for the flood).
 
 #include "bench/BenchLive.h"
 #include "bench/BenchUtil.h"
@@ -103,6 +105,35 @@ int main()
         });
         std::printf ("AUDIO page refresh, %d strips: %8.1f us (%.4f of the 50 ms tick)\n", page.strips.size(),
                      refresh * 1.0e6, refresh / 0.050);
+
+        // A peer that floods the switcher thread with 20,000 distinct source reports: the whole
+        // flood, and one report into a full mirror, against the switcher thread's 2 ms pass.
+        constexpr double pass = 0.002;
+        std::vector<std::vector<juce::uint8>> flood;
+        for (int i = 0; i < 20000; ++i)
+        {
+            auto p = sourceReport (1 + i % 65000, 0);
+            p[15] = (juce::uint8) i;   // a source id of its own
+            p[14] = (juce::uint8) (i >> 8);
+            flood.push_back (std::move (p));
+        }
+        double whole = 1.0e30;
+        for (int run = 0; run < 3; ++run)
+        {
+            svx::Ctx fresh (options);
+            whole = std::min (whole, zbench::seconds ([&] {
+                for (const auto& p : flood)
+                    fresh.atem.handleCommand ("FASP", p.data(), (int) p.size());
+            }));
+            zbench::sink = (float) fresh.atem.getAudioSources().size();
+        }
+        const double one = zbench::bestSecondsPerCall (5, 2000, [&] (int i) {
+            const auto& p = flood[(size_t) (i * 7919) % flood.size()];
+            ctx.atem.handleCommand ("FASP", p.data(), (int) p.size());
+        });
+        std::printf ("20,000 distinct source reports (mirror bound %d): %8.2f ms (%.2f switcher passes)\n",
+                     svx::zatem::maxAudioSources, whole * 1.0e3, whole / pass);
+        std::printf ("one source report into a full mirror: %8.2f us (%.4f of a switcher pass)\n", one * 1.0e6, one / pass);
     }
     home.deleteRecursively();
     return 0;

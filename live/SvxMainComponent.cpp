@@ -3,6 +3,7 @@
 #include "live/ui/SvxLinks.h"
 #include "platform/Files.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace svx
@@ -89,10 +90,10 @@ namespace svx
         ctx.openMiniPanel = [this] {
             if (miniPanel == nullptr)
             {
-                miniPanel = std::make_unique<MiniPanel> (ctx);
+                miniPanel = std::make_unique<MiniPanel> (ctx, getScreenBounds());
                 miniPanel->setLookAndFeel (&look);
             }
-            miniPanel->setVisible (true);
+            miniPanel->open();
             miniPanel->toFront (false);
         };
 
@@ -471,14 +472,22 @@ namespace svx
         setBackground (mode, juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
     }
 
+    juce::String MainComponent::shortestText (float value)
+    {
+        // The fewest digits that read back as the same float: 0.18, not 0.1800000071525574.
+        char text[32] {};
+        const auto result = std::to_chars (text, text + sizeof (text) - 1, value);
+        return result.ec == std::errc() ? juce::String (text, (size_t) (result.ptr - text)) : juce::String (value);
+    }
+
     void MainComponent::saveStyle() const
     {
         juce::XmlElement xml ("ZavoPanelStyle");
         xml.setAttribute ("theme", zui::theme);
         xml.setAttribute ("bgMode", bgMode);
         xml.setAttribute ("bgPath", bgPath == juce::File() ? juce::String() : bgPath.getFullPathName());
-        xml.setAttribute ("panelAlpha", (double) zui::panelAlpha);
-        xml.setAttribute ("bgDim", (double) zui::bgDim);
+        xml.setAttribute ("panelAlpha", shortestText (zui::panelAlpha));
+        xml.setAttribute ("bgDim", shortestText (zui::bgDim));
         zplat::replaceFileAtomically (styleFile(), xml.toString());
     }
 

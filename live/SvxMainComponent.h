@@ -40,6 +40,8 @@ namespace svx
         void setTheme (int n);
         void loadStyle();
         void saveStyle() const;
+        // A value as style.xml writes it: the shortest text that reads back as the same float.
+        static juce::String shortestText (float value);
         void setBackground (int mode, const juce::File& file);
         juce::PopupMenu buildStyleMenu() const;
         void handleStyleMenu (int id);

@@ -463,6 +463,56 @@ namespace zplat::desktop
         return ! trap.failed();
     }
 
+    juce::Rectangle<int> screenBounds (WindowId window)
+    {
+        auto* d = display();
+        if (d == nullptr || window == 0)
+            return {};
+        ErrorTrap trap (d);
+        ::Window root = 0, child = 0;
+        int x = 0, y = 0, rx = 0, ry = 0;
+        unsigned int w = 0, h = 0, border = 0, depth = 0;
+        if (XGetGeometry (d, (::Window) window, &root, &x, &y, &w, &h, &border, &depth) == 0
+            || XTranslateCoordinates (d, (::Window) window, root, 0, 0, &rx, &ry, &child) == 0 || trap.failed())
+            return {};
+        return { rx, ry, (int) w, (int) h };
+    }
+
+    juce::BorderSize<int> frameOf (WindowId window)
+    {
+        auto* d = display();
+        if (d == nullptr || window == 0)
+            return {};
+        ErrorTrap trap (d);
+        const auto frame = readProperty (d, (::Window) window, atom (d, "_NET_FRAME_EXTENTS"), XA_CARDINAL);
+        if (frame.longs.size() != 4 || trap.failed())
+            return {};
+        return { (int) frame.longs[2], (int) frame.longs[0], (int) frame.longs[3], (int) frame.longs[1] };
+    }
+
+    bool placeAt (void* nativeWindow, juce::Rectangle<int> bounds)
+    {
+        auto* d = display();
+        if (d == nullptr || nativeWindow == nullptr)
+            return false;
+        ErrorTrap trap (d);
+        const auto w = (::Window) reinterpret_cast<std::uintptr_t> (nativeWindow);
+        XSizeHints hints {};
+        long supplied = 0;
+        XGetWMNormalHints (d, w, &hints, &supplied);
+        hints.flags |= USPosition | PPosition | USSize | PSize;
+        hints.x = bounds.getX();
+        hints.y = bounds.getY();
+        hints.width = bounds.getWidth();
+        hints.height = bounds.getHeight();
+        XSetWMNormalHints (d, w, &hints);
+        XMoveResizeWindow (d, w, bounds.getX(), bounds.getY(), (unsigned int) juce::jmax (1, bounds.getWidth()),
+                           (unsigned int) juce::jmax (1, bounds.getHeight()));
+        // A round trip: the window is mapped over another connection, which must not overtake.
+        XSync (d, False);
+        return ! trap.failed();
+    }
+
     bool clickAt (int x, int y)
     {
         auto* d = display();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <functional>
 #include <vector>
@@ -71,6 +72,20 @@ namespace zplat::desktop
     // offers no WM_TAKE_FOCUS, and carries a user time older than any focus change, so neither
     // the window manager nor a focus request made for it on a click moves the focus there.
     bool neverTakeFocus (void* nativeWindow);
+
+    // Where a window is on the screen (its own area, not the frame a window manager adds);
+    // empty when the window is gone.
+    juce::Rectangle<int> screenBounds (WindowId window);
+
+    // The frame a window manager draws around a window while it is shown (title bar and
+    // borders); none without one.
+    juce::BorderSize<int> frameOf (WindowId window);
+
+    // Asks that a window of ours be shown with its frame's top-left corner at the place's and
+    // its own area the place's size, as a program that chose them itself, so that the window
+    // manager's own placement leaves it there. Before it is shown (again: a window manager
+    // places a window anew each time it is shown).
+    bool placeAt (void* nativeWindow, juce::Rectangle<int> place);
 
     // Moves the pointer to a point of the screen and clicks the left button (tests).
     bool clickAt (int x, int y);

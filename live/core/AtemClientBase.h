@@ -67,6 +67,8 @@ namespace zatem
     {
     public:
         static constexpr int stopTimeoutMs = 2000;
+        // The product name field of "_pin".
+        static constexpr int productNameBytes = 40;
 
         // One pass of the thread's loop: the session's connection part, then the per-pass step.
         void runPass()
@@ -191,7 +193,7 @@ namespace zatem
             {
                 if (length >= 1)
                 {
-                    auto name = wire::readText (p, juce::jmin (length, 44));
+                    auto name = wire::readText (p, juce::jmin (length, productNameBytes));
                     const juce::ScopedLock sl (stateLock);
                     productName = name;
                 }

@@ -6,6 +6,9 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <mutex>
+#include <thread>
+
 namespace zatem
 {
     namespace
@@ -41,9 +44,48 @@ namespace zatem
         }
     }
 
+    // The switcher's address as a number, looked up on a thread of its own whenever the target
+    // changes (and again, now and then, after a lookup that failed), so that neither the client
+    // thread nor a sender ever waits on a name server. The lookup thread holds this record, not
+    // the session: a lookup still running when the session goes ends harmlessly.
+    struct AtemSession::AddressLookup
+    {
+        std::mutex mutex;
+        NameLookup function;
+        juce::String host;       // what is looked up
+        juce::String address;    // the dotted IPv4 address; empty while unknown
+        juce::uint64 generation = 0;
+        bool pending = false;
+        bool failed = false;
+        juce::uint32 failedAtMs = 0;
+
+        // Starts a lookup of host for generation; expects mutex held.
+        void startLocked (std::shared_ptr<AddressLookup> self)
+        {
+            pending = true;
+            failed = false;
+            const auto wanted = generation;
+            const auto name = host;
+            auto fn = function;
+            std::thread ([self = std::move (self), wanted, name, fn] {
+                auto found = fn != nullptr ? fn (name) : resolveIPv4 (name);
+                in_addr numeric {};
+                if (::inet_pton (AF_INET, found.toRawUTF8(), &numeric) != 1)
+                    found = {};
+                const std::lock_guard<std::mutex> lock (self->mutex);
+                if (self->generation != wanted)
+                    return;
+                self->pending = false;
+                self->address = found;
+                self->failed = found.isEmpty();
+            }).detach();
+        }
+    };
+
     AtemSession::AtemSession (int port, Clock clockToUse)
         : switcherPort (port),
-          clock (clockToUse != nullptr ? std::move (clockToUse) : Clock ([] { return juce::Time::getMillisecondCounter(); }))
+          clock (clockToUse != nullptr ? std::move (clockToUse) : Clock ([] { return juce::Time::getMillisecondCounter(); })),
+          lookup (std::make_shared<AddressLookup>())
     {
         socket = std::make_unique<juce::DatagramSocket> (false);
         socket->bindToPort (0);
@@ -61,8 +103,58 @@ namespace zatem
 
     void AtemSession::setTarget (const juce::String& address)
     {
-        const juce::ScopedLock sl (stateLock);
-        targetIp = address.trim();
+        const auto trimmed = address.trim();
+        {
+            const juce::ScopedLock sl (stateLock);
+            targetIp = trimmed;
+        }
+
+        const std::lock_guard<std::mutex> lock (lookup->mutex);
+        ++lookup->generation;
+        lookup->host = trimmed;
+        lookup->pending = false;
+        lookup->failed = false;
+        in_addr numeric {};
+        if (::inet_pton (AF_INET, trimmed.toRawUTF8(), &numeric) == 1)
+        {
+            lookup->address = resolveIPv4 (trimmed);   // a number needs no name server
+        }
+        else
+        {
+            lookup->address = {};
+            if (trimmed.isNotEmpty())
+                lookup->startLocked (lookup);
+        }
+    }
+
+    void AtemSession::setNameLookup (NameLookup function)
+    {
+        const std::lock_guard<std::mutex> lock (lookup->mutex);
+        lookup->function = std::move (function);
+    }
+
+    juce::String AtemSession::getSwitcherAddress() const
+    {
+        const std::lock_guard<std::mutex> lock (lookup->mutex);
+        return lookup->address;
+    }
+
+    bool AtemSession::addressKnown (juce::uint32 t)
+    {
+        const std::lock_guard<std::mutex> lock (lookup->mutex);
+        if (lookup->address.isNotEmpty())
+            return true;
+        if (lookup->failed && ! lookup->pending && lookup->host.isNotEmpty())
+        {
+            if (lookup->failedAtMs == 0)
+                lookup->failedAtMs = t == 0 ? 1 : t;
+            else if ((juce::uint32) (t - lookup->failedAtMs) > lookupRetryMs)
+            {
+                lookup->failedAtMs = 0;
+                lookup->startLocked (lookup);
+            }
+        }
+        return false;
     }
 
     juce::String AtemSession::getTarget() const
@@ -103,10 +195,11 @@ namespace zatem
 
     void AtemSession::write (const juce::uint8* bytes, int size)
     {
-        const auto target = getTarget();   // stateLock inside sendLock, never the other way round
-        if (socket == nullptr || target.isEmpty() || ! zplat::outboundAllowed (target))
+        // The address as looked up (a number: the socket does no lookup of its own).
+        const auto address = getSwitcherAddress();
+        if (socket == nullptr || address.isEmpty() || ! zplat::outboundAllowed (address))
             return;
-        socket->write (target, switcherPort, bytes, size);   // not checked: silence shows a failure
+        socket->write (address, switcherPort, bytes, size);   // not checked: silence shows a failure
     }
 
     void AtemSession::sendHello()
@@ -117,7 +210,53 @@ namespace zatem
         sessionId = helloSessionId;
         packetId = 0;
         sessionReady = false;
+        forgetSession();
         write (helloBytes, (int) sizeof (helloBytes));
+    }
+
+    void AtemSession::forgetSession()
+    {
+        sessionFixed = false;
+        haveRemoteId = false;
+        highestRemoteId = 0;
+        seenBehind = 0;
+    }
+
+    bool AtemSession::firstSight (juce::uint16 id)
+    {
+        if (! haveRemoteId)
+        {
+            haveRemoteId = true;
+            highestRemoteId = id;
+            seenBehind = 0;
+            return true;
+        }
+        const auto ahead = (juce::uint16) ((id - highestRemoteId) & 0x7FFF);
+        if (ahead == 0)
+            return false;
+        if (ahead < 0x4000)
+        {
+            // Newer than any so far: the window moves up. Bit k - 1 stands for the id k below
+            // the highest.
+            if (ahead > 64)
+                seenBehind = 0;
+            else if (ahead == 64)
+                seenBehind = (juce::uint64) 1 << 63;
+            else
+                seenBehind = (seenBehind << ahead) | ((juce::uint64) 1 << (ahead - 1));
+            highestRemoteId = id;
+            return true;
+        }
+        // Older than the highest: new only when it lies within the window and was not seen (a
+        // packet that overtook another on the way); anything older counts as seen.
+        const auto behind = (juce::uint16) ((highestRemoteId - id) & 0x7FFF);
+        if (behind > 64)
+            return false;
+        const auto bit = (juce::uint64) 1 << (behind - 1);
+        if ((seenBehind & bit) != 0)
+            return false;
+        seenBehind |= bit;
+        return true;
     }
 
     void AtemSession::sendAck (int ackedPacketId)
@@ -163,8 +302,14 @@ namespace zatem
         if (data == nullptr || size < headerBytes)
             return;
 
+        // Once the switcher has opened its session, a packet of any other session is not ours:
+        // a late one of an earlier session, or another client's.
+        const auto packetSession = wire::u16 (data + 2);
+        if (sessionFixed && packetSession != sessionId.load())
+            return;
+
         lastReceiveMs = now();
-        sessionId = wire::u16 (data + 2);
+        sessionId = packetSession;
         const auto flags = data[0];
 
         if ((flags & hello) != 0)
@@ -184,10 +329,18 @@ namespace zatem
             return;
         }
 
+        sessionFixed = true;
+        bool repeated = false;
         if ((flags & ackRequest) != 0)
-            sendAck (wire::u16 (data + 10));   // before any record of the packet is applied
+        {
+            const auto remoteId = wire::u16 (data + 10);
+            sendAck (remoteId);   // before any record of the packet is applied; a repeat is acknowledged again
+            repeated = ! firstSight ((juce::uint16) (remoteId & 0x7FFF));
+        }
         sessionReady = true;
         connected = true;
+        if (repeated)
+            return;   // applied when it first came: the switcher resends what it saw no answer to
 
         const int usable = juce::jmin (size, ((data[0] & 7) << 8) | data[1]);
         int offset = headerBytes;
@@ -208,11 +361,11 @@ namespace zatem
         const auto t = now();
         if (wantConnect.load())
         {
-            if (! connected.load() && (juce::uint32) (t - lastHelloMs.load()) > helloIntervalMs)
+            // A name is looked up elsewhere; the hello waits for its address.
+            if (! connected.load() && (juce::uint32) (t - lastHelloMs.load()) > helloIntervalMs && addressKnown (t))
             {
                 lastHelloMs = t;
                 beforeHello();
-                senderAddress = resolveIPv4 (getTarget());
                 sendHello();
             }
             if (connected.load() && (juce::uint32) (t - lastReceiveMs.load()) > lossTimeoutMs)
@@ -240,8 +393,10 @@ namespace zatem
         int senderPort = 0;
         // Never blocks: a datagram that was announced but is gone again reads as nothing.
         const int size = s->read (buffer, maxDatagramBytes, false, sender, senderPort);
-        if (size > 0 && wantConnect.load() && sender == senderAddress && senderAddress.isNotEmpty()
-            && senderPort == switcherPort)
+        if (size <= 0 || ! wantConnect.load() || senderPort != switcherPort)
+            return;
+        const auto switcher = getSwitcherAddress();
+        if (switcher.isNotEmpty() && sender == switcher)
             handlePacket (buffer, size);
     }
 

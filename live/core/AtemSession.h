@@ -55,7 +55,10 @@ namespace zatem
         void sendCommand (const char* code, const void* payload, int length);
 
         // Applies one datagram from the switcher: session id, hello answers, acknowledgement,
-        // then each record through handleCommand, in packet order.
+        // then each record through handleCommand, in packet order. The session id is followed
+        // until the switcher's first packet after the hello; from then on packets of any other
+        // session are dropped whole. A packet the switcher sends again (the same id, because it
+        // saw no acknowledgement in time) is acknowledged again but not applied twice.
         void handlePacket (const juce::uint8* data, int size);
 
         // The connection part of one pass of the client thread: hellos while connecting, loss
@@ -70,6 +73,17 @@ namespace zatem
 
         // The target as given to setTarget (trimmed); takes stateLock.
         juce::String getTarget() const;
+
+        // The target as a dotted IPv4 address: at once for a number, else once a lookup that
+        // setTarget starts on a thread of its own has found it; empty until then. Packets go to
+        // this address and only datagrams from it count. Any thread.
+        juce::String getSwitcherAddress() const;
+
+        // How a name becomes an address (the system's lookup when empty); for tests, before the
+        // first setTarget. Runs on the lookup's own thread and may take as long as it takes.
+        using NameLookup = std::function<juce::String (const juce::String& host)>;
+        void setNameLookup (NameLookup function);
+        static constexpr juce::uint32 lookupRetryMs = 5000;
 
         int getSwitcherPort() const noexcept { return switcherPort; }
         juce::uint32 now() const;
@@ -106,11 +120,24 @@ namespace zatem
     private:
         void write (const juce::uint8* bytes, int size);   // expects sendLock held
 
+        // The switcher's session as the packets have shown it (the thread that handles packets,
+        // which also sends the hellos): whether its id is fixed, and which of its packet ids
+        // have come, the highest one and the 64 below it.
+        void forgetSession();
+        bool firstSight (juce::uint16 remotePacketId);
+        bool sessionFixed = false;
+        bool haveRemoteId = false;
+        juce::uint16 highestRemoteId = 0;
+        juce::uint64 seenBehind = 0;
+
         const int switcherPort;
         const Clock clock;
         std::unique_ptr<juce::DatagramSocket> socket;
         juce::String targetIp;          // under stateLock
-        juce::String senderAddress;     // the target resolved at the last hello; client thread only
+        struct AddressLookup;
+        const std::shared_ptr<AddressLookup> lookup;
+        // Whether the address is known; after a failed lookup, starts another now and then.
+        bool addressKnown (juce::uint32 now);
         bool lastLoggedConnected = false;
 
         JUCE_DECLARE_NON_COPYABLE (AtemSession)

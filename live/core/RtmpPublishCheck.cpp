@@ -1,11 +1,14 @@
 #include "live/core/RtmpPublishCheck.h"
 #include "platform/TextInput.h"
 
+#include <cstring>
+
 namespace zlive
 {
     namespace
     {
         constexpr uint8_t setChunkSize = 1;
+        constexpr uint8_t windowAckSize = 5;
         constexpr uint8_t amf3Command = 17;
         constexpr uint8_t amf0Command = 20;
         constexpr int maxDepth = 16;
@@ -106,6 +109,19 @@ namespace zlive
                     return fail();
                 ++at;
                 return properties (wanted, &found, 0);
+            }
+
+            bool number (double& value)
+            {
+                uint8_t marker = 0;
+                if (! peek (marker) || marker != 0x00 || size - at < 9)
+                    return fail();
+                uint64_t bits = 0;
+                for (size_t i = 1; i <= 8; ++i)
+                    bits = (bits << 8) | data[at + i];
+                std::memcpy (&value, &bits, sizeof (value));
+                at += 9;
+                return true;
             }
 
         private:
@@ -286,7 +302,8 @@ namespace zlive
         if (have < at)
             return 0;
 
-        const bool kept = current.type == setChunkSize || current.type == amf0Command || current.type == amf3Command;
+        const bool kept = current.type == setChunkSize || current.type == windowAckSize || current.type == amf0Command
+                          || current.type == amf3Command;
         if (kept && current.length > maxCommandSize)
         {
             refuse ("a command too large");
@@ -331,6 +348,11 @@ namespace zlive
             chunkSize = size;
             return;
         }
+        if (type == windowAckSize && body.size() >= 4)
+        {
+            window = (uint32_t) body[0] << 24 | (uint32_t) body[1] << 16 | (uint32_t) body[2] << 8 | body[3];
+            return;
+        }
         if (type != amf0Command && type != amf3Command)
             return;
 
@@ -340,8 +362,11 @@ namespace zlive
             return refuse ("a broken command");
         Amf amf (body.data() + skip, body.size() - skip);
         juce::String name;
-        if (! amf.string (name) || ! amf.skip())   // the name, then the transaction number
+        double transaction = 0.0;
+        if (! amf.string (name) || ! amf.number (transaction))   // the name, then the transaction number
             return refuse ("a broken command");
+        if (commands.size() < 64)
+            commands.push_back ({ name, transaction });
 
         if (name == "connect")
         {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace zlive
@@ -34,6 +35,19 @@ namespace zlive
         Verdict take (const void* data, size_t size, std::vector<uint8_t>& out);
 
         Verdict verdict() const noexcept { return state; }
+
+        // The commands read so far (name and transaction number), for whoever answers them;
+        // taking them empties the list.
+        struct Command
+        {
+            juce::String name;
+            double transaction = 0.0;
+        };
+        std::vector<Command> takeCommands() { return std::exchange (commands, {}); }
+
+        // The acknowledgement window the publisher asked for (its "window acknowledgement size"):
+        // it expects an acknowledgement after every so many bytes it sends; 0 when it asked none.
+        uint32_t publisherWindow() const noexcept { return window; }
         // Why it was refused, for the log; never holds the key that was sent.
         const juce::String& reason() const noexcept { return why; }
 
@@ -60,5 +74,7 @@ namespace zlive
         uint32_t chunkSize = 128;
         bool connected = false;
         std::map<uint32_t, ChunkStream> streams;
+        std::vector<Command> commands;
+        uint32_t window = 0;
     };
 }

@@ -158,17 +158,37 @@ namespace svx::zatem
 
     void AtemClient::setMasterDynamics (const Dynamics& d)
     {
+        // Until the switcher has reported its master compressor or limiter, the mirror holds our
+        // defaults, not its values: only the fields that differ from the mirror (the ones the
+        // user moved) are selected, so the others keep what the switcher has.
+        Dynamics before;
+        {
+            const juce::ScopedLock sl (stateLock);
+            before = masterDynamics;
+        }
+        int compMask = 0x3F, limMask = 0x1F;
+        if (! masterCompressorKnown.load())
+            compMask = (d.compOn != before.compOn ? 0x01 : 0) | (d.compThreshold != before.compThreshold ? 0x02 : 0)
+                       | (d.compRatio != before.compRatio ? 0x04 : 0) | (d.compAttack != before.compAttack ? 0x08 : 0)
+                       | (d.compHold != before.compHold ? 0x10 : 0) | (d.compRelease != before.compRelease ? 0x20 : 0);
+        if (! masterLimiterKnown.load())
+            limMask = (d.limOn != before.limOn ? 0x01 : 0) | (d.limThreshold != before.limThreshold ? 0x02 : 0)
+                      | (d.limAttack != before.limAttack ? 0x04 : 0) | (d.limHold != before.limHold ? 0x08 : 0)
+                      | (d.limRelease != before.limRelease ? 0x10 : 0);
+
+        if (compMask != 0)
         {
             juce::uint8 payload[24] {};
             writeCompressor (payload, d);   // the switch moves to byte 1, the mask takes byte 0
-            payload[0] = 0x3F;
+            payload[0] = (juce::uint8) compMask;
             payload[1] = d.compOn ? 1 : 0;
             sendCommand ("CMCP", payload, (int) sizeof (payload));
         }
+        if (limMask != 0)
         {
             juce::uint8 payload[20] {};
             writeLimiter (payload, d);
-            payload[0] = 0x1F;
+            payload[0] = (juce::uint8) limMask;
             payload[1] = d.limOn ? 1 : 0;
             sendCommand ("CMLP", payload, (int) sizeof (payload));
         }
@@ -218,18 +238,18 @@ namespace svx::zatem
             s.mixOption = p[49];
             fairlightKnown = true;
 
+            // The list is kept in order, so a source is found and placed by bisection; a
+            // switcher reports a few hundred at most, more are not taken in.
             const juce::ScopedLock sl (stateLock);
-            const auto found = std::find_if (audioSources.begin(), audioSources.end(),
-                                             [&s] (const AudioSource& o) { return o.sameSource (s); });
-            if (found != audioSources.end())
+            const auto at = std::lower_bound (audioSources.begin(), audioSources.end(), s);
+            if (at != audioSources.end() && at->sameSource (s))
             {
-                s.dynamics = found->dynamics;
-                *found = s;
+                s.dynamics = at->dynamics;
+                *at = s;
             }
-            else
+            else if ((int) audioSources.size() < maxAudioSources)
             {
-                audioSources.push_back (s);
-                std::stable_sort (audioSources.begin(), audioSources.end());
+                audioSources.insert (at, s);
             }
             return true;
         }
@@ -250,30 +270,33 @@ namespace svx::zatem
             const bool compressor = is ("AICP");
             if (length < (compressor ? 40 : 36))
                 return true;
-            const int input = wire::u16 (p);
-            const auto source = s64 (p + 8);
+            AudioSource key;
+            key.inputId = wire::u16 (p);
+            key.sourceId = s64 (p + 8);
             const juce::ScopedLock sl (stateLock);
-            for (auto& s : audioSources)
+            const auto at = std::lower_bound (audioSources.begin(), audioSources.end(), key);
+            if (at != audioSources.end() && at->sameSource (key))
             {
-                if (s.inputId != input || s.sourceId != source)
-                    continue;
                 if (compressor)
-                    readCompressor (s.dynamics, p + 16);
+                    readCompressor (at->dynamics, p + 16);
                 else
-                    readLimiter (s.dynamics, p + 16);
+                    readLimiter (at->dynamics, p + 16);
             }
             return true;
         }
-        if (is ("MOCP") || is ("MOLP"))
+        if (is ("MOCP") || is ("AMLP"))
         {
             const bool compressor = is ("MOCP");
             if (length < (compressor ? 24 : 20))
                 return true;
-            const juce::ScopedLock sl (stateLock);
-            if (compressor)
-                readCompressor (masterDynamics, p);
-            else
-                readLimiter (masterDynamics, p);
+            {
+                const juce::ScopedLock sl (stateLock);
+                if (compressor)
+                    readCompressor (masterDynamics, p);
+                else
+                    readLimiter (masterDynamics, p);
+            }
+            (compressor ? masterCompressorKnown : masterLimiterKnown) = true;
             return true;
         }
         return false;

@@ -63,6 +63,9 @@ namespace svx::zatem
         }
     };
 
+    // The most sources the mirror holds (a switcher reports a few hundred at most).
+    constexpr int maxAudioSources = 1024;
+
     // The value ranges the setters clamp to.
     namespace audioLimits
     {

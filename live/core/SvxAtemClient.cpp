@@ -50,6 +50,9 @@ namespace svx::zatem
         uskCount = 0;
         auxKnown = false;
         fairlightKnown = false;
+        protocolVersion = 0;
+        masterCompressorKnown = false;
+        masterLimiterKnown = false;
         saveSettings();
         restartConnecting();
     }
@@ -153,7 +156,20 @@ namespace svx::zatem
     void AtemClient::setMixRate (int frames) { send4 ("CTMx", 0, juce::jlimit (1, 250, frames)); }
     void AtemClient::setTransitionPosition (int position) { sendSourceCommand ("CTPs", 0, juce::jlimit (0, 10000, position)); }
     void AtemClient::setDskOnAir (int keyer, bool on) { send4 ("CDsL", keyer, on ? 1 : 0); }
-    void AtemClient::dskAuto (int keyer) { send4 ("DDsA", keyer); }
+    void AtemClient::dskAuto (int keyer)
+    {
+        // Before protocol 2.29 the keyer is byte 0. From 2.29 on byte 0 is a mask (bit 0: the
+        // direction in byte 2 counts), byte 1 the keyer, byte 2 towards on air; a plain auto sets
+        // no direction. Read in the old layout, the new one would name another keyer, so nothing
+        // leaves until the switcher has said which it speaks.
+        const auto version = protocolVersion.load();
+        if (version == 0)
+            return;
+        if (version >= firstMaskedDskAutoVersion)
+            send4 ("DDsA", 0, keyer, 0, 0);
+        else
+            send4 ("DDsA", keyer);
+    }
     void AtemClient::setDskTie (int keyer, bool tie) { send4 ("CDsT", keyer, tie ? 1 : 0); }
     void AtemClient::setUskOnAir (int keyer, bool on) { send4 ("CKOn", 0, keyer, on ? 1 : 0); }
     void AtemClient::setVideoMode (int mode) { send4 ("CVdM", mode); }
@@ -234,7 +250,12 @@ namespace svx::zatem
 
         if (handleAudioCommand (code, p, length) || handleSharedRecord (code, p, length))
             return;
-        if (is ("RTMS"))
+        if (is ("_ver"))
+        {
+            if (length >= 4)
+                protocolVersion = wire::u32 (p);
+        }
+        else if (is ("RTMS"))
         {
             if (length >= 2)
             {
@@ -281,8 +302,10 @@ namespace svx::zatem
         }
         else if (is ("TrSS"))
         {
-            if (length >= 2 && p[0] == 0)
-                transitionStyle = p[1];
+            // Byte 1 is the style of the transition on air now; byte 3 the one the next
+            // transition takes, which is what a style command changes.
+            if (length >= 4 && p[0] == 0)
+                transitionStyle = p[3];
         }
         else if (is ("TrPs"))
         {

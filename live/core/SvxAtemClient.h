@@ -153,6 +153,15 @@ namespace svx::zatem
         bool masterEqOn = false;
         bool masterFollowFtb = true;
         Dynamics masterDynamics;
+        // The switcher's protocol version from "_ver" (major in the high 16 bits, minor in the
+        // low); 0 until it has been reported.
+        std::atomic<juce::uint32> protocolVersion { 0 };
+        static constexpr juce::uint32 firstMaskedDskAutoVersion = 0x0002001D;   // 2.29
+
+        // Whether the master's compressor and limiter have been reported since connectTo.
+        std::atomic<bool> masterCompressorKnown { false };
+        std::atomic<bool> masterLimiterKnown { false };
+
         std::atomic<int> autoCamera { 0 };
         std::atomic<int> videoMode { -1 };
         std::atomic<int> recordStatus { -1 };

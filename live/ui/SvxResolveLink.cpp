@@ -230,8 +230,18 @@ namespace svx::zavo
             // for that (a little while at most) rather than going to whatever has the focus.
             for (int waited = 0; waited < lateActivationMs && zplat::desktop::activeWindow() != window; waited += 5)
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            // The keys go to the window that has the keyboard: when that is not Resolve's (a
+            // window manager that ignores the request, another program holding the focus),
+            // nothing is typed at all.
+            if (zplat::desktop::activeWindow() != window)
+            {
+                keysRefused = true;
+                return false;
+            }
         }
-        return zplat::desktop::injectKeys (records) == (int) records.size();
+        const bool sent = zplat::desktop::injectKeys (records) == (int) records.size();
+        keysRefused = false;
+        return sent;
     }
 
     //==============================================================================

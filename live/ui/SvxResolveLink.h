@@ -38,8 +38,14 @@ namespace svx::zavo
 
         // Camera 1..9: remembered as current (even when the key cannot go out) and its key sent.
         bool cam (int n);
-        // True only when the whole key sequence was typed into the Resolve window.
+        // True only when the whole key sequence was typed into the Resolve window. Keys are
+        // typed only while that window has the keyboard; when it cannot be made the active
+        // window nothing is typed, false comes back and keysRefused says why.
         bool sendKey (const juce::String& keyText);
+
+        // The last key found Resolve but could not be typed, because its window did not become
+        // the active one (cleared by the next key that is typed). The RESOLVE page shows it.
+        bool keysRefused = false;
 
         // The keyboard records of a key text (modifiers down, key down, key up, modifiers up in
         // reverse); empty when the text names no key.

@@ -77,21 +77,51 @@ namespace svx
     }
 
     //==============================================================================
-    MiniPanel::MiniPanel (Ctx& c)
+    MiniPanel::MiniPanel (Ctx& c, juce::Rectangle<int> moduleScreenBounds)
         : juce::DocumentWindow ("Sorvantix mini", zui::col::bg, juce::DocumentWindow::closeButton, true), buttons (c, 9)
     {
         setUsingNativeTitleBar (true);
         setContentNonOwned (&buttons, false);
         setResizable (true, false);
         setResizeLimits (300, 140, 1600, 600);
-        centreWithSize (620, 220);
+        // In the middle of the screen that holds the module.
+        const auto* screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (moduleScreenBounds);
+        const auto area = screen != nullptr ? screen->userArea : juce::Rectangle<int> (0, 0, 620, 220);
+        place = area.withSizeKeepingCentre (620, 220);
+        setBounds (place);
         setAlwaysOnTop (c.resolve.onTop);
         setWantsKeyboardFocus (false);
         // On this desktop the window asks for no input before it is shown (the window manager
         // reads that when it maps it); clicks then leave the focus where it was.
         if (auto* peer = getPeer())
             zplat::desktop::neverTakeFocus (peer->getNativeHandle());
+        open();
+    }
+
+    void MiniPanel::open()
+    {
+        // A window manager places a window anew each time it is shown: the panel asks for its
+        // own place (where it was last, the middle of the screen at first) every time.
+        if (! isVisible())
+        {
+            setBounds (place);
+            if (auto* peer = getPeer())
+                zplat::desktop::placeAt (peer->getNativeHandle(),
+                                         place.translated (-frame.getLeft(), -frame.getTop()));
+            settleChecks = 8;
+            startTimer (100);
+        }
         setVisible (true);
+    }
+
+    void MiniPanel::timerCallback()
+    {
+        // A window manager that placed the window by its own rules all the same (it read other
+        // hints first) is answered with a move, while the window has just been shown.
+        if (getBounds() != place)
+            setBounds (place);
+        if (--settleChecks <= 0)
+            stopTimer();
     }
 
     MiniPanel::~MiniPanel()
@@ -101,7 +131,14 @@ namespace svx
         zavo::noteShutdown ("~MiniPanel");
     }
 
-    void MiniPanel::closeButtonPressed() { setVisible (false); }
+    void MiniPanel::closeButtonPressed()
+    {
+        stopTimer();
+        place = getBounds();
+        if (auto* peer = getPeer())
+            frame = zplat::desktop::frameOf ((zplat::desktop::WindowId) (std::uintptr_t) peer->getNativeHandle());
+        setVisible (false);
+    }
 
     //==============================================================================
     const char* const ResolvePage::helpText =
@@ -109,6 +146,8 @@ namespace svx
         "zodat de audio meeschakelt. Druk op PLAY en schakel live met CAM 1-9. CUT knipt op de afspeelkop naar die hoek, "
         "SWITCH verandert de hoek van de clip onder de afspeelkop. Werkt een knop niet? Kijk in Resolve bij DaVinci Resolve > "
         "Keyboard Customization welke toets erbij hoort en vul die hieronder in.";
+
+    const char* const ResolvePage::keysRefusedText = "Toetsen niet verstuurd: Resolve werd niet het actieve venster";
 
     const char* const ResolvePage::belangText =
         "BELANG-CUT VOOR OPNAMES: open in Resolve een sync-tijdlijn (V1 = CAM 1, V2 = CAM 2 ...). Het script maakt een "
@@ -202,11 +241,13 @@ namespace svx
     {
         auto& link = ctx.resolve;
         const auto window = zavo::ResolveLink::findResolve (link.editorProcess);
-        const auto status = window.has_value() ? "Resolve gevonden:  " + window->title
-                                               : juce::String ("Resolve niet gevonden - start DaVinci Resolve");
+        const bool refused = window.has_value() && link.keysRefused;
+        const auto status = ! window.has_value() ? juce::String ("Resolve niet gevonden - start DaVinci Resolve")
+                            : refused            ? juce::String (keysRefusedText)
+                                                 : "Resolve gevonden:  " + window->title;
         if (statusLabel.getText() != status)
             statusLabel.setText (status, juce::dontSendNotification);
-        statusLabel.setColour (juce::Label::textColourId, window.has_value() ? zui::col::green : zui::col::red);
+        statusLabel.setColour (juce::Label::textColourId, window.has_value() && ! refused ? zui::col::green : zui::col::red);
 
         if (scriptLabel.getText().isEmpty() && zavo::ResolveLink::belangScriptInstalled())
             scriptLabel.setText ("Staat in Resolve: Workspace > Scripts > Edit > Sorvantix_Belang", juce::dontSendNotification);

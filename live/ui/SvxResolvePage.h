@@ -27,14 +27,26 @@ namespace svx
 
     // "Sorvantix mini": the camera buttons in a small window that stays above Resolve and is
     // clicked without ever taking the keyboard focus, so Resolve keeps playing and listening.
-    class MiniPanel : public juce::DocumentWindow
+    class MiniPanel : public juce::DocumentWindow, private juce::Timer
     {
     public:
-        explicit MiniPanel (Ctx& c);
+        // Centred on the screen that holds moduleScreenBounds (the main screen when empty).
+        MiniPanel (Ctx& c, juce::Rectangle<int> moduleScreenBounds);
         ~MiniPanel() override;
         void closeButtonPressed() override;
 
+        // Shows it at its place: where it was when it was closed, the first time the middle of
+        // the module's screen.
+        void open();
+
         ResolveButtons buttons;
+
+    private:
+        void timerCallback() override;
+
+        juce::Rectangle<int> place;      // the window's own area, on the screen
+        int settleChecks = 0;
+        juce::BorderSize<int> frame;     // the window manager's frame around it when last shown
     };
 
     // The RESOLVE tab page: whether Resolve runs, the camera and transport buttons, CUT or SWITCH
@@ -56,6 +68,8 @@ namespace svx
 
         static const char* const helpText;
         static const char* const belangText;
+        // The status line when Resolve is there but its window would not take the keys.
+        static const char* const keysRefusedText;
 
         ResolveButtons buttons;
         juce::Label statusLabel, helpLabel;

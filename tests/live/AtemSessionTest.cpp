@@ -68,9 +68,9 @@ TEST_F (AtemSessionTest, AcknowledgementLeavesBeforeThePacketsRecordsAreApplied)
     client = nullptr;
     probe->connectTo ("127.0.0.1");
     const auto end = juce::Time::getMillisecondCounter() + 3000;
-    while (! probe->sessionReady.load() && juce::Time::getMillisecondCounter() < end)
+    while (probe->protocolVersion.load() == 0 && juce::Time::getMillisecondCounter() < end)
         probe->runPass();
-    ASSERT_TRUE (probe->sessionReady.load());
+    ASSERT_TRUE (probe->sessionReady.load());   // and the switcher's dump has begun
 
     // A state dump: several records in one packet that asks for an acknowledgement.
     sim.sendRecords ({ rec ("PrvI", bytes ({ 0, 0, 0, 2 })), rec ("PrgI", bytes ({ 0, 0, 0, 7 })), rec ("VidM", bytes ({ 10 })) });
@@ -136,23 +136,153 @@ TEST_F (AtemSessionTest, CommandsFromTwoThreadsGetConsecutiveIdsInOrder)
         ASSERT_EQ (sent[(size_t) i].packetId, i + 1) << i;
 }
 
-TEST_F (AtemSessionTest, FollowsTheSwitchersSessionIdFromEveryPacket)
+// The answer to the hello comes under the hello's own id; the switcher's first packet after it
+// names the session's id, and from then on packets of any other session are dropped whole: not
+// acknowledged, not applied, not counted as a sign of life.
+TEST_F (AtemSessionTest, TakesTheSwitchersSessionIdAfterTheHelloAndDropsOtherSessions)
 {
     sim.sessionId = 0x8001;
     connect();
-    auto acks = sim.received();
-    EXPECT_EQ (acks.back().sessionId, 0x8001);   // the hello answer's acknowledgement
-
-    sim.sessionId = 0x8123;
-    sim.sendRecords ({ rec ("PrgI", bytes ({ 0, 0, 0, 4 })) });
-    ASSERT_TRUE (passUntil ([this] { return client->program.load() == 4; }));
-    ASSERT_TRUE (sim.waitFor ([] (const auto& ds) { return ds.back().isAck() && ds.back().ackedId == 1; }));
-    EXPECT_EQ (sim.received().back().sessionId, 0x8123);
+    const auto acks = [this] {
+        std::vector<Datagram> list;
+        for (const auto& d : sim.received())
+            if (d.isAck())
+                list.push_back (d);
+        return list;
+    };
+    ASSERT_GE (acks().size(), 2u);
+    EXPECT_EQ (acks()[0].sessionId, 0x53AB);   // the hello answer's acknowledgement
+    EXPECT_EQ (acks()[1].sessionId, 0x8001);   // the first packet of the switcher's session
+    EXPECT_EQ (client->sessionId.load(), 0x8001);
 
     sim.clear();
     client->cut();
     ASSERT_TRUE (waitForCommands (1));
-    EXPECT_EQ (commands()[0].sessionId, 0x8123);
+    EXPECT_EQ (commands()[0].sessionId, 0x8001);
+
+    // Another session's packets, reliable or not, and a refusal under its id: nothing of them.
+    passes (50);   // the acknowledgement of the cut
+    sim.sessionId = 0x8123;
+    sim.clear();
+    const auto lastLife = client->lastReceiveMs.load();
+    advance (100);
+    sim.sendRecords ({ rec ("PrgI", bytes ({ 0, 0, 0, 4 })) });
+    sim.sendRaw (AtemSimulator::packet (0, 0x8123, 0, { rec ("PrvI", bytes ({ 0, 0, 0, 6 })) }));
+    auto refusal = AtemSimulator::packet (0x10, 0x8123, 0, {});
+    refusal.resize (20, 0);
+    refusal[1] = 20;
+    refusal[12] = 3;
+    sim.sendRaw (refusal);
+    passes (100);
+    EXPECT_EQ (client->program.load(), -1);
+    EXPECT_EQ (client->preview.load(), -1);
+    EXPECT_TRUE (client->connected.load());
+    EXPECT_EQ (client->sessionId.load(), 0x8001);
+    EXPECT_EQ (client->lastReceiveMs.load(), lastLife);
+    EXPECT_EQ (count (sim.received(), [] (const Datagram& d) { return d.isAck(); }), 0);
+
+    // The session's own packets still count.
+    sim.sessionId = 0x8001;
+    sim.sendRecords ({ rec ("PrgI", bytes ({ 0, 0, 0, 5 })) });
+    ASSERT_TRUE (passUntil ([this] { return client->program.load() == 5; }));
+
+    // A new hello opens the door for the next session's id.
+    sim.sessionId = 0x8456;
+    client->connectTo ("127.0.0.1");
+    ASSERT_TRUE (passUntil ([this] { return client->sessionId.load() == 0x8456; }));
+    sim.sendRecords ({ rec ("PrgI", bytes ({ 0, 0, 0, 8 })) });
+    ASSERT_TRUE (passUntil ([this] { return client->program.load() == 8; }));
+}
+
+// A switcher sends a packet again when it saw no acknowledgement in time: each copy is
+// acknowledged, but only the first is applied, so a late copy never puts back older state.
+TEST_F (AtemSessionTest, APacketSentAgainIsAcknowledgedAgainButAppliedOnce)
+{
+    connect();
+    sim.sendRecords ({ rec ("PrgI", bytes ({ 0, 0, 0, 4 })) });
+    const int first = sim.lastSentPacketId();
+    ASSERT_TRUE (passUntil ([this] { return client->program.load() == 4; }));
+    sim.sendRecords ({ rec ("PrgI", bytes ({ 0, 0, 0, 5 })) });
+    ASSERT_TRUE (passUntil ([this] { return client->program.load() == 5; }));
+
+    // Sent raw past the simulator's bookkeeping (which knows the first is acknowledged).
+    ASSERT_TRUE (sim.waitFor ([this] (const auto&) { return sim.acknowledgedByClient (sim.lastSentPacketId()); }));
+    sim.clear();
+    auto copy = AtemSimulator::packet (0x08 | 0x20, sim.sessionId.load(), first, { rec ("PrgI", bytes ({ 0, 0, 0, 4 })) });
+    sim.sendRaw (copy);
+    sim.sendRecords ({ rec ("PrvI", bytes ({ 0, 0, 0, 9 })) });   // the marker
+    ASSERT_TRUE (passUntil ([this] { return client->preview.load() == 9; }));
+    EXPECT_EQ (client->program.load(), 5);
+    ASSERT_TRUE (sim.waitFor ([first] (const auto& ds) {
+        return count (ds, [first] (const Datagram& d) { return d.isAck() && d.ackedId == first; }) == 1;
+    }));
+
+    // Ids that overtook each other on the way are each applied once; one far behind is old.
+    struct Step { int id; int program; bool applied; };
+    const int base = sim.lastSentPacketId();
+    const Step steps[] = {
+        { base + 2, 12, true },    // ahead of one still on the way
+        { base + 1, 11, true },    // the one that was overtaken
+        { base + 2, 22, false },   // a copy
+        { base + 1, 21, false },
+        { base - 70, 70, false },  // beyond the window: counts as seen
+        { base + 3, 13, true },
+    };
+    for (const auto& step : steps)
+    {
+        client->program = -1;
+        sim.sendRaw (AtemSimulator::packet (0x08, sim.sessionId.load(), step.id, { rec ("PrgI", bytes ({ 0, 0, 0, step.program })) }));
+        sim.sendRaw (AtemSimulator::packet (0, sim.sessionId.load(), 0, { rec ("PrvI", bytes ({ 0, 0, 0, step.program })) }));
+        ASSERT_TRUE (passUntil ([&] { return client->preview.load() == step.program; })) << step.id;
+        EXPECT_EQ (client->program.load(), step.applied ? step.program : -1) << step.id;
+    }
+
+    // Across the wrap of the 15-bit ids.
+    for (const auto& [id, program, applied] : { Step { 10000, 27, true }, Step { 20000, 28, true }, Step { 30000, 29, true },
+                                                 Step { 32766, 30, true }, Step { 32767, 31, true }, Step { 0, 32, true },
+                                                 Step { 32767, 33, false }, Step { 1, 34, true } })
+    {
+        client->program = -1;
+        sim.sendRaw (AtemSimulator::packet (0x08, sim.sessionId.load(), id, { rec ("PrgI", bytes ({ 0, 0, 0, program })) }));
+        sim.sendRaw (AtemSimulator::packet (0, sim.sessionId.load(), 0, { rec ("PrvI", bytes ({ 0, 0, 0, program })) }));
+        const int expected = program;
+        ASSERT_TRUE (passUntil ([&] { return client->preview.load() == expected; })) << id;
+        EXPECT_EQ (client->program.load(), applied ? program : -1) << id;
+    }
+}
+
+// The simulator resends what is not acknowledged in time, as a switcher does: a client that
+// was busy gets the packet twice, applies it once, and the resending stops with its answer.
+TEST_F (AtemSessionTest, RetransmitsOfABusyClientStopOnceAcknowledged)
+{
+    struct Counting : svx::zatem::AtemClient
+    {
+        using AtemClient::AtemClient;
+        void handleCommand (const char* code, const juce::uint8* payload, int length) override
+        {
+            if (std::memcmp (code, "MPrp", 4) == 0)
+                ++macroReports;
+            AtemClient::handleCommand (code, payload, length);
+        }
+        std::atomic<int> macroReports { 0 };
+    };
+    auto counting = std::make_unique<Counting> (options());
+    auto* c = counting.get();
+    client = std::move (counting);
+    connect();
+
+    sim.retransmitAfterMs = 50;
+    sim.sendRecords ({ rec ("MPrp", bytes ({ 0, 1, 1, 0, 0, 2, 0, 0, 'M', '1' })) });
+    const int id = sim.lastSentPacketId();
+    ASSERT_TRUE (sim.waitFor ([this] (const auto&) { return sim.resent() >= 2; }));   // nobody answers meanwhile
+    ASSERT_TRUE (passUntil ([&] { return sim.acknowledgedByClient (id) && c->getMacros().size() == 1; }));
+    passes (50);
+    EXPECT_EQ (c->macroReports.load(), 1);
+    const int resentThen = sim.resent();
+    juce::Thread::sleep (200);
+    passes (50);
+    EXPECT_EQ (sim.resent(), resentThen);
+    EXPECT_FALSE (sim.resend (id));   // acknowledged: no longer kept
 }
 
 TEST_F (AtemSessionTest, ConnectedThrough5000MsOfSilenceLostAt5001ThenHellosResume)
@@ -211,7 +341,7 @@ TEST_F (AtemSessionTest, RefusalKeepsConnectingAndWhileConnectedLeavesTheSession
     // Accepted, then refused while connected: commands still leave until the next hello.
     sim.helloAnswer = 2;
     advance (1501);
-    ASSERT_TRUE (passUntil ([this] { return client->connected.load(); }));
+    ASSERT_TRUE (passUntil ([this] { return client->connected.load() && client->sessionId.load() == 0x8001; }));
     auto refusal = AtemSimulator::packet (0x10, 0x8001, 0, {});
     refusal.resize (20, 0);
     refusal[1] = 20;
@@ -308,6 +438,70 @@ TEST_F (AtemSessionTest, OnlyDatagramsFromTheSwitchersAddressAndPortCount)
     EXPECT_FALSE (client->connected.load());
 }
 
+// A switcher given by name is looked up on a thread of its own, once per address: the client's
+// passes (AUTO BEAT's timing) never wait for the name server, and the hello leaves once the
+// address is known.
+TEST_F (AtemSessionTest, ANameIsLookedUpOnceAndNeverOnTheClientThread)
+{
+    std::atomic<int> lookups { 0 }, answered { 0 };
+    std::atomic<bool> answer { false }, fail { true };
+    juce::WaitableEvent release;
+    client->setNameLookup ([&] (const juce::String& host) -> juce::String {
+        ++lookups;
+        release.wait (5000);   // a slow name server
+        const bool found = ! fail.load() && host == "switcher.test" && answer.load();
+        ++answered;
+        return found ? "127.0.0.1" : juce::String();
+    });
+    client->connectTo ("switcher.test");
+
+    double slowest = 0.0;
+    for (int i = 0; i < 50; ++i)
+    {
+        const auto t = juce::Time::getMillisecondCounterHiRes();
+        client->runPass();
+        slowest = juce::jmax (slowest, juce::Time::getMillisecondCounterHiRes() - t);
+        advance (100);
+    }
+    EXPECT_LT (slowest, 50.0);
+    EXPECT_TRUE (sim.received().empty());   // no hello to nowhere
+    EXPECT_EQ (client->getSwitcherAddress(), "");
+
+    // It fails: tried again only after a while, and again not on this thread.
+    release.signal();
+    ASSERT_TRUE (pumpUntil ([&] { return lookups.load() == 1; }, 1000));
+    juce::Thread::sleep (50);
+    passes (5);
+    advance (svx::zatem::AtemClient::lookupRetryMs + 1);
+    passes (5);
+    ASSERT_TRUE (pumpUntil ([&] { return lookups.load() == 2; }, 1000));
+    fail = false;
+    answer = true;
+    release.signal();
+    ASSERT_TRUE (passUntil ([this] { return client->connected.load() && client->protocolVersion.load() != 0; }));
+    EXPECT_EQ (client->getSwitcherAddress(), "127.0.0.1");
+    EXPECT_EQ (sim.received()[0].bytes[0], 0x10);
+
+    // Losing the switcher and saying hello again asks no name server.
+    sim.silent = true;
+    advance (svx::zatem::AtemClient::lossTimeoutMs + 1);
+    client->runPass();
+    EXPECT_FALSE (client->connected.load());
+    advance (1501);
+    passes (5);
+    EXPECT_GE (hellos(), 2);
+    EXPECT_EQ (lookups.load(), 2);
+
+    // A number needs no lookup at all; another name is looked up afresh.
+    client->connectTo ("127.0.0.1");
+    EXPECT_EQ (client->getSwitcherAddress(), "127.0.0.1");
+    client->connectTo ("other.test");
+    EXPECT_EQ (client->getSwitcherAddress(), "");
+    ASSERT_TRUE (pumpUntil ([&] { return lookups.load() == 3; }, 1000));
+    release.signal();
+    EXPECT_TRUE (pumpUntil ([&] { return answered.load() == 3; }, 2000));   // before what it uses goes
+}
+
 TEST_F (AtemSessionTest, AddressesOutsideLoopbackNeverLeave)
 {
     std::atomic<int> refused { 0 };
@@ -399,7 +593,8 @@ TEST_F (AtemSessionTest, RandomDatagramsKeepTheMirrorSane)
                 b = (juce::uint8) (random.nextBool() ? random.nextInt (8) : random.nextInt (256));
             records.push_back (rec (codes[random.nextInt ((int) std::size (codes))], payload));
         }
-        auto datagram = AtemSimulator::packet (random.nextBool() ? 0 : 0x80, random.nextInt (65536), 0, records);
+        // Mostly the session's own id (the others are dropped whole).
+        auto datagram = AtemSimulator::packet (random.nextBool() ? 0 : 0x80, random.nextInt (8) == 0 ? random.nextInt (65536) : 0x8077, 0, records);
         if (random.nextInt (4) == 0)
             datagram.resize ((size_t) random.nextInt ((int) datagram.size() + 1));
         if (datagram.size() >= 2 && random.nextInt (4) == 0)
@@ -414,7 +609,7 @@ TEST_F (AtemSessionTest, RandomDatagramsKeepTheMirrorSane)
     }
     EXPECT_LE (client->dskCount.load(), 4);
     EXPECT_LE (client->uskCount.load(), 4);
-    EXPECT_LE (client->getProductName().getNumBytesAsUTF8(), (size_t) 44 * 3);
+    EXPECT_LE (client->getProductName().getNumBytesAsUTF8(), (size_t) 40 * 3);
     for (const auto& m : client->getMacros())
         EXPECT_TRUE (m.index >= 0 && m.index < 65536);
     EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (client->getProductName().toRawUTF8(), -1));

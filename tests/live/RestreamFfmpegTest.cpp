@@ -128,9 +128,10 @@ TEST (RestreamWithFfmpeg, TheSwitchersStreamReachesEveryPlatformAndTheListenerCo
 }
 
 // The gate reads the publisher's connect and publish: a wrong key or application from an
-// allowed address reaches no platform and is logged without what was sent; the right one, after
-// the relay has listened again, goes through.
-TEST (RestreamWithFfmpeg, AWrongKeyOrApplicationReachesNoPlatform)
+// allowed address reaches no platform and is logged without what was sent, and FFmpeg, which
+// never saw it, keeps listening; the right one then goes through. The first publisher comes
+// before FFmpeg listens and is held until it does.
+TEST (RestreamWithFfmpeg, AWrongKeyOrApplicationReachesNoPlatformAndLeavesFfmpegListening)
 {
     if (! ffmpeg.existsAsFile() || ! ffprobe.existsAsFile())
         GTEST_SKIP() << "ffmpeg is not installed";
@@ -146,22 +147,23 @@ TEST (RestreamWithFfmpeg, AWrongKeyOrApplicationReachesNoPlatform)
     }
     relay.start();
     ASSERT_TRUE (logged.listening (1)) << relay.getStatus();
-    juce::Thread::sleep (700);
 
     const auto base = "rtmp://127.0.0.1:" + juce::String (settings.listenPort);
-    EXPECT_TRUE (publish (base + "/live/guess"));
-    ASSERT_TRUE (logged.listening (2)) << relay.getStatus();
-    juce::Thread::sleep (700);
+    EXPECT_TRUE (publish (base + "/live/guess"));   // at once: FFmpeg may not listen yet
     EXPECT_TRUE (publish (base + "/other/pelu"));
-    ASSERT_TRUE (logged.listening (3)) << relay.getStatus();
+    juce::Thread::sleep (1500);
     EXPECT_FALSE (one.file.existsAsFile() && one.file.getSize() > 0);
+    EXPECT_TRUE (relay.getStatus().startsWith ("Waiting for the ATEM on ")) << relay.getStatus();
 
-    juce::Thread::sleep (700);
     EXPECT_TRUE (publish (base + "/live/pelu"));
     EXPECT_EQ (one.streams(), "video");
     relay.stop();
 
     const auto lines = logged.log();
+    int waiting = 0;
+    for (const auto& l : lines)
+        waiting += l.startsWith ("Restream: Waiting for the ATEM on ") ? 1 : 0;
+    EXPECT_EQ (waiting, 1) << lines.joinIntoString ("\n");   // FFmpeg never ended for the refused ones
     EXPECT_TRUE (lines.contains ("Restream: refused a publisher from 127.0.0.1 (a wrong stream key)")) << lines.joinIntoString ("\n");
     EXPECT_TRUE (lines.contains ("Restream: refused a publisher from 127.0.0.1 (a wrong application)")) << lines.joinIntoString ("\n");
     for (const auto& l : lines)

@@ -2,6 +2,7 @@
 #include "live/core/Restreamer.h"
 #include "platform/SecretStore.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/RtmpPublisher.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -462,6 +463,155 @@ TEST_F (RelayTest, GatePassesOnlyAllowedPeersByteForByte)
     char c;
     EXPECT_TRUE (publisher.waitUntilReady (true, 2000) == 1);
     EXPECT_LE (publisher.read (&c, 1, false), 0);
+}
+
+// With a key to check, the gate answers the publisher's handshake and commands itself: a wrong
+// key never reaches FFmpeg's side, and the right one is replayed there after a handshake of the
+// gate's own, byte for byte from the publisher's first chunk on. The publisher hears its publish
+// has started and gets the acknowledgements it asked for.
+TEST_F (RelayTest, GateAnswersThePublisherAndReplaysOnlyAPassedPublish)
+{
+    using namespace ztest::rtmp;
+    juce::StreamingSocket inner;
+    const int innerPort = zlive::PublisherGate::freeLoopbackPort();
+    ASSERT_TRUE (inner.createListener (innerPort, "127.0.0.1"));
+    juce::StringArray refused;
+    juce::CriticalSection refusedLock;
+    zlive::PublisherGate gate ([] (const juce::String&) { return true; },
+                               [&] (const juce::String& peer, const juce::String& why)
+                               {
+                                   const juce::ScopedLock sl (refusedLock);
+                                   refused.add (peer + " " + why);
+                               });
+    gate.expect ("live", "pelu");
+    const int port = zlive::PublisherGate::freeLoopbackPort();
+    ASSERT_TRUE (gate.open ("127.0.0.1", port, innerPort));
+
+    const auto readSome = [] (juce::StreamingSocket& from, Bytes& into, size_t atLeast, int ms) {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        uint8_t buffer[8192];
+        while (into.size() < atLeast && juce::Time::getMillisecondCounter() < end)
+        {
+            if (from.waitUntilReady (true, 50) != 1)
+                continue;
+            const int n = from.read (buffer, (int) sizeof (buffer), false);
+            if (n <= 0)
+                break;
+            into.insert (into.end(), buffer, buffer + n);
+        }
+        return into.size() >= atLeast;
+    };
+    const auto contains = [] (const Bytes& b, const std::string& text) {
+        return std::search (b.begin(), b.end(), text.begin(), text.end()) != b.end();
+    };
+
+    {
+        Publisher guess;
+        guess.key = "guess";
+        const auto in = session (guess);
+        juce::StreamingSocket publisher;
+        ASSERT_TRUE (publisher.connect ("127.0.0.1", port, 1000));
+        EXPECT_EQ (publisher.write (in.data(), (int) in.size()), (int) in.size());
+        Bytes heard;
+        readSome (publisher, heard, 100000, 1500);   // until the gate closes it
+        EXPECT_FALSE (contains (heard, "NetStream.Publish.Start"));
+        EXPECT_EQ (inner.waitUntilReady (true, 200), 0);   // FFmpeg's side saw nothing
+        const juce::ScopedLock sl (refusedLock);
+        EXPECT_EQ (refused, juce::StringArray { "127.0.0.1 a wrong stream key" });
+    }
+
+    // The right key, with an acknowledgement window of 4096 bytes.
+    auto in = session ({});
+    Bytes window;
+    chunks (window, 5, { 0, 0, 0x10, 0 }, 128, 2);
+    in.insert (in.begin() + 3073, window.begin(), window.end());
+    juce::StreamingSocket publisher;
+    ASSERT_TRUE (publisher.connect ("127.0.0.1", port, 1000));
+    EXPECT_EQ (publisher.write (in.data(), (int) in.size()), (int) in.size());
+
+    std::unique_ptr<juce::StreamingSocket> ffmpegSide (inner.waitForNextConnection());
+    ASSERT_NE (ffmpegSide, nullptr);
+    Bytes hello;
+    ASSERT_TRUE (readSome (*ffmpegSide, hello, 1537, 2000));
+    EXPECT_EQ (hello[0], 3);
+    Bytes answer (1 + 1536, 0x11);
+    answer[0] = 3;
+    answer.insert (answer.end(), hello.begin() + 1, hello.begin() + 1537);
+    EXPECT_EQ (ffmpegSide->write (answer.data(), (int) answer.size()), (int) answer.size());
+    Bytes replay;
+    const size_t expected = 1536 + in.size() - 3073;
+    ASSERT_TRUE (readSome (*ffmpegSide, replay, expected, 3000));
+    EXPECT_EQ (Bytes (replay.begin(), replay.begin() + 1536), Bytes (answer.begin() + 1, answer.begin() + 1537));   // C2 echoes S1
+    EXPECT_EQ (Bytes (replay.begin() + 1536, replay.begin() + (std::ptrdiff_t) expected), Bytes (in.begin() + 3073, in.end()));
+
+    Bytes heard;
+    readSome (publisher, heard, 100000, 800);
+    ASSERT_GE (heard.size(), (size_t) 3073);
+    EXPECT_EQ (heard[0], 3);
+    EXPECT_EQ (Bytes (heard.begin() + 1537, heard.begin() + 3073), Bytes (in.begin() + 1, in.begin() + 1537));   // S2 echoes C1
+    EXPECT_TRUE (contains (heard, "NetConnection.Connect.Success"));
+    EXPECT_TRUE (contains (heard, "NetStream.Publish.Start"));
+
+    // FFmpeg's own answers go nowhere; media goes on, and the publisher's window is acknowledged.
+    EXPECT_EQ (ffmpegSide->write ("ffmpeg", 6), 6);
+    const Bytes media (5000, 0x17);
+    EXPECT_EQ (publisher.write (media.data(), (int) media.size()), (int) media.size());
+    Bytes more;
+    ASSERT_TRUE (readSome (*ffmpegSide, more, media.size(), 2000));
+    EXPECT_EQ (more, media);
+    Bytes later;
+    readSome (publisher, later, 16, 1000);
+    // One acknowledgement (a message of type 3 on chunk stream 2) of what had come by then.
+    ASSERT_EQ (later.size(), (size_t) 16);
+    EXPECT_EQ (Bytes (later.begin(), later.begin() + 12), (Bytes { 0x02, 0, 0, 0, 0, 0, 4, 0x03, 0, 0, 0, 0 }));
+    const uint32_t sequence = (uint32_t) later[12] << 24 | (uint32_t) later[13] << 16 | (uint32_t) later[14] << 8 | later[15];
+    EXPECT_GE (sequence, (uint32_t) (in.size() + 4096));
+    EXPECT_LE (sequence, (uint32_t) (in.size() + media.size()));
+    EXPECT_FALSE (contains (later, "ffmpeg"));
+}
+
+// A publisher that comes before FFmpeg listens is held until it does, and refused with a log
+// line when it does not in time.
+TEST_F (RelayTest, AnEarlyPublisherIsHeldUntilFfmpegListensOrRefused)
+{
+    juce::StringArray refused;
+    juce::CriticalSection refusedLock;
+    zlive::PublisherGate gate ([] (const juce::String&) { return true; },
+                               [&] (const juce::String& peer, const juce::String& why)
+                               {
+                                   const juce::ScopedLock sl (refusedLock);
+                                   refused.add (peer + " " + why);
+                               });
+    gate.setRelayWait (1500);
+    const int innerPort = zlive::PublisherGate::freeLoopbackPort();
+    const int port = zlive::PublisherGate::freeLoopbackPort();
+    ASSERT_TRUE (gate.open ("127.0.0.1", port, innerPort));
+
+    juce::StreamingSocket publisher;
+    ASSERT_TRUE (publisher.connect ("127.0.0.1", port, 1000));
+    EXPECT_EQ (publisher.write ("early", 5), 5);
+    juce::Thread::sleep (400);
+    juce::StreamingSocket inner;
+    ASSERT_TRUE (inner.createListener (innerPort, "127.0.0.1"));   // FFmpeg listens now
+    std::unique_ptr<juce::StreamingSocket> far (inner.waitForNextConnection());
+    ASSERT_NE (far, nullptr);
+    char got[5] = {};
+    EXPECT_EQ (far->read (got, 5, true), 5);
+    EXPECT_EQ (juce::String (got, 5), "early");
+    far = nullptr;
+    inner.close();
+    char c;
+    EXPECT_TRUE (publisher.waitUntilReady (true, 2000) == 1);
+    EXPECT_LE (publisher.read (&c, 1, false), 0);
+    publisher.close();
+
+    // Nobody listens behind the gate: the publisher is refused, and the log says why.
+    juce::StreamingSocket late;
+    ASSERT_TRUE (late.connect ("127.0.0.1", port, 1000));
+    EXPECT_TRUE (late.waitUntilReady (true, 4000) == 1);
+    EXPECT_LE (late.read (&c, 1, false), 0);
+    const juce::ScopedLock sl (refusedLock);
+    EXPECT_EQ (refused, juce::StringArray { "127.0.0.1 the stream server is not listening" });
 }
 
 TEST_F (RelayTest, SwitcherFileByteForByte)

@@ -113,7 +113,11 @@ TEST_F (FairlightTest, EveryAudioCommandSendsItsLayout)
                                     { 36, be32 (40000) } }) },
             { "CILP", zeroed (36, { { 0, bytes ({ 0x1F }) }, { 2, idBytes }, { 8, sourceBytes }, { 16, bytes ({ 1 }) },
                                     { 20, be32 (-300) }, { 24, be32 (90) }, { 28, be32 (0) }, { 32, be32 (5000) } }) } } },
-        { "master dynamics", [&] (AtemClient& c) { c.setMasterDynamics (d); },
+        { "master dynamics, both reported", [&] (AtemClient& c) {
+              report (c, "MOCP", Sim::masterCompressorReport ({}).payload);
+              report (c, "AMLP", Sim::masterLimiterReport ({}).payload);
+              c.setMasterDynamics (d);
+          },
           { { "CMCP", zeroed (24, { { 0, bytes ({ 0x3F, 1 }) }, { 4, be32 (-2050) }, { 8, be16 (400) }, { 12, be32 (70) },
                                     { 16, be32 (300) }, { 20, be32 (40000) } }) },
             { "CMLP", zeroed (20, { { 0, bytes ({ 0x1F, 1 }) }, { 4, be32 (-300) }, { 8, be32 (90) }, { 16, be32 (5000) } }) } } },
@@ -221,7 +225,7 @@ TEST_F (FairlightTest, MasterReportsAndShortPayloads)
     report (*client, "FAMP", Sim::masterReport (m).payload);
     const auto d = someDynamics();
     report (*client, "MOCP", Sim::masterCompressorReport (simDynamics (d)).payload);
-    report (*client, "MOLP", Sim::masterLimiterReport (simDynamics (d)).payload);
+    report (*client, "AMLP", Sim::masterLimiterReport (simDynamics (d)).payload);
     EXPECT_TRUE (client->fairlightKnown.load());
     EXPECT_EQ (client->masterFader.load(), -2500);
     {
@@ -241,7 +245,7 @@ TEST_F (FairlightTest, MasterReportsAndShortPayloads)
         { "AICP", Sim::compressorReport (1, -65280, simDynamics (d)).payload, 39 },
         { "AILP", Sim::limiterReport (1, -65280, simDynamics (d)).payload, 35 },
         { "MOCP", Sim::masterCompressorReport (simDynamics (d)).payload, 23 },
-        { "MOLP", Sim::masterLimiterReport (simDynamics (d)).payload, 19 },
+        { "AMLP", Sim::masterLimiterReport (simDynamics (d)).payload, 19 },
     };
     for (const auto& c : cases)
     {
@@ -283,4 +287,95 @@ TEST_F (FairlightTest, DumpFillsTheMirrorAndConnectToEmptiesIt)
     EXPECT_TRUE (client->getAudioSources().empty());
     EXPECT_FALSE (client->fairlightKnown.load());
     EXPECT_EQ (client->masterFader.load(), -700);
+}
+
+// The master limiter's report is "AMLP": byte 0 on, then threshold, attack, hold and release as
+// 32-bit signed numbers at 4, 8, 12 and 16 (the units of "CMLP"). Until it has come, a knob sends
+// only its own field, so the switcher's other limiter values stay as they are.
+TEST_F (FairlightTest, MasterLimiterIsMirroredFromItsReportAndOnlyMovedFieldsLeaveBefore)
+{
+    connect();
+    EXPECT_FALSE (client->masterLimiterKnown.load());
+
+    // The limiter threshold moved from the default -1.00 dB to -3.00 dB, nothing else.
+    Dynamics moved;
+    moved.limThreshold = -300;
+    sim.clear();
+    client->setMasterDynamics (moved);
+    ASSERT_TRUE (waitForCommands (1));
+    passes (20);
+    auto got = commands();
+    ASSERT_EQ (got.size(), 1u);   // the compressor did not move: no "CMCP"
+    EXPECT_EQ (got[0].records[0].code, "CMLP");
+    EXPECT_EQ (hex (got[0].records[0].payload), "02 00 00 00 ff ff fe d4 00 00 00 46 00 00 00 00 00 00 24 54");
+
+    // The compressor's switch alone.
+    auto on = moved;
+    on.compOn = true;
+    sim.clear();
+    client->setMasterDynamics (on);
+    ASSERT_TRUE (waitForCommands (1));
+    passes (20);
+    got = commands();
+    ASSERT_EQ (got.size(), 1u);
+    EXPECT_EQ (got[0].records[0].code, "CMCP");
+    EXPECT_EQ (got[0].records[0].payload[0], 0x01);
+    EXPECT_EQ (got[0].records[0].payload[1], 0x01);
+
+    // The switcher's report: on, -2.00 dB, 0.90 ms attack, 0.25 ms hold, 50.00 ms release.
+    sim.sendRecords ({ rec ("AMLP", bytes ({ 0x01, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x38, 0, 0, 0, 0x5A, 0, 0, 0, 0x19, 0, 0, 0x13, 0x88 })) });
+    ASSERT_TRUE (passUntil ([this] { return client->masterLimiterKnown.load(); }));
+    Dynamics mirrored;
+    {
+        const juce::ScopedLock sl (client->stateLock);
+        mirrored = client->masterDynamics;
+    }
+    EXPECT_TRUE (mirrored.limOn);
+    EXPECT_EQ (mirrored.limThreshold, -200);
+    EXPECT_EQ (mirrored.limAttack, 90);
+    EXPECT_EQ (mirrored.limHold, 25);
+    EXPECT_EQ (mirrored.limRelease, 5000);
+
+    // From now on the limiter goes whole, from the switcher's values.
+    auto release = mirrored;
+    release.limRelease = 6000;
+    sim.clear();
+    client->setMasterDynamics (release);
+    ASSERT_TRUE (waitForCommands (1));
+    passes (20);
+    got = commands();
+    ASSERT_EQ (got.size(), 1u);
+    EXPECT_EQ (hex (got[0].records[0].payload), "1f 01 00 00 ff ff ff 38 00 00 00 5a 00 00 00 19 00 00 17 70");
+
+    // A new connection waits for the new switcher's report again.
+    sim.silent = true;
+    client->connectTo ("127.0.0.1");
+    EXPECT_FALSE (client->masterLimiterKnown.load());
+}
+
+// However many distinct sources a peer reports, the mirror holds at most maxAudioSources, in
+// order, and a known source still takes its new values.
+TEST_F (FairlightTest, SourcesAreBoundedAndKeptInOrder)
+{
+    juce::Random random (11);
+    for (int i = 0; i < 20000; ++i)
+    {
+        Sim::FairlightSource s;
+        s.input = random.nextInt (65536);
+        s.source = random.nextInt64();
+        report (*client, "FASP", Sim::sourceReport (s).payload);
+    }
+    auto list = client->getAudioSources();
+    ASSERT_EQ ((int) list.size(), svx::zatem::maxAudioSources);
+    EXPECT_TRUE (std::is_sorted (list.begin(), list.end()));
+    for (size_t i = 1; i < list.size(); ++i)
+        EXPECT_FALSE (list[i - 1].sameSource (list[i]));
+
+    Sim::FairlightSource known { list[500].inputId, list[500].sourceId, 0, 0, -4321, 0, 2, false };
+    report (*client, "FASP", Sim::sourceReport (known).payload);
+    report (*client, "AILP", Sim::limiterReport (known.input, known.source, { false, -1000, 200, 140, 0, 9300, true, -600, 70, 0, 9300 }).payload);
+    list = client->getAudioSources();
+    EXPECT_EQ ((int) list.size(), svx::zatem::maxAudioSources);
+    EXPECT_EQ (list[500].fader, -4321);
+    EXPECT_EQ (list[500].dynamics.limThreshold, -600);
 }

@@ -59,7 +59,6 @@ TEST_F (SwitcherClientTest, EveryActionSendsItsCodeAndPayload)
         { "setTransitionPosition -5", [] (AtemClient& c) { c.setTransitionPosition (-5); }, { { "CTPs", bytes ({ 0, 0, 0, 0 }) } } },
         { "setTransitionPosition 12000", [] (AtemClient& c) { c.setTransitionPosition (12000); }, { { "CTPs", bytes ({ 0, 0, 0x27, 0x10 }) } } },
         { "setDskOnAir", [] (AtemClient& c) { c.setDskOnAir (1, true); }, { { "CDsL", bytes ({ 1, 1, 0, 0 }) } } },
-        { "dskAuto", [] (AtemClient& c) { c.dskAuto (2); }, { { "DDsA", bytes ({ 2, 0, 0, 0 }) } } },
         { "setDskTie", [] (AtemClient& c) { c.setDskTie (3, true); }, { { "CDsT", bytes ({ 3, 1, 0, 0 }) } } },
         { "setUskOnAir", [] (AtemClient& c) { c.setUskOnAir (2, true); }, { { "CKOn", bytes ({ 0, 2, 1, 0 }) } } },
         { "setDskSources", [] (AtemClient& c) { c.setDskSources (1, 3010, 3011); },
@@ -107,6 +106,57 @@ TEST_F (SwitcherClientTest, EveryActionSendsItsCodeAndPayload)
     client->cut();
     client->setProgram (2);
     EXPECT_FALSE (sim.waitFor ([] (const auto& ds) { return ! ds.empty(); }, 100));
+}
+
+// DSK AUTO in the layout of the switcher's protocol version: the keyer in byte 0 before 2.29,
+// from 2.29 on a mask in byte 0 (bit 0: direction set), the keyer in byte 1, the direction in
+// byte 2. Before the switcher has named its version nothing leaves.
+TEST_F (SwitcherClientTest, DskAutoSpeaksTheSwitchersProtocolVersion)
+{
+    connect();
+    struct Case
+    {
+        Bytes version;
+        int keyer;
+        Bytes sent;
+    };
+    const Case cases[] = {
+        { bytes ({ 0, 2, 0, 0x1C }), 1, bytes ({ 0x01, 0x00, 0x00, 0x00 }) },   // 2.28: DSK 2
+        { bytes ({ 0, 2, 0, 0x1C }), 0, bytes ({ 0x00, 0x00, 0x00, 0x00 }) },
+        { bytes ({ 0, 2, 0, 0x1D }), 1, bytes ({ 0x00, 0x01, 0x00, 0x00 }) },   // 2.29: DSK 2, no direction
+        { bytes ({ 0, 2, 0, 0x1E }), 3, bytes ({ 0x00, 0x03, 0x00, 0x00 }) },
+        { bytes ({ 0, 3, 0, 0x00 }), 1, bytes ({ 0x00, 0x01, 0x00, 0x00 }) },
+    };
+    for (const auto& c : cases)
+    {
+        report (*client, "_ver", c.version);
+        sim.clear();
+        client->dskAuto (c.keyer);
+        ASSERT_TRUE (waitForCommands (1)) << hex (c.version);
+        const auto got = commands();
+        ASSERT_EQ (got.size(), 1u);
+        EXPECT_EQ (got[0].records[0].code, "DDsA");
+        EXPECT_EQ (hex (got[0].records[0].payload), hex (c.sent)) << hex (c.version) << " keyer " << c.keyer;
+    }
+
+    // A new connection forgets the version until the switcher names its own.
+    sim.silent = true;
+    client->connectTo ("127.0.0.1");
+    EXPECT_EQ (client->protocolVersion.load(), 0u);
+    const auto bare = AtemSimulator::packet (0, 0x8001, 0, {});
+    client->handlePacket (bare.data(), (int) bare.size());   // a session, no version yet
+    ASSERT_TRUE (client->sessionReady.load());
+    sim.clear();
+    client->dskAuto (1);
+    client->cut();   // the marker: this one leaves
+    ASSERT_TRUE (waitForCommands (1));
+    EXPECT_EQ (commands().size(), 1u);
+    EXPECT_EQ (commands()[0].records[0].code, "DCut");
+    report (*client, "_ver", bytes ({ 0, 2, 0, 0x1C }));
+    sim.clear();
+    client->dskAuto (1);
+    ASSERT_TRUE (waitForCommands (1));
+    EXPECT_EQ (hex (commands()[0].records[0].payload), hex (bytes ({ 0x01, 0, 0, 0 })));
 }
 
 TEST_F (SwitcherClientTest, TextFieldsAreCutAtTheLastWholeCharacter)
@@ -171,7 +221,9 @@ TEST_F (SwitcherClientTest, EveryReportUpdatesTheMirrorOnlyWhenWhole)
                      && s.bitrate1 == 6000000 && s.bitrate2 == 4000000;
           } },
         { "RMSu", zeroed (128, { { 0, textBytes ("opname") } }), [] (const AtemClient& c) { return c.getRecordingFilename() == "opname"; } },
-        { "TrSS", bytes ({ 0, 3 }), [] (const AtemClient& c) { return c.transitionStyle.load() == 3; }, { bytes ({ 1, 3 }) } },
+        { "_ver", bytes ({ 0, 2, 0, 0x1D }), [] (const AtemClient& c) { return c.protocolVersion.load() == 0x0002001Du; } },
+        // The next transition's style (byte 3), not the one on air (byte 1).
+        { "TrSS", bytes ({ 0, 1, 0, 3 }), [] (const AtemClient& c) { return c.transitionStyle.load() == 3; }, { bytes ({ 1, 1, 0, 3 }) } },
         { "TrPs", bytes ({ 0, 1, 0, 0, 0x13, 0x88 }),
           [] (const AtemClient& c) { return c.inTransition.load() && c.transitionPosition.load() == 5000; }, { bytes ({ 1, 1, 0, 0, 0x13, 0x88 }) } },
         { "TMxP", bytes ({ 0, 50 }), [] (const AtemClient& c) { return c.mixRate.load() == 50; }, { bytes ({ 1, 50 }) } },
@@ -250,9 +302,9 @@ TEST_F (SwitcherClientTest, ReportDetails)
     report (c, "InPr", zeroed (26, { { 0, bytes ({ 0, 5 }) } }));
     EXPECT_EQ (c.getInputName (5), "Preekstoel");
 
-    // The product name is read within min(length, 44) bytes.
+    // The product name is read within min(length, 40) bytes.
     report (c, "_pin", textBytes (juce::String::repeatedString ("P", 60)));
-    EXPECT_EQ (c.getProductName(), juce::String::repeatedString ("P", 44));
+    EXPECT_EQ (c.getProductName(), juce::String::repeatedString ("P", 40));
 }
 
 TEST_F (SwitcherClientTest, IncomingTextsAreDecodedAsValidUtf8WithinTheirLimits)
@@ -286,13 +338,13 @@ TEST_F (SwitcherClientTest, IncomingTextsAreDecodedAsValidUtf8WithinTheirLimits)
         EXPECT_EQ (fresh->getInputName (7), c.expected) << c.what;
     }
 
-    // A product name cut inside a character at its 44-byte limit ends before it.
-    Bytes pin (43, 'p');
+    // A product name cut inside a character at its 40-byte limit ends before it.
+    Bytes pin (39, 'p');
     pin.push_back (0xE2);
     pin.push_back (0x82);
     pin.push_back (0xAC);
     report (*client, "_pin", pin);
-    EXPECT_EQ (client->getProductName(), juce::String::repeatedString ("p", 43));
+    EXPECT_EQ (client->getProductName(), juce::String::repeatedString ("p", 39));
 }
 
 TEST_F (SwitcherClientTest, StatusTexts)

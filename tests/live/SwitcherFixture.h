@@ -86,13 +86,18 @@ namespace ztest
             });
         }
 
-        // Connects to the simulator: hello, its answer, the acknowledgement.
+        // Connects to the simulator: hello, its answer, the acknowledgement, and the first packet
+        // of the switcher's own session (its version), after which the session id is the
+        // switcher's.
         void connect()
         {
             client->connectTo ("127.0.0.1");
-            ASSERT_TRUE (passUntil ([this] { return client->connected.load() && client->sessionReady.load(); }));
+            ASSERT_TRUE (passUntil ([this] {
+                return client->connected.load() && client->sessionReady.load() && client->sessionId.load() == sim.sessionId.load()
+                       && client->protocolVersion.load() != 0;
+            }));
             ASSERT_TRUE (sim.waitFor ([] (const std::vector<Datagram>& ds) {
-                return count (ds, [] (const Datagram& d) { return d.isAck(); }) >= 1;
+                return count (ds, [] (const Datagram& d) { return d.isAck(); }) >= 2;
             }));
         }
 

@@ -98,7 +98,10 @@ namespace ztest
         std::vector<juce::uint8> buffer (4096);
         while (! threadShouldExit())
         {
-            if (socket.waitUntilReady (true, 20) != 1)
+            const int ready = socket.waitUntilReady (true, 10);
+            if (! silent.load())
+                resendOverdue();
+            if (ready != 1)
                 continue;
             juce::String ip;
             int fromPort = 0;
@@ -118,32 +121,31 @@ namespace ztest
 
             if (d.isHello())
             {
-                auto reply = packet (0x10, sessionId.load(), 0, {});
+                // The answer carries the hello's own session id; the session's own id follows.
+                auto reply = packet (0x10, d.sessionId, 0, {});
                 reply.resize (20, 0);
                 reply[1] = 20;
                 reply[12] = (juce::uint8) helloAnswer.load();
-                send (reply);
-                if (reply[12] == 2)
                 {
-                    std::vector<std::vector<Record>> packets;
-                    {
-                        const juce::ScopedLock sl (lock);
-                        packets = dump;
-                    }
-                    for (const auto& records : packets)
-                        sendRecords (records);
-                    std::vector<Record> audio;
-                    {
-                        const juce::ScopedLock sl (lock);
-                        if (hasFairlight)
-                        {
-                            for (const auto& source : fairlight)
-                                audio.push_back (sourceReport (source));
-                            audio.push_back (masterReport (fairlightMaster));
-                        }
-                    }
-                    if (! audio.empty())
-                        sendRecords (audio);
+                    const juce::ScopedLock sl (lock);
+                    unacknowledged.clear();
+                }
+                send (reply);
+                awaitingHelloAck = reply[12] == 2;
+                continue;
+            }
+            if (d.isAck())
+            {
+                {
+                    const juce::ScopedLock sl (lock);
+                    acknowledgedIds.push_back (d.ackedId);
+                    if (! awaitingHelloAck)
+                        unacknowledged.erase (d.ackedId);
+                }
+                if (awaitingHelloAck && d.ackedId == 0)
+                {
+                    awaitingHelloAck = false;
+                    sendDump();
                 }
             }
             else if (d.isCommand() && acknowledges.load())
@@ -157,6 +159,79 @@ namespace ztest
                         applyFairlight (r);
             }
         }
+    }
+
+    void AtemSimulator::sendDump()
+    {
+        std::vector<std::vector<Record>> packets;
+        std::vector<Record> audio;
+        {
+            const juce::ScopedLock sl (lock);
+            packets = dump;
+            if (hasFairlight)
+            {
+                for (const auto& source : fairlight)
+                    audio.push_back (sourceReport (source));
+                audio.push_back (masterReport (fairlightMaster));
+            }
+        }
+        // A switcher's dump starts with its protocol version.
+        if (packets.empty())
+            packets.push_back ({});
+        packets.front().insert (packets.front().begin(), versionReport (protocolVersion.load()));
+        for (const auto& records : packets)
+            sendRecords (records);
+        if (! audio.empty())
+            sendRecords (audio);
+    }
+
+    void AtemSimulator::resendOverdue()
+    {
+        const int after = retransmitAfterMs.load();
+        if (after <= 0)
+            return;
+        const auto now = juce::Time::getMillisecondCounter();
+        std::vector<Bytes> again;
+        {
+            const juce::ScopedLock sl (lock);
+            for (auto& [id, kept] : unacknowledged)
+            {
+                if (now - kept.sentAt < (juce::uint32) after || kept.resends >= 10)
+                    continue;
+                kept.sentAt = now;
+                ++kept.resends;
+                auto b = kept.bytes;
+                b[0] |= 0x20;
+                again.push_back (std::move (b));
+            }
+        }
+        for (const auto& b : again)
+        {
+            ++resendCount;
+            send (b);
+        }
+    }
+
+    bool AtemSimulator::resend (int id)
+    {
+        Bytes b;
+        {
+            const juce::ScopedLock sl (lock);
+            const auto found = unacknowledged.find (id);
+            if (found == unacknowledged.end())
+                return false;
+            b = found->second.bytes;
+        }
+        b[0] |= 0x20;
+        ++resendCount;
+        send (b);
+        return true;
+    }
+
+    bool AtemSimulator::acknowledgedByClient (int id) const
+    {
+        const juce::ScopedLock sl (lock);
+        return std::find (acknowledgedIds.begin(), acknowledgedIds.end(), id) != acknowledgedIds.end();
     }
 
     void AtemSimulator::setDumpAfterHello (std::vector<std::vector<Record>> packets)
@@ -230,7 +305,14 @@ namespace ztest
 
     void AtemSimulator::sendRecords (const std::vector<Record>& records, bool askAck)
     {
-        send (packet (askAck ? 0x08 : 0, sessionId.load(), askAck ? nextPacketId++ : 0, records));
+        const int id = askAck ? nextPacketId++ : 0;
+        auto bytes = packet (askAck ? 0x08 : 0, sessionId.load(), id, records);
+        if (askAck)
+        {
+            const juce::ScopedLock sl (lock);
+            unacknowledged[id] = { bytes, juce::Time::getMillisecondCounter(), 0 };
+        }
+        send (bytes);
     }
 
     void AtemSimulator::sendRaw (const Bytes& bytes)
@@ -380,6 +462,13 @@ namespace ztest
     {
         Bytes b (20, 0);
         putLimiter (b, 0, d);
-        return { "MOLP", b };
+        return { "AMLP", b };
+    }
+
+    AtemSimulator::Record AtemSimulator::versionReport (juce::uint32 version)
+    {
+        Bytes b (4, 0);
+        put32 (b, 0, (int) version);
+        return { "_ver", b };
     }
 }

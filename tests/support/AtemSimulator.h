@@ -4,15 +4,20 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace ztest
 {
     // A video switcher of our own for the switcher clients' tests: a UDP peer bound to
-    // 127.0.0.1 on a free port, running on its own thread from construction. It answers hellos
-    // with a chosen session id and answer byte, acknowledges what the client asks it to, sends
-    // scripted state reports (several records per packet), records every datagram it gets (raw
-    // bytes, then the header and the records), and can fall silent, change its session id, send
+    // 127.0.0.1 on a free port, running on its own thread from construction. Like a switcher it
+    // answers a hello under the hello's own session id, waits for the client's acknowledgement
+    // of that answer, and then sends its state dump and everything else under a session id of
+    // its own, starting with its protocol version ("_ver"). It acknowledges what the client asks
+    // it to, sends scripted state reports (several records per packet), keeps each packet that
+    // asked for an acknowledgement until the client has given one and can send it again (flag
+    // 0x20) by itself after a while or when told, records every datagram it gets (raw bytes,
+    // then the header and the records), and can fall silent, change its session id, send
     // malformed datagrams and send from a second socket as a foreign sender.
     class AtemSimulator : private juce::Thread
     {
@@ -45,9 +50,14 @@ namespace ztest
 
         int port() const { return socket.getBoundPort(); }
 
-        // What a hello gets: this session id and this answer byte (2 accepted, 3 refused).
+        // The session id of everything after the hello's answer, and the answer byte (2
+        // accepted, 3 refused).
         std::atomic<int> sessionId { 0x8001 };
         std::atomic<int> helloAnswer { 2 };
+        // The version the dump starts with ("_ver": major << 16 | minor).
+        std::atomic<juce::uint32> protocolVersion { 0x0002001E };
+        // Packets the client has not acknowledged after this long are sent again (0: never).
+        std::atomic<int> retransmitAfterMs { 0 };
         // Silent: nothing is answered or acknowledged (datagrams are still recorded).
         std::atomic<bool> silent { false };
         std::atomic<bool> acknowledges { true };
@@ -72,6 +82,14 @@ namespace ztest
         void sendAsForeign (const Bytes& bytes, bool otherAddress);
 
         int lastSentPacketId() const { return nextPacketId.load() - 1; }
+
+        // Sends an earlier packet that asked for an acknowledgement once more, as a switcher
+        // does when it saw none (flag 0x20 added); false when it is not kept (acknowledged).
+        bool resend (int packetId);
+        // Whether the client has acknowledged this packet of ours.
+        bool acknowledgedByClient (int packetId) const;
+        // How many packets were sent again.
+        int resent() const { return resendCount.load(); }
 
         // The Fairlight audio mixer: its sources and master as the switcher reports them.
         struct FairlightSource
@@ -108,7 +126,8 @@ namespace ztest
         static Record compressorReport (int input, juce::int64 source, const FairlightDynamics& d);   // "AICP"
         static Record limiterReport (int input, juce::int64 source, const FairlightDynamics& d);      // "AILP"
         static Record masterCompressorReport (const FairlightDynamics& d);           // "MOCP"
-        static Record masterLimiterReport (const FairlightDynamics& d);              // "MOLP"
+        static Record masterLimiterReport (const FairlightDynamics& d);              // "AMLP"
+        static Record versionReport (juce::uint32 version);                          // "_ver"
 
         // A packet as the switcher frames one: 12-byte header, then the records.
         static Bytes packet (int flags, int sessionIdToUse, int packetIdToUse, const std::vector<Record>& records);
@@ -132,6 +151,18 @@ namespace ztest
         juce::String clientIp;
         int clientPort = 0;
         std::atomic<int> nextPacketId { 1 };
+        struct Kept
+        {
+            Bytes bytes;
+            juce::uint32 sentAt = 0;
+            int resends = 0;
+        };
+        std::map<int, Kept> unacknowledged;   // under lock
+        std::vector<int> acknowledgedIds;     // under lock
+        bool awaitingHelloAck = false;        // simulator thread
+        std::atomic<int> resendCount { 0 };
+        void sendDump();
+        void resendOverdue();
 
         JUCE_DECLARE_NON_COPYABLE (AtemSimulator)
     };

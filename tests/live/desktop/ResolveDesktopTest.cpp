@@ -56,9 +56,11 @@ namespace
             windowManager.kill();
         }
 
-        void startWindowManager()
+        void startWindowManager (const juce::StringArray& extra = {})
         {
-            ASSERT_TRUE (windowManager.start (juce::StringArray { "openbox", "--sm-disable" }, 0));
+            juce::StringArray args { "openbox", "--sm-disable" };
+            args.addArray (extra);
+            ASSERT_TRUE (windowManager.start (args, 0));
             ASSERT_TRUE (waitFor ([] { return desktop::windowManagerRuns(); }, 10000)) << "openbox did not start";
             juce::Thread::sleep (700);
         }
@@ -157,6 +159,52 @@ TEST_F (DesktopTest, OnlyTheEditorsOwnUnownedWindowTakesKeys)
     EXPECT_EQ (link.currentCam.load(), 3);
 }
 
+// A window manager that ignores the request to activate Resolve's window, while a terminal has
+// the keyboard: nothing is typed anywhere, the link says false and the page says why.
+TEST_F (DesktopTest, KeysAreNeverTypedIntoAWindowThatIsNotResolves)
+{
+    auto& deaf = startWindow ({ "--deaf-wm" });
+    ASSERT_TRUE (waitFor ([] { return desktop::windowManagerRuns(); }));
+    write ("resolve.xml", "<ZavoPanelResolve editor=\"ztest_keywindow\"/>");
+    auto& resolve = startWindow();
+    auto& terminal = startWindow ({ "--no-pid", "--title", "terminal", "--take-focus" });
+    ASSERT_TRUE (waitFor ([&] { return desktop::activeWindow() == terminal.id; }));
+
+    auto m = make();
+    auto& link = m->ctx.resolve;
+    ASSERT_EQ (link.findWindow(), resolve.id);
+    EXPECT_FALSE (link.sendKey ("ctrl+z"));
+    EXPECT_TRUE (link.keysRefused);
+    EXPECT_FALSE (link.sendKey ("space"));
+    EXPECT_FALSE (link.cam (2));
+    EXPECT_EQ (link.currentCam.load(), 2);
+
+    m->showPage (5);
+    auto* page = dynamic_cast<svx::ResolvePage*> (m->pages[5]);
+    ASSERT_NE (page, nullptr);
+    page->buttons.transportButtons[1]->triggerClick();   // PLAY / STOP
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_TRUE (terminal.keys().isEmpty()) << terminal.keys().joinIntoString (" | ");
+    EXPECT_TRUE (resolve.keys().isEmpty());
+    EXPECT_EQ (desktop::activeWindow(), terminal.id);
+
+    m->tick();
+    EXPECT_EQ (page->statusLabel.getText(), svx::ResolvePage::keysRefusedText);
+    EXPECT_EQ (page->statusLabel.findColour (juce::Label::textColourId), svx::zui::col::red);
+
+    // Without that window manager Resolve's window is made active: the keys go in, and the page
+    // says it is found again.
+    deaf.process.kill();
+    ASSERT_TRUE (waitFor ([] { return ! desktop::windowManagerRuns(); }));
+    EXPECT_TRUE (link.sendKey ("k"));
+    EXPECT_EQ (desktop::activeWindow(), resolve.id);
+    EXPECT_FALSE (link.keysRefused);
+    EXPECT_TRUE (waitFor ([&] { return resolve.keys().size() == 2; }));
+    m->tick();
+    EXPECT_EQ (page->statusLabel.getText(), "Resolve gevonden:  DaVinci Resolve - test");
+    EXPECT_TRUE (terminal.keys().isEmpty());
+}
+
 TEST_F (DesktopTest, AMinimisedResolveIsRestoredBeforeTheKeysAndAFrontOneIsNotWaitedFor)
 {
     startWindowManager();
@@ -247,6 +295,52 @@ TEST_F (DesktopTest, MiniPanelClickedWhileResolveKeepsTheFocusSnapshot)
     EXPECT_EQ (panel->getBounds(), bounds);
 
     saveSnapshot (*panel, "MiniPanelSnapshot", 620, 220);
+}
+
+// Under a window manager the mini panel opens in the middle of the screen that holds the
+// module, whether it stays on top or not, and not where the window manager would put it.
+TEST_F (DesktopTest, MiniPanelOpensCentredOnTheModulesScreen)
+{
+    // Openbox's own placement set to the top-left corner of the free area, as many desktops have it.
+    const auto rc = tempHome.home().getChildFile ("openbox-rc.xml");
+    rc.replaceWithText (juce::File ("/etc/xdg/openbox/rc.xml").loadFileAsString().replace ("<center>yes</center>", "<center>no</center>"));
+    startWindowManager ({ "--config-file", rc.getFullPathName() });
+    for (const char* onTop : { "0", "1" })
+    {
+        SCOPED_TRACE (onTop);
+        write ("resolve.xml", juce::String ("<ZavoPanelResolve ontop=\"") + onTop + "\"/>");
+        auto m = make();
+        m->setBounds (100, 100, 900, 600);
+        m->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        m->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        m->ctx.openMiniPanel();
+        auto* panel = m->miniPanel.get();
+        ASSERT_NE (panel, nullptr);
+        const auto id = (desktop::WindowId) (std::uintptr_t) panel->getPeer()->getNativeHandle();
+        ASSERT_TRUE (waitFor ([&] {
+            const auto d = describe (id);
+            return d.has_value() && d->shown;
+        }));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        const auto screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (m->getScreenBounds())->userArea;
+        const auto placed = desktop::screenBounds (panel->getPeer() != nullptr ? (desktop::WindowId) (std::uintptr_t) panel->getPeer()->getNativeHandle() : id);
+        EXPECT_EQ (placed.getWidth(), 620);
+        EXPECT_LE (std::abs (placed.getCentreX() - screen.getCentreX()), 30) << placed.toString() << " on " << screen.toString();
+        EXPECT_LE (std::abs (placed.getCentreY() - screen.getCentreY()), 30) << placed.toString() << " on " << screen.toString();
+
+        // Closed and opened again: where it was, not where the window manager would put it.
+        panel->setBounds (placed.translated (-200, 150));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        const auto moved = desktop::screenBounds (id);
+        panel->closeButtonPressed();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        m->ctx.openMiniPanel();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+        EXPECT_EQ (desktop::screenBounds ((desktop::WindowId) (std::uintptr_t) panel->getPeer()->getNativeHandle()), moved);
+        m->miniPanel.reset();
+        m->removeFromDesktop();
+    }
 }
 
 TEST_F (DesktopTest, PageSnapshotWithResolveFound)

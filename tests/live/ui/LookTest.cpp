@@ -191,6 +191,25 @@ TEST_F (ModuleTest, APushedThemeBeatsStyleXmlAndStyleValuesAreClamped)
         ASSERT_NE (saved, nullptr);
         EXPECT_EQ (saved->getIntAttribute ("bgMode"), c.mode);   // an unknown mode is written back
     }
+
+    // Values go out in the fewest digits that read back as the same float.
+    for (const float alpha : { 0.18f, 0.35f, 0.1f, 1.0f, 0.0f, 0.123456789f })
+    {
+        SCOPED_TRACE (alpha);
+        zui::panelAlpha = alpha;
+        zui::bgDim = 0.3f;
+        auto m = make();
+        zui::panelAlpha = alpha;
+        m->saveStyle();
+        const auto text = dataFolder().getChildFile ("style.xml").loadFileAsString();
+        const auto written = juce::parseXML (text)->getStringAttribute ("panelAlpha");
+        EXPECT_EQ (std::strtof (written.toRawUTF8(), nullptr), alpha);
+        EXPECT_LE (written.length(), 11);
+        if (alpha == 0.18f)
+        {
+            EXPECT_TRUE (text.contains ("panelAlpha=\"0.18\" bgDim=\"0.3\"")) << text;
+        }
+    }
 }
 
 TEST_F (ModuleTest, PhotosAreHeldAt2720WideAndAVanishedPathFallsBackToTheDefault)

@@ -32,7 +32,10 @@ namespace ztest
         void connect()
         {
             atem().connectTo ("127.0.0.1");
-            ASSERT_TRUE (passUntil ([this] { return atem().connected.load() && atem().sessionReady.load(); }));
+            // Connected, and the switcher's dump has begun (its version comes first).
+            ASSERT_TRUE (passUntil ([this] {
+                return atem().connected.load() && atem().sessionReady.load() && atem().protocolVersion.load() != 0;
+            }));
         }
 
         bool passUntil (std::function<bool()> condition, int timeoutMs = 3000)

@@ -259,7 +259,7 @@ TEST_F (ModuleTest, TheConnectButtonGoesIdleConnectingConnectedLostAndCancelled)
     EXPECT_EQ (m->connectButton.getButtonText(), "VERBREEK");
     EXPECT_FALSE (m->connectButton.getToggleState());
 
-    ASSERT_TRUE (passUntil (*m, [&] { return atem.connected.load(); }));
+    ASSERT_TRUE (passUntil (*m, [&] { return atem.connected.load() && atem.protocolVersion.load() != 0; }));   // the dump has come
     m->tick();
     EXPECT_FALSE (m->connecting);
     EXPECT_EQ (m->connectButton.getButtonText(), "VERBREEK");
@@ -275,6 +275,8 @@ TEST_F (ModuleTest, TheConnectButtonGoesIdleConnectingConnectedLostAndCancelled)
     sim.silent = false;
     clockMs += svx::zatem::AtemClient::helloIntervalMs + 100;
     ASSERT_TRUE (passUntil (*m, [&] { return atem.connected.load(); }));
+    for (int i = 0; i < 50; ++i)   // the dump
+        atem.runPass();
     m->tick();
     EXPECT_EQ (m->connectButton.getButtonText(), "VERBREEK");
 

@@ -311,7 +311,7 @@ TEST_F (SwitcherPageTest, ClicksSendTheirCommandsWithTheInverseOfTheMirror)
         { page->keyButtons[0], "CKOn", { 0, 0, 1 } },
         { page->dskTieButtons[0], "CDsT", { 0, 1 } },
         { page->dskOnAirButtons[0], "CDsL", { 0, 1 } },
-        { page->dskAutoButtons[0], "DDsA", { 0 } },
+        { page->dskAutoButtons[0], "DDsA", { 0, 0, 0, 0 } },   // the simulator speaks 2.30: keyer in byte 1
     };
     for (const auto& c : cases)
     {
@@ -371,7 +371,7 @@ TEST_F (SwitcherPageTest, KeyersPastTheFourthAlwaysAskForOnAndAreNeverLit)
         { page->keyButtons[5], "CKOn", { 0, 5, 1 } },   // beyond the mirror: on
         { page->dskTieButtons[4], "CDsT", { 4, 1 } },
         { page->dskOnAirButtons[4], "CDsL", { 4, 1 } },
-        { page->dskAutoButtons[4], "DDsA", { 4 } },
+        { page->dskAutoButtons[4], "DDsA", { 0, 4, 0, 0 } },
     };
     for (const auto& [button, code, payload] : cases)
     {

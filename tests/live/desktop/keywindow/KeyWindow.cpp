@@ -1,11 +1,16 @@
 // A small X window that stands in for DaVinci Resolve in the desktop tests: it logs every key
 // press and release it gets (keysym name and modifier state) and its focus changes to a file.
 //
-//   ztest_keywindow --log FILE [--title TEXT] [--no-pid] [--owned] [--iconic] [--x N --y N]
+//   ztest_keywindow --log FILE [--title TEXT] [--no-pid] [--owned] [--iconic] [--take-focus]
+//                   [--x N --y N]
+//   ztest_keywindow --log FILE --deaf-wm
 //
 // The first line of the log is "ready <window id>" once the window is on the screen (or
 // minimised, with --iconic). --no-pid leaves _NET_WM_PID out, --owned makes it a transient of
-// a second window of its own. It runs until it is killed.
+// a second window of its own, --take-focus gives it the keyboard once it is shown (a terminal
+// the user types in). --deaf-wm stands in for a window manager that ignores every request to
+// activate a window: it announces itself as one (its check window) and does nothing else. It
+// runs until it is killed.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -21,7 +26,7 @@
 int main (int argc, char** argv)
 {
     std::string logPath, title = "DaVinci Resolve - test";
-    bool pid = true, owned = false, iconic = false;
+    bool pid = true, owned = false, iconic = false, takeFocus = false, deafWm = false;
     int x = 0, y = 0;
     for (int i = 1; i < argc; ++i)
     {
@@ -41,6 +46,10 @@ int main (int argc, char** argv)
             owned = true;
         else if (a == "--iconic")
             iconic = true;
+        else if (a == "--take-focus")
+            takeFocus = true;
+        else if (a == "--deaf-wm")
+            deafWm = true;
     }
     if (logPath.empty())
         return 2;
@@ -50,6 +59,18 @@ int main (int argc, char** argv)
         return 1;
 
     const Window root = DefaultRootWindow (d);
+    if (deafWm)
+    {
+        const Window check = XCreateSimpleWindow (d, root, -10, -10, 1, 1, 0, 0, 0);
+        const Atom supporting = XInternAtom (d, "_NET_SUPPORTING_WM_CHECK", False);
+        for (const Window on : { root, check })
+            XChangeProperty (d, on, supporting, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (&check), 1);
+        XSync (d, False);
+        std::fprintf (log, "ready %lu\n", (unsigned long) check);
+        std::fflush (log);
+        for (;;)
+            pause();
+    }
     const Window w = XCreateSimpleWindow (d, root, x, y, 300, 200, 0, 0, 0x202020);
     XStoreName (d, w, title.c_str());
     XChangeProperty (d, w, XInternAtom (d, "_NET_WM_NAME", False), XInternAtom (d, "UTF8_STRING", False), 8,
@@ -93,6 +114,11 @@ int main (int argc, char** argv)
         switch (e.type)
         {
             case MapNotify:
+                if (takeFocus)
+                {
+                    XSetInputFocus (d, w, RevertToParent, CurrentTime);
+                    XSync (d, False);
+                }
                 std::fprintf (log, iconic ? "mapped %lu\n" : "ready %lu\n", (unsigned long) w);
                 break;
             case KeyPress:
