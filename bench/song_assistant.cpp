@@ -133,7 +133,7 @@ int main()
         const auto text = juce::String::repeatedString (phrase, bytes / phrase.length());
         double best = 1.0e30;
         for (int run = 0; run < 3; ++run)
-            best = std::min (best, zbench::seconds ([&] { zdaw::AISpec spec; spec.parsePrompt (text); }));
+            best = std::min (best, zbench::seconds ([&] { zdaw::AISpec request; request.parsePrompt (text); }));
         if (bytes == 4000)
             small = best;
         std::printf ("free text of %6d bytes: %8.3f ms  (%.1fx the 4 kB text)\n", bytes, best * 1000.0, best / small);
