@@ -84,15 +84,15 @@ namespace zdaw
             {
                 g.setFont (bold (21.0f));
                 g.setColour (pal.text);
-                g.drawText ("ZAVO", juce::Rectangle<float> (78.0f, top + 12.0f, 110.0f, 24.0f), juce::Justification::centredLeft);
+                zfit::drawText (g, "ZAVO", juce::Rectangle<float> (78.0f, top + 12.0f, 110.0f, 24.0f), juce::Justification::centredLeft);
                 if (lk.glow)
                 {
                     g.setColour (pal.lime.withAlpha (0.3f));
-                    g.drawText ("STUDIO", juce::Rectangle<float> (79.0f, top + 34.0f, 110.0f, 24.0f),
+                    zfit::drawText (g, "STUDIO", juce::Rectangle<float> (79.0f, top + 34.0f, 110.0f, 24.0f),
                                 juce::Justification::centredLeft);
                 }
                 g.setColour (pal.lime);
-                g.drawText ("STUDIO", juce::Rectangle<float> (78.0f, top + 33.0f, 110.0f, 24.0f), juce::Justification::centredLeft);
+                zfit::drawText (g, "STUDIO", juce::Rectangle<float> (78.0f, top + 33.0f, 110.0f, 24.0f), juce::Justification::centredLeft);
             }
 
             // 7. The backdrop behind the transport pads.
@@ -130,7 +130,7 @@ namespace zdaw
                 g.drawRoundedRectangle (box.reduced (0.5f), 7.0f, 1.0f);
                 g.setColour (pal.text);
                 g.setFont (bold (11.5f));
-                g.drawText (sorvantixStatus (liveModule.get()), box.withX (box.getX() + 52.0f).withWidth (356.0f),
+                zfit::drawText (g, sorvantixStatus (liveModule.get()), box.withX (box.getX() + 52.0f).withWidth (356.0f),
                             juce::Justification::centredLeft, true);
             }
         }
@@ -174,7 +174,7 @@ namespace zdaw
             const auto& c = columns[i];
             g.setFont (mono (9.0f));
             g.setColour (pal.lime.withAlpha (0.45f));
-            g.drawText (labels[i], c.label, juce::Justification::centredLeft, true);
+            zfit::drawText (g, labels[i], c.label, juce::Justification::centredLeft, true);
             if (! c.value.isEmpty())
                 lcdText (g, values[i], c.value, c.size, juce::Justification::centredLeft);
             if (i > 0)
@@ -205,7 +205,7 @@ namespace zdaw
         const int nameH = (int) ((float) info.getHeight() * 0.55f);
         g.setColour (pal.text);
         g.setFont (bold (16.0f));
-        g.drawText (engine.projectName, info.withHeight (nameH), juce::Justification::centredBottom, true);
+        zfit::drawText (g, engine.projectName, info.withHeight (nameH), juce::Justification::centredBottom, true);
 
         const int lineY = (int) ((float) info.getHeight() * 0.58f);
         const auto line = info.withTrimmedTop (lineY);
@@ -215,7 +215,7 @@ namespace zdaw
             g.setColour (pal.lime);
         else
             g.setColour (pal.dim);
-        g.drawFittedText (shown.isNotEmpty() ? shown : projectSummary(), line, juce::Justification::centredTop, 1, 0.8f);
+        zfit::drawFittedText (g, shown.isNotEmpty() ? shown : projectSummary(), line, juce::Justification::centredTop, 1, 0.8f);
     }
 
     void MainComponent::paintMasterBox (juce::Graphics& g)
@@ -231,9 +231,9 @@ namespace zdaw
         const auto parts = readouts::masterBox (m);
         g.setColour (pal.dim);
         g.setFont (mono (9.0f));
-        g.drawText (TR ("MASTER"), parts.label, juce::Justification::centredLeft, true);
+        zfit::drawText (g, TR ("MASTER"), parts.label, juce::Justification::centredLeft, true);
         const int load = juce::roundToInt (100.0f * juce::jlimit (0.0f, 1.0f, engine.cpuLoad.load()));
-        g.drawText ("CPU " + juce::String (load) + "%", parts.label.withTop (parts.label.getBottom() - 12),
+        zfit::drawText (g, "CPU " + juce::String (load) + "%", parts.label.withTop (parts.label.getBottom() - 12),
                     juce::Justification::centredRight, true);
 
         const float levels[] = { engine.masterPeakL.load(), engine.masterPeakR.load() };
@@ -265,7 +265,7 @@ namespace zdaw
         {
             g.setColour (pal.dim);
             g.setFont (9.5f);
-            g.drawFittedText (TR ("klik = beluisteren, dubbelklik = in project, of sleep naar de tijdlijn"),
+            zfit::drawFittedText (g, TR ("klik = beluisteren, dubbelklik = in project, of sleep naar de tijdlijn"),
                               { b.getX() + 8, b.getBottom() - 30, juce::jmax (0, b.getWidth() - 16), 28 },
                               juce::Justification::centred, 2);
             return;
@@ -276,7 +276,7 @@ namespace zdaw
         const auto palette = layout.paletteArea;
         g.setColour (pal.dim);
         g.setFont (bold (10.0f));
-        g.drawText (TR ("INSTRUMENTEN  (klik = nieuw spoor)"), palette.withHeight (juce::jmin (palette.getHeight(), cards::titleHeight)),
+        zfit::drawText (g, TR ("INSTRUMENTEN  (klik = nieuw spoor)"), palette.withHeight (juce::jmin (palette.getHeight(), cards::titleHeight)),
                     juce::Justification::centredLeft, true);
 
         const auto outline = lk.theme == 2 ? juce::Colours::white.withAlpha (0.16f) : pal.line.withAlpha (0.45f);
@@ -306,17 +306,17 @@ namespace zdaw
             if (slot > 33)
             {
                 g.setFont (bold (12.0f));
-                g.drawText (TR (entry.name), juce::Rectangle<float> (tx, card.getY() + 3.0f, tw, 16.0f),
+                zfit::drawText (g, TR (entry.name), juce::Rectangle<float> (tx, card.getY() + 3.0f, tw, 16.0f),
                             juce::Justification::centredLeft, true);
                 g.setColour (pal.dim);
                 g.setFont (9.5f);
-                g.drawText (TR (entry.description), juce::Rectangle<float> (tx, card.getY() + 18.0f, tw, 14.0f),
+                zfit::drawText (g, TR (entry.description), juce::Rectangle<float> (tx, card.getY() + 18.0f, tw, 14.0f),
                             juce::Justification::centredLeft, true);
             }
             else
             {
                 g.setFont (bold (11.5f));
-                g.drawText (TR (entry.name), juce::Rectangle<float> (tx, card.getY(), tw, card.getHeight()),
+                zfit::drawText (g, TR (entry.name), juce::Rectangle<float> (tx, card.getY(), tw, card.getHeight()),
                             juce::Justification::centredLeft, true);
             }
         }
@@ -325,7 +325,7 @@ namespace zdaw
             return;
         g.setColour (pal.dim);
         g.setFont (bold (10.0f));
-        g.drawFittedText (TR ("ZAVOVST PRESETS  (klik = op synth-spoor)"),
+        zfit::drawFittedText (g, TR ("ZAVOVST PRESETS  (klik = op synth-spoor)"),
                           { b.getX() + 10, layout.presetList.getY() - 20, juce::jmax (0, b.getWidth() - 14), 16 },
                           juce::Justification::centredLeft, 1, 0.75f);
     }

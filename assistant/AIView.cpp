@@ -683,18 +683,18 @@ namespace zdaw
             g.drawImage (logo, juce::Rectangle<float> (18.0f, 12.0f, 30.0f, 30.0f), juce::RectanglePlacement::centred);
         g.setFont (juce::Font (18.0f, juce::Font::bold));
         g.setColour (pal.text);
-        g.drawText (TR ("ZAVO"), 56, 12, 60, 30, juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("ZAVO"), 56, 12, 60, 30, juce::Justification::centredLeft, false);
         g.setColour (pal.lime);
-        g.drawText (TR ("AI"), 106, 12, 40, 30, juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("AI"), 106, 12, 40, 30, juce::Justification::centredLeft, false);
         g.setColour (pal.dim);
         g.setFont (juce::Font (11.0f));
-        g.drawText (TR ("schrijf het op, of vink aan wat je wilt: ZavoStudio maakt er een compleet nummer van (Ctrl+Z = "
+        zfit::drawText (g, TR ("schrijf het op, of vink aan wat je wilt: ZavoStudio maakt er een compleet nummer van (Ctrl+Z = "
                         "vorige project terug)"),
                     150, 12, 800, 30, juce::Justification::centredLeft, true);
 
         g.setFont (juce::Font (10.0f, juce::Font::bold));
         const auto heading = [&g] (const char* text, const juce::Component& over) {
-            g.drawText (TR (text), over.getX(), over.getY() - 17, 400, 14, juce::Justification::centredLeft, true);
+            zfit::drawText (g, TR (text), over.getX(), over.getY() - 17, 400, 14, juce::Justification::centredLeft, true);
         };
         heading ("STIJL", *stylePads[0]);
         heading ("TEMPO / TOONSOORT", bpmSlider);
@@ -705,18 +705,18 @@ namespace zdaw
         heading ("LEREN  (ZAVO AI onthoudt wat jij goed vindt, ook als je de melodie eerst aanpast)", goodButton);
 
         g.setFont (juce::Font (10.5f));
-        g.drawFittedText (memoryText(), memoryArea, juce::Justification::centredLeft, 2);
+        zfit::drawFittedText (g, memoryText(), memoryArea, juce::Justification::centredLeft, 2);
 
         auto rest = summaryArea;
         g.setColour (pal.text);
         g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawFittedText (summaryText(), rest.removeFromTop (juce::jmin (rest.getHeight(), 40)), juce::Justification::topLeft, 2);
+        zfit::drawFittedText (g, summaryText(), rest.removeFromTop (juce::jmin (rest.getHeight(), 40)), juce::Justification::topLeft, 2);
         g.setColour (pal.lime);
         g.setFont (juce::Font (11.5f, juce::Font::bold));
-        g.drawFittedText (tracksText(), rest.removeFromTop (juce::jmin (rest.getHeight(), 34)), juce::Justification::topLeft, 2);
+        zfit::drawFittedText (g, tracksText(), rest.removeFromTop (juce::jmin (rest.getHeight(), 34)), juce::Justification::topLeft, 2);
         g.setColour (pal.dim);
         g.setFont (juce::Font (11.0f));
-        g.drawFittedText (spec.smart ? juce::String ("SLIMME MODUS: Claude bedenkt de opbouw, de acid-riff en de melodie (via je "
+        zfit::drawFittedText (g, spec.smart ? juce::String ("SLIMME MODUS: Claude bedenkt de opbouw, de acid-riff en de melodie (via je "
                                                      "eigen API-sleutel, internet nodig). Lukt dat niet, dan maakt ZavoStudio "
                                                      "hem zelf.")
                                      : TR ("Ingebouwd: ZavoStudio maakt secties en zoveel kick-, drum-, acid-, lead-, bas-, "

@@ -376,7 +376,7 @@ namespace zdaw
 
         g.setColour (pal.text);
         g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawText (TR ("PIANO ROLL"), juce::Rectangle<int> (12, 0, 120, 40), juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("PIANO ROLL"), juce::Rectangle<int> (12, 0, 120, 40), juce::Justification::centredLeft, false);
 
         const auto colour = track != nullptr && track->kind != Track::audioKind ? trackColour (track->colour) : pal.lime;
 
@@ -384,7 +384,7 @@ namespace zdaw
         {
             g.setColour (colour);
             g.setFont (juce::Font (11.0f));
-            g.drawText (track->name + "   maat " + juce::String (clip->start + 1) + "-"
+            zfit::drawText (g, track->name + "   maat " + juce::String (clip->start + 1) + "-"
                             + juce::String (clip->start + clip->len) + "   " + juce::String ((int) clip->notes.size())
                             + " noten",
                         juce::Rectangle<int> (104, 0, 150, 40), juce::Justification::centredLeft, true);
@@ -401,7 +401,7 @@ namespace zdaw
         {
             g.setColour (pal.dim);
             g.setFont (juce::Font (13.0f));
-            g.drawFittedText (TR ("Selecteer een notenclip. Nieuw: rechtsklik in een leeg stuk van een spoor > Nieuwe "
+            zfit::drawFittedText (g, TR ("Selecteer een notenclip. Nieuw: rechtsklik in een leeg stuk van een spoor > Nieuwe "
                                   "notenclip,\nof rechtsklik op een patroonclip > Omzetten naar noten. Met REC neem je je "
                                   "MIDI-keyboard op."),
                               gridArea.reduced (20), juce::Justification::centred, 3);
@@ -434,7 +434,7 @@ namespace zdaw
             {
                 g.setColour (black ? juce::Colours::white.withAlpha (0.7f) : juce::Colour (0xff15171c));
                 g.setFont (juce::Font (labelFont));
-                g.drawText (drums ? juce::String (zavo::drumName (r)) : noteName (pitch),
+                zfit::drawText (g, drums ? juce::String (zavo::drumName (r)) : noteName (pitch),
                             key.withTrimmedLeft (4.0f).withWidth (std::max (0.0f, key.getWidth() - 8.0f)),
                             juce::Justification::centredRight, false);
             }
@@ -457,7 +457,7 @@ namespace zdaw
                 if (barLine)
                 {
                     g.setColour (pal.dim);
-                    g.drawText (juce::String (clip->start + (int) std::lround (beat / 4.0) + 1),
+                    zfit::drawText (g, juce::String (clip->start + (int) std::lround (beat / 4.0) + 1),
                                 juce::Rectangle<float> (x + 3.0f, gy + 2.0f, 30.0f, 10.0f),
                                 juce::Justification::centredLeft, false);
                 }
@@ -542,7 +542,7 @@ namespace zdaw
 
         g.setColour (pal.dim);
         g.setFont (juce::Font (8.5f, juce::Font::bold));
-        g.drawText (TR ("VELOCITY"), juce::Rectangle<int> (keyArea.getX(), velArea.getY(), keyArea.getWidth() - 4, 12),
+        zfit::drawText (g, TR ("VELOCITY"), juce::Rectangle<int> (keyArea.getX(), velArea.getY(), keyArea.getWidth() - 4, 12),
                     juce::Justification::centredRight, false);
 
         const float laneBottom = (float) velArea.getBottom();

@@ -92,7 +92,7 @@ namespace zdaw
             g.setColour (content);
             g.setFont (juce::Font (fontSize, juce::Font::bold));
             const auto textArea = area.withTrimmedLeft (3.0f).withWidth (juce::jmax (0.0f, area.getWidth() - 6.0f));
-            g.drawFittedText (shownText (text), textArea.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+            zfit::drawFittedText (g, shownText (text), textArea.toNearestInt(), juce::Justification::centred, 1, 0.7f);
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "instrument/PluginProcessor.h"
 #include "instrument/params/Params.h"
 #include "instrument/presets/DrumPresets.h"
+#include "platform/TextFit.h"
 
 #include <cmath>
 
@@ -18,7 +19,7 @@ namespace zui
         g.fillRoundedRectangle (r, 4.0f);
         g.setColour (Colours::text);
         g.setFont (uiFont (12.5f, true));
-        g.drawFittedText (juce::String (zavo::drumName (voice)).toUpperCase(), r.toNearestInt(),
+        zfit::drawFittedText (g, juce::String (zavo::drumName (voice)).toUpperCase(), r.toNearestInt(),
                           juce::Justification::centred, 1, 0.7f);
     }
 
@@ -73,7 +74,7 @@ namespace zui
             const auto mask = live[(size_t)r].load();
             g.setColour (Colours::text.withAlpha (0.85f));
             g.setFont (uiFont (12.0f, true));
-            g.drawText (r < 8 ? juce::String (zavo::drumName (r)).toUpperCase() : juce::String ("ACCENT"),
+            zfit::drawText (g, r < 8 ? juce::String (zavo::drumName (r)).toUpperCase() : juce::String ("ACCENT"),
                         juce::Rectangle<float> (b.getX(), b.getY() + (float)r * rowHeight, 84.0f, rowHeight),
                         juce::Justification::centredLeft, true);
             for (int i = 0; i < 16; ++i)

@@ -1,4 +1,5 @@
 #include "instrument/ui/Meters.h"
+#include "platform/TextFit.h"
 
 #include "instrument/PluginProcessor.h"
 
@@ -75,7 +76,7 @@ namespace zui
         {
             const float y = yOf ((float)mark);
             g.setColour (Colours::dimText);
-            g.drawText (juce::String (mark),
+            zfit::drawText (g, juce::String (mark),
                         juce::Rectangle<float> (0.0f, y - 6.0f, std::max (column - 2.0f, 0.0f), 12.0f),
                         juce::Justification::centredRight, false);
             g.setColour (juce::Colours::white.withAlpha (0.06f));
@@ -111,7 +112,7 @@ namespace zui
 
             g.setColour (Colours::dimText);
             g.setFont (uiFont (11.0f, true));
-            g.drawText (ch == 0 ? "L" : "R", juce::Rectangle<float> (bx[ch], H, bw, strip),
+            zfit::drawText (g, ch == 0 ? "L" : "R", juce::Rectangle<float> (bx[ch], H, bw, strip),
                         juce::Justification::centred, false);
         }
 
@@ -124,7 +125,7 @@ namespace zui
             const float gx = 0.55f * w + gap + (float)i * (gw + 6.0f);
             g.setColour (Colours::dimText);
             g.setFont (uiFont (10.5f, true));
-            g.drawText (names[i], juce::Rectangle<float> (gx - 4.0f, H, gw + 8.0f, strip),
+            zfit::drawText (g, names[i], juce::Rectangle<float> (gx - 4.0f, H, gw + 8.0f, strip),
                         juce::Justification::centred, false);
             g.setColour (fieldBg());
             g.fillRoundedRectangle (gx, 0.0f, gw, H, 3.0f);
@@ -136,7 +137,7 @@ namespace zui
             }
             g.setColour (Colours::text);
             g.setFont (uiFont (10.5f, true));
-            g.drawText (juce::String (reductions[i], 1),
+            zfit::drawText (g, juce::String (reductions[i], 1),
                         juce::Rectangle<float> (gx - 6.0f, H - 18.0f, gw + 12.0f, 16.0f),
                         juce::Justification::centred, false);
         }
@@ -183,11 +184,11 @@ namespace zui
             const float cx = 6.0f + (float)i * cw;
             g.setColour (Colours::dimText);
             g.setFont (uiFont (10.0f, true));
-            g.drawText (names[i], juce::Rectangle<float> (cx, 4.0f, cw, strip), juce::Justification::centred,
+            zfit::drawText (g, names[i], juce::Rectangle<float> (cx, 4.0f, cw, strip), juce::Justification::centred,
                         true);
             g.setColour (readingColour (readings[i], tgt));
             g.setFont (uiFont (i == 2 ? 26.0f : 22.0f, true));
-            g.drawText (readingText (readings[i]),
+            zfit::drawText (g, readingText (readings[i]),
                         juce::Rectangle<float> (cx, 4.0f + strip, cw, std::max (upper - 4.0f - strip, 0.0f)),
                         juce::Justification::centred, false);
         }
@@ -199,9 +200,9 @@ namespace zui
         const float gain = processor.engine.masterBus.autoGainShown.load();
         g.setColour (Colours::dimText);
         g.setFont (uiFont (10.5f, true));
-        g.drawText ("TARGET " + juce::String (tgt, 1) + " LUFS", line, juce::Justification::centredLeft,
+        zfit::drawText (g, "TARGET " + juce::String (tgt, 1) + " LUFS", line, juce::Justification::centredLeft,
                     false);
-        g.drawText ("AUTO GAIN " + juce::String (gain >= 0.0f ? "+" : "") + juce::String (gain, 1) + " dB",
+        zfit::drawText (g, "AUTO GAIN " + juce::String (gain >= 0.0f ? "+" : "") + juce::String (gain, 1) + " dB",
                     line, juce::Justification::centredRight, false);
 
         const float spaceTop = line.getBottom();

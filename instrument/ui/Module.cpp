@@ -1,4 +1,5 @@
 #include "instrument/ui/Module.h"
+#include "platform/TextFit.h"
 
 #include <cmath>
 #include <numeric>
@@ -102,7 +103,7 @@ namespace zui
 
         g.setColour (Colours::text);
         g.setFont (uiFont (13.5f, true));
-        g.drawText (title.toUpperCase(),
+        zfit::drawText (g, title.toUpperCase(),
                     juce::Rectangle<float> (b.getX() + 24.0f, b.getY(),
                                             std::max (std::max (b.getWidth() - 28.0f, 0.0f) - 10.0f, 0.0f),
                                             26.0f),

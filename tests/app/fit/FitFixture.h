@@ -1,0 +1,126 @@
+#pragma once
+
+#include "app/ZavoDAWApp.h"
+#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/TextFitCheck.h"
+
+#include <vector>
+
+namespace ztest
+{
+    // The main window as a user meets it (the program's look-and-feel, the demo project, a
+    // status warning showing), with helpers that switch its language and its page.
+    class FitTest : public ShellTest
+    {
+    public:
+        // One shown state of the window: a page, and for the arrangement the editor in the dock.
+        struct Page
+        {
+            juce::String name;
+            int view;
+            int track;      // the selected track's kind for the dock (-1: leave the selection)
+            bool noteClip;  // select a note clip on it (the piano roll)
+        };
+
+        static const std::vector<Page>& pages()
+        {
+            static const std::vector<Page> all = {
+                { "arrange-pattern", 0, zdaw::Track::instrumentKind, false },
+                { "arrange-pianoroll", 0, zdaw::Track::instrumentKind, true },
+                { "arrange-kick", 0, zdaw::Track::kickKind, false },
+                { "arrange-video", 0, zdaw::Track::videoKind, false },
+                { "mixer", 1, -1, false },
+                { "session", 3, -1, false },
+                { "assistant", 5, -1, false },
+                { "mastering", 6, -1, false },
+                { "help", 7, -1, false },
+            };
+            return all;
+        }
+
+        static juce::String langCode (int lang)
+        {
+            static const char* const codes[] = { "nl", "en", "de", "it", "fr", "es" };
+            return codes[juce::jlimit (0, 5, lang)];
+        }
+
+        FitTest()
+        {
+            juce::LookAndFeel::setDefaultLookAndFeel (&laf);
+            zfit::setNamer ([] (const juce::Component& c) {
+                if (auto* pad = dynamic_cast<const zdaw::PadButton*> (&c))
+                    return "pad \"" + pad->text + "\"";
+                return juce::String();
+            });
+        }
+        ~FitTest() override
+        {
+            zfit::setNamer (nullptr);
+            mc.reset();
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        }
+
+        zdaw::MainComponent& window (int width, int height)
+        {
+            auto& m = start();
+            m.setSize (width, height);
+            if (m.engine.tracks.size() < 5)
+            {
+                m.engine.addTrack (zdaw::Track::kickKind, "KICK", 4);
+                m.engine.addTrack (zdaw::Track::videoKind, "VIDEO", 1);
+                for (int t = 0; t < (int) m.engine.tracks.size(); ++t)
+                    if (auto& track = m.engine.tracks[(size_t) t]; track->kind == zdaw::Track::instrumentKind)
+                    {
+                        zdaw::Clip clip;
+                        clip.start = 8;
+                        clip.noteClip = true;
+                        for (int i = 0; i < 16; ++i)
+                            clip.notes.push_back ({ i * 0.5, 0.4, 48 + (i * 5) % 24, 100 });
+                        track->clips.push_back (clip);
+                        m.engine.syncTrack (t);
+                        break;
+                    }
+                m.arrange.updateScroll();
+            }
+            return m;
+        }
+
+        void useLanguage (int lang)
+        {
+            mc->setLanguage (lang);
+            // The warning the status line shows when the program starts without sound.
+            mc->status (zdaw::TR ("GEEN GELUID: geen audio-apparaat gevonden. Kies er een in Instellingen > Audio."));
+        }
+
+        void showPage (const Page& page)
+        {
+            auto& m = *mc;
+            if (page.track >= 0)
+                for (int i = 0; i < (int) m.engine.tracks.size(); ++i)
+                    if (m.engine.tracks[(size_t) i]->kind == page.track)
+                    {
+                        m.arrange.selectedClip = -1;
+                        if (page.noteClip)
+                        {
+                            auto& clips = m.engine.tracks[(size_t) i]->clips;
+                            for (int c = 0; c < (int) clips.size(); ++c)
+                                if (clips[(size_t) c].noteClip)
+                                    m.arrange.selectedClip = c;
+                        }
+                        m.selectTrack (i);
+                        break;
+                    }
+            m.setView (page.view);
+            m.resized();
+        }
+
+        static void append (std::vector<zfit::Note>& to, std::vector<zfit::Note> more)
+        {
+            for (auto& n : more)
+                to.push_back (std::move (n));
+        }
+
+    private:
+        ZavoDAWApp::Laf laf;
+    };
+}
