@@ -21,6 +21,13 @@ namespace zdaw
             return juce::Font (size, juce::Font::bold);
         }
 
+        // The project name's face: at 16 px in the default bold face the dots of an i run into
+        // its stem ("Acld Nlght"); the plain face at 17 px keeps them apart.
+        juce::Font projectNameFont()
+        {
+            return juce::Font (17.0f, juce::Font::plain);
+        }
+
         // A one-pixel line along the bottom row of r, across 0 .. width.
         void bottomLine (juce::Graphics& g, juce::Rectangle<int> r, int width)
         {
@@ -202,19 +209,28 @@ namespace zdaw
         if (info.getWidth() < 1 || info.getHeight() < 1)
             return;
         const auto& pal = look().pal;
-        const int nameH = (int) ((float) info.getHeight() * 0.55f);
-        g.setColour (pal.text);
-        g.setFont (bold (16.0f));
-        zfit::drawText (g, engine.projectName, info.withHeight (nameH), juce::Justification::centredBottom, true);
-
         const int lineY = (int) ((float) info.getHeight() * 0.58f);
         const auto line = info.withTrimmedTop (lineY);
         const auto shown = shownStatus();
-        g.setFont (11.0f);
-        if (shown.isNotEmpty())
+        const juce::Font lineFont (11.0f);
+
+        // A status message is a warning the user must be able to read: when it does not fit on
+        // the line under the name, it takes the whole project line for its few seconds, wrapped.
+        if (shown.isNotEmpty() && ! zfit::fits (lineFont, shown, line.toFloat(), 1))
+        {
             g.setColour (pal.lime);
-        else
-            g.setColour (pal.dim);
+            g.setFont (lineFont);
+            zfit::drawFitting (g, shown, info.toFloat(), juce::Justification::centred, 4);
+            return;
+        }
+
+        const int nameH = (int) ((float) info.getHeight() * 0.55f);
+        g.setColour (pal.text);
+        g.setFont (projectNameFont());
+        zfit::drawText (g, engine.projectName, info.withHeight (nameH), juce::Justification::centredBottom, true);
+
+        g.setFont (lineFont);
+        g.setColour (shown.isNotEmpty() ? pal.lime : pal.dim);
         zfit::drawFittedText (g, shown.isNotEmpty() ? shown : projectSummary(), line, juce::Justification::centredTop, 1, 0.8f);
     }
 
