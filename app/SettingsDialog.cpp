@@ -411,7 +411,11 @@ namespace zdaw
         fillRack (g, juce::Rectangle<float> (0.0f, 0.0f, (float) getWidth(), 56.0f));
         const auto logo = studioLogo();
         if (logo.isValid())
+        {
+            // Opaque: the rack's fill leaves its faint colour in the context.
+            g.setOpacity (1.0f);
             g.drawImage (logo, juce::Rectangle<float> (14.0f, 10.0f, 36.0f, 36.0f), juce::RectanglePlacement::centred);
+        }
         g.setFont (juce::Font (20.0f, juce::Font::bold));
         g.setColour (pal.text);
         const juce::String zavo = TR ("ZAVO"), studio = TR ("STUDIO");

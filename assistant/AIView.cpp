@@ -43,7 +43,7 @@ namespace zdaw
 
         juce::String keyText (const AISpec& spec)
         {
-            return juce::String (noteNames[rootOf (spec.key)]) + scaleSuffixes[juce::jlimit (0, 2, (int) spec.scale)];
+            return juce::String (noteNames[rootOf (spec.key)]) + TR (scaleSuffixes[juce::jlimit (0, 2, (int) spec.scale)]);
         }
 
         const char* const keyHint = "Claude API-sleutel (sk-ant-...) voor de slimme modus";
@@ -279,7 +279,7 @@ namespace zdaw
         for (int i = 0; i < 12; ++i)
             keyChoice.addItem (noteNames[i], i + 1);
         for (int i = 0; i < 3; ++i)
-            scaleChoice.addItem (scaleNames[i], i + 1);
+            scaleChoice.addItem (TR (scaleNames[i]), i + 1);
         keyChoice.onChange = [this] {
             spec.key = keyChoice.getSelectedId() - 1;
             refresh();
@@ -344,6 +344,8 @@ namespace zdaw
     {
         promptBox.setTextToShowWhenEmpty (TR (promptHint), juce::Colours::grey);
         keyBox.setTextToShowWhenEmpty (TR (keyHint), juce::Colours::grey);
+        for (int i = 0; i < scaleChoice.getNumItems(); ++i)
+            scaleChoice.changeItemText (i + 1, TR (scaleNames[i]));
     }
 
     void AIView::lookAndFeelChanged()
@@ -660,13 +662,13 @@ namespace zdaw
             if (s.rating == 1 || s.rating == -1)
                 ++structures;
 
-        auto text = TR ("geheugen: ") + juce::String (good) + " goed, " + juce::String (bad) + " niet, "
-                    + juce::String (midi) + " uit MIDI, " + juce::String (structures) + " opbouw/kick";
+        auto text = TR ("geheugen: ") + juce::String (good) + TR (" goed, ") + juce::String (bad) + TR (" niet, ")
+                    + juce::String (midi) + TR (" uit MIDI, ") + juce::String (structures) + TR (" opbouw/kick");
         const auto family = AIMemory::family (spec.style);
         for (const auto& m : memory.leads)
             if (m.family == family && m.rating > 0)
             {
-                text << "  -  kiest nu naar jouw smaak voor " << family;
+                text << TR ("  -  kiest nu naar jouw smaak voor ") << family;
                 break;
             }
         return text;

@@ -287,6 +287,8 @@ namespace zdaw
 
             const int column = juce::jmin (56, inner.getWidth());
             ui.pitchArea = d == 0 ? inner.removeFromRight (column) : inner.removeFromLeft (column);
+            // The percentage under the fader stays inside the deck's frame.
+            ui.pitchArea.removeFromBottom (juce::jmin (pitchTextHeight, ui.pitchArea.getHeight()));
             if (d == 0)
                 inner.removeFromRight (10);
             else
@@ -707,7 +709,7 @@ namespace zdaw
         g.setColour (l.pal.text);
         g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 10.0f, juce::Font::plain));
         const double shift = ((double) d.pitch.load() * d.pitchRange.load() + d.nudge.load()) * 100.0;
-        zfit::drawText (g, juce::String (shift, 1) + "%", juce::Rectangle<float> (p.getX(), p.getBottom() + 2.0f, p.getWidth(), 16.0f),
+        zfit::drawText (g, juce::String (shift, 1) + "%", juce::Rectangle<float> (p.getX(), p.getBottom() + 2.0f, p.getWidth(), (float) pitchTextHeight - 2.0f),
                     juce::Justification::centred, false);
 
         updateControls (deck);

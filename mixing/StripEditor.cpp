@@ -305,7 +305,8 @@ namespace zdaw
         if (rows.empty())
         {
             g.setFont (juce::Font (10.5f));
-            zfit::drawText (g, TR ("nog geen effecten"), juce::Rectangle<int> (14, 62, 250, 20),
+            // Under the add button, where it is seen.
+            zfit::drawText (g, TR ("nog geen effecten"), juce::Rectangle<int> (addButton.getX(), addButton.getBottom() + 4, 250, 20),
                         juce::Justification::centredLeft, true);
         }
 

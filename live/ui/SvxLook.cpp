@@ -245,8 +245,11 @@ namespace svx::zui
         const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
         const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
         const int textWidth = button.getWidth() - leftIndent - rightIndent;
+        // The lines the text asks for (at least two), in a smaller font where the button is small.
+        const auto text = button.getButtonText();
+        const int lines = juce::jmax (2, juce::StringArray::fromLines (text).size());
         if (textWidth > 0)
-            zfit::drawFittedText (g, button.getButtonText(), leftIndent, yIndent, textWidth,
-                                  button.getHeight() - yIndent * 2, juce::Justification::centred, 2);
+            zfit::drawFitting (g, text, juce::Rectangle<int> (leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2).toFloat(),
+                               juce::Justification::centred, lines);
     }
 }

@@ -66,7 +66,7 @@ namespace svx::zui
         void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& background,
                                    bool highlighted, bool down) override;
         juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
-        // The framework's button text, drawn through the kit's text record.
+        // The framework's button text, in a smaller font rather than cut or spilling over.
         void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     };
 }

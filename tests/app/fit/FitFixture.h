@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ZavoDAWApp.h"
+#include "live/SvxMainComponent.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/support/TextFitCheck.h"
 
@@ -20,6 +21,7 @@ namespace ztest
             int view;
             int track;      // the selected track's kind for the dock (-1: leave the selection)
             bool noteClip;  // select a note clip on it (the piano roll)
+            int livePage = -1; // the live module's page on view 2
         };
 
         static const std::vector<Page>& pages()
@@ -34,6 +36,14 @@ namespace ztest
                 { "assistant", 5, -1, false },
                 { "mastering", 6, -1, false },
                 { "help", 7, -1, false },
+                { "live-switcher", 2, -1, false, 0 },
+                { "live-screens", 2, -1, false, 1 },
+                { "live-audio", 2, -1, false, 2 },
+                { "live-auto", 2, -1, false, 3 },
+                { "live-stream", 2, -1, false, 4 },
+                { "live-resolve", 2, -1, false, 5 },
+                { "live-midi", 2, -1, false, 6 },
+                { "live-info", 2, -1, false, 7 },
             };
             return all;
         }
@@ -111,6 +121,9 @@ namespace ztest
                         break;
                     }
             m.setView (page.view);
+            if (page.livePage >= 0)
+                if (auto* live = dynamic_cast<svx::MainComponent*> (m.liveModule.get()))
+                    live->showPage (page.livePage);
             m.resized();
         }
 
