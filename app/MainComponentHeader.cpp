@@ -332,8 +332,8 @@ namespace zdaw
             else
             {
                 g.setFont (bold (11.5f));
-                zfit::drawText (g, TR (entry.name), juce::Rectangle<float> (tx, card.getY(), tw, card.getHeight()),
-                            juce::Justification::centredLeft, true);
+                zfit::drawFitting (g, TR (entry.name), juce::Rectangle<float> (tx, card.getY(), tw, card.getHeight()),
+                                   juce::Justification::centredLeft, 1);
             }
         }
 

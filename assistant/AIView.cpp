@@ -696,7 +696,8 @@ namespace zdaw
 
         g.setFont (juce::Font (10.0f, juce::Font::bold));
         const auto heading = [&g] (const char* text, const juce::Component& over) {
-            zfit::drawText (g, TR (text), over.getX(), over.getY() - 17, 400, 14, juce::Justification::centredLeft, true);
+            zfit::drawFitting (g, TR (text), juce::Rectangle<int> (over.getX(), over.getY() - 17, 400, 14).toFloat(),
+                               juce::Justification::centredLeft, 1);
         };
         heading ("STIJL", *stylePads[0]);
         heading ("TEMPO / TOONSOORT", bpmSlider);

@@ -461,8 +461,8 @@ namespace zdaw
         zfit::drawText (g, TR ("SPOREN  ") + juce::String ((int) engine.tracks.size()),
                     juce::Rectangle<int> (12, 8, 120, 14), juce::Justification::centredLeft, true);
         g.setFont (juce::Font (9.5f));
-        zfit::drawText (g, TR ("dubbelklik = clip  |  shift-sleep liniaal = loop"),
-                    juce::Rectangle<int> (12, 26, 212, 22), juce::Justification::centredLeft, true);
+        zfit::drawFitting (g, TR ("dubbelklik = clip  |  shift-sleep liniaal = loop"),
+                           juce::Rectangle<int> (12, 26, 212, 22).toFloat(), juce::Justification::centredLeft, 2);
 
         // Play position.
         const float px = (float) ((double) barWidth * (engine.position.load() / 4.0 - f) + headerWidth);

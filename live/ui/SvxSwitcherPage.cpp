@@ -309,7 +309,10 @@ namespace svx
         l.aux = content (auxPanel);
         l.aux.setHeight (juce::jmin (50, l.aux.getHeight()));
         area.removeFromTop (8);
-        const auto setupPanel = area.removeFromBottom (juce::jmin (150, area.getHeight()));
+        // The set-up panel gives way to the macros: two rows of them need their height.
+        const int chrome = 100 - content ({ 0, 0, 100, 100 }).getHeight();
+        const int macroNeed = chrome + (macroCount > 8 ? 2 * 36 + 6 : 36) + 8;
+        const auto setupPanel = area.removeFromBottom (juce::jlimit (0, 150, area.getHeight() - macroNeed));
         area.removeFromBottom (8);
         const auto macroPanel = area;
         l.panels.emplace_back (macroPanel, "MACRO'S");
