@@ -171,16 +171,17 @@ namespace zdaw
         const auto panel = panelArea;
         g.setColour (pal.lime);
         g.setFont (juce::Font (11.0f, juce::Font::bold));
-        zfit::drawText (g, TR ("ACTIEF ADVIES VOOR DIT PROJECT"), juce::Rectangle<int> (panel.getX(), panel.getY(), 400, 24),
-                    juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("ACTIEF ADVIES VOOR DIT PROJECT"),
+                        juce::Rectangle<int> (panel.getX(), panel.getY(), 400, 24),
+                        juce::Justification::centredLeft, false);
 
         if (advice.empty())
         {
             g.setColour (pal.dim);
             g.setFont (juce::Font (12.0f));
             zfit::drawText (g, TR ("Niets te melden: alles ziet er goed uit."),
-                        juce::Rectangle<int> (panel.getX(), panel.getY() + 30, panel.getWidth(), 40),
-                        juce::Justification::centredLeft, false);
+                            juce::Rectangle<int> (panel.getX(), panel.getY() + 30, panel.getWidth(), 40),
+                            juce::Justification::centredLeft, false);
             return;
         }
 
@@ -225,8 +226,8 @@ namespace zdaw
                     pieces.add (TR (a));
                 g.setColour (pal.dim);
                 g.setFont (juce::Font (10.5f));
-                zfit::drawFittedText (g, TR ("Alternatief: ") + pieces.joinIntoString (TR ("   of   ")), x, y, w, left,
-                                  juce::Justification::centredLeft, 1);
+                zfit::drawFittedText (g, TR ("Alternatief: ") + pieces.joinIntoString (TR ("   of   ")), x, y,
+                                      w, left, juce::Justification::centredLeft, 1);
             }
         }
     }

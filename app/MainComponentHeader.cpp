@@ -91,15 +91,17 @@ namespace zdaw
             {
                 g.setFont (bold (21.0f));
                 g.setColour (pal.text);
-                zfit::drawText (g, "ZAVO", juce::Rectangle<float> (78.0f, top + 12.0f, 110.0f, 24.0f), juce::Justification::centredLeft);
+                zfit::drawText (g, "ZAVO", juce::Rectangle<float> (78.0f, top + 12.0f, 110.0f, 24.0f),
+                                juce::Justification::centredLeft);
                 if (lk.glow)
                 {
                     g.setColour (pal.lime.withAlpha (0.3f));
                     zfit::drawText (g, "STUDIO", juce::Rectangle<float> (79.0f, top + 34.0f, 110.0f, 24.0f),
-                                juce::Justification::centredLeft);
+                                    juce::Justification::centredLeft);
                 }
                 g.setColour (pal.lime);
-                zfit::drawText (g, "STUDIO", juce::Rectangle<float> (78.0f, top + 33.0f, 110.0f, 24.0f), juce::Justification::centredLeft);
+                zfit::drawText (g, "STUDIO", juce::Rectangle<float> (78.0f, top + 33.0f, 110.0f, 24.0f),
+                                juce::Justification::centredLeft);
             }
 
             // 7. The backdrop behind the transport pads.
@@ -137,8 +139,9 @@ namespace zdaw
                 g.drawRoundedRectangle (box.reduced (0.5f), 7.0f, 1.0f);
                 g.setColour (pal.text);
                 g.setFont (bold (11.5f));
-                zfit::drawText (g, sorvantixStatus (liveModule.get()), box.withX (box.getX() + 52.0f).withWidth (356.0f),
-                            juce::Justification::centredLeft, true);
+                zfit::drawText (g, sorvantixStatus (liveModule.get()),
+                                box.withX (box.getX() + 52.0f).withWidth (356.0f),
+                                juce::Justification::centredLeft, true);
             }
         }
 
@@ -224,14 +227,16 @@ namespace zdaw
             return;
         }
 
-        const int nameH = (int) ((float) info.getHeight() * 0.55f);
+        const int nameH = (int)((float)info.getHeight() * 0.55f);
         g.setColour (pal.text);
         g.setFont (projectNameFont());
-        zfit::drawText (g, engine.projectName, info.withHeight (nameH), juce::Justification::centredBottom, true);
+        zfit::drawText (g, engine.projectName, info.withHeight (nameH), juce::Justification::centredBottom,
+                        true);
 
         g.setFont (lineFont);
         g.setColour (shown.isNotEmpty() ? pal.lime : pal.dim);
-        zfit::drawFittedText (g, shown.isNotEmpty() ? shown : projectSummary(), line, juce::Justification::centredTop, 1, 0.8f);
+        zfit::drawFittedText (g, shown.isNotEmpty() ? shown : projectSummary(), line,
+                              juce::Justification::centredTop, 1, 0.8f);
     }
 
     void MainComponent::paintMasterBox (juce::Graphics& g)
@@ -249,8 +254,9 @@ namespace zdaw
         g.setFont (mono (9.0f));
         zfit::drawText (g, TR ("MASTER"), parts.label, juce::Justification::centredLeft, true);
         const int load = juce::roundToInt (100.0f * juce::jlimit (0.0f, 1.0f, engine.cpuLoad.load()));
-        zfit::drawText (g, "CPU " + juce::String (load) + "%", parts.label.withTop (parts.label.getBottom() - 12),
-                    juce::Justification::centredRight, true);
+        zfit::drawText (g, "CPU " + juce::String (load) + "%",
+                        parts.label.withTop (parts.label.getBottom() - 12), juce::Justification::centredRight,
+                        true);
 
         const float levels[] = { engine.masterPeakL.load(), engine.masterPeakR.load() };
         for (size_t i = 0; i < parts.meters.size(); ++i)
@@ -281,9 +287,10 @@ namespace zdaw
         {
             g.setColour (pal.dim);
             g.setFont (9.5f);
-            zfit::drawFittedText (g, TR ("klik = beluisteren, dubbelklik = in project, of sleep naar de tijdlijn"),
-                              { b.getX() + 8, b.getBottom() - 30, juce::jmax (0, b.getWidth() - 16), 28 },
-                              juce::Justification::centred, 2);
+            zfit::drawFittedText (
+                g, TR ("klik = beluisteren, dubbelklik = in project, of sleep naar de tijdlijn"),
+                {b.getX() + 8, b.getBottom() - 30, juce::jmax (0, b.getWidth() - 16), 28},
+                juce::Justification::centred, 2);
             return;
         }
         if (browserTab != 0)
@@ -292,8 +299,9 @@ namespace zdaw
         const auto palette = layout.paletteArea;
         g.setColour (pal.dim);
         g.setFont (bold (10.0f));
-        zfit::drawText (g, TR ("INSTRUMENTEN  (klik = nieuw spoor)"), palette.withHeight (juce::jmin (palette.getHeight(), cards::titleHeight)),
-                    juce::Justification::centredLeft, true);
+        zfit::drawText (g, TR ("INSTRUMENTEN  (klik = nieuw spoor)"),
+                        palette.withHeight (juce::jmin (palette.getHeight(), cards::titleHeight)),
+                        juce::Justification::centredLeft, true);
 
         const auto outline = lk.theme == 2 ? juce::Colours::white.withAlpha (0.16f) : pal.line.withAlpha (0.45f);
         for (int i = 0; i < cards::count; ++i)
@@ -322,17 +330,20 @@ namespace zdaw
             if (slot > 33)
             {
                 g.setFont (bold (12.0f));
-                zfit::drawText (g, TR (entry.name), juce::Rectangle<float> (tx, card.getY() + 3.0f, tw, 16.0f),
-                            juce::Justification::centredLeft, true);
+                zfit::drawText (g, TR (entry.name),
+                                juce::Rectangle<float> (tx, card.getY() + 3.0f, tw, 16.0f),
+                                juce::Justification::centredLeft, true);
                 g.setColour (pal.dim);
                 g.setFont (9.5f);
-                zfit::drawText (g, TR (entry.description), juce::Rectangle<float> (tx, card.getY() + 18.0f, tw, 14.0f),
-                            juce::Justification::centredLeft, true);
+                zfit::drawText (g, TR (entry.description),
+                                juce::Rectangle<float> (tx, card.getY() + 18.0f, tw, 14.0f),
+                                juce::Justification::centredLeft, true);
             }
             else
             {
                 g.setFont (bold (11.5f));
-                zfit::drawFitting (g, TR (entry.name), juce::Rectangle<float> (tx, card.getY(), tw, card.getHeight()),
+                zfit::drawFitting (g, TR (entry.name),
+                                   juce::Rectangle<float> (tx, card.getY(), tw, card.getHeight()),
                                    juce::Justification::centredLeft, 1);
             }
         }
@@ -341,9 +352,10 @@ namespace zdaw
             return;
         g.setColour (pal.dim);
         g.setFont (bold (10.0f));
-        zfit::drawFittedText (g, TR ("ZAVOVST PRESETS  (klik = op synth-spoor)"),
-                          { b.getX() + 10, layout.presetList.getY() - 20, juce::jmax (0, b.getWidth() - 14), 16 },
-                          juce::Justification::centredLeft, 1, 0.75f);
+        zfit::drawFittedText (
+            g, TR ("ZAVOVST PRESETS  (klik = op synth-spoor)"),
+            {b.getX() + 10, layout.presetList.getY() - 20, juce::jmax (0, b.getWidth() - 14), 16},
+            juce::Justification::centredLeft, 1, 0.75f);
     }
 
     //==============================================================================

@@ -25,7 +25,8 @@ namespace zdaw
         zfit::drawText (g, type.name, 8, 2, width - 12, 16, juce::Justification::centredLeft, true);
         g.setColour (type.isInstrument ? pal.slot (7) : pal.slot (4));
         g.setFont (juce::Font (9.0f));
-        zfit::drawText (g, PluginLists::kindLine (type), 8, 17, width - 12, 13, juce::Justification::centredLeft, true);
+        zfit::drawText (g, PluginLists::kindLine (type), 8, 17, width - 12, 13,
+                        juce::Justification::centredLeft, true);
     }
 
     void MainComponent::PlugModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)

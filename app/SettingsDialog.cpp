@@ -79,7 +79,8 @@ namespace zdaw
             g.fillAll (pal.lime.withAlpha (0.25f));
         g.setColour (pal.text);
         g.setFont (12.0f);
-        zfit::drawText (g, midiActionName (id), 10, 0, width / 2 - 10, height, juce::Justification::centredLeft);
+        zfit::drawText (g, midiActionName (id), 10, 0, width / 2 - 10, height,
+                        juce::Justification::centredLeft);
 
         auto& map = panel.mc.engine.midiMap;
         g.setFont (monoFont (11.0f));
@@ -460,7 +461,8 @@ namespace zdaw
             g.setFont (9.5f);
             g.setColour (pal.dim);
             for (int i = 0; i < 8; ++i)
-                zfit::drawFittedText (g, sectionLabel (i), 24 + 78 * i, 450, 74, 14, juce::Justification::centred, 1, 0.8f);
+                zfit::drawFittedText (g, sectionLabel (i), 24 + 78 * i, 450, 74, 14,
+                                      juce::Justification::centred, 1, 0.8f);
 
             const bool on = mc.resolume != nullptr && mc.resolume->getConfig().enabled;
             const juce::String status = mc.resolume != nullptr ? mc.resolume->statusText() + "   ("
@@ -477,9 +479,11 @@ namespace zdaw
                     "op de maat, en Resolume loopt op het tempo en de beat van ZavoStudio mee."),
                 { 24, 504, 850, 60 }, 12.0f, pal.dim, 4);
             g.setFont (juce::Font (11.0f, juce::Font::bold));
-            zfit::drawFittedText (g, TR ("EXTRA OSC PER SECTIE  (naam = adres waarde; * = elke sectie; adres kopieer je in "
-                                  "Resolume via Shortcuts > Edit OSC)"),
-                              24, 580, 860, 16, juce::Justification::centredLeft, 1, 0.8f);
+            zfit::drawFittedText (
+                g,
+                TR ("EXTRA OSC PER SECTIE  (naam = adres waarde; * = elke sectie; adres kopieer je in "
+                    "Resolume via Shortcuts > Edit OSC)"),
+                24, 580, 860, 16, juce::Justification::centredLeft, 1, 0.8f);
         }
         else if (tab == controllerTab)
         {

@@ -65,7 +65,7 @@ void ZavoDAWApp::Laf::drawButtonText (juce::Graphics& g, juce::TextButton& butto
     const int textWidth = button.getWidth() - leftIndent - rightIndent;
     if (textWidth > 0)
         zfit::drawFittedText (g, zdaw::TR (button.getButtonText()), leftIndent, yIndent, textWidth,
-                          button.getHeight() - yIndent * 2, juce::Justification::centred, 2);
+                              button.getHeight() - yIndent * 2, juce::Justification::centred, 2);
 }
 
 void ZavoDAWApp::Laf::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,

@@ -43,7 +43,8 @@ namespace zdaw
 
         juce::String keyText (const AISpec& spec)
         {
-            return juce::String (noteNames[rootOf (spec.key)]) + TR (scaleSuffixes[juce::jlimit (0, 2, (int) spec.scale)]);
+            return juce::String (noteNames[rootOf (spec.key)]) +
+                   TR (scaleSuffixes[juce::jlimit (0, 2, (int)spec.scale)]);
         }
 
         const char* const keyHint = "Claude API-sleutel (sk-ant-...) voor de slimme modus";
@@ -662,8 +663,9 @@ namespace zdaw
             if (s.rating == 1 || s.rating == -1)
                 ++structures;
 
-        auto text = TR ("geheugen: ") + juce::String (good) + TR (" goed, ") + juce::String (bad) + TR (" niet, ")
-                    + juce::String (midi) + TR (" uit MIDI, ") + juce::String (structures) + TR (" opbouw/kick");
+        auto text = TR ("geheugen: ") + juce::String (good) + TR (" goed, ") + juce::String (bad) +
+                    TR (" niet, ") + juce::String (midi) + TR (" uit MIDI, ") + juce::String (structures) +
+                    TR (" opbouw/kick");
         const auto family = AIMemory::family (spec.style);
         for (const auto& m : memory.leads)
             if (m.family == family && m.rating > 0)
@@ -690,13 +692,17 @@ namespace zdaw
         zfit::drawText (g, TR ("AI"), 106, 12, 40, 30, juce::Justification::centredLeft, false);
         g.setColour (pal.dim);
         g.setFont (juce::Font (11.0f));
-        zfit::drawText (g, TR ("schrijf het op, of vink aan wat je wilt: ZavoStudio maakt er een compleet nummer van (Ctrl+Z = "
-                        "vorige project terug)"),
-                    150, 12, 800, 30, juce::Justification::centredLeft, true);
+        zfit::drawText (g,
+                        TR ("schrijf het op, of vink aan wat je wilt: ZavoStudio maakt er een compleet "
+                            "nummer van (Ctrl+Z = "
+                            "vorige project terug)"),
+                        150, 12, 800, 30, juce::Justification::centredLeft, true);
 
         g.setFont (juce::Font (10.0f, juce::Font::bold));
-        const auto heading = [&g] (const char* text, const juce::Component& over) {
-            zfit::drawFitting (g, TR (text), juce::Rectangle<int> (over.getX(), over.getY() - 17, 400, 14).toFloat(),
+        const auto heading = [&g] (const char* text, const juce::Component& over)
+        {
+            zfit::drawFitting (g, TR (text),
+                               juce::Rectangle<int> (over.getX(), over.getY() - 17, 400, 14).toFloat(),
                                juce::Justification::centredLeft, 1);
         };
         heading ("STIJL", *stylePads[0]);
@@ -713,19 +719,24 @@ namespace zdaw
         auto rest = summaryArea;
         g.setColour (pal.text);
         g.setFont (juce::Font (13.0f, juce::Font::bold));
-        zfit::drawFittedText (g, summaryText(), rest.removeFromTop (juce::jmin (rest.getHeight(), 40)), juce::Justification::topLeft, 2);
+        zfit::drawFittedText (g, summaryText(), rest.removeFromTop (juce::jmin (rest.getHeight(), 40)),
+                              juce::Justification::topLeft, 2);
         g.setColour (pal.lime);
         g.setFont (juce::Font (11.5f, juce::Font::bold));
-        zfit::drawFittedText (g, tracksText(), rest.removeFromTop (juce::jmin (rest.getHeight(), 34)), juce::Justification::topLeft, 2);
+        zfit::drawFittedText (g, tracksText(), rest.removeFromTop (juce::jmin (rest.getHeight(), 34)),
+                              juce::Justification::topLeft, 2);
         g.setColour (pal.dim);
         g.setFont (juce::Font (11.0f));
-        zfit::drawFittedText (g, spec.smart ? juce::String ("SLIMME MODUS: Claude bedenkt de opbouw, de acid-riff en de melodie (via je "
-                                                     "eigen API-sleutel, internet nodig). Lukt dat niet, dan maakt ZavoStudio "
-                                                     "hem zelf.")
-                                     : TR ("Ingebouwd: ZavoStudio maakt secties en zoveel kick-, drum-, acid-, lead-, bas-, "
-                                           "pad- en fx-sporen als je kiest. Extra sporen spelen om de beurt, als tweede stem "
-                                           "of als antwoord, elk met een eigen klank. Elke keer OPNIEUW = een nieuwe variatie."),
-                          rest, juce::Justification::topLeft, 6);
+        zfit::drawFittedText (
+            g,
+            spec.smart
+                ? juce::String ("SLIMME MODUS: Claude bedenkt de opbouw, de acid-riff en de melodie (via je "
+                                "eigen API-sleutel, internet nodig). Lukt dat niet, dan maakt ZavoStudio "
+                                "hem zelf.")
+                : TR ("Ingebouwd: ZavoStudio maakt secties en zoveel kick-, drum-, acid-, lead-, bas-, "
+                      "pad- en fx-sporen als je kiest. Extra sporen spelen om de beurt, als tweede stem "
+                      "of als antwoord, elk met een eigen klank. Elke keer OPNIEUW = een nieuwe variatie."),
+            rest, juce::Justification::topLeft, 6);
     }
 
     void AIView::resized()

@@ -318,17 +318,17 @@ namespace zdaw
     int PianoRoll::layoutToolbar()
     {
         // Widths the pads ask for, and the narrowest at which their text still shows whole.
-        PadButton* pads[] = { &gridPads[0], &gridPads[1], &gridPads[2], &gridPads[3], &quantiseButton,
-                              &legatoButton, &clearButton, &octDownButton, &octUpButton, &openButton };
-        constexpr int natural[] = { 46, 46, 46, 46, 110, 84, 74, 64, 64, 130 };
-        constexpr int gapAfter[] = { 3, 3, 3, 3 + 12, 4, 4, 12, 3, 12, 0 };
-        constexpr int padCount = (int) std::size (natural);
+        PadButton* pads[] = {&gridPads[0],  &gridPads[1], &gridPads[2],   &gridPads[3], &quantiseButton,
+                             &legatoButton, &clearButton, &octDownButton, &octUpButton, &openButton};
+        constexpr int natural[] = {46, 46, 46, 46, 110, 84, 74, 64, 64, 130};
+        constexpr int gapAfter[] = {3, 3, 3, 3 + 12, 4, 4, 12, 3, 12, 0};
+        constexpr int padCount = (int)std::size (natural);
         int least[padCount];
         for (int i = 0; i < padCount; ++i)
         {
             const juce::Font font (pads[i]->fontSize, juce::Font::bold);
-            const int text = (int) std::ceil (font.getStringWidthFloat (PadButton::shownText (pads[i]->text)));
-            least[i] = std::min (natural[i], (int) std::ceil (0.75f * (float) text) + 14);
+            const int text = (int)std::ceil (font.getStringWidthFloat (PadButton::shownText (pads[i]->text)));
+            least[i] = std::min (natural[i], (int)std::ceil (0.75f * (float)text) + 14);
         }
 
         const int W = getWidth(), H = getHeight();
@@ -357,9 +357,10 @@ namespace zdaw
             }
         }
         title = std::clamp (room - sumNatural, titleMinimum, titleWidth);
-        const float share = sumNatural == sumLeast
-                                ? 1.0f
-                                : std::clamp ((float) (room - title - sumLeast) / (float) (sumNatural - sumLeast), 0.0f, 1.0f);
+        const float share =
+            sumNatural == sumLeast
+                ? 1.0f
+                : std::clamp ((float)(room - title - sumLeast) / (float)(sumNatural - sumLeast), 0.0f, 1.0f);
         toolbarTitle = title;
 
         int x = 8 + title, y = 6;
@@ -372,7 +373,7 @@ namespace zdaw
                 y += 32;
                 left = std::max (room - titleMinimum, 0);
             }
-            const int want = least[i] + (int) std::round (share * (float) (natural[i] - least[i]));
+            const int want = least[i] + (int)std::round (share * (float)(natural[i] - least[i]));
             const int w = std::min (left, i >= split ? natural[i] : want);
             pads[i]->setBounds (x, y, w, rowH);
             const int gap = std::min (left - w, gapAfter[i]);
@@ -411,7 +412,8 @@ namespace zdaw
 
         g.setColour (pal.text);
         g.setFont (juce::Font (13.0f, juce::Font::bold));
-        zfit::drawText (g, TR ("PIANO ROLL"), juce::Rectangle<int> (12, 0, titleMinimum - 4, 40), juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("PIANO ROLL"), juce::Rectangle<int> (12, 0, titleMinimum - 4, 40),
+                        juce::Justification::centredLeft, false);
 
         const auto colour = track != nullptr && track->kind != Track::audioKind ? trackColour (track->colour) : pal.lime;
 
@@ -420,11 +422,12 @@ namespace zdaw
             g.setColour (colour);
             g.setFont (juce::Font (11.0f));
             // The clip's name, bars and notes on up to two lines in what the pads leave of the title.
-            const juce::Rectangle<float> info (104.0f, 2.0f, (float) (toolbarTitle - 104 + 4), 36.0f);
+            const juce::Rectangle<float> info (104.0f, 2.0f, (float)(toolbarTitle - 104 + 4), 36.0f);
             if (info.getWidth() >= 60.0f)
-                zfit::drawFitting (g, track->name + "   " + TR ("maat") + " " + juce::String (clip->start + 1) + "-"
-                                      + juce::String (clip->start + clip->len) + "   " + juce::String ((int) clip->notes.size())
-                                      + " " + TR ("noten"),
+                zfit::drawFitting (g,
+                                   track->name + "   " + TR ("maat") + " " + juce::String (clip->start + 1) +
+                                       "-" + juce::String (clip->start + clip->len) + "   " +
+                                       juce::String ((int)clip->notes.size()) + " " + TR ("noten"),
                                    info, juce::Justification::centredLeft, 2);
         }
 
@@ -439,10 +442,12 @@ namespace zdaw
         {
             g.setColour (pal.dim);
             g.setFont (juce::Font (13.0f));
-            zfit::drawFittedText (g, TR ("Selecteer een notenclip. Nieuw: rechtsklik in een leeg stuk van een spoor > Nieuwe "
-                                  "notenclip,\nof rechtsklik op een patroonclip > Omzetten naar noten. Met REC neem je je "
-                                  "MIDI-keyboard op."),
-                              gridArea.reduced (20), juce::Justification::centred, 3);
+            zfit::drawFittedText (
+                g,
+                TR ("Selecteer een notenclip. Nieuw: rechtsklik in een leeg stuk van een spoor > Nieuwe "
+                    "notenclip,\nof rechtsklik op een patroonclip > Omzetten naar noten. Met REC neem je je "
+                    "MIDI-keyboard op."),
+                gridArea.reduced (20), juce::Justification::centred, 3);
             return;
         }
 
@@ -473,8 +478,8 @@ namespace zdaw
                 g.setColour (black ? juce::Colours::white.withAlpha (0.7f) : juce::Colour (0xff15171c));
                 g.setFont (juce::Font (labelFont));
                 zfit::drawText (g, drums ? juce::String (zavo::drumName (r)) : noteName (pitch),
-                            key.withTrimmedLeft (4.0f).withWidth (std::max (0.0f, key.getWidth() - 8.0f)),
-                            juce::Justification::centredRight, false);
+                                key.withTrimmedLeft (4.0f).withWidth (std::max (0.0f, key.getWidth() - 8.0f)),
+                                juce::Justification::centredRight, false);
             }
         }
 
@@ -495,9 +500,9 @@ namespace zdaw
                 if (barLine)
                 {
                     g.setColour (pal.dim);
-                    zfit::drawText (g, juce::String (clip->start + (int) std::lround (beat / 4.0) + 1),
-                                juce::Rectangle<float> (x + 3.0f, gy + 2.0f, 30.0f, 10.0f),
-                                juce::Justification::centredLeft, false);
+                    zfit::drawText (g, juce::String (clip->start + (int)std::lround (beat / 4.0) + 1),
+                                    juce::Rectangle<float> (x + 3.0f, gy + 2.0f, 30.0f, 10.0f),
+                                    juce::Justification::centredLeft, false);
                 }
             }
 
@@ -580,8 +585,9 @@ namespace zdaw
 
         g.setColour (pal.dim);
         g.setFont (juce::Font (8.5f, juce::Font::bold));
-        zfit::drawText (g, TR ("VELOCITY"), juce::Rectangle<int> (keyArea.getX(), velArea.getY(), keyArea.getWidth() - 4, 12),
-                    juce::Justification::centredRight, false);
+        zfit::drawText (g, TR ("VELOCITY"),
+                        juce::Rectangle<int> (keyArea.getX(), velArea.getY(), keyArea.getWidth() - 4, 12),
+                        juce::Justification::centredRight, false);
 
         const float laneBottom = (float) velArea.getBottom();
         const float span = (float) velArea.getHeight() - 8.0f;

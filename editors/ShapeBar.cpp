@@ -112,7 +112,7 @@ namespace zdaw
         g.setColour (pal.dim);
         g.setFont (juce::Font (10.5f, juce::Font::bold));
         zfit::drawText (g, TR (title), juce::Rectangle<float> (0.0f, 0.0f, juce::jmin (w, titleWidth), h),
-                    juce::Justification::centredLeft, true);
+                        juce::Justification::centredLeft, true);
 
         for (int i = 0; i < numAspects; ++i)
         {

@@ -673,8 +673,9 @@ namespace zdaw
         {
             g.setColour (look().pal.dim);
             g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 9.0f, juce::Font::plain));
-            zfit::drawText (g, TR ("CPU ") + juce::String (juce::roundToInt (engine.cpuLoad.load() * 100.0f)) + "%",
-                        r.buttons, juce::Justification::centred, false);
+            zfit::drawText (
+                g, TR ("CPU ") + juce::String (juce::roundToInt (engine.cpuLoad.load() * 100.0f)) + "%",
+                r.buttons, juce::Justification::centred, false);
         }
     }
 
@@ -689,8 +690,11 @@ namespace zdaw
             g.setColour (look().pal.dim);
             g.setFont (juce::Font (7.5f, juce::Font::bold));
             // Narrow compact strips squeeze a long label rather than run it into its neighbour.
-            zfit::drawFittedText (g, TR (label), cell.withTrimmedTop (juce::jmax (0.0f, cell.getHeight() - 9.0f)).reduced (1.5f, 0.0f).toNearestInt(),
-                              juce::Justification::centred, 1, 0.6f);
+            zfit::drawFittedText (g, TR (label),
+                                  cell.withTrimmedTop (juce::jmax (0.0f, cell.getHeight() - 9.0f))
+                                      .reduced (1.5f, 0.0f)
+                                      .toNearestInt(),
+                                  juce::Justification::centred, 1, 0.6f);
         }
 
         void padCell (juce::Graphics& g, juce::Rectangle<float> r, bool lit, juce::Colour colour,
@@ -765,8 +769,9 @@ namespace zdaw
                 }
                 g.setColour (pal.dim);
                 g.setFont (juce::Font (7.5f, juce::Font::bold));
-                zfit::drawText (g, TR ("TIJD (klik)"), r.row1.withTrimmedTop (juce::jmax (0.0f, r.row1.getHeight() - 9.0f)),
-                            juce::Justification::centred, false);
+                zfit::drawText (g, TR ("TIJD (klik)"),
+                                r.row1.withTrimmedTop (juce::jmax (0.0f, r.row1.getHeight() - 9.0f)),
+                                juce::Justification::centred, false);
                 knobCell (g, r.row2Left(), engine.dlyFb.load() / 0.95f, accent, false, "FEEDBACK");
                 knobCell (g, r.row2Right(), engine.dlyTone.load(), accent, false, "TOON");
                 break;

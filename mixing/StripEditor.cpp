@@ -296,18 +296,20 @@ namespace zdaw
 
         g.setColour (pal.slot (3));
         g.setFont (juce::Font (16.0f, juce::Font::bold));
-        zfit::drawText (g, track->name, juce::Rectangle<int> (14, 10, 300, 22), juce::Justification::centredLeft, true);
+        zfit::drawText (g, track->name, juce::Rectangle<int> (14, 10, 300, 22),
+                        juce::Justification::centredLeft, true);
 
         g.setColour (pal.slot (4));
         g.setFont (juce::Font (10.0f, juce::Font::bold));
-        zfit::drawText (g, TR ("EFFECTEN (VST3, van boven naar beneden)"), juce::Rectangle<int> (14, 42, 250, 14),
-                    juce::Justification::centredLeft, true);
+        zfit::drawText (g, TR ("EFFECTEN (VST3, van boven naar beneden)"),
+                        juce::Rectangle<int> (14, 42, 250, 14), juce::Justification::centredLeft, true);
         if (rows.empty())
         {
             g.setFont (juce::Font (10.5f));
             // Under the add button, where it is seen.
-            zfit::drawText (g, TR ("nog geen effecten"), juce::Rectangle<int> (addButton.getX(), addButton.getBottom() + 4, 250, 20),
-                        juce::Justification::centredLeft, true);
+            zfit::drawText (g, TR ("nog geen effecten"),
+                            juce::Rectangle<int> (addButton.getX(), addButton.getBottom() + 4, 250, 20),
+                            juce::Justification::centredLeft, true);
         }
 
         if (! meterArea.isEmpty())

@@ -9,7 +9,7 @@ namespace zfit
 {
     namespace
     {
-        std::atomic<bool> recordingOn { false };
+        std::atomic<bool> recordingOn{false};
 
         struct Record
         {
@@ -23,10 +23,11 @@ namespace zfit
             return r;
         }
 
-        void add (Fault fault, const juce::String& text, juce::Rectangle<float> box, const juce::String& detail)
+        void add (Fault fault, const juce::String& text, juce::Rectangle<float> box,
+                  const juce::String& detail)
         {
             auto& r = record();
-            r.notes.push_back ({ fault, r.owner, text, box, detail });
+            r.notes.push_back ({fault, r.owner, text, box, detail});
         }
 
         // The characters a text shows, without blanks: what must survive the layout.
@@ -56,8 +57,8 @@ namespace zfit
 
         juce::String boxText (juce::Rectangle<float> r)
         {
-            return juce::String (r.getX(), 1) + ", " + juce::String (r.getY(), 1) + ", " + juce::String (r.getWidth(), 1)
-                   + " x " + juce::String (r.getHeight(), 1);
+            return juce::String (r.getX(), 1) + ", " + juce::String (r.getY(), 1) + ", " +
+                   juce::String (r.getWidth(), 1) + " x " + juce::String (r.getHeight(), 1);
         }
 
         // How a laid-out text sits in its box: the first fault found, or drawn.
@@ -97,8 +98,8 @@ namespace zfit
                 }
             }
             const float slack = 0.15f * font.getHeight() + 0.5f;
-            if (inked.getX() < box.getX() - 1.5f || inked.getRight() > box.getRight() + 1.5f
-                || inked.getY() < box.getY() - slack || inked.getBottom() > box.getBottom() + slack)
+            if (inked.getX() < box.getX() - 1.5f || inked.getRight() > box.getRight() + 1.5f ||
+                inked.getY() < box.getY() - slack || inked.getBottom() > box.getBottom() + slack)
             {
                 detail = "drawn at " + boxText (inked);
                 return Fault::outside;
@@ -106,14 +107,16 @@ namespace zfit
             return Fault::drawn;
         }
 
-        void note (Fault fault, const juce::String& text, juce::Rectangle<float> box, const juce::String& detail)
+        void note (Fault fault, const juce::String& text, juce::Rectangle<float> box,
+                   const juce::String& detail)
         {
             add (fault, text, box, detail);
         }
 
         juce::GlyphArrangement fittedArrangement (const juce::Font& font, const juce::String& text,
-                                                  juce::Rectangle<float> box, juce::Justification justification,
-                                                  int maxLines, float minimumScale)
+                                                  juce::Rectangle<float> box,
+                                                  juce::Justification justification, int maxLines,
+                                                  float minimumScale)
         {
             juce::GlyphArrangement arrangement;
             arrangement.addFittedText (font, text, box.getX(), box.getY(), box.getWidth(), box.getHeight(),
@@ -129,12 +132,13 @@ namespace zfit
         // Lines of this font the box holds, at least one, at most maxLines.
         int linesIn (const juce::Font& font, juce::Rectangle<float> box, int maxLines)
         {
-            return juce::jlimit (1, juce::jmax (1, maxLines), (int) (box.getHeight() / juce::jmax (1.0f, font.getHeight())));
+            return juce::jlimit (1, juce::jmax (1, maxLines),
+                                 (int)(box.getHeight() / juce::jmax (1.0f, font.getHeight())));
         }
 
         // The glyphs may not leave the painted component either: past its edge they are lost.
-        void checkClip (const juce::Graphics& g, juce::GlyphArrangement& arrangement, const juce::String& text,
-                        juce::Rectangle<float> box)
+        void checkClip (const juce::Graphics& g, juce::GlyphArrangement& arrangement,
+                        const juce::String& text, juce::Rectangle<float> box)
         {
             const auto clip = g.getClipBounds().toFloat();
             if (arrangement.getNumGlyphs() == 0 || ! clip.contains (box.reduced (1.0f)))
@@ -144,7 +148,7 @@ namespace zfit
             if (! clip.expanded (1.5f, slack).contains (inked))
                 note (Fault::outside, text, box, "past the component's edge at " + boxText (inked));
         }
-    }
+    } // namespace
 
     juce::String join (const juce::String& path, const juce::String& name)
     {
@@ -155,20 +159,26 @@ namespace zfit
     {
         switch (f)
         {
-            case Fault::drawn: return "drawn";
-            case Fault::cut: return "cut";
-            case Fault::squeezed: return "squeezed";
-            case Fault::outside: return "outside its box";
-            case Fault::noSize: return "no size";
-            case Fault::outsideParent: return "outside its parent";
+        case Fault::drawn:
+            return "drawn";
+        case Fault::cut:
+            return "cut";
+        case Fault::squeezed:
+            return "squeezed";
+        case Fault::outside:
+            return "outside its box";
+        case Fault::noSize:
+            return "no size";
+        case Fault::outsideParent:
+            return "outside its parent";
         }
         return "";
     }
 
     juce::String Note::describe() const
     {
-        return juce::String (faultName (fault)) + ": \"" + text + "\" in " + boxText (box) + " of " + owner
-               + (detail.isEmpty() ? juce::String() : " (" + detail + ")");
+        return juce::String (faultName (fault)) + ": \"" + text + "\" in " + boxText (box) + " of " + owner +
+               (detail.isEmpty() ? juce::String() : " (" + detail + ")");
     }
 
     void setRecording (bool on)
@@ -202,7 +212,8 @@ namespace zfit
         if (box.isEmpty())
             return false;
         juce::String detail;
-        auto arrangement = fittedArrangement (font, text, box, juce::Justification::centred, maxLines, minScale);
+        auto arrangement =
+            fittedArrangement (font, text, box, juce::Justification::centred, maxLines, minScale);
         return judge (arrangement, font, text, box, minScale, detail) == Fault::drawn;
     }
 
@@ -221,10 +232,13 @@ namespace zfit
             arrangement.justifyGlyphs (0, arrangement.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(),
                                        box.getHeight(), juce::Justification::centred);
         juce::String detail;
-        const auto fault = box.isEmpty() ? Fault::cut
-                                         : judge (arrangement, font, text, box,
-                                                  maxLines <= 0 ? 1.0f : juce::jmax (minScale, scaleOrDefault (minimumHorizontalScale)),
-                                                  detail);
+        const auto fault =
+            box.isEmpty()
+                ? Fault::cut
+                : judge (arrangement, font, text, box,
+                         maxLines <= 0 ? 1.0f
+                                       : juce::jmax (minScale, scaleOrDefault (minimumHorizontalScale)),
+                         detail);
         note (fault, text, box, box.isEmpty() ? "empty box" : detail);
     }
 
@@ -241,7 +255,8 @@ namespace zfit
             arrangement.justifyGlyphs (0, arrangement.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(),
                                        box.getHeight(), justification);
         juce::String detail;
-        const auto fault = box.getWidth() <= 0.0f ? Fault::cut : judge (arrangement, font, text, box, 1.0f, detail);
+        const auto fault =
+            box.getWidth() <= 0.0f ? Fault::cut : judge (arrangement, font, text, box, 1.0f, detail);
         note (fault, text, box, detail);
         if (fault == Fault::drawn)
             checkClip (g, arrangement, text, box);
@@ -283,10 +298,11 @@ namespace zfit
             checkClip (g, arrangement, text, area);
     }
 
-    void drawFittedText (const juce::Graphics& g, const juce::String& text, int x, int y, int width, int height,
-                         juce::Justification justification, int maxLines, float minimumHorizontalScale)
+    void drawFittedText (const juce::Graphics& g, const juce::String& text, int x, int y, int width,
+                         int height, juce::Justification justification, int maxLines,
+                         float minimumHorizontalScale)
     {
-        drawFittedText (g, text, { x, y, width, height }, justification, maxLines, minimumHorizontalScale);
+        drawFittedText (g, text, {x, y, width, height}, justification, maxLines, minimumHorizontalScale);
     }
 
     juce::Font fittingFont (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box,
@@ -324,7 +340,7 @@ namespace zfit
             std::free (plain);
             return name;
         }
-    }
+    } // namespace
 
     namespace
     {
@@ -333,7 +349,7 @@ namespace zfit
             static std::function<juce::String (const juce::Component&)> n;
             return n;
         }
-    }
+    } // namespace
 
     void setNamer (std::function<juce::String (const juce::Component&)> n)
     {
@@ -361,10 +377,11 @@ namespace zfit
     {
         bool isControl (const juce::Component& c)
         {
-            return dynamic_cast<const juce::Button*> (&c) != nullptr || dynamic_cast<const juce::Slider*> (&c) != nullptr
-                   || dynamic_cast<const juce::ComboBox*> (&c) != nullptr
-                   || dynamic_cast<const juce::TextEditor*> (&c) != nullptr
-                   || dynamic_cast<const juce::Label*> (&c) != nullptr || c.getNumChildComponents() == 0;
+            return dynamic_cast<const juce::Button*> (&c) != nullptr ||
+                   dynamic_cast<const juce::Slider*> (&c) != nullptr ||
+                   dynamic_cast<const juce::ComboBox*> (&c) != nullptr ||
+                   dynamic_cast<const juce::TextEditor*> (&c) != nullptr ||
+                   dynamic_cast<const juce::Label*> (&c) != nullptr || c.getNumChildComponents() == 0;
         }
 
         bool scrolls (const juce::Component& c)
@@ -373,49 +390,57 @@ namespace zfit
             return viewport != nullptr && viewport->getViewedComponent() == &c;
         }
 
-        void walk (juce::Component& root, juce::Component& c, const juce::String& path, std::vector<Note>& out)
+        void walk (juce::Component& root, juce::Component& c, const juce::String& path,
+                   std::vector<Note>& out)
         {
-            const auto inRoot = [&root, &c] (juce::Rectangle<int> r) {
-                return root.getLocalArea (&c, r).toFloat();
-            };
+            const auto inRoot = [&root, &c] (juce::Rectangle<int> r)
+            { return root.getLocalArea (&c, r).toFloat(); };
 
             if (&c != &root)
             {
                 auto* parent = c.getParentComponent();
                 const auto bounds = c.getBoundsInParent();
                 if ((c.getWidth() <= 0 || c.getHeight() <= 0) && isControl (c))
-                    out.push_back ({ Fault::noSize, path, {}, inRoot (c.getLocalBounds()), "" });
-                else if (parent != nullptr && ! scrolls (c) && ! c.isOnDesktop()
-                         && ! parent->getLocalBounds().expanded (1).contains (bounds))
-                    out.push_back ({ Fault::outsideParent, path, {}, root.getLocalArea (parent, bounds).toFloat(),
-                                     "parent " + juce::String (parent->getWidth()) + " x " + juce::String (parent->getHeight()) });
+                    out.push_back ({Fault::noSize, path, {}, inRoot (c.getLocalBounds()), ""});
+                else if (parent != nullptr && ! scrolls (c) && ! c.isOnDesktop() &&
+                         ! parent->getLocalBounds().expanded (1).contains (bounds))
+                    out.push_back ({Fault::outsideParent,
+                                    path,
+                                    {},
+                                    root.getLocalArea (parent, bounds).toFloat(),
+                                    "parent " + juce::String (parent->getWidth()) + " x " +
+                                        juce::String (parent->getHeight())});
             }
 
-            if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && ! label->isBeingEdited()
-                                                               && label->getText().trim().isNotEmpty() && ! c.getBounds().isEmpty())
+            if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && ! label->isBeingEdited() &&
+                                                               label->getText().trim().isNotEmpty() &&
+                                                               ! c.getBounds().isEmpty())
             {
                 auto& lf = label->getLookAndFeel();
                 const auto font = lf.getLabelFont (*label);
-                const auto area = lf.getLabelBorderSize (*label).subtractedFrom (label->getLocalBounds()).toFloat();
-                const int lines = juce::jmax (1, (int) (area.getHeight() / font.getHeight()));
+                const auto area =
+                    lf.getLabelBorderSize (*label).subtractedFrom (label->getLocalBounds()).toFloat();
+                const int lines = juce::jmax (1, (int)(area.getHeight() / font.getHeight()));
                 juce::GlyphArrangement arrangement;
                 arrangement.addFittedText (font, label->getText(), area.getX(), area.getY(), area.getWidth(),
                                            area.getHeight(), label->getJustificationType(), lines,
                                            scaleOrDefault (label->getMinimumHorizontalScale()));
                 juce::String detail;
-                const auto fault = area.isEmpty() ? Fault::cut
-                                                  : judge (arrangement, font, label->getText(), area,
-                                                           juce::jmax (minScale, scaleOrDefault (label->getMinimumHorizontalScale())),
-                                                           detail);
+                const auto fault =
+                    area.isEmpty()
+                        ? Fault::cut
+                        : judge (arrangement, font, label->getText(), area,
+                                 juce::jmax (minScale, scaleOrDefault (label->getMinimumHorizontalScale())),
+                                 detail);
                 if (fault != Fault::drawn)
-                    out.push_back ({ fault, path, label->getText(), inRoot (area.toNearestInt()), detail });
+                    out.push_back ({fault, path, label->getText(), inRoot (area.toNearestInt()), detail});
             }
 
             for (auto* child : c.getChildren())
                 if (child->isVisible())
                     walk (root, *child, join (path, nameOf (*child)), out);
         }
-    }
+    } // namespace
 
     std::vector<Note> checkTree (juce::Component& root)
     {
@@ -423,4 +448,4 @@ namespace zfit
         walk (root, root, nameOf (root), out);
         return out;
     }
-}
+} // namespace zfit

@@ -29,10 +29,10 @@ namespace zfit
     struct Note
     {
         Fault fault = Fault::drawn;
-        juce::String owner;            // the component being checked or painted, when known
+        juce::String owner; // the component being checked or painted, when known
         juce::String text;
-        juce::Rectangle<float> box;    // in the owner's coordinates
-        juce::String detail;           // what was measured
+        juce::Rectangle<float> box; // in the owner's coordinates
+        juce::String detail;        // what was measured
 
         juce::String describe() const;
     };
@@ -60,9 +60,11 @@ namespace zfit
     void drawText (const juce::Graphics& g, const juce::String& text, int x, int y, int width, int height,
                    juce::Justification justification, bool useEllipses = true);
     void drawFittedText (const juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box,
-                         juce::Justification justification, int maxLines, float minimumHorizontalScale = 0.0f);
-    void drawFittedText (const juce::Graphics& g, const juce::String& text, int x, int y, int width, int height,
-                         juce::Justification justification, int maxLines, float minimumHorizontalScale = 0.0f);
+                         juce::Justification justification, int maxLines,
+                         float minimumHorizontalScale = 0.0f);
+    void drawFittedText (const juce::Graphics& g, const juce::String& text, int x, int y, int width,
+                         int height, juce::Justification justification, int maxLines,
+                         float minimumHorizontalScale = 0.0f);
 
     // The font that shows the text whole in the box: the given font when the text fits on as many
     // lines as the box holds (at most maxLines), else the largest smaller height down to
@@ -100,4 +102,4 @@ namespace zfit
 
     // path / name, or path alone for an empty name.
     juce::String join (const juce::String& path, const juce::String& name);
-}
+} // namespace zfit

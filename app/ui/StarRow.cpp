@@ -76,7 +76,7 @@ namespace zdaw
         g.setColour (l.pal.dim);
         g.setFont (juce::Font (9.5f));
         zfit::drawText (g, TR (lowText) + "  -  " + TR (highText), b.withTrimmedLeft (b.getWidth() - hintW),
-                    juce::Justification::centredLeft, true);
+                        juce::Justification::centredLeft, true);
 
         const float s = starSize (b);
         const float left = b.getX() + nameW;

@@ -63,13 +63,15 @@ namespace zui
         }
         const float top = 0.55f * r.getHeight();
         g.setFont (uiFont (20.0f, true));
-        zfit::drawText (g, juce::String (input), juce::Rectangle<float> (r.getX(), r.getY(), r.getWidth(), top),
-                    juce::Justification::centredBottom, true);
+        zfit::drawText (g, juce::String (input),
+                        juce::Rectangle<float> (r.getX(), r.getY(), r.getWidth(), top),
+                        juce::Justification::centredBottom, true);
         g.setFont (uiFont (11.0f, false));
-        zfit::drawFittedText (g, link.getInputName (input),
-                          juce::Rectangle<float> (r.getX(), r.getY() + top, r.getWidth(), r.getHeight() - top)
-                              .toNearestInt(),
-                          juce::Justification::centredTop, 1, 0.7f);
+        zfit::drawFittedText (
+            g, link.getInputName (input),
+            juce::Rectangle<float> (r.getX(), r.getY() + top, r.getWidth(), r.getHeight() - top)
+                .toNearestInt(),
+            juce::Justification::centredTop, 1, 0.7f);
     }
 
     //==============================================================================
@@ -83,7 +85,7 @@ namespace zui
         g.setColour (Colours::text);
         g.setFont (uiFont (13.0f, false));
         zfit::drawFittedText (g, link.getStatusText(), 24, 0, std::max (w - 24, 0), h,
-                          juce::Justification::centredLeft, 2);
+                              juce::Justification::centredLeft, 2);
     }
 
     //==============================================================================
@@ -123,7 +125,7 @@ namespace zui
         g.setFont (uiFont (14.0f, true));
         const float x = 4.0f * (d + 8.0f) + 10.0f;
         zfit::drawText (g, text(), juce::Rectangle<float> (x, 0.0f, std::max (w - x, 0.0f), h),
-                    juce::Justification::centredLeft, true);
+                        juce::Justification::centredLeft, true);
     }
 
     //==============================================================================

@@ -716,19 +716,20 @@ void ZavoContent::paint (juce::Graphics& g)
         if (processor.learnTarget.load() >= 0)
         {
             g.setColour (zui::Colours::live);
-            zfit::drawFittedText (g, "MIDI LEARN " + learnCaption + ": move a knob on your controller", l.statusArea,
-                              juce::Justification::centredLeft, 2);
+            zfit::drawFittedText (g, "MIDI LEARN " + learnCaption + ": move a knob on your controller",
+                                  l.statusArea, juce::Justification::centredLeft, 2);
         }
         else if (processor.refOn.load())
         {
             g.setColour (zui::Colours::live);
-            zfit::drawFittedText (g, "REF: " + processor.refName, l.statusArea, juce::Justification::centredLeft, 2);
+            zfit::drawFittedText (g, "REF: " + processor.refName, l.statusArea,
+                                  juce::Justification::centredLeft, 2);
         }
         else
         {
             g.setColour (cpuLoad > 0.7f ? zui::Colours::live : zui::Colours::dimText);
-            zfit::drawFittedText (g, "CPU " + juce::String (juce::roundToInt (cpuLoad * 100.0f)) + "%", l.statusArea,
-                              juce::Justification::centredLeft, 1);
+            zfit::drawFittedText (g, "CPU " + juce::String (juce::roundToInt (cpuLoad * 100.0f)) + "%",
+                                  l.statusArea, juce::Justification::centredLeft, 1);
         }
     }
 
@@ -752,7 +753,8 @@ void ZavoContent::paint (juce::Graphics& g)
         tag << "   -   for " << gift.to;
     g.setFont (zui::uiFont (12.5f, true));
     g.setColour (zui::Colours::text.withAlpha (0.85f));
-    zfit::drawText (g, tag, juce::Rectangle<int> (bar.getX(), bar.getBottom() - 20, 420, 20), juce::Justification::centredLeft);
+    zfit::drawText (g, tag, juce::Rectangle<int> (bar.getX(), bar.getBottom() - 20, 420, 20),
+                    juce::Justification::centredLeft);
 }
 
 //==============================================================================

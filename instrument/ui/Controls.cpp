@@ -70,7 +70,7 @@ namespace zui
         g.setColour (Colours::dimText.brighter (0.3f));
         g.setFont (uiFont (11.5f, true));
         zfit::drawText (g, label.toUpperCase(), 0, getHeight() - strip, getWidth(), strip,
-                    juce::Justification::centred, true);
+                        juce::Justification::centred, true);
     }
 
     //==============================================================================
@@ -118,7 +118,7 @@ namespace zui
         g.setColour (Colours::dimText.brighter (0.3f));
         g.setFont (uiFont (11.0f, true));
         zfit::drawText (g, label.toUpperCase(), 0, 0, getWidth(), std::min (getHeight(), 14),
-                    juce::Justification::centredLeft, true);
+                        juce::Justification::centredLeft, true);
     }
 
     //==============================================================================
@@ -181,8 +181,8 @@ namespace zui
                     g.fillRoundedRectangle (cx, ct, cw, ch, 3.0f);
                 }
                 g.setColour (selected ? juce::Colour (fixed::darkText) : Colours::dimText);
-                zfit::drawFittedText (g, labels[i], roundedRect (cx, ct, cw, ch), juce::Justification::centred, 1,
-                                  0.8f);
+                zfit::drawFittedText (g, labels[i], roundedRect (cx, ct, cw, ch),
+                                      juce::Justification::centred, 1, 0.8f);
             }
         }
 
@@ -272,6 +272,6 @@ namespace zui
         g.setColour (current ? Colours::text : Colours::dimText);
         g.setFont (uiFont (13.0f, true));
         zfit::drawText (g, numberText (step), 0, 0, std::max (getWidth() - 8, 0), hh,
-                    juce::Justification::centredRight, true);
+                        juce::Justification::centredRight, true);
     }
 } // namespace zui

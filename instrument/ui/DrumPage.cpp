@@ -20,7 +20,7 @@ namespace zui
         g.setColour (Colours::text);
         g.setFont (uiFont (12.5f, true));
         zfit::drawFittedText (g, juce::String (zavo::drumName (voice)).toUpperCase(), r.toNearestInt(),
-                          juce::Justification::centred, 1, 0.7f);
+                              juce::Justification::centred, 1, 0.7f);
     }
 
     void DrumLabel::mouseDown (const juce::MouseEvent&)
@@ -74,9 +74,10 @@ namespace zui
             const auto mask = live[(size_t)r].load();
             g.setColour (Colours::text.withAlpha (0.85f));
             g.setFont (uiFont (12.0f, true));
-            zfit::drawText (g, r < 8 ? juce::String (zavo::drumName (r)).toUpperCase() : juce::String ("ACCENT"),
-                        juce::Rectangle<float> (b.getX(), b.getY() + (float)r * rowHeight, 84.0f, rowHeight),
-                        juce::Justification::centredLeft, true);
+            zfit::drawText (
+                g, r < 8 ? juce::String (zavo::drumName (r)).toUpperCase() : juce::String ("ACCENT"),
+                juce::Rectangle<float> (b.getX(), b.getY() + (float)r * rowHeight, 84.0f, rowHeight),
+                juce::Justification::centredLeft, true);
             for (int i = 0; i < 16; ++i)
             {
                 const auto cell = cellBounds (b, r, i);

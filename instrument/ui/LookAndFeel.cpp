@@ -94,7 +94,8 @@ namespace zui
     {
         g.setColour (button.findColour (juce::TextButton::textColourOffId));
         g.setFont (uiFont (13.0f, true));
-        zfit::drawText (g, button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
+        zfit::drawText (g, button.getButtonText(), button.getLocalBounds(), juce::Justification::centred,
+                        true);
     }
 
     void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)
@@ -223,8 +224,9 @@ namespace zui
             g.drawRoundedRectangle (body, 4.0f, 1.0f);
             g.setColour (q > 0.55f ? fieldBg() : Colours::text);
             g.setFont (uiFont (14.0f, true));
-            zfit::drawText (g, slider.getTextFromValue (slider.getValue()), juce::Rectangle<float> (fx, fy, fw, ih),
-                        juce::Justification::centredBottom, true);
+            zfit::drawText (g, slider.getTextFromValue (slider.getValue()),
+                            juce::Rectangle<float> (fx, fy, fw, ih), juce::Justification::centredBottom,
+                            true);
             return;
         }
 

@@ -174,8 +174,8 @@ namespace zui
                 g.setFont (font);
                 const int side = std::max (juce::roundToInt (d - 10.0f), 0);
                 zfit::drawFittedText (g, padName (row, column),
-                                  {juce::roundToInt (x + 5.0f), juce::roundToInt (y + 5.0f), side, side},
-                                  juce::Justification::centred, 2, 0.7f);
+                                      {juce::roundToInt (x + 5.0f), juce::roundToInt (y + 5.0f), side, side},
+                                      juce::Justification::centred, 2, 0.7f);
             }
         }
     }

@@ -199,7 +199,7 @@ namespace zui
             {
                 g.setColour (Colours::dimText);
                 zfit::drawText (g, juce::String (i + 1), juce::Rectangle<float> (lx + 2.0f, y, 30.0f, 12.0f),
-                            juce::Justification::centredLeft, false);
+                                juce::Justification::centredLeft, false);
             }
         }
 
@@ -241,13 +241,15 @@ namespace zui
                 const auto l1 = inner.removeFromTop (inner.getHeight() / 3.0f);
                 const auto l2 = inner.removeFromTop (inner.getHeight() / 2.0f);
                 g.setColour (Colours::text);
-                zfit::drawFittedText (g, block.synth >= 0 ? "SYN " + juce::String (block.synth + 1) : juce::String ("SYN -"),
-                                  l1.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
-                zfit::drawFittedText (g, block.drums >= 0 ? "DRM " + juce::String (block.drums + 1) : juce::String ("DRM -"),
-                                  l2.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
+                zfit::drawFittedText (
+                    g, block.synth >= 0 ? "SYN " + juce::String (block.synth + 1) : juce::String ("SYN -"),
+                    l1.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
+                zfit::drawFittedText (
+                    g, block.drums >= 0 ? "DRM " + juce::String (block.drums + 1) : juce::String ("DRM -"),
+                    l2.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
                 g.setColour (Colours::dimText);
                 zfit::drawFittedText (g, juce::String (block.bars) + (block.bars == 1 ? " bar" : " bars"),
-                                  inner.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
+                                      inner.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
             }
         }
 

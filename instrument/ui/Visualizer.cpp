@@ -259,7 +259,7 @@ namespace zui
         g.setColour (Colours::text.withAlpha (0.85f));
         g.setFont (uiFont (12.0f, true));
         zfit::drawText (g, title, juce::Rectangle<float> (b.getX() + 20.0f, b.getY() + 6.0f, 300.0f, 18.0f),
-                    juce::Justification::centredLeft, true);
+                        juce::Justification::centredLeft, true);
     }
 
     void Visualizer::paint (juce::Graphics& g)
@@ -414,20 +414,20 @@ namespace zui
         g.setColour (Colours::dimText);
         g.setFont (uiFont (10.0f, false));
         zfit::drawText (g, "-1", juce::Rectangle<float> (bar.getX(), bar.getBottom() + 1.0f, 20.0f, 12.0f),
-                    juce::Justification::centredLeft, false);
+                        juce::Justification::centredLeft, false);
         zfit::drawText (g, "+1",
-                    juce::Rectangle<float> (bar.getRight() - 20.0f, bar.getBottom() + 1.0f, 20.0f, 12.0f),
-                    juce::Justification::centredRight, false);
+                        juce::Rectangle<float> (bar.getRight() - 20.0f, bar.getBottom() + 1.0f, 20.0f, 12.0f),
+                        juce::Justification::centredRight, false);
         g.setColour (barColour);
         g.setFont (uiFont (18.0f, true));
         zfit::drawText (g, juce::String (correlation, 2),
-                    juce::Rectangle<float> (col.getX(), bar.getBottom() + 12.0f, col.getWidth(), 24.0f),
-                    juce::Justification::centred, false);
+                        juce::Rectangle<float> (col.getX(), bar.getBottom() + 12.0f, col.getWidth(), 24.0f),
+                        juce::Justification::centred, false);
         g.setColour (Colours::dimText);
         g.setFont (uiFont (10.5f, false));
         const float vy = bar.getBottom() + 36.0f;
-        zfit::drawFittedText (g, 
-            verdict (correlation),
+        zfit::drawFittedText (
+            g, verdict (correlation),
             juce::Rectangle<float> (col.getX(), vy, col.getWidth(), std::max (col.getBottom() - vy, 0.0f))
                 .toNearestInt(),
             juce::Justification::centredTop, 2, 0.8f);
@@ -469,8 +469,8 @@ namespace zui
 
         g.setColour (Colours::dimText);
         g.setFont (uiFont (11.0f, false));
-        zfit::drawText (g, 
-            juce::String (processor.engine.displayFreq.load(), 1) + " Hz",
+        zfit::drawText (
+            g, juce::String (processor.engine.displayFreq.load(), 1) + " Hz",
             juce::Rectangle<float> (x + 12.0f, y + 6.0f, std::max (b.getWidth() - 24.0f, 0.0f), 18.0f),
             juce::Justification::centredRight, false);
     }
@@ -493,7 +493,7 @@ namespace zui
             g.drawLine (px, plot.getY(), px, plot.getBottom(), 1.0f);
             g.setColour (Colours::dimText.withAlpha (0.8f));
             zfit::drawText (g, text, juce::Rectangle<float> (px - 15.0f, plot.getBottom(), 30.0f, 12.0f),
-                        juce::Justification::centred, false);
+                            juce::Justification::centred, false);
         }
 
         auto curveOf = [&] (const float* values)
@@ -529,14 +529,14 @@ namespace zui
             g.strokePath (curveOf (processor.refSpectrum.data()), juce::PathStrokeType (1.4f));
             g.setFont (uiFont (10.5f, false));
             zfit::drawText (g, "REF: " + processor.refName,
-                        juce::Rectangle<float> (x + 12.0f, y + 26.0f, 0.6f * plot.getWidth(), 14.0f),
-                        juce::Justification::centredLeft, true);
+                            juce::Rectangle<float> (x + 12.0f, y + 26.0f, 0.6f * plot.getWidth(), 14.0f),
+                            juce::Justification::centredLeft, true);
         }
 
         g.setColour (Colours::text);
         g.setFont (uiFont (12.0f, true));
-        zfit::drawText (g, 
-            LufsView::readingText (processor.engine.masterBus.loudness.shortTerm.load()) + " LUFS-S",
+        zfit::drawText (
+            g, LufsView::readingText (processor.engine.masterBus.loudness.shortTerm.load()) + " LUFS-S",
             juce::Rectangle<float> (x + 12.0f, y + 6.0f, std::max (b.getWidth() - 24.0f, 0.0f), 18.0f),
             juce::Justification::centredRight, false);
     }

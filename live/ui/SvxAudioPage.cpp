@@ -410,7 +410,8 @@ namespace svx
             zfit::drawText (g, line.title, textX, ty, textW, 14, juce::Justification::centredLeft);
             g.setColour (line.colour);
             g.setFont (juce::Font (19.0f, juce::Font::bold));
-            zfit::drawText (g, readout (line.value), textX, ty + 14, textW, 20, juce::Justification::centredLeft);
+            zfit::drawText (g, readout (line.value), textX, ty + 14, textW, 20,
+                            juce::Justification::centredLeft);
             ty += 34;
         }
     }

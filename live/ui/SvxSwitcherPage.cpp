@@ -310,7 +310,7 @@ namespace svx
         l.aux.setHeight (juce::jmin (50, l.aux.getHeight()));
         area.removeFromTop (8);
         // The set-up panel gives way to the macros: two rows of them need their height.
-        const int chrome = 100 - content ({ 0, 0, 100, 100 }).getHeight();
+        const int chrome = 100 - content ({0, 0, 100, 100}).getHeight();
         const int macroNeed = chrome + (macroCount > 8 ? 2 * 36 + 6 : 36) + 8;
         const auto setupPanel = area.removeFromBottom (juce::jlimit (0, 150, area.getHeight() - macroNeed));
         area.removeFromBottom (8);
@@ -336,7 +336,8 @@ namespace svx
         l.stop = { mc.getRight() - stopW, mc.getY(), stopW, juce::jmin (50, mc.getHeight()) };
         const int available = juce::jmax (0, mc.getWidth() - stopW - 6);
         // Two rows share the height: the second never goes without.
-        const int h1 = macroCount > 8 ? juce::jmin (50, juce::jmax (0, mc.getHeight() - 6) / 2) : juce::jmin (50, mc.getHeight());
+        const int h1 = macroCount > 8 ? juce::jmin (50, juce::jmax (0, mc.getHeight() - 6) / 2)
+                                      : juce::jmin (50, mc.getHeight());
         if (macroCount > 0 && macroCount <= 8)
         {
             const int rowW = juce::jmin (available, 130 * macroCount);
@@ -346,7 +347,8 @@ namespace svx
         {
             const int first = (macroCount + 1) / 2, second = macroCount - first;
             addCells (l.macros, first, mc.getX(), mc.getY(), (available - 6 * (first - 1)) / first, h1);
-            addCells (l.macros, second, mc.getX(), mc.getY() + h1 + 6, (available - 6 * (second - 1)) / second, h1);
+            addCells (l.macros, second, mc.getX(), mc.getY() + h1 + 6,
+                      (available - 6 * (second - 1)) / second, h1);
         }
 
         // TRANSITIE: the style column, RATE, then CUT and AUTO beside the T-bar.

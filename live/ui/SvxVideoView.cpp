@@ -133,7 +133,8 @@ namespace svx
         }
         g.setColour (zui::col::dim);
         g.setFont (juce::Font (18.0f));
-        zfit::drawFittedText (g, noPictureText, getLocalBounds().reduced (30), juce::Justification::centred, 4);
+        zfit::drawFittedText (g, noPictureText, getLocalBounds().reduced (30), juce::Justification::centred,
+                              4);
     }
 
     juce::String VideoView::labelOf (const Tile& tile) const
@@ -255,8 +256,10 @@ namespace svx
         g.fillRect (band);
         g.setColour (juce::Colours::white);
         g.setFont (font);
-        zfit::drawText (g, text, juce::Rectangle<int> (tile.area.getX() + 13, band.getY(), juce::jmax (0, tile.area.getWidth() - 20), band.getHeight()),
-                    juce::Justification::centredLeft, true);
+        zfit::drawText (g, text,
+                        juce::Rectangle<int> (tile.area.getX() + 13, band.getY(),
+                                              juce::jmax (0, tile.area.getWidth() - 20), band.getHeight()),
+                        juce::Justification::centredLeft, true);
     }
 
     void VideoView::mouseDown (const juce::MouseEvent& e)

@@ -28,4 +28,4 @@ namespace ztest
         TextRecord() { zfit::setRecording (true); }
         ~TextRecord() { zfit::setRecording (false); }
     };
-}
+} // namespace ztest

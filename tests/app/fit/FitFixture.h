@@ -19,49 +19,51 @@ namespace ztest
         {
             juce::String name;
             int view;
-            int track;      // the selected track's kind for the dock (-1: leave the selection)
-            bool noteClip;  // select a note clip on it (the piano roll)
+            int track;         // the selected track's kind for the dock (-1: leave the selection)
+            bool noteClip;     // select a note clip on it (the piano roll)
             int livePage = -1; // the live module's page on view 2
         };
 
         static const std::vector<Page>& pages()
         {
             static const std::vector<Page> all = {
-                { "arrange-pattern", 0, zdaw::Track::instrumentKind, false },
-                { "arrange-pianoroll", 0, zdaw::Track::instrumentKind, true },
-                { "arrange-kick", 0, zdaw::Track::kickKind, false },
-                { "arrange-video", 0, zdaw::Track::videoKind, false },
-                { "mixer", 1, -1, false },
-                { "session", 3, -1, false },
-                { "assistant", 5, -1, false },
-                { "mastering", 6, -1, false },
-                { "help", 7, -1, false },
-                { "live-switcher", 2, -1, false, 0 },
-                { "live-screens", 2, -1, false, 1 },
-                { "live-audio", 2, -1, false, 2 },
-                { "live-auto", 2, -1, false, 3 },
-                { "live-stream", 2, -1, false, 4 },
-                { "live-resolve", 2, -1, false, 5 },
-                { "live-midi", 2, -1, false, 6 },
-                { "live-info", 2, -1, false, 7 },
+                {"arrange-pattern", 0, zdaw::Track::instrumentKind, false},
+                {"arrange-pianoroll", 0, zdaw::Track::instrumentKind, true},
+                {"arrange-kick", 0, zdaw::Track::kickKind, false},
+                {"arrange-video", 0, zdaw::Track::videoKind, false},
+                {"mixer", 1, -1, false},
+                {"session", 3, -1, false},
+                {"assistant", 5, -1, false},
+                {"mastering", 6, -1, false},
+                {"help", 7, -1, false},
+                {"live-switcher", 2, -1, false, 0},
+                {"live-screens", 2, -1, false, 1},
+                {"live-audio", 2, -1, false, 2},
+                {"live-auto", 2, -1, false, 3},
+                {"live-stream", 2, -1, false, 4},
+                {"live-resolve", 2, -1, false, 5},
+                {"live-midi", 2, -1, false, 6},
+                {"live-info", 2, -1, false, 7},
             };
             return all;
         }
 
         static juce::String langCode (int lang)
         {
-            static const char* const codes[] = { "nl", "en", "de", "it", "fr", "es" };
+            static const char* const codes[] = {"nl", "en", "de", "it", "fr", "es"};
             return codes[juce::jlimit (0, 5, lang)];
         }
 
         FitTest()
         {
             juce::LookAndFeel::setDefaultLookAndFeel (&laf);
-            zfit::setNamer ([] (const juce::Component& c) {
-                if (auto* pad = dynamic_cast<const zdaw::PadButton*> (&c))
-                    return "pad \"" + pad->text + "\"";
-                return juce::String();
-            });
+            zfit::setNamer (
+                [] (const juce::Component& c)
+                {
+                    if (auto* pad = dynamic_cast<const zdaw::PadButton*> (&c))
+                        return "pad \"" + pad->text + "\"";
+                    return juce::String();
+                });
         }
         ~FitTest() override
         {
@@ -78,14 +80,14 @@ namespace ztest
             {
                 m.engine.addTrack (zdaw::Track::kickKind, "KICK", 4);
                 m.engine.addTrack (zdaw::Track::videoKind, "VIDEO", 1);
-                for (int t = 0; t < (int) m.engine.tracks.size(); ++t)
-                    if (auto& track = m.engine.tracks[(size_t) t]; track->kind == zdaw::Track::instrumentKind)
+                for (int t = 0; t < (int)m.engine.tracks.size(); ++t)
+                    if (auto& track = m.engine.tracks[(size_t)t]; track->kind == zdaw::Track::instrumentKind)
                     {
                         zdaw::Clip clip;
                         clip.start = 8;
                         clip.noteClip = true;
                         for (int i = 0; i < 16; ++i)
-                            clip.notes.push_back ({ i * 0.5, 0.4, 48 + (i * 5) % 24, 100 });
+                            clip.notes.push_back ({i * 0.5, 0.4, 48 + (i * 5) % 24, 100});
                         track->clips.push_back (clip);
                         m.engine.syncTrack (t);
                         break;
@@ -99,22 +101,23 @@ namespace ztest
         {
             mc->setLanguage (lang);
             // The warning the status line shows when the program starts without sound.
-            mc->status (zdaw::TR ("GEEN GELUID: geen audio-apparaat gevonden. Kies er een in Instellingen > Audio."));
+            mc->status (
+                zdaw::TR ("GEEN GELUID: geen audio-apparaat gevonden. Kies er een in Instellingen > Audio."));
         }
 
         void showPage (const Page& page)
         {
             auto& m = *mc;
             if (page.track >= 0)
-                for (int i = 0; i < (int) m.engine.tracks.size(); ++i)
-                    if (m.engine.tracks[(size_t) i]->kind == page.track)
+                for (int i = 0; i < (int)m.engine.tracks.size(); ++i)
+                    if (m.engine.tracks[(size_t)i]->kind == page.track)
                     {
                         m.arrange.selectedClip = -1;
                         if (page.noteClip)
                         {
-                            auto& clips = m.engine.tracks[(size_t) i]->clips;
-                            for (int c = 0; c < (int) clips.size(); ++c)
-                                if (clips[(size_t) c].noteClip)
+                            auto& clips = m.engine.tracks[(size_t)i]->clips;
+                            for (int c = 0; c < (int)clips.size(); ++c)
+                                if (clips[(size_t)c].noteClip)
                                     m.arrange.selectedClip = c;
                         }
                         m.selectTrack (i);
@@ -130,7 +133,9 @@ namespace ztest
         // The live module's root inside the holder the workstation shows it in.
         svx::MainComponent* liveRoot() const
         {
-            std::function<svx::MainComponent*(juce::Component*)> search = [&search] (juce::Component* c) -> svx::MainComponent* {
+            std::function<svx::MainComponent*(juce::Component*)> search =
+                [&search] (juce::Component* c) -> svx::MainComponent*
+            {
                 if (c == nullptr)
                     return nullptr;
                 if (auto* root = dynamic_cast<svx::MainComponent*> (c))
@@ -147,22 +152,25 @@ namespace ztest
         // page of its own to finish (see the sizes checkWindow does not hold).
         static bool notMendedYet (const zfit::Note& n)
         {
-            return n.owner.contains ("VideoPanel / pad \"GROOT SCHERM\"")
-                   || n.owner.contains ("AudioDeviceSelectorComponent");
+            return n.owner.contains ("VideoPanel / pad \"GROOT SCHERM\"") ||
+                   n.owner.contains ("AudioDeviceSelectorComponent");
         }
 
         // The faults the named mends answer for, held at every size: the header's status line and
         // pads, the piano roll's toolbar, the kick designer's captions and the live buttons' texts.
         static bool mended (const zfit::Note& n)
         {
-            return n.text.startsWith ("GEEN GELUID") || n.owner.contains ("PianoRoll / pad")
-                   || n.owner.contains ("KickEditor / zdaw::KnobControl") || n.owner.endsWith ("MainComponent / pad \"SAVE\"")
-                   || (n.owner.contains ("SwitcherPage / ") && (n.text.startsWith ("KEY ") || n.text.startsWith ("DSK ")));
+            return n.text.startsWith ("GEEN GELUID") || n.owner.contains ("PianoRoll / pad") ||
+                   n.owner.contains ("KickEditor / zdaw::KnobControl") ||
+                   n.owner.endsWith ("MainComponent / pad \"SAVE\"") ||
+                   (n.owner.contains ("SwitcherPage / ") &&
+                    (n.text.startsWith ("KEY ") || n.text.startsWith ("DSK ")));
         }
 
         // Splits the faults: those a test fails on (every one when held, else the mended kinds)
         // and the rest, which are only reported.
-        static std::vector<zfit::Note> failing (const std::vector<zfit::Note>& faults, bool held, juce::String& reported)
+        static std::vector<zfit::Note> failing (const std::vector<zfit::Note>& faults, bool held,
+                                                juce::String& reported)
         {
             std::vector<zfit::Note> out;
             std::vector<zfit::Note> rest;
@@ -184,4 +192,4 @@ namespace ztest
     private:
         ZavoDAWApp::Laf laf;
     };
-}
+} // namespace ztest

@@ -17,7 +17,7 @@ namespace
                 return &n;
         return nullptr;
     }
-}
+} // namespace
 
 TEST_F (FitTest, StripEditorSaysNoEffectsUnderItsAddButton)
 {
@@ -36,7 +36,7 @@ TEST_F (FitTest, StripEditorSaysNoEffectsUnderItsAddButton)
 TEST_F (FitTest, DjPitchPercentageStaysInsideTheDeck)
 {
     auto& m = window (1600, 1000);
-    for (const auto& [w, h] : { std::pair { 960, 600 }, std::pair { 1600, 1000 }, std::pair { 1920, 1080 } })
+    for (const auto& [w, h] : {std::pair{960, 600}, std::pair{1600, 1000}, std::pair{1920, 1080}})
     {
         m.setSize (w, h);
         m.dj.setVisible (true);
@@ -45,7 +45,8 @@ TEST_F (FitTest, DjPitchPercentageStaysInsideTheDeck)
             if (n.text.endsWith ("%") && n.text.containsOnly ("-0123456789.%"))
             {
                 ++shown;
-                const bool inside = m.dj.deckArea[0].toFloat().contains (n.box) || m.dj.deckArea[1].toFloat().contains (n.box);
+                const bool inside = m.dj.deckArea[0].toFloat().contains (n.box) ||
+                                    m.dj.deckArea[1].toFloat().contains (n.box);
                 EXPECT_TRUE (inside) << w << " x " << h << ": " << n.describe();
             }
         EXPECT_EQ (shown, 2) << w << " x " << h;
@@ -57,7 +58,7 @@ TEST_F (FitTest, SettingsLogoIsDrawnOpaque)
     auto& m = window (1600, 1000);
     auto* panel = zdaw::showSettingsDialog (m, zdaw::SettingsPanel::lookTab);
     ASSERT_NE (panel, nullptr);
-    const auto image = panel->createComponentSnapshot ({ 0, 0, 64, 56 }, true, 1.0f);
+    const auto image = panel->createComponentSnapshot ({0, 0, 64, 56}, true, 1.0f);
     int bright = 0;
     for (int y = 10; y < 46; ++y)
         for (int x = 14; x < 50; ++x)
@@ -71,7 +72,7 @@ TEST_F (FitTest, AssistantPageSpeaksTheChosenLanguage)
 {
     auto& m = window (1600, 1000);
     useLanguage (zdaw::langEnglish);
-    showPage ({ "assistant", 5, -1, false });
+    showPage ({"assistant", 5, -1, false});
     juce::StringArray texts;
     for (const auto& n : ztest::drawnTexts (m.ai))
         texts.add (n.text);
@@ -79,14 +80,14 @@ TEST_F (FitTest, AssistantPageSpeaksTheChosenLanguage)
         texts.add (m.ai.scaleChoice.getItemText (i));
     texts.add (m.ai.keyBox.getTextToShowWhenEmpty());
     const auto all = texts.joinIntoString (" | ");
-    for (const char* dutch : { "NOTEN", "mineur", " goed, ", " niet, ", "sleutel", "slimme modus" })
+    for (const char* dutch : {"NOTEN", "mineur", " goed, ", " niet, ", "sleutel", "slimme modus"})
         EXPECT_FALSE (all.contains (dutch)) << dutch << " in: " << all;
 }
 
 TEST_F (FitTest, SwitcherMacroRowsBothGetHeight)
 {
     window (1560, 940);
-    showPage ({ "live-switcher", 2, -1, false, 0 });
+    showPage ({"live-switcher", 2, -1, false, 0});
     auto* live = liveRoot();
     ASSERT_NE (live, nullptr);
     auto* page = live->pages[0];

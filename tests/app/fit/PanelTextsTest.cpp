@@ -14,7 +14,10 @@ namespace
 {
     using ztest::FitTest;
 
-    int limit() { return std::getenv ("ZTEST_FIT_DEBUG") != nullptr ? 100000 : 60; }
+    int limit()
+    {
+        return std::getenv ("ZTEST_FIT_DEBUG") != nullptr ? 100000 : 60;
+    }
 
     // Fails on the faults the case holds and prints the rest.
     void expectFit (const std::vector<zfit::Note>& faults, bool held)
@@ -25,7 +28,7 @@ namespace
             std::printf ("Not mended yet:\n%s", reported.toRawUTF8());
         EXPECT_TRUE (failed.empty()) << ztest::describe (failed, limit());
     }
-}
+} // namespace
 
 TEST_F (FitTest, SettingsDialogTabs)
 {
@@ -39,7 +42,8 @@ TEST_F (FitTest, SettingsDialogTabs)
         for (int tab = 0; tab <= zdaw::SettingsPanel::controllerTab; ++tab)
         {
             panel->selectTab (tab);
-            append (faults, ztest::textFaults (*panel, "Settings-" + langCode (lang) + "-tab" + juce::String (tab)));
+            append (faults,
+                    ztest::textFaults (*panel, "Settings-" + langCode (lang) + "-tab" + juce::String (tab)));
         }
         delete panel->findParentComponentOfClass<juce::DialogWindow>();
     }
@@ -57,14 +61,15 @@ TEST_F (FitTest, StripEditorAndDjPage)
         strip.setSize (760, 440);
         append (faults, ztest::textFaults (strip, "Strip-" + langCode (lang)));
 
-        for (const auto& [w, h] : { std::pair { 960, 600 }, std::pair { 1280, 800 }, std::pair { 1600, 1000 },
-                                    std::pair { 1920, 1080 } })
+        for (const auto& [w, h] :
+             {std::pair{960, 600}, std::pair{1280, 800}, std::pair{1600, 1000}, std::pair{1920, 1080}})
         {
             m.setSize (w, h);
             m.dj.setVisible (true);
             // The DJ page is held at the larger sizes; below them its pads are still to lay out.
             append (w >= 1600 ? faults : smallDj,
-                    ztest::textFaults (m.dj, "DJ-" + juce::String (w) + "x" + juce::String (h) + "-" + langCode (lang)));
+                    ztest::textFaults (m.dj, "DJ-" + juce::String (w) + "x" + juce::String (h) + "-" +
+                                                 langCode (lang)));
             m.dj.setVisible (false);
         }
     }

@@ -24,7 +24,8 @@ namespace
             for (const auto& page : FitTest::pages())
             {
                 t.showPage (page);
-                t.append (faults, ztest::textFaults (m, "Window-" + size + "-" + FitTest::langCode (lang) + "-" + page.name));
+                t.append (faults, ztest::textFaults (m, "Window-" + size + "-" + FitTest::langCode (lang) +
+                                                            "-" + page.name));
             }
         }
         juce::String reported;
@@ -32,11 +33,24 @@ namespace
         if (reported.isNotEmpty())
             std::printf ("Not mended yet at %s:\n%s", size.toRawUTF8(), reported.toRawUTF8());
         EXPECT_TRUE (failed.empty()) << failed.size() << " texts or controls do not fit at " << size << ":\n"
-                                     << ztest::describe (failed, std::getenv ("ZTEST_FIT_DEBUG") != nullptr ? 100000 : 60);
+                                     << ztest::describe (
+                                            failed, std::getenv ("ZTEST_FIT_DEBUG") != nullptr ? 100000 : 60);
     }
-}
+} // namespace
 
-TEST_F (FitTest, WindowAt960x600) { checkWindow (*this, 960, 600, false); }
-TEST_F (FitTest, WindowAt1280x800) { checkWindow (*this, 1280, 800, false); }
-TEST_F (FitTest, WindowAt1600x1000) { checkWindow (*this, 1600, 1000, true); }
-TEST_F (FitTest, WindowAt1920x1080) { checkWindow (*this, 1920, 1080, true); }
+TEST_F (FitTest, WindowAt960x600)
+{
+    checkWindow (*this, 960, 600, false);
+}
+TEST_F (FitTest, WindowAt1280x800)
+{
+    checkWindow (*this, 1280, 800, false);
+}
+TEST_F (FitTest, WindowAt1600x1000)
+{
+    checkWindow (*this, 1600, 1000, true);
+}
+TEST_F (FitTest, WindowAt1920x1080)
+{
+    checkWindow (*this, 1920, 1080, true);
+}
