@@ -227,7 +227,7 @@ namespace zdaw
             return;
         }
 
-        const int nameH = (int)((float)info.getHeight() * 0.55f);
+        const int nameH = (int) ((float) info.getHeight() * 0.55f);
         g.setColour (pal.text);
         g.setFont (projectNameFont());
         zfit::drawText (g, engine.projectName, info.withHeight (nameH), juce::Justification::centredBottom,

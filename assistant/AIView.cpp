@@ -44,7 +44,7 @@ namespace zdaw
         juce::String keyText (const AISpec& spec)
         {
             return juce::String (noteNames[rootOf (spec.key)]) +
-                   TR (scaleSuffixes[juce::jlimit (0, 2, (int)spec.scale)]);
+                   TR (scaleSuffixes[juce::jlimit (0, 2, (int) spec.scale)]);
         }
 
         const char* const keyHint = "Claude API-sleutel (sk-ant-...) voor de slimme modus";

@@ -458,7 +458,7 @@ namespace zdaw
         g.fillRect ((float) headerWidth - 1.0f, 0.0f, 1.0f, h);
         g.setColour (pal.dim);
         g.setFont (juce::Font (10.0f, juce::Font::bold));
-        zfit::drawText (g, TR ("SPOREN  ") + juce::String ((int)engine.tracks.size()),
+        zfit::drawText (g, TR ("SPOREN  ") + juce::String ((int) engine.tracks.size()),
                         juce::Rectangle<int> (12, 8, 120, 14), juce::Justification::centredLeft, true);
         g.setFont (juce::Font (9.5f));
         zfit::drawFitting (g, TR ("dubbelklik = clip  |  shift-sleep liniaal = loop"),

@@ -715,7 +715,7 @@ namespace zdaw
         const double shift = ((double) d.pitch.load() * d.pitchRange.load() + d.nudge.load()) * 100.0;
         zfit::drawText (g, juce::String (shift, 1) + "%",
                         juce::Rectangle<float> (p.getX(), p.getBottom() + 2.0f, p.getWidth(),
-                                                (float)pitchTextHeight - 2.0f),
+                                                (float) pitchTextHeight - 2.0f),
                         juce::Justification::centred, false);
 
         updateControls (deck);

@@ -280,7 +280,7 @@ namespace zdaw
             g.setFont (juce::Font (9.0f, juce::Font::bold));
             zfit::drawText (g, "1.2 s",
                             juce::Rectangle<float> (px + 8.0f, py + 4.0f,
-                                                    juce::jmax (0.0f, (float)previewArea.getWidth() - 16.0f),
+                                                    juce::jmax (0.0f, (float) previewArea.getWidth() - 16.0f),
                                                     juce::jmax (0.0f, ph - 8.0f)),
                             juce::Justification::bottomRight, false);
         }

@@ -968,7 +968,7 @@ namespace zdaw
         g.setColour (pal.dim);
         g.setFont (juce::Font (10.0f));
         zfit::drawText (g, TR ("sleep de groene lijn = startpunt in de sample"),
-                        juce::Rectangle<float> (x0, (float)(int)(top + H) - 14.0f, 400.0f, 14.0f),
+                        juce::Rectangle<float> (x0, (float) (int) (top + H) - 14.0f, 400.0f, 14.0f),
                         juce::Justification::centredLeft, false);
     }
 }

@@ -322,13 +322,13 @@ namespace zdaw
                              &legatoButton, &clearButton, &octDownButton, &octUpButton, &openButton};
         constexpr int natural[] = {46, 46, 46, 46, 110, 84, 74, 64, 64, 130};
         constexpr int gapAfter[] = {3, 3, 3, 3 + 12, 4, 4, 12, 3, 12, 0};
-        constexpr int padCount = (int)std::size (natural);
+        constexpr int padCount = (int) std::size (natural);
         int least[padCount];
         for (int i = 0; i < padCount; ++i)
         {
             const juce::Font font (pads[i]->fontSize, juce::Font::bold);
-            const int text = (int)std::ceil (font.getStringWidthFloat (PadButton::shownText (pads[i]->text)));
-            least[i] = std::min (natural[i], (int)std::ceil (0.75f * (float)text) + 14);
+            const int text = (int) std::ceil (font.getStringWidthFloat (PadButton::shownText (pads[i]->text)));
+            least[i] = std::min (natural[i], (int) std::ceil (0.75f * (float) text) + 14);
         }
 
         const int W = getWidth(), H = getHeight();
@@ -344,7 +344,7 @@ namespace zdaw
             sumNatural += natural[i] + gapAfter[i];
             sumLeast += least[i] + gapAfter[i];
         }
-        const bool oneRow = room >= titleMinimum + sumLeast;
+        const bool oneRow = room >= titleMinimum + sumLeast || H < twoRowMinimumHeight;
         int split = padCount;
         if (! oneRow)
         {
@@ -360,7 +360,7 @@ namespace zdaw
         const float share =
             sumNatural == sumLeast
                 ? 1.0f
-                : std::clamp ((float)(room - title - sumLeast) / (float)(sumNatural - sumLeast), 0.0f, 1.0f);
+                : std::clamp ((float) (room - title - sumLeast) / (float) (sumNatural - sumLeast), 0.0f, 1.0f);
         toolbarTitle = title;
 
         int x = 8 + title, y = 6;
@@ -373,7 +373,7 @@ namespace zdaw
                 y += 32;
                 left = std::max (room - titleMinimum, 0);
             }
-            const int want = least[i] + (int)std::round (share * (float)(natural[i] - least[i]));
+            const int want = least[i] + (int) std::round (share * (float) (natural[i] - least[i]));
             const int w = std::min (left, i >= split ? natural[i] : want);
             pads[i]->setBounds (x, y, w, rowH);
             const int gap = std::min (left - w, gapAfter[i]);
@@ -422,12 +422,12 @@ namespace zdaw
             g.setColour (colour);
             g.setFont (juce::Font (11.0f));
             // The clip's name, bars and notes on up to two lines in what the pads leave of the title.
-            const juce::Rectangle<float> info (104.0f, 2.0f, (float)(toolbarTitle - 104 + 4), 36.0f);
+            const juce::Rectangle<float> info (104.0f, 2.0f, (float) (toolbarTitle - 104 + 4), 36.0f);
             if (info.getWidth() >= 60.0f)
                 zfit::drawFitting (g,
-                                   track->name + "   " + TR ("maat") + " " + juce::String (clip->start + 1) +
+                                   track->name + "  " + TR (" maat") + " " + juce::String (clip->start + 1) +
                                        "-" + juce::String (clip->start + clip->len) + "   " +
-                                       juce::String ((int)clip->notes.size()) + " " + TR ("noten"),
+                                       juce::String ((int) clip->notes.size()) + " " + TR ("noten"),
                                    info, juce::Justification::centredLeft, 2);
         }
 
@@ -500,7 +500,7 @@ namespace zdaw
                 if (barLine)
                 {
                     g.setColour (pal.dim);
-                    zfit::drawText (g, juce::String (clip->start + (int)std::lround (beat / 4.0) + 1),
+                    zfit::drawText (g, juce::String (clip->start + (int) std::lround (beat / 4.0) + 1),
                                     juce::Rectangle<float> (x + 3.0f, gy + 2.0f, 30.0f, 10.0f),
                                     juce::Justification::centredLeft, false);
                 }

@@ -132,10 +132,12 @@ namespace zdaw
         uint64_t lastTrackUid = 0;
 
         void shapeChanged();
-        // Places the toolbar's pads in what the width allows; returns the height of a second row
-        // (0 when one row holds them).
+        // Places the toolbar's pads in what the width allows: the title gives way first, then the
+        // pads shrink to what their texts need; when one row still cannot hold them (and the
+        // editor is tall enough) the pads from OCT - on go to a second row. Returns the height of
+        // that second row (0 when one row holds them).
         int layoutToolbar();
-        static constexpr int titleWidth = 250, titleMinimum = 104;
+        static constexpr int titleWidth = 250, titleMinimum = 104, twoRowMinimumHeight = 200;
         int toolbarTitle = titleWidth;
         int lowestTopPitch() const;
 

@@ -336,12 +336,12 @@ namespace zdaw
             zfit::drawText (g, juce::String (s.len) + " maten  -  maat " + juce::String (s.start + 1), box,
                             juce::Justification::bottomLeft, true);
             if (sectionTag)
-                zfit::drawText (g, sectionTag ((int)i), box, juce::Justification::bottomRight, true);
+                zfit::drawText (g, sectionTag ((int) i), box, juce::Justification::bottomRight, true);
 
             if (i < 9)
             {
                 g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::bold));
-                zfit::drawText (g, juce::String ((int)i + 1),
+                zfit::drawText (g, juce::String ((int) i + 1),
                                 juce::Rectangle<float> (r.getX() + 14.0f, r.getY() + 10.0f,
                                                         r.getWidth() - 28.0f, r.getHeight() - 20.0f),
                                 juce::Justification::topRight, false);

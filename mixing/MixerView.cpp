@@ -705,7 +705,7 @@ namespace zdaw
             drawPad (g, r, lit, colour, false, 4.0f);
             g.setColour (lit ? padText : look().pal.text);
             g.setFont (juce::Font (8.5f, juce::Font::bold));
-            zfit::drawText (g, text, r, juce::Justification::centred, true);
+            zfit::drawFitting (g, text, r, juce::Justification::centred, 1);
         }
     }
 
@@ -740,7 +740,7 @@ namespace zdaw
             drawLcd (g, r.name);
             g.setColour (accent);
             g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 10.0f, juce::Font::bold));
-            zfit::drawText (g, name, r.name.reduced (3.0f, 0.0f), juce::Justification::centred, true);
+            zfit::drawFitting (g, name, r.name.reduced (3.0f, 0.0f), juce::Justification::centred, 1);
         }
 
         // 3. Rows.
@@ -780,7 +780,7 @@ namespace zdaw
             {
                 g.setColour (pal.dim);
                 g.setFont (juce::Font (9.0f, juce::Font::bold));
-                zfit::drawText (g, TR ("LIMITER -0.3"), r.row1, juce::Justification::centred, true);
+                zfit::drawFitting (g, TR ("LIMITER -0.3"), r.row1, juce::Justification::centred, 1);
                 knobCell (g, r.row2Left(), engine.scAmount.load(), accent, false, "SC DIEPTE");
                 knobCell (g, r.row2Right(), (engine.scRelease.load() - 30.0f) / 570.0f, accent, false, "SC RELEASE");
                 padCell (g, r.row3, engine.scKey.load() >= 0, accent, keyPadText());

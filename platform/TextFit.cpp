@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cxxabi.h>
 #include <typeinfo>
+#include <unordered_map>
 
 namespace zfit
 {
@@ -133,7 +134,7 @@ namespace zfit
         int linesIn (const juce::Font& font, juce::Rectangle<float> box, int maxLines)
         {
             return juce::jlimit (1, juce::jmax (1, maxLines),
-                                 (int)(box.getHeight() / juce::jmax (1.0f, font.getHeight())));
+                                 (int) (box.getHeight() / juce::jmax (1.0f, font.getHeight())));
         }
 
         // The glyphs may not leave the painted component either: past its edge they are lost.
@@ -305,19 +306,34 @@ namespace zfit
         drawFittedText (g, text, {x, y, width, height}, justification, maxLines, minimumHorizontalScale);
     }
 
-    juce::Font fittingFont (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box,
-                            int maxLines, float smallest)
+    juce::Font fittingFont (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box, int maxLines,
+                            float smallest)
     {
+        // Pages repaint the same texts in the same boxes: the answer is kept (message thread).
+        static std::unordered_map<juce::String, float> known;
+        const auto key = text + "\x01" + font.getTypefaceName() + "\x01" + font.getTypefaceStyle() + "\x01"
+                         + juce::String (font.getHeight()) + "\x01" + juce::String (box.getWidth()) + "x"
+                         + juce::String (box.getHeight()) + "\x01" + juce::String (maxLines) + "\x01" + juce::String (smallest);
+        if (const auto found = known.find (key); found != known.end())
+            return font.withHeight (found->second);
+
         auto f = font;
         for (;;)
         {
             if (fits (f, text, box, linesIn (f, box, maxLines)))
-                return f;
+                break;
             const float next = f.getHeight() - 0.5f;
             if (next < smallest)
-                return font.withHeight (juce::jmin (font.getHeight(), smallest));
+            {
+                f = font.withHeight (juce::jmin (font.getHeight(), smallest));
+                break;
+            }
             f = f.withHeight (next);
         }
+        if (known.size() > 4096)
+            known.clear();
+        known.emplace (key, f.getHeight());
+        return f;
     }
 
     void drawFitting (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box,
@@ -420,7 +436,7 @@ namespace zfit
                 const auto font = lf.getLabelFont (*label);
                 const auto area =
                     lf.getLabelBorderSize (*label).subtractedFrom (label->getLocalBounds()).toFloat();
-                const int lines = juce::jmax (1, (int)(area.getHeight() / font.getHeight()));
+                const int lines = juce::jmax (1, (int) (area.getHeight() / font.getHeight()));
                 juce::GlyphArrangement arrangement;
                 arrangement.addFittedText (font, label->getText(), area.getX(), area.getY(), area.getWidth(),
                                            area.getHeight(), label->getJustificationType(), lines,

@@ -76,7 +76,7 @@ namespace zui
             g.setFont (uiFont (12.0f, true));
             zfit::drawText (
                 g, r < 8 ? juce::String (zavo::drumName (r)).toUpperCase() : juce::String ("ACCENT"),
-                juce::Rectangle<float> (b.getX(), b.getY() + (float)r * rowHeight, 84.0f, rowHeight),
+                juce::Rectangle<float> (b.getX(), b.getY() + (float) r * rowHeight, 84.0f, rowHeight),
                 juce::Justification::centredLeft, true);
             for (int i = 0; i < 16; ++i)
             {

@@ -165,7 +165,7 @@ namespace zui
         g.setFont (uiFont (10.5f, true));
         for (int i = 0; i < numBands; ++i)
             zfit::drawText (g, caption (i),
-                            juce::Rectangle<float> (x + (float)i * bw, y + height - lh, bw, 16.0f),
+                            juce::Rectangle<float> (x + (float) i * bw, y + height - lh, bw, 16.0f),
                             juce::Justification::centred, true);
     }
 } // namespace zui

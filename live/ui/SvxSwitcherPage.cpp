@@ -335,9 +335,9 @@ namespace svx
         const int stopW = juce::jmin (90, mc.getWidth());
         l.stop = { mc.getRight() - stopW, mc.getY(), stopW, juce::jmin (50, mc.getHeight()) };
         const int available = juce::jmax (0, mc.getWidth() - stopW - 6);
-        // Two rows share the height: the second never goes without.
-        const int h1 = macroCount > 8 ? juce::jmin (50, juce::jmax (0, mc.getHeight() - 6) / 2)
-                                      : juce::jmin (50, mc.getHeight());
+        // With two rows the first leaves the second at least 30 px, sharing the height when short.
+        const bool shareRows = macroCount > 8 && mc.getHeight() - 56 < 30;
+        const int h1 = shareRows ? juce::jmax (0, mc.getHeight() - 6) / 2 : juce::jmin (50, mc.getHeight());
         if (macroCount > 0 && macroCount <= 8)
         {
             const int rowW = juce::jmin (available, 130 * macroCount);
@@ -347,8 +347,8 @@ namespace svx
         {
             const int first = (macroCount + 1) / 2, second = macroCount - first;
             addCells (l.macros, first, mc.getX(), mc.getY(), (available - 6 * (first - 1)) / first, h1);
-            addCells (l.macros, second, mc.getX(), mc.getY() + h1 + 6,
-                      (available - 6 * (second - 1)) / second, h1);
+            const int h2 = juce::jmin (50, juce::jmax (0, mc.getHeight() - h1 - 6));
+            addCells (l.macros, second, mc.getX(), mc.getY() + h1 + 6, (available - 6 * (second - 1)) / second, h2);
         }
 
         // TRANSITIE: the style column, RATE, then CUT and AUTO beside the T-bar.

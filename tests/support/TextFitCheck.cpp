@@ -62,14 +62,14 @@ namespace ztest
         {
             if (n.fault == zfit::Fault::drawn)
                 return;
-            if (! seen.insert ({(int)n.fault, n.owner, n.text}).second)
+            if (! seen.insert ({(int) n.fault, n.owner, n.text}).second)
                 return;
             n.owner = name + ": " + n.owner;
             faults.push_back (std::move (n));
         };
         auto painted = paintAll (root);
         if (std::getenv ("ZTEST_FIT_DEBUG") != nullptr)
-            std::printf ("%s: %d texts drawn\n", name.toRawUTF8(), (int)painted.size());
+            std::printf ("%s: %d texts drawn\n", name.toRawUTF8(), (int) painted.size());
         for (auto& n : painted)
             keep (n);
         for (auto& n : zfit::checkTree (root))
@@ -86,7 +86,7 @@ namespace ztest
         {
             if (shown++ == limit)
             {
-                out << "... and " << (int)faults.size() - limit << " more\n";
+                out << "... and " << (int) faults.size() - limit << " more\n";
                 break;
             }
             out << f.describe() << "\n";

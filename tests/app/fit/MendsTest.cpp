@@ -2,6 +2,7 @@
 
 #include "app/SettingsDialog.h"
 #include "live/ui/SvxSwitcherPage.h"
+#include "tests/support/Snapshot.h"
 
 // Texts the size check cannot judge by itself: where a text stands among other things, whether
 // it is translated, and how a picture is drawn.
@@ -97,4 +98,16 @@ TEST_F (FitTest, SwitcherMacroRowsBothGetHeight)
     ASSERT_EQ (l.macros.size(), 16u);
     for (const auto& cell : l.macros)
         EXPECT_GE (cell.getHeight(), 20) << cell.toString();
+}
+
+TEST_F (FitTest, ProjectNameReadsWholeInTheHeader)
+{
+    auto& m = window (1600, 1000);
+    m.engine.projectName = "Acid Night";
+    clockMs += 10000.0; // the start-up status is over
+    const auto drawn = ztest::drawnTexts (m);
+    const auto* name = find (drawn, "Acid Night");
+    ASSERT_NE (name, nullptr);
+    EXPECT_EQ (name->fault, zfit::Fault::drawn) << name->describe();
+    ztest::saveSnapshot (m, "Header-1600x1000-project-name", 1600, 1000);
 }
