@@ -12,7 +12,7 @@ namespace ztest
 {
     // The main window as a user meets it (the program's look-and-feel, the demo project, a
     // status warning showing), with helpers that switch its language and its page.
-    class FitTest : public ShellTest
+    class FitSnapshot : public ShellTest
     {
     public:
         // One shown state of the window: a page, and for the arrangement the editor in the dock.
@@ -55,7 +55,7 @@ namespace ztest
             return codes[juce::jlimit (0, 5, lang)];
         }
 
-        FitTest()
+        FitSnapshot()
         {
             juce::LookAndFeel::setDefaultLookAndFeel (&laf);
             zfit::setNamer (
@@ -66,7 +66,7 @@ namespace ztest
                     return juce::String();
                 });
         }
-        ~FitTest() override
+        ~FitSnapshot() override
         {
             zfit::setNamer (nullptr);
             mc.reset();

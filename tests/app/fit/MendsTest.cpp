@@ -9,7 +9,7 @@
 
 namespace
 {
-    using ztest::FitTest;
+    using ztest::FitSnapshot;
 
     const zfit::Note* find (const std::vector<zfit::Note>& drawn, const juce::String& text)
     {
@@ -20,7 +20,7 @@ namespace
     }
 } // namespace
 
-TEST_F (FitTest, StripEditorSaysNoEffectsUnderItsAddButton)
+TEST_F (FitSnapshot, StripEditorSaysNoEffectsUnderItsAddButton)
 {
     auto& m = window (1600, 1000);
     auto* track = m.engine.tracks[0].get();
@@ -34,7 +34,7 @@ TEST_F (FitTest, StripEditorSaysNoEffectsUnderItsAddButton)
     EXPECT_TRUE (strip.getLocalBounds().toFloat().contains (none->box));
 }
 
-TEST_F (FitTest, DjPitchPercentageStaysInsideTheDeck)
+TEST_F (FitSnapshot, DjPitchPercentageStaysInsideTheDeck)
 {
     auto& m = window (1600, 1000);
     for (const auto& [w, h] : {std::pair{960, 600}, std::pair{1600, 1000}, std::pair{1920, 1080}})
@@ -54,7 +54,7 @@ TEST_F (FitTest, DjPitchPercentageStaysInsideTheDeck)
     }
 }
 
-TEST_F (FitTest, SettingsLogoIsDrawnOpaque)
+TEST_F (FitSnapshot, SettingsLogoIsDrawnOpaque)
 {
     auto& m = window (1600, 1000);
     auto* panel = zdaw::showSettingsDialog (m, zdaw::SettingsPanel::lookTab);
@@ -69,7 +69,7 @@ TEST_F (FitTest, SettingsLogoIsDrawnOpaque)
     delete panel->findParentComponentOfClass<juce::DialogWindow>();
 }
 
-TEST_F (FitTest, AssistantPageSpeaksTheChosenLanguage)
+TEST_F (FitSnapshot, AssistantPageSpeaksTheChosenLanguage)
 {
     auto& m = window (1600, 1000);
     useLanguage (zdaw::langEnglish);
@@ -85,7 +85,7 @@ TEST_F (FitTest, AssistantPageSpeaksTheChosenLanguage)
         EXPECT_FALSE (all.contains (dutch)) << dutch << " in: " << all;
 }
 
-TEST_F (FitTest, SwitcherMacroRowsBothGetHeight)
+TEST_F (FitSnapshot, SwitcherMacroRowsBothGetHeight)
 {
     window (1560, 940);
     showPage ({"live-switcher", 2, -1, false, 0});
@@ -100,7 +100,7 @@ TEST_F (FitTest, SwitcherMacroRowsBothGetHeight)
         EXPECT_GE (cell.getHeight(), 20) << cell.toString();
 }
 
-TEST_F (FitTest, ProjectNameReadsWholeInTheHeader)
+TEST_F (FitSnapshot, ProjectNameReadsWholeInTheHeader)
 {
     auto& m = window (1600, 1000);
     m.engine.projectName = "Acid Night";

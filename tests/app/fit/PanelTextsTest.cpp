@@ -12,7 +12,7 @@
 
 namespace
 {
-    using ztest::FitTest;
+    using ztest::FitSnapshot;
 
     int limit()
     {
@@ -23,14 +23,14 @@ namespace
     void expectFit (const std::vector<zfit::Note>& faults, bool held)
     {
         juce::String reported;
-        const auto failed = FitTest::failing (faults, held, reported);
+        const auto failed = FitSnapshot::failing (faults, held, reported);
         if (reported.isNotEmpty())
             std::printf ("Not mended yet:\n%s", reported.toRawUTF8());
         EXPECT_TRUE (failed.empty()) << ztest::describe (failed, limit());
     }
 } // namespace
 
-TEST_F (FitTest, SettingsDialogTabs)
+TEST_F (FitSnapshot, SettingsDialogTabs)
 {
     auto& m = window (1600, 1000);
     std::vector<zfit::Note> faults;
@@ -50,7 +50,7 @@ TEST_F (FitTest, SettingsDialogTabs)
     expectFit (faults, true);
 }
 
-TEST_F (FitTest, StripEditorAndDjPage)
+TEST_F (FitSnapshot, StripEditorAndDjPage)
 {
     auto& m = window (1600, 1000);
     std::vector<zfit::Note> faults, smallDj;
@@ -77,7 +77,7 @@ TEST_F (FitTest, StripEditorAndDjPage)
     expectFit (smallDj, false);
 }
 
-TEST_F (FitTest, InstrumentEditorPages)
+TEST_F (FitSnapshot, InstrumentEditorPages)
 {
     auto& m = window (1600, 1000);
     auto* proc = m.engine.tracks[0]->instrument.get();

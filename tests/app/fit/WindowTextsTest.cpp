@@ -9,11 +9,11 @@
 
 namespace
 {
-    using ztest::FitTest;
+    using ztest::FitSnapshot;
 
     // held: every fault fails the case; otherwise only those of the mended kinds do, and the
     // rest are printed for the pages still to finish.
-    void checkWindow (FitTest& t, int width, int height, bool held)
+    void checkWindow (FitSnapshot& t, int width, int height, bool held)
     {
         auto& m = t.window (width, height);
         const juce::String size = juce::String (width) + "x" + juce::String (height);
@@ -21,15 +21,15 @@ namespace
         for (int lang = 0; lang < zdaw::langCount; ++lang)
         {
             t.useLanguage (lang);
-            for (const auto& page : FitTest::pages())
+            for (const auto& page : FitSnapshot::pages())
             {
                 t.showPage (page);
-                t.append (faults, ztest::textFaults (m, "Window-" + size + "-" + FitTest::langCode (lang) +
+                t.append (faults, ztest::textFaults (m, "Window-" + size + "-" + FitSnapshot::langCode (lang) +
                                                             "-" + page.name));
             }
         }
         juce::String reported;
-        const auto failed = FitTest::failing (faults, held, reported);
+        const auto failed = FitSnapshot::failing (faults, held, reported);
         if (reported.isNotEmpty())
             std::printf ("Not mended yet at %s:\n%s", size.toRawUTF8(), reported.toRawUTF8());
         EXPECT_TRUE (failed.empty()) << failed.size() << " texts or controls do not fit at " << size << ":\n"
@@ -38,19 +38,19 @@ namespace
     }
 } // namespace
 
-TEST_F (FitTest, WindowAt960x600)
+TEST_F (FitSnapshot, WindowAt960x600)
 {
     checkWindow (*this, 960, 600, false);
 }
-TEST_F (FitTest, WindowAt1280x800)
+TEST_F (FitSnapshot, WindowAt1280x800)
 {
     checkWindow (*this, 1280, 800, false);
 }
-TEST_F (FitTest, WindowAt1600x1000)
+TEST_F (FitSnapshot, WindowAt1600x1000)
 {
     checkWindow (*this, 1600, 1000, true);
 }
-TEST_F (FitTest, WindowAt1920x1080)
+TEST_F (FitSnapshot, WindowAt1920x1080)
 {
     checkWindow (*this, 1920, 1080, true);
 }
