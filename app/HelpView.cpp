@@ -1,4 +1,5 @@
 #include "app/HelpView.h"
+#include "platform/TextFit.h"
 
 #include "app/core/Lang.h"
 #include "app/ui/Look.h"
@@ -154,7 +155,7 @@ namespace zdaw
         auto text = [&g] (const juce::String& s, juce::Colour c, juce::Font f, juce::Rectangle<int> r) {
             g.setColour (c);
             g.setFont (f);
-            g.drawText (TR (s), r, juce::Justification::centredLeft, false);
+            zfit::drawText (g, TR (s), r, juce::Justification::centredLeft, false);
         };
         text ("ZAVO", pal.text, juce::Font (18.0f, juce::Font::bold), { 56, 12, 60, 30 });
         text ("HULP", pal.lime, juce::Font (18.0f, juce::Font::bold), { 106, 12, 90, 30 });
@@ -170,16 +171,17 @@ namespace zdaw
         const auto panel = panelArea;
         g.setColour (pal.lime);
         g.setFont (juce::Font (11.0f, juce::Font::bold));
-        g.drawText (TR ("ACTIEF ADVIES VOOR DIT PROJECT"), juce::Rectangle<int> (panel.getX(), panel.getY(), 400, 24),
-                    juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("ACTIEF ADVIES VOOR DIT PROJECT"),
+                        juce::Rectangle<int> (panel.getX(), panel.getY(), 400, 24),
+                        juce::Justification::centredLeft, false);
 
         if (advice.empty())
         {
             g.setColour (pal.dim);
             g.setFont (juce::Font (12.0f));
-            g.drawText (TR ("Niets te melden: alles ziet er goed uit."),
-                        juce::Rectangle<int> (panel.getX(), panel.getY() + 30, panel.getWidth(), 40),
-                        juce::Justification::centredLeft, false);
+            zfit::drawText (g, TR ("Niets te melden: alles ziet er goed uit."),
+                            juce::Rectangle<int> (panel.getX(), panel.getY() + 30, panel.getWidth(), 40),
+                            juce::Justification::centredLeft, false);
             return;
         }
 
@@ -206,14 +208,14 @@ namespace zdaw
             const int titleH = juce::jmin (20, left);
             g.setColour (pal.text);
             g.setFont (juce::Font (13.0f, juce::Font::bold));
-            g.drawText (TR (card.title), x, y, w, titleH, juce::Justification::centredLeft, true);
+            zfit::drawText (g, TR (card.title), x, y, w, titleH, juce::Justification::centredLeft, true);
             y += titleH;
             left -= titleH;
 
             const int textH = juce::jmax (0, juce::jmin (18, left));
             g.setColour (pal.text.withAlpha (0.8f));
             g.setFont (juce::Font (11.0f));
-            g.drawFittedText (TR (card.text), x, y, w, textH, juce::Justification::centredLeft, 1);
+            zfit::drawFittedText (g, TR (card.text), x, y, w, textH, juce::Justification::centredLeft, 1);
             y += textH;
             left -= textH;
 
@@ -224,8 +226,8 @@ namespace zdaw
                     pieces.add (TR (a));
                 g.setColour (pal.dim);
                 g.setFont (juce::Font (10.5f));
-                g.drawFittedText (TR ("Alternatief: ") + pieces.joinIntoString (TR ("   of   ")), x, y, w, left,
-                                  juce::Justification::centredLeft, 1);
+                zfit::drawFittedText (g, TR ("Alternatief: ") + pieces.joinIntoString (TR ("   of   ")), x, y,
+                                      w, left, juce::Justification::centredLeft, 1);
             }
         }
     }

@@ -21,6 +21,13 @@ namespace zdaw
             return juce::Font (size, juce::Font::bold);
         }
 
+        // The project name's face: at 16 px in the default bold face the dots of an i run into
+        // its stem ("Acld Nlght"); the plain face at 17 px keeps them apart.
+        juce::Font projectNameFont()
+        {
+            return juce::Font (17.0f, juce::Font::plain);
+        }
+
         // A one-pixel line along the bottom row of r, across 0 .. width.
         void bottomLine (juce::Graphics& g, juce::Rectangle<int> r, int width)
         {
@@ -84,15 +91,17 @@ namespace zdaw
             {
                 g.setFont (bold (21.0f));
                 g.setColour (pal.text);
-                g.drawText ("ZAVO", juce::Rectangle<float> (78.0f, top + 12.0f, 110.0f, 24.0f), juce::Justification::centredLeft);
+                zfit::drawText (g, "ZAVO", juce::Rectangle<float> (78.0f, top + 12.0f, 110.0f, 24.0f),
+                                juce::Justification::centredLeft);
                 if (lk.glow)
                 {
                     g.setColour (pal.lime.withAlpha (0.3f));
-                    g.drawText ("STUDIO", juce::Rectangle<float> (79.0f, top + 34.0f, 110.0f, 24.0f),
-                                juce::Justification::centredLeft);
+                    zfit::drawText (g, "STUDIO", juce::Rectangle<float> (79.0f, top + 34.0f, 110.0f, 24.0f),
+                                    juce::Justification::centredLeft);
                 }
                 g.setColour (pal.lime);
-                g.drawText ("STUDIO", juce::Rectangle<float> (78.0f, top + 33.0f, 110.0f, 24.0f), juce::Justification::centredLeft);
+                zfit::drawText (g, "STUDIO", juce::Rectangle<float> (78.0f, top + 33.0f, 110.0f, 24.0f),
+                                juce::Justification::centredLeft);
             }
 
             // 7. The backdrop behind the transport pads.
@@ -130,8 +139,9 @@ namespace zdaw
                 g.drawRoundedRectangle (box.reduced (0.5f), 7.0f, 1.0f);
                 g.setColour (pal.text);
                 g.setFont (bold (11.5f));
-                g.drawText (sorvantixStatus (liveModule.get()), box.withX (box.getX() + 52.0f).withWidth (356.0f),
-                            juce::Justification::centredLeft, true);
+                zfit::drawText (g, sorvantixStatus (liveModule.get()),
+                                box.withX (box.getX() + 52.0f).withWidth (356.0f),
+                                juce::Justification::centredLeft, true);
             }
         }
 
@@ -174,7 +184,7 @@ namespace zdaw
             const auto& c = columns[i];
             g.setFont (mono (9.0f));
             g.setColour (pal.lime.withAlpha (0.45f));
-            g.drawText (labels[i], c.label, juce::Justification::centredLeft, true);
+            zfit::drawText (g, labels[i], c.label, juce::Justification::centredLeft, true);
             if (! c.value.isEmpty())
                 lcdText (g, values[i], c.value, c.size, juce::Justification::centredLeft);
             if (i > 0)
@@ -202,20 +212,31 @@ namespace zdaw
         if (info.getWidth() < 1 || info.getHeight() < 1)
             return;
         const auto& pal = look().pal;
-        const int nameH = (int) ((float) info.getHeight() * 0.55f);
-        g.setColour (pal.text);
-        g.setFont (bold (16.0f));
-        g.drawText (engine.projectName, info.withHeight (nameH), juce::Justification::centredBottom, true);
-
         const int lineY = (int) ((float) info.getHeight() * 0.58f);
         const auto line = info.withTrimmedTop (lineY);
         const auto shown = shownStatus();
-        g.setFont (11.0f);
-        if (shown.isNotEmpty())
+        const juce::Font lineFont (11.0f);
+
+        // A status message is a warning the user must be able to read: when it does not fit on
+        // the line under the name, it takes the whole project line for its few seconds, wrapped.
+        if (shown.isNotEmpty() && ! zfit::fits (lineFont, shown, line.toFloat(), 1))
+        {
             g.setColour (pal.lime);
-        else
-            g.setColour (pal.dim);
-        g.drawFittedText (shown.isNotEmpty() ? shown : projectSummary(), line, juce::Justification::centredTop, 1, 0.8f);
+            g.setFont (lineFont);
+            zfit::drawFitting (g, shown, info.toFloat(), juce::Justification::centred, 4);
+            return;
+        }
+
+        const int nameH = (int) ((float) info.getHeight() * 0.55f);
+        g.setColour (pal.text);
+        g.setFont (projectNameFont());
+        zfit::drawText (g, engine.projectName, info.withHeight (nameH), juce::Justification::centredBottom,
+                        true);
+
+        g.setFont (lineFont);
+        g.setColour (shown.isNotEmpty() ? pal.lime : pal.dim);
+        zfit::drawFittedText (g, shown.isNotEmpty() ? shown : projectSummary(), line,
+                              juce::Justification::centredTop, 1, 0.8f);
     }
 
     void MainComponent::paintMasterBox (juce::Graphics& g)
@@ -231,10 +252,11 @@ namespace zdaw
         const auto parts = readouts::masterBox (m);
         g.setColour (pal.dim);
         g.setFont (mono (9.0f));
-        g.drawText (TR ("MASTER"), parts.label, juce::Justification::centredLeft, true);
+        zfit::drawText (g, TR ("MASTER"), parts.label, juce::Justification::centredLeft, true);
         const int load = juce::roundToInt (100.0f * juce::jlimit (0.0f, 1.0f, engine.cpuLoad.load()));
-        g.drawText ("CPU " + juce::String (load) + "%", parts.label.withTop (parts.label.getBottom() - 12),
-                    juce::Justification::centredRight, true);
+        zfit::drawText (g, "CPU " + juce::String (load) + "%",
+                        parts.label.withTop (parts.label.getBottom() - 12), juce::Justification::centredRight,
+                        true);
 
         const float levels[] = { engine.masterPeakL.load(), engine.masterPeakR.load() };
         for (size_t i = 0; i < parts.meters.size(); ++i)
@@ -265,9 +287,10 @@ namespace zdaw
         {
             g.setColour (pal.dim);
             g.setFont (9.5f);
-            g.drawFittedText (TR ("klik = beluisteren, dubbelklik = in project, of sleep naar de tijdlijn"),
-                              { b.getX() + 8, b.getBottom() - 30, juce::jmax (0, b.getWidth() - 16), 28 },
-                              juce::Justification::centred, 2);
+            zfit::drawFittedText (
+                g, TR ("klik = beluisteren, dubbelklik = in project, of sleep naar de tijdlijn"),
+                {b.getX() + 8, b.getBottom() - 30, juce::jmax (0, b.getWidth() - 16), 28},
+                juce::Justification::centred, 2);
             return;
         }
         if (browserTab != 0)
@@ -276,8 +299,9 @@ namespace zdaw
         const auto palette = layout.paletteArea;
         g.setColour (pal.dim);
         g.setFont (bold (10.0f));
-        g.drawText (TR ("INSTRUMENTEN  (klik = nieuw spoor)"), palette.withHeight (juce::jmin (palette.getHeight(), cards::titleHeight)),
-                    juce::Justification::centredLeft, true);
+        zfit::drawText (g, TR ("INSTRUMENTEN  (klik = nieuw spoor)"),
+                        palette.withHeight (juce::jmin (palette.getHeight(), cards::titleHeight)),
+                        juce::Justification::centredLeft, true);
 
         const auto outline = lk.theme == 2 ? juce::Colours::white.withAlpha (0.16f) : pal.line.withAlpha (0.45f);
         for (int i = 0; i < cards::count; ++i)
@@ -306,18 +330,21 @@ namespace zdaw
             if (slot > 33)
             {
                 g.setFont (bold (12.0f));
-                g.drawText (TR (entry.name), juce::Rectangle<float> (tx, card.getY() + 3.0f, tw, 16.0f),
-                            juce::Justification::centredLeft, true);
+                zfit::drawText (g, TR (entry.name),
+                                juce::Rectangle<float> (tx, card.getY() + 3.0f, tw, 16.0f),
+                                juce::Justification::centredLeft, true);
                 g.setColour (pal.dim);
                 g.setFont (9.5f);
-                g.drawText (TR (entry.description), juce::Rectangle<float> (tx, card.getY() + 18.0f, tw, 14.0f),
-                            juce::Justification::centredLeft, true);
+                zfit::drawText (g, TR (entry.description),
+                                juce::Rectangle<float> (tx, card.getY() + 18.0f, tw, 14.0f),
+                                juce::Justification::centredLeft, true);
             }
             else
             {
                 g.setFont (bold (11.5f));
-                g.drawText (TR (entry.name), juce::Rectangle<float> (tx, card.getY(), tw, card.getHeight()),
-                            juce::Justification::centredLeft, true);
+                zfit::drawFitting (g, TR (entry.name),
+                                   juce::Rectangle<float> (tx, card.getY(), tw, card.getHeight()),
+                                   juce::Justification::centredLeft, 1);
             }
         }
 
@@ -325,9 +352,10 @@ namespace zdaw
             return;
         g.setColour (pal.dim);
         g.setFont (bold (10.0f));
-        g.drawFittedText (TR ("ZAVOVST PRESETS  (klik = op synth-spoor)"),
-                          { b.getX() + 10, layout.presetList.getY() - 20, juce::jmax (0, b.getWidth() - 14), 16 },
-                          juce::Justification::centredLeft, 1, 0.75f);
+        zfit::drawFittedText (
+            g, TR ("ZAVOVST PRESETS  (klik = op synth-spoor)"),
+            {b.getX() + 10, layout.presetList.getY() - 20, juce::jmax (0, b.getWidth() - 14), 16},
+            juce::Justification::centredLeft, 1, 0.75f);
     }
 
     //==============================================================================

@@ -1,4 +1,5 @@
 #include "app/MainComponent.h"
+#include "platform/TextFit.h"
 
 #include "app/core/Lang.h"
 #include "app/ui/Look.h"
@@ -29,11 +30,12 @@ namespace zdaw
         const auto& preset = presets[(size_t) row];
         g.setColour (pal.slot (3).withAlpha (0.9f));
         g.setFont (juce::Font (12.0f));
-        g.drawText (preset.name, 20, 0, width - 90, height, juce::Justification::centredLeft, true);
+        zfit::drawFitting (g, preset.name, juce::Rectangle<int> (20, 0, width - 90, height).toFloat(),
+                           juce::Justification::centredLeft, 1);
         g.setColour (pal.slot (4));
         g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 8.5f, juce::Font::plain));
-        g.drawText (preset.category.toUpperCase().substring (0, 10), width - 80, 0, 76, height,
-                    juce::Justification::centredRight, true);
+        zfit::drawText (g, preset.category.toUpperCase().substring (0, 10), width - 80, 0, 76, height,
+                        juce::Justification::centredRight, true);
     }
 
     void MainComponent::PresetModel::listBoxItemClicked (int row, const juce::MouseEvent& e)

@@ -50,6 +50,10 @@ namespace zdaw
         for (size_t i = 0; i < l.rowButtons.size(); ++i)
             row[i]->setBounds (l.rowButtons[i]);
         djButton.setBounds (l.dj);
+        // A pad the layout gives no room is not shown: nothing invisible may take a click.
+        for (auto* pad : headerPads())
+            if (pad != &djButton)
+                pad->setVisible (! pad->getBounds().isEmpty());
         for (const auto& entry : baseTextSizes)
         {
             const float size = entry.second * l.fontScale;

@@ -1,4 +1,5 @@
 #include "app/MainComponent.h"
+#include "platform/TextFit.h"
 
 #include "app/core/Lang.h"
 #include "app/ui/Look.h"
@@ -21,10 +22,11 @@ namespace zdaw
         }
         g.setColour (pal.slot (3));
         g.setFont (juce::Font (12.0f, juce::Font::bold));
-        g.drawText (type.name, 8, 2, width - 12, 16, juce::Justification::centredLeft, true);
+        zfit::drawText (g, type.name, 8, 2, width - 12, 16, juce::Justification::centredLeft, true);
         g.setColour (type.isInstrument ? pal.slot (7) : pal.slot (4));
         g.setFont (juce::Font (9.0f));
-        g.drawText (PluginLists::kindLine (type), 8, 17, width - 12, 13, juce::Justification::centredLeft, true);
+        zfit::drawText (g, PluginLists::kindLine (type), 8, 17, width - 12, 13,
+                        juce::Justification::centredLeft, true);
     }
 
     void MainComponent::PlugModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)

@@ -22,7 +22,7 @@ namespace zdaw
         {
             g.setColour (look().pal.dim);
             g.setFont (juce::Font (11.0f, juce::Font::bold));
-            g.drawText (TR (text), 24, y, 860, 16, juce::Justification::centredLeft);
+            zfit::drawText (g, TR (text), 24, y, 860, 16, juce::Justification::centredLeft);
         }
 
         // Word-wrapped text from the top left of the area, at most maxLines lines.
@@ -44,7 +44,7 @@ namespace zdaw
         {
             g.setColour (look().pal.dim);
             g.setFont (juce::Font (10.5f, juce::Font::bold));
-            g.drawText (TR (text), x, y, w, 14, juce::Justification::centredLeft);
+            zfit::drawText (g, TR (text), x, y, w, 14, juce::Justification::centredLeft);
         }
     }
 
@@ -79,7 +79,8 @@ namespace zdaw
             g.fillAll (pal.lime.withAlpha (0.25f));
         g.setColour (pal.text);
         g.setFont (12.0f);
-        g.drawText (midiActionName (id), 10, 0, width / 2 - 10, height, juce::Justification::centredLeft);
+        zfit::drawText (g, midiActionName (id), 10, 0, width / 2 - 10, height,
+                        juce::Justification::centredLeft);
 
         auto& map = panel.mc.engine.midiMap;
         g.setFont (monoFont (11.0f));
@@ -96,7 +97,7 @@ namespace zdaw
             if (text.isEmpty())
                 text = "-";
         }
-        g.drawText (text, width / 2, 0, width / 2 - 10, height, juce::Justification::centredRight);
+        zfit::drawText (g, text, width / 2, 0, width / 2 - 10, height, juce::Justification::centredRight);
     }
 
     //==============================================================================
@@ -411,17 +412,21 @@ namespace zdaw
         fillRack (g, juce::Rectangle<float> (0.0f, 0.0f, (float) getWidth(), 56.0f));
         const auto logo = studioLogo();
         if (logo.isValid())
+        {
+            // Opaque: the rack's fill leaves its faint colour in the context.
+            g.setOpacity (1.0f);
             g.drawImage (logo, juce::Rectangle<float> (14.0f, 10.0f, 36.0f, 36.0f), juce::RectanglePlacement::centred);
+        }
         g.setFont (juce::Font (20.0f, juce::Font::bold));
         g.setColour (pal.text);
         const juce::String zavo = TR ("ZAVO"), studio = TR ("STUDIO");
         const int zavoW = g.getCurrentFont().getStringWidth (zavo) + 4;
-        g.drawText (zavo, 58, 8, zavoW, 24, juce::Justification::centredLeft);
+        zfit::drawText (g, zavo, 58, 8, zavoW, 24, juce::Justification::centredLeft);
         g.setColour (pal.lime);
-        g.drawText (studio, 58 + zavoW, 8, 120, 24, juce::Justification::centredLeft);
+        zfit::drawText (g, studio, 58 + zavoW, 8, 120, 24, juce::Justification::centredLeft);
         g.setFont (12.0f);
         g.setColour (pal.dim);
-        g.drawText (TR ("Instellingen"), 58, 32, 180, 16, juce::Justification::centredLeft);
+        zfit::drawText (g, TR ("Instellingen"), 58, 32, 180, 16, juce::Justification::centredLeft);
 
         if (tab == lookTab)
         {
@@ -456,7 +461,8 @@ namespace zdaw
             g.setFont (9.5f);
             g.setColour (pal.dim);
             for (int i = 0; i < 8; ++i)
-                g.drawFittedText (sectionLabel (i), 24 + 78 * i, 450, 74, 14, juce::Justification::centred, 1, 0.8f);
+                zfit::drawFittedText (g, sectionLabel (i), 24 + 78 * i, 450, 74, 14,
+                                      juce::Justification::centred, 1, 0.8f);
 
             const bool on = mc.resolume != nullptr && mc.resolume->getConfig().enabled;
             const juce::String status = mc.resolume != nullptr ? mc.resolume->statusText() + "   ("
@@ -464,7 +470,7 @@ namespace zdaw
                                                                : juce::String();
             g.setFont (13.0f);
             g.setColour (on ? resolumeGreen : pal.dim);
-            g.drawText (status, 24, 476, 840, 20, juce::Justification::centredLeft);
+            zfit::drawText (g, status, 24, 476, 840, 20, juce::Justification::centredLeft);
 
             wrapped (
                 g,
@@ -473,9 +479,11 @@ namespace zdaw
                     "op de maat, en Resolume loopt op het tempo en de beat van ZavoStudio mee."),
                 { 24, 504, 850, 60 }, 12.0f, pal.dim, 4);
             g.setFont (juce::Font (11.0f, juce::Font::bold));
-            g.drawFittedText (TR ("EXTRA OSC PER SECTIE  (naam = adres waarde; * = elke sectie; adres kopieer je in "
-                                  "Resolume via Shortcuts > Edit OSC)"),
-                              24, 580, 860, 16, juce::Justification::centredLeft, 1, 0.8f);
+            zfit::drawFittedText (
+                g,
+                TR ("EXTRA OSC PER SECTIE  (naam = adres waarde; * = elke sectie; adres kopieer je in "
+                    "Resolume via Shortcuts > Edit OSC)"),
+                24, 580, 860, 16, juce::Justification::centredLeft, 1, 0.8f);
         }
         else if (tab == controllerTab)
         {

@@ -1,4 +1,5 @@
 #include "app/ZavoDAWApp.h"
+#include "platform/TextFit.h"
 
 #include "app/core/Lang.h"
 
@@ -63,8 +64,8 @@ void ZavoDAWApp::Laf::drawButtonText (juce::Graphics& g, juce::TextButton& butto
     const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
     const int textWidth = button.getWidth() - leftIndent - rightIndent;
     if (textWidth > 0)
-        g.drawFittedText (zdaw::TR (button.getButtonText()), leftIndent, yIndent, textWidth,
-                          button.getHeight() - yIndent * 2, juce::Justification::centred, 2);
+        zfit::drawFittedText (g, zdaw::TR (button.getButtonText()), leftIndent, yIndent, textWidth,
+                              button.getHeight() - yIndent * 2, juce::Justification::centred, 2);
 }
 
 void ZavoDAWApp::Laf::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,

@@ -43,7 +43,8 @@ namespace zdaw
 
         juce::String keyText (const AISpec& spec)
         {
-            return juce::String (noteNames[rootOf (spec.key)]) + scaleSuffixes[juce::jlimit (0, 2, (int) spec.scale)];
+            return juce::String (noteNames[rootOf (spec.key)]) +
+                   TR (scaleSuffixes[juce::jlimit (0, 2, (int) spec.scale)]);
         }
 
         const char* const keyHint = "Claude API-sleutel (sk-ant-...) voor de slimme modus";
@@ -280,7 +281,7 @@ namespace zdaw
         for (int i = 0; i < 12; ++i)
             keyChoice.addItem (noteNames[i], i + 1);
         for (int i = 0; i < 3; ++i)
-            scaleChoice.addItem (scaleNames[i], i + 1);
+            scaleChoice.addItem (TR (scaleNames[i]), i + 1);
         keyChoice.onChange = [this] {
             spec.key = keyChoice.getSelectedId() - 1;
             refresh();
@@ -345,6 +346,8 @@ namespace zdaw
     {
         promptBox.setTextToShowWhenEmpty (TR (promptHint), juce::Colours::grey);
         keyBox.setTextToShowWhenEmpty (TR (keyHint), juce::Colours::grey);
+        for (int i = 0; i < scaleChoice.getNumItems(); ++i)
+            scaleChoice.changeItemText (i + 1, TR (scaleNames[i]));
     }
 
     void AIView::lookAndFeelChanged()
@@ -663,13 +666,14 @@ namespace zdaw
             if (s.rating == 1 || s.rating == -1)
                 ++structures;
 
-        auto text = TR ("geheugen: ") + juce::String (good) + " goed, " + juce::String (bad) + " niet, "
-                    + juce::String (midi) + " uit MIDI, " + juce::String (structures) + " opbouw/kick";
+        auto text = TR ("geheugen: ") + juce::String (good) + TR (" goed, ") + juce::String (bad) +
+                    TR (" niet, ") + juce::String (midi) + TR (" uit MIDI, ") + juce::String (structures) +
+                    TR (" opbouw/kick");
         const auto family = AIMemory::family (spec.style);
         for (const auto& m : memory.leads)
             if (m.family == family && m.rating > 0)
             {
-                text << "  -  kiest nu naar jouw smaak voor " << family;
+                text << TR ("  -  kiest nu naar jouw smaak voor ") << family;
                 break;
             }
         return text;
@@ -686,18 +690,23 @@ namespace zdaw
             g.drawImage (logo, juce::Rectangle<float> (18.0f, 12.0f, 30.0f, 30.0f), juce::RectanglePlacement::centred);
         g.setFont (juce::Font (18.0f, juce::Font::bold));
         g.setColour (pal.text);
-        g.drawText (TR ("ZAVO"), 56, 12, 60, 30, juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("ZAVO"), 56, 12, 60, 30, juce::Justification::centredLeft, false);
         g.setColour (pal.lime);
-        g.drawText (TR ("AI"), 106, 12, 40, 30, juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("AI"), 106, 12, 40, 30, juce::Justification::centredLeft, false);
         g.setColour (pal.dim);
         g.setFont (juce::Font (11.0f));
-        g.drawText (TR ("schrijf het op, of vink aan wat je wilt: ZavoStudio maakt er een compleet nummer van (Ctrl+Z = "
-                        "vorige project terug)"),
-                    150, 12, 800, 30, juce::Justification::centredLeft, true);
+        zfit::drawText (g,
+                        TR ("schrijf het op, of vink aan wat je wilt: ZavoStudio maakt er een compleet "
+                            "nummer van (Ctrl+Z = "
+                            "vorige project terug)"),
+                        150, 12, 800, 30, juce::Justification::centredLeft, true);
 
         g.setFont (juce::Font (10.0f, juce::Font::bold));
-        const auto heading = [&g] (const char* text, const juce::Component& over) {
-            g.drawText (TR (text), over.getX(), over.getY() - 17, 400, 14, juce::Justification::centredLeft, true);
+        const auto heading = [&g] (const char* text, const juce::Component& over)
+        {
+            zfit::drawFitting (g, TR (text),
+                               juce::Rectangle<int> (over.getX(), over.getY() - 17, 400, 14).toFloat(),
+                               juce::Justification::centredLeft, 1);
         };
         heading ("STIJL", *stylePads[0]);
         heading ("TEMPO / TOONSOORT", bpmSlider);
@@ -708,24 +717,29 @@ namespace zdaw
         heading ("LEREN  (ZAVO AI onthoudt wat jij goed vindt, ook als je de melodie eerst aanpast)", goodButton);
 
         g.setFont (juce::Font (10.5f));
-        g.drawFittedText (memoryText(), memoryArea, juce::Justification::centredLeft, 2);
+        zfit::drawFittedText (g, memoryText(), memoryArea, juce::Justification::centredLeft, 2);
 
         auto rest = summaryArea;
         g.setColour (pal.text);
         g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawFittedText (summaryText(), rest.removeFromTop (juce::jmin (rest.getHeight(), 40)), juce::Justification::topLeft, 2);
+        zfit::drawFittedText (g, summaryText(), rest.removeFromTop (juce::jmin (rest.getHeight(), 40)),
+                              juce::Justification::topLeft, 2);
         g.setColour (pal.lime);
         g.setFont (juce::Font (11.5f, juce::Font::bold));
-        g.drawFittedText (tracksText(), rest.removeFromTop (juce::jmin (rest.getHeight(), 34)), juce::Justification::topLeft, 2);
+        zfit::drawFittedText (g, tracksText(), rest.removeFromTop (juce::jmin (rest.getHeight(), 34)),
+                              juce::Justification::topLeft, 2);
         g.setColour (pal.dim);
         g.setFont (juce::Font (11.0f));
-        g.drawFittedText (spec.smart ? juce::String ("SLIMME MODUS: Claude bedenkt de opbouw, de acid-riff en de melodie (via je "
-                                                     "eigen API-sleutel, internet nodig). Lukt dat niet, dan maakt ZavoStudio "
-                                                     "hem zelf.")
-                                     : TR ("Ingebouwd: ZavoStudio maakt secties en zoveel kick-, drum-, acid-, lead-, bas-, "
-                                           "pad- en fx-sporen als je kiest. Extra sporen spelen om de beurt, als tweede stem "
-                                           "of als antwoord, elk met een eigen klank. Elke keer OPNIEUW = een nieuwe variatie."),
-                          rest, juce::Justification::topLeft, 6);
+        zfit::drawFittedText (
+            g,
+            spec.smart
+                ? juce::String ("SLIMME MODUS: Claude bedenkt de opbouw, de acid-riff en de melodie (via je "
+                                "eigen API-sleutel, internet nodig). Lukt dat niet, dan maakt ZavoStudio "
+                                "hem zelf.")
+                : TR ("Ingebouwd: ZavoStudio maakt secties en zoveel kick-, drum-, acid-, lead-, bas-, "
+                      "pad- en fx-sporen als je kiest. Extra sporen spelen om de beurt, als tweede stem "
+                      "of als antwoord, elk met een eigen klank. Elke keer OPNIEUW = een nieuwe variatie."),
+            rest, juce::Justification::topLeft, 6);
     }
 
     void AIView::resized()

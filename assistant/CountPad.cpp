@@ -85,13 +85,15 @@ namespace zdaw
         const auto minus = middle.removeFromLeft (juce::jmin (middle.getWidth(), 0.22f * middle.getWidth()));
         const auto plus = middle.removeFromRight (0.28f * middle.getWidth());
         g.setFont (juce::Font (16.0f, juce::Font::bold));
-        g.drawText (juce::String::charToString ((juce::juce_wchar) 0x2212), minus, juce::Justification::centred, false);
-        g.drawText ("+", plus, juce::Justification::centred, false);
+        zfit::drawText (g, juce::String::charToString ((juce::juce_wchar)0x2212), minus,
+                        juce::Justification::centred, false);
+        zfit::drawText (g, "+", plus, juce::Justification::centred, false);
 
         const auto upper = middle.removeFromTop (middle.getHeight() * 0.5f);
         g.setFont (juce::Font (9.5f, juce::Font::bold));
-        g.drawFittedText (TR (kind), upper.toNearestInt(), juce::Justification::centredBottom, 1, 0.6f);
+        zfit::drawFittedText (g, TR (kind), upper.toNearestInt(), juce::Justification::centredBottom, 1,
+                              0.6f);
         g.setFont (juce::Font (15.0f, juce::Font::bold));
-        g.drawText (juce::String (value) + "x", middle, juce::Justification::centredTop, false);
+        zfit::drawText (g, juce::String (value) + "x", middle, juce::Justification::centredTop, false);
     }
 }

@@ -460,8 +460,8 @@ namespace zdaw
             g.drawRoundedRectangle (pill, 6.0f, 1.0f);
             g.fillEllipse (x0 + 4.0f, 10.0f, 6.0f, 6.0f);
             g.setFont (juce::Font (10.5f, juce::Font::bold));
-            g.drawText (sectionLabel (s), box (x0 + 18.0f, 5.0, juce::jmax (0.0f, sw - 18.0f), 22.0),
-                        juce::Justification::centredLeft, true);
+            zfit::drawText (g, sectionLabel (s), box (x0 + 18.0f, 5.0, juce::jmax (0.0f, sw - 18.0f), 22.0),
+                            juce::Justification::centredLeft, true);
         }
 
         const int every = arrange::majorBarEvery (barWidth);
@@ -474,8 +474,8 @@ namespace zdaw
                 g.fillRect (x, 34.0f, 1.0f, 20.0f);
                 g.setColour (pal.dim);
                 g.setFont (monoFont (10.0f, false));
-                g.drawText (juce::String (i + 1), box (x + 4.0f, 36.0, 40.0, 16.0),
-                            juce::Justification::centredLeft, false);
+                zfit::drawText (g, juce::String (i + 1), box (x + 4.0f, 36.0, 40.0, 16.0),
+                                juce::Justification::centredLeft, false);
             }
             else
             {
@@ -492,11 +492,12 @@ namespace zdaw
         g.fillRect ((float) headerWidth - 1.0f, 0.0f, 1.0f, h);
         g.setColour (pal.dim);
         g.setFont (juce::Font (10.0f, juce::Font::bold));
-        g.drawText (TR ("SPOREN  ") + juce::String ((int) engine.tracks.size()),
-                    juce::Rectangle<int> (12, 8, 120, 14), juce::Justification::centredLeft, true);
+        zfit::drawText (g, TR ("SPOREN  ") + juce::String ((int) engine.tracks.size()),
+                        juce::Rectangle<int> (12, 8, 120, 14), juce::Justification::centredLeft, true);
         g.setFont (juce::Font (9.5f));
-        g.drawText (TR ("dubbelklik = clip  |  shift-sleep liniaal = loop"),
-                    juce::Rectangle<int> (12, 26, 212, 22), juce::Justification::centredLeft, true);
+        zfit::drawFitting (g, TR ("dubbelklik = clip  |  shift-sleep liniaal = loop"),
+                           juce::Rectangle<int> (12, 26, 212, 22).toFloat(), juce::Justification::centredLeft,
+                           2);
 
         // Play position.
         const float px = (float) ((double) barWidth * (engine.position.load() / 4.0 - f) + headerWidth);
@@ -616,8 +617,8 @@ namespace zdaw
                 title = "PAT " + juce::String (clip.slot + 1);
             g.setColour (litText);
             g.setFont (juce::Font (10.0f, juce::Font::bold));
-            g.drawText (title, box (x + 6.0f, rf + 5.0f, juce::jmax (0.0f, cw - 12.0f), 17.0),
-                        juce::Justification::centredLeft, true);
+            zfit::drawText (g, title, box (x + 6.0f, rf + 5.0f, juce::jmax (0.0f, cw - 12.0f), 17.0),
+                            juce::Justification::centredLeft, true);
 
             paintClipContent (g, track, clip, box (x + 3.0f, rf + 25.0f, juce::jmax (0.0f, cw - 6.0f), 41.0),
                               colour);
@@ -646,9 +647,9 @@ namespace zdaw
             {
                 g.setColour (pal.text.withAlpha (0.8f));
                 g.setFont (juce::Font (8.5f, juce::Font::bold));
-                g.drawText (numText (clip.srcBpm, 2) + " BPM",
-                            box (x + 5.0f, rf + 24.0f, juce::jmax (0.0f, cw - 10.0f), 43.0),
-                            juce::Justification::bottomRight, true);
+                zfit::drawText (g, numText (clip.srcBpm, 2) + " BPM",
+                                box (x + 5.0f, rf + 24.0f, juce::jmax (0.0f, cw - 10.0f), 43.0),
+                                juce::Justification::bottomRight, true);
             }
 
             if (selected)
@@ -722,17 +723,18 @@ namespace zdaw
         {
             g.setColour (look().pal.dim);
             g.setFont (juce::Font (11.0f));
-            g.drawText (TR ("Geen automation: open ZavoVST (dubbelklik naam), zet in SONG op REC en "
-                            "draai aan een knop tijdens het spelen"),
-                        box (242.0, t, juce::jmax (0.0f, right - 252.0f), 62.0), juce::Justification::centredLeft,
-                        true);
+            zfit::drawText (g,
+                            TR ("Geen automation: open ZavoVST (dubbelklik naam), zet in SONG op REC en "
+                                "draai aan een knop tijdens het spelen"),
+                            box (242.0, t, juce::jmax (0.0f, right - 252.0f), 62.0), juce::Justification::centredLeft,
+                            true);
             return;
         }
         g.setColour (look().pal.lime);
         g.setFont (juce::Font (9.5f, juce::Font::bold));
-        g.drawText (TR ("AUTOMATION  ") + laneTitle (lanes[(size_t) laneFor (track)]),
-                    box (240.0, t + 4.0f, juce::jmax (0.0f, right - 248.0f), 54.0), juce::Justification::topLeft,
-                    true);
+        zfit::drawText (g, TR ("AUTOMATION  ") + laneTitle (lanes[(size_t) laneFor (track)]),
+                        box (240.0, t + 4.0f, juce::jmax (0.0f, right - 248.0f), 54.0), juce::Justification::topLeft,
+                        true);
     }
 
     // The row's header (x 0 .. headerWidth) with its top at top, and the row's bottom line under it.
@@ -769,16 +771,17 @@ namespace zdaw
         g.fillRoundedRectangle (14.0f, rf + 8.0f, 22.0f, 14.0f, 3.0f);
         g.setColour (colour);
         g.setFont (monoFont (9.5f, true));
-        g.drawText (arrange::trackBadge (i), box (14.0, rf + 8.0f, 22.0, 14.0), juce::Justification::centred,
-                    false);
+        zfit::drawText (g, arrange::trackBadge (i), box (14.0, rf + 8.0f, 22.0, 14.0),
+                        juce::Justification::centred, false);
 
         g.setColour (pal.text);
         g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawText (track.name, box (42.0, rf + 6.0f, 120.0, 18.0), juce::Justification::centredLeft, true);
+        zfit::drawText (g, track.name, box (42.0, rf + 6.0f, 120.0, 18.0), juce::Justification::centredLeft,
+                        true);
         g.setColour (pal.dim);
         g.setFont (juce::Font (10.5f));
-        g.drawText (arrange::kindLabel (track.kind, track.plugin != nullptr),
-                    box (152.0, rf + 6.0f, 70.0, 18.0), juce::Justification::centredRight, true);
+        zfit::drawText (g, arrange::kindLabel (track.kind, track.plugin != nullptr),
+                        box (152.0, rf + 6.0f, 70.0, 18.0), juce::Justification::centredRight, true);
 
         const bool withInstrument = hasInstrument (track);
         const char* letters[] = {"M", "S", "A"};
@@ -791,15 +794,17 @@ namespace zdaw
             drawPad (g, r0, lit, k == 2 ? accent : pal.yellow, false, 4.0f);
             g.setColour (lit ? litText : pal.text.withAlpha (0.85f));
             g.setFont (juce::Font (9.5f, juce::Font::bold));
-            g.drawText (letters[k], r0, juce::Justification::centred, false);
+            zfit::drawText (g, letters[k], r0, juce::Justification::centred, false);
         }
 
         drawKnob (g, box (104.0, rf + 27.0f, 26.0, 26.0), track.vol.load() / 1.2f, colour, false);
         drawKnob (g, box (140.0, rf + 27.0f, 26.0, 26.0), (track.pan.load() + 1.0f) / 2.0f, colour, true);
         g.setColour (pal.dim);
         g.setFont (juce::Font (7.5f, juce::Font::bold));
-        g.drawText (TR ("VOL"), box (104.0, rf + 53.0f, 26.0, 9.0), juce::Justification::centred, false);
-        g.drawText (TR ("PAN"), box (140.0, rf + 53.0f, 26.0, 9.0), juce::Justification::centred, false);
+        zfit::drawText (g, TR ("VOL"), box (104.0, rf + 53.0f, 26.0, 9.0), juce::Justification::centred,
+                        false);
+        zfit::drawText (g, TR ("PAN"), box (140.0, rf + 53.0f, 26.0, 9.0), juce::Justification::centred,
+                        false);
 
         if (paintMeters)
             paintMetersOf (g, i);
@@ -808,11 +813,12 @@ namespace zdaw
         {
             g.setColour (pal.dim);
             g.setFont (juce::Font (8.5f, juce::Font::bold));
-            g.drawText (TR ("PAT"), box (198.0, rf + 30.0f, 26.0, 10.0), juce::Justification::centred, false);
+            zfit::drawText (g, TR ("PAT"), box (198.0, rf + 30.0f, 26.0, 10.0), juce::Justification::centred,
+                            false);
             g.setColour (colour);
             g.setFont (monoFont (14.0f, true));
-            g.drawText (juce::String (currentSlot (track) + 1), box (198.0, rf + 40.0f, 26.0, 18.0),
-                        juce::Justification::centred, false);
+            zfit::drawText (g, juce::String (currentSlot (track) + 1), box (198.0, rf + 40.0f, 26.0, 18.0),
+                            juce::Justification::centred, false);
         }
     }
 
@@ -1033,7 +1039,8 @@ namespace zdaw
             {
                 g.setColour (pal.red);
                 g.setFont (juce::Font (10.0f));
-                g.drawText (TR ("bestand niet gevonden"), area, juce::Justification::centredLeft, true);
+                zfit::drawText (g, TR ("bestand niet gevonden"), area, juce::Justification::centredLeft,
+                                true);
                 return;
             }
             const double cs = clip.len * 240.0 / bpm;
@@ -1107,10 +1114,10 @@ namespace zdaw
             }
             g.setFont (juce::Font (9.5f));
             const bool failed = entry == nullptr || entry->failed.load();
-            g.drawText (failed ? "video niet leesbaar" : "beelden laden...",
-                        box (area.getX() + 6.0f, area.getY(), juce::jmax (0.0f, area.getWidth() - 12.0f),
-                             area.getHeight()),
-                        juce::Justification::centredLeft, true);
+            zfit::drawText (g, failed ? "video niet leesbaar" : "beelden laden...",
+                            box (area.getX() + 6.0f, area.getY(), juce::jmax (0.0f, area.getWidth() - 12.0f),
+                                 area.getHeight()),
+                            juce::Justification::centredLeft, true);
             return;
         }
 
@@ -1121,7 +1128,8 @@ namespace zdaw
             {
                 g.setColour (c.withAlpha (0.6f));
                 g.setFont (juce::Font (9.5f));
-                g.drawText (TR ("dubbelklik = piano roll"), area, juce::Justification::centredLeft, true);
+                zfit::drawText (g, TR ("dubbelklik = piano roll"), area, juce::Justification::centredLeft,
+                                true);
                 return;
             }
             int lo = 127, hi = 0;

@@ -287,6 +287,8 @@ namespace zdaw
 
             const int column = juce::jmin (56, inner.getWidth());
             ui.pitchArea = d == 0 ? inner.removeFromRight (column) : inner.removeFromLeft (column);
+            // The percentage under the fader stays inside the deck's frame.
+            ui.pitchArea.removeFromBottom (juce::jmin (pitchTextHeight, ui.pitchArea.getHeight()));
             if (d == 0)
                 inner.removeFromRight (10);
             else
@@ -531,8 +533,8 @@ namespace zdaw
         g.drawRoundedRectangle (m, 12.0f, 1.0f);
         g.setColour (l.pal.text);
         g.setFont (juce::Font (14.0f, juce::Font::bold));
-        g.drawText (TR ("MIXER"), juce::Rectangle<float> (m.getX(), m.getY(), 220.0f, 44.0f), juce::Justification::centred,
-                    false);
+        zfit::drawText (g, TR ("MIXER"), juce::Rectangle<float> (m.getX(), m.getY(), 220.0f, 44.0f),
+                        juce::Justification::centred, false);
 
         for (int d = 0; d < 2; ++d)
         {
@@ -549,8 +551,9 @@ namespace zdaw
             g.fillRect (f.getCentreX() - 14.0f, capY + 8.0f, 28.0f, 2.0f);
             g.setColour (l.pal.dim);
             g.setFont (juce::Font (10.0f, juce::Font::bold));
-            g.drawText (d == 0 ? "A" : "B", juce::Rectangle<float> (f.getX(), f.getY() - 26.0f, f.getWidth(), 20.0f),
-                        juce::Justification::centred, false);
+            zfit::drawText (g, d == 0 ? "A" : "B",
+                            juce::Rectangle<float> (f.getX(), f.getY() - 26.0f, f.getWidth(), 20.0f),
+                            juce::Justification::centred, false);
         }
 
         const auto& c = xfadeArea;
@@ -560,8 +563,9 @@ namespace zdaw
         fillCap (g, { capX - 12.0f, c.getY() + c.getHeight() / 2.0f - 16.0f, 24.0f, 32.0f });
         g.setColour (l.pal.dim);
         g.setFont (juce::Font (9.0f, juce::Font::bold));
-        g.drawText (TR ("CROSSFADER"), juce::Rectangle<float> (c.getX(), c.getY() - 14.0f, c.getWidth(), 12.0f),
-                    juce::Justification::centred, false);
+        zfit::drawText (g, TR ("CROSSFADER"),
+                        juce::Rectangle<float> (c.getX(), c.getY() - 14.0f, c.getWidth(), 12.0f),
+                        juce::Justification::centred, false);
     }
 
     void DJView::paintDeck (juce::Graphics& g, int deck)
@@ -586,13 +590,15 @@ namespace zdaw
         const auto h = ui.header;
         g.setColour (k);
         g.setFont (juce::Font (22.0f, juce::Font::bold));
-        g.drawText (deck == 0 ? "A" : "B", juce::Rectangle<int> (h.getX(), h.getY(), 30, h.getHeight()),
-                    juce::Justification::centredLeft, false);
+        zfit::drawText (g, deck == 0 ? "A" : "B",
+                        juce::Rectangle<int> (h.getX(), h.getY(), 30, h.getHeight()),
+                        juce::Justification::centredLeft, false);
         g.setColour (l.pal.text);
         g.setFont (juce::Font (15.0f, juce::Font::bold));
-        g.drawText (sample != nullptr ? d.name : juce::String ("sleep een track hierheen of LAAD"),
-                    juce::Rectangle<int> (h.getX() + 34, h.getY(), juce::jmax (0, h.getWidth() - 234), h.getHeight()),
-                    juce::Justification::centredLeft, true);
+        zfit::drawText (
+            g, sample != nullptr ? d.name : juce::String ("sleep een track hierheen of LAAD"),
+            juce::Rectangle<int> (h.getX() + 34, h.getY(), juce::jmax (0, h.getWidth() - 234), h.getHeight()),
+            juce::Justification::centredLeft, true);
 
         auto& lcd = lcdArea[(size_t) deck];
         lcd = { (float) h.getRight() - 190.0f, (float) h.getY() + 4.0f, 190.0f, juce::jmax (0.0f, (float) h.getHeight() - 8.0f) };
@@ -689,8 +695,8 @@ namespace zdaw
                 g.setColour (cueColour);
                 g.fillRect (x - 1.0f, w.getY(), 2.0f, w.getHeight());
                 const auto name = i < d.cueNames.size() && d.cueNames[i].isNotEmpty() ? d.cueNames[i] : juce::String (i + 1);
-                g.drawText (name, juce::Rectangle<float> (x + 4.0f, w.getY() + 2.0f, 80.0f, 12.0f),
-                            juce::Justification::centredLeft, false);
+                zfit::drawText (g, name, juce::Rectangle<float> (x + 4.0f, w.getY() + 2.0f, 80.0f, 12.0f),
+                                juce::Justification::centredLeft, false);
             }
         }
         g.setColour (juce::Colours::white);
@@ -707,8 +713,10 @@ namespace zdaw
         g.setColour (l.pal.text);
         g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 10.0f, juce::Font::plain));
         const double shift = ((double) d.pitch.load() * d.pitchRange.load() + d.nudge.load()) * 100.0;
-        g.drawText (juce::String (shift, 1) + "%", juce::Rectangle<float> (p.getX(), p.getBottom() + 2.0f, p.getWidth(), 16.0f),
-                    juce::Justification::centred, false);
+        zfit::drawText (g, juce::String (shift, 1) + "%",
+                        juce::Rectangle<float> (p.getX(), p.getBottom() + 2.0f, p.getWidth(),
+                                                (float) pitchTextHeight - 2.0f),
+                        juce::Justification::centred, false);
 
         updateControls (deck);
     }

@@ -67,6 +67,7 @@ namespace zdaw
 
         std::array<DeckUI, 2> decks;
         std::array<juce::Rectangle<int>, 2> deckArea;
+        static constexpr int pitchTextHeight = 18;
         juce::Rectangle<int> mixerArea;
         std::array<juce::Rectangle<float>, 2> faderArea;
         juce::Rectangle<float> xfadeArea;

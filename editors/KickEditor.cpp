@@ -1,4 +1,5 @@
 #include "editors/KickEditor.h"
+#include "platform/TextFit.h"
 
 #include "app/core/Lang.h"
 #include "app/ui/Look.h"
@@ -231,7 +232,8 @@ namespace zdaw
 
         g.setColour (l.pal.text);
         g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawText (TR ("ZAVOKICK"), juce::Rectangle<int> (12, 0, 90, 40), juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("ZAVOKICK"), juce::Rectangle<int> (12, 0, 90, 40),
+                        juce::Justification::centredLeft, false);
 
         auto* synth = kickSynth();
         if (synth != nullptr)
@@ -239,11 +241,12 @@ namespace zdaw
             const auto& preset = synth->params.preset;
             g.setColour (own);
             g.setFont (juce::Font (10.5f));
-            g.drawText (preset, juce::Rectangle<int> (12, 30, 136, 16), juce::Justification::centredLeft, true);
+            zfit::drawText (g, preset, juce::Rectangle<int> (12, 30, 136, 16),
+                            juce::Justification::centredLeft, true);
             g.setColour (l.pal.dim);
             g.setFont (juce::Font (9.5f));
-            g.drawText (KickParams::tempoHint (preset), juce::Rectangle<int> (12, 46, 136, 14),
-                        juce::Justification::centredLeft, true);
+            zfit::drawText (g, KickParams::tempoHint (preset), juce::Rectangle<int> (12, 46, 136, 14),
+                            juce::Justification::centredLeft, true);
         }
 
         g.setColour (shadeColour());
@@ -275,16 +278,20 @@ namespace zdaw
 
             g.setColour (l.pal.dim);
             g.setFont (juce::Font (9.0f, juce::Font::bold));
-            g.drawText ("1.2 s",
-                        juce::Rectangle<float> (px + 8.0f, py + 4.0f, juce::jmax (0.0f, (float) previewArea.getWidth() - 16.0f),
-                                                juce::jmax (0.0f, ph - 8.0f)),
-                        juce::Justification::bottomRight, false);
+            zfit::drawText (g, "1.2 s",
+                            juce::Rectangle<float> (px + 8.0f, py + 4.0f,
+                                                    juce::jmax (0.0f, (float) previewArea.getWidth() - 16.0f),
+                                                    juce::jmax (0.0f, ph - 8.0f)),
+                            juce::Justification::bottomRight, false);
         }
 
         g.setColour (l.pal.dim);
         g.setFont (juce::Font (9.0f, juce::Font::bold));
-        g.drawText (TR ("Patroon: dubbelklik de clip = piano roll (elke noot = een kick, hoger = iets hoger gestemd)"),
-                    juce::Rectangle<int> (12, getHeight() - 22, 600, 16), juce::Justification::centredLeft, true);
+        zfit::drawText (g,
+                        TR ("Patroon: dubbelklik de clip = piano roll (elke noot = een kick, hoger = iets "
+                            "hoger gestemd)"),
+                        juce::Rectangle<int> (12, getHeight() - 22, 600, 16),
+                        juce::Justification::centredLeft, true);
     }
 
     juce::PopupMenu KickEditor::buildPatternMenu()

@@ -523,14 +523,16 @@ namespace zdaw
         const auto& pal = look().pal;
         g.setColour (pal.dim);
         g.setFont (juce::Font (10.0f, juce::Font::bold));
-        g.drawText (TR ("PATROON"), juce::Rectangle<int> (8, 6, 70, 28), juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("PATROON"), juce::Rectangle<int> (8, 6, 70, 28),
+                        juce::Justification::centredLeft, false);
         if (track == nullptr || track->instrument == nullptr)
             return;
 
         const auto colour = trackColour (track->colour);
         g.setColour (colour);
         g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawText (track->name, juce::Rectangle<int> (72, 6, 116, 28), juce::Justification::centredLeft, true);
+        zfit::drawText (g, track->name, juce::Rectangle<int> (72, 6, 116, 28),
+                        juce::Justification::centredLeft, true);
         if (track->kind == Track::drumsKind)
             paintDrums (g, *track, colour);
         else
@@ -572,9 +574,10 @@ namespace zdaw
             g.fillRoundedRectangle (gx, t + 1.0f, 74.0f, std::max (0.0f, rh - 2.0f), 4.0f);
             g.setColour (pal.text);
             g.setFont (juce::Font (10.0f, juce::Font::bold));
-            g.drawText (accent ? juce::String ("ACCENT") : juce::String (zavo::drumName (r)).toUpperCase(),
-                        juce::Rectangle<float> (gx + 6.0f, t + 1.0f, 62.0f, std::max (0.0f, rh - 2.0f)),
-                        juce::Justification::centredLeft, true);
+            zfit::drawText (
+                g, accent ? juce::String ("ACCENT") : juce::String (zavo::drumName (r)).toUpperCase(),
+                juce::Rectangle<float> (gx + 6.0f, t + 1.0f, 62.0f, std::max (0.0f, rh - 2.0f)),
+                juce::Justification::centredLeft, true);
 
             for (int i = 0; i < steps; ++i)
             {
@@ -636,9 +639,9 @@ namespace zdaw
             {
                 g.setColour (dark);
                 g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 8.5f, juce::Font::bold));
-                g.drawText (juce::String (names[pc]) + juce::String (n / 12 - 1),
-                            juce::Rectangle<float> (gx + 3.0f, t, 38.0f, std::max (0.0f, rh)),
-                            juce::Justification::centredRight, false);
+                zfit::drawText (g, juce::String (names[pc]) + juce::String (n / 12 - 1),
+                                juce::Rectangle<float> (gx + 3.0f, t, 38.0f, std::max (0.0f, rh)),
+                                juce::Justification::centredRight, false);
             }
             if (black)
                 g.setColour (juce::Colours::black.withAlpha (see ? (l.panelAlpha > 0.15f ? 0.09f : std::min (0.6f, l.panelAlpha * 0.6f))
@@ -688,8 +691,8 @@ namespace zdaw
                 {
                     g.setColour (dark);
                     g.setFont (juce::Font (8.0f, juce::Font::bold));
-                    g.drawText (juce::String (acc ? "A" : "") + (slide ? "S" : ""), bar.toNearestInt(),
-                                juce::Justification::centred, false);
+                    zfit::drawText (g, juce::String (acc ? "A" : "") + (slide ? "S" : ""), bar.toNearestInt(),
+                                    juce::Justification::centred, false);
                 }
             }
             const juce::Rectangle<float> accPad (xi + 2.0f, gy + nh + 4.0f, sw - 4.0f, 18.0f);
@@ -698,9 +701,9 @@ namespace zdaw
             drawPad (g, slidePad, slide, pal.slot (11), false, 3.0f);
             g.setFont (juce::Font (8.5f, juce::Font::bold));
             g.setColour (acc ? dark : pal.dim);
-            g.drawText (TR ("ACC"), accPad.toNearestInt(), juce::Justification::centred, false);
+            zfit::drawText (g, TR ("ACC"), accPad.toNearestInt(), juce::Justification::centred, false);
             g.setColour (slide ? dark : pal.dim);
-            g.drawText (TR ("SLD"), slidePad.toNearestInt(), juce::Justification::centred, false);
+            zfit::drawText (g, TR ("SLD"), slidePad.toNearestInt(), juce::Justification::centred, false);
         }
     }
 
@@ -899,10 +902,12 @@ namespace zdaw
         const auto colour = trackColour (track.colour);
         g.setColour (pal.dim);
         g.setFont (juce::Font (10.0f, juce::Font::bold));
-        g.drawText (TR ("SAMPLE"), juce::Rectangle<int> (8, 6, 70, 28), juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("SAMPLE"), juce::Rectangle<int> (8, 6, 70, 28),
+                        juce::Justification::centredLeft, false);
         g.setColour (colour);
         g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawText (track.name, juce::Rectangle<int> (64, 6, 170, 28), juce::Justification::centredLeft, true);
+        zfit::drawText (g, track.name, juce::Rectangle<int> (64, 6, 170, 28),
+                        juce::Justification::centredLeft, true);
 
         g.setColour (panelShade());
         g.fillRoundedRectangle (grid.toFloat(), 8.0f);
@@ -913,9 +918,11 @@ namespace zdaw
         {
             g.setColour (pal.dim);
             g.setFont (juce::Font (14.0f));
-            g.drawFittedText (TR ("Sleep een WAV / MP3 / AIFF / FLAC vanuit de Verkenner naar de tijdlijn,\nof klik SAMPLE "
-                                  "TOEVOEGEN. Dubbelklik in een leeg stuk van dit spoor kan ook."),
-                              grid, juce::Justification::centred, 3);
+            zfit::drawFittedText (
+                g,
+                TR ("Sleep een WAV / MP3 / AIFF / FLAC vanuit de Verkenner naar de tijdlijn,\nof klik SAMPLE "
+                    "TOEVOEGEN. Dubbelklik in een leeg stuk van dit spoor kan ook."),
+                grid, juce::Justification::centred, 3);
             return;
         }
 
@@ -925,10 +932,10 @@ namespace zdaw
         const double bpm = engine.bpm.load();
         g.setColour (pal.text);
         g.setFont (juce::Font (12.5f, juce::Font::bold));
-        g.drawText (sample->name, nameLine, juce::Justification::centredLeft, true);
+        zfit::drawText (g, sample->name, nameLine, juce::Justification::centredLeft, true);
         g.setColour (pal.dim);
         g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 11.0f, juce::Font::plain));
-        g.drawText (infoText (*clip, *sample, bpm), nameLine, juce::Justification::centredRight, true);
+        zfit::drawText (g, infoText (*clip, *sample, bpm), nameLine, juce::Justification::centredRight, true);
 
         const auto wave = waveArea();
         const float x0 = wave.getX(), top = wave.getY(), W = wave.getWidth(), H = wave.getHeight();
@@ -960,8 +967,8 @@ namespace zdaw
         g.fillRect (a - 1.0f, top, 2.0f, H);
         g.setColour (pal.dim);
         g.setFont (juce::Font (10.0f));
-        g.drawText (TR ("sleep de groene lijn = startpunt in de sample"),
-                    juce::Rectangle<float> (x0, (float) (int) (top + H) - 14.0f, 400.0f, 14.0f),
-                    juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("sleep de groene lijn = startpunt in de sample"),
+                        juce::Rectangle<float> (x0, (float) (int) (top + H) - 14.0f, 400.0f, 14.0f),
+                        juce::Justification::centredLeft, false);
     }
 }

@@ -15,7 +15,7 @@ namespace zdaw
     namespace
     {
         constexpr int drumRows = 8;
-        constexpr int gridTop = 72;
+        constexpr int pianoGridTop = 72;
         constexpr float padFont = 10.5f;
 
         // Above this many notes a clip's notes are drawn without curves (see paint).
@@ -315,48 +315,84 @@ namespace zdaw
         repaint();
     }
 
-    void PianoRoll::layoutToolbar()
+    int PianoRoll::layoutToolbar()
     {
-        const int W = getWidth(), H = getHeight();
-        const int y = 6, h = std::min (std::max (H, 12), 40) - 12;
-        int left = std::max (W - 16, 0);
-        int x = 8;
-        auto take = [&] (int width)
+        // Widths the pads ask for, and the narrowest at which their text still shows whole.
+        PadButton* pads[] = {&gridPads[0],  &gridPads[1], &gridPads[2],   &gridPads[3], &quantiseButton,
+                             &legatoButton, &clearButton, &octDownButton, &octUpButton, &openButton};
+        constexpr int natural[] = {46, 46, 46, 46, 110, 84, 74, 64, 64, 130};
+        constexpr int gapAfter[] = {3, 3, 3, 3 + 12, 4, 4, 12, 3, 12, 0};
+        constexpr int padCount = (int) std::size (natural);
+        int least[padCount];
+        for (int i = 0; i < padCount; ++i)
         {
-            const int w = std::min (left, width);
-            const int at = x;
-            x += w;
-            left -= w;
-            return juce::Rectangle<int> (at, y, w, h);
-        };
-        take (250);
-        for (auto& pad : gridPads)
-        {
-            pad.setBounds (take (46));
-            take (3);
+            const juce::Font font (pads[i]->fontSize, juce::Font::bold);
+            const int text = (int) std::ceil (font.getStringWidthFloat (PadButton::shownText (pads[i]->text)));
+            least[i] = std::min (natural[i], (int) std::ceil (0.75f * (float) text) + 14);
         }
-        take (12);
-        quantiseButton.setBounds (take (110));
-        take (4);
-        legatoButton.setBounds (take (84));
-        take (4);
-        clearButton.setBounds (take (74));
-        take (12);
-        octDownButton.setBounds (take (64));
-        take (3);
-        octUpButton.setBounds (take (64));
-        take (12);
-        openButton.setBounds (take (130));
+
+        const int W = getWidth(), H = getHeight();
+        const int rowH = std::min (std::max (H, 12), 40) - 12;
+        const int room = std::max (W - 16, 0);
+
+        // One row when the pads fit beside the title (which gives way down to the editor's name
+        // alone), else a second row under the first for the pads from OCT - on.
+        int title = titleWidth;
+        int sumNatural = 0, sumLeast = 0;
+        for (int i = 0; i < padCount; ++i)
+        {
+            sumNatural += natural[i] + gapAfter[i];
+            sumLeast += least[i] + gapAfter[i];
+        }
+        const bool oneRow = room >= titleMinimum + sumLeast || H < twoRowMinimumHeight;
+        int split = padCount;
+        if (! oneRow)
+        {
+            split = 7;
+            sumNatural = sumLeast = 0;
+            for (int i = 0; i < split; ++i)
+            {
+                sumNatural += natural[i] + gapAfter[i];
+                sumLeast += least[i] + gapAfter[i];
+            }
+        }
+        title = std::clamp (room - sumNatural, titleMinimum, titleWidth);
+        const float share =
+            sumNatural == sumLeast
+                ? 1.0f
+                : std::clamp ((float) (room - title - sumLeast) / (float) (sumNatural - sumLeast), 0.0f, 1.0f);
+        toolbarTitle = title;
+
+        int x = 8 + title, y = 6;
+        int left = std::max (room - title, 0);
+        for (int i = 0; i < padCount; ++i)
+        {
+            if (i == split)
+            {
+                x = 8 + titleMinimum;
+                y += 32;
+                left = std::max (room - titleMinimum, 0);
+            }
+            const int want = least[i] + (int) std::round (share * (float) (natural[i] - least[i]));
+            const int w = std::min (left, i >= split ? natural[i] : want);
+            pads[i]->setBounds (x, y, w, rowH);
+            const int gap = std::min (left - w, gapAfter[i]);
+            x += w + gap;
+            left -= w + gap;
+        }
+        return oneRow ? 0 : 32;
     }
 
     void PianoRoll::resized()
     {
-        layoutToolbar();
+        const int extra = layoutToolbar();
         const int W = getWidth(), H = getHeight();
-        shapeBar.setBounds (12, 42, std::min (std::max (W, 16), 916) - 16, std::min (std::max (H - 42, 0), 26));
+        shapeBar.setBounds (12, 42 + extra, std::min (std::max (W, 16), 916) - 16,
+                            std::min (std::max (H - 42 - extra, 0), 26));
 
+        const int gridTop = pianoGridTop + extra;
         const int A = std::max (W - 16, 0);
-        const int B = std::max (H - 78, 0);
+        const int B = std::max (H - 78 - extra, 0);
         const int velH = std::min (B, 54);
         const int gridH = std::max (B - velH - 4, 0);
         const int keyW = std::min (isDrumTrack() ? 92 : 46, A);
@@ -376,7 +412,8 @@ namespace zdaw
 
         g.setColour (pal.text);
         g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawText (TR ("PIANO ROLL"), juce::Rectangle<int> (12, 0, 120, 40), juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("PIANO ROLL"), juce::Rectangle<int> (12, 0, titleMinimum - 4, 40),
+                        juce::Justification::centredLeft, false);
 
         const auto colour = track != nullptr && track->kind != Track::audioKind ? trackColour (track->colour) : pal.lime;
 
@@ -384,10 +421,14 @@ namespace zdaw
         {
             g.setColour (colour);
             g.setFont (juce::Font (11.0f));
-            g.drawText (track->name + "   maat " + juce::String (clip->start + 1) + "-"
-                            + juce::String (clip->start + clip->len) + "   " + juce::String ((int) clip->notes.size())
-                            + " noten",
-                        juce::Rectangle<int> (104, 0, 150, 40), juce::Justification::centredLeft, true);
+            // The clip's name, bars and notes on up to two lines in what the pads leave of the title.
+            const juce::Rectangle<float> info (104.0f, 2.0f, (float) (toolbarTitle - 104 + 4), 36.0f);
+            if (info.getWidth() >= 60.0f)
+                zfit::drawFitting (g,
+                                   track->name + "  " + TR (" maat") + " " + juce::String (clip->start + 1) +
+                                       "-" + juce::String (clip->start + clip->len) + "   " +
+                                       juce::String ((int) clip->notes.size()) + " " + TR ("noten"),
+                                   info, juce::Justification::centredLeft, 2);
         }
 
         g.setColour (panelShade());
@@ -401,10 +442,12 @@ namespace zdaw
         {
             g.setColour (pal.dim);
             g.setFont (juce::Font (13.0f));
-            g.drawFittedText (TR ("Selecteer een notenclip. Nieuw: rechtsklik in een leeg stuk van een spoor > Nieuwe "
-                                  "notenclip,\nof rechtsklik op een patroonclip > Omzetten naar noten. Met REC neem je je "
-                                  "MIDI-keyboard op."),
-                              gridArea.reduced (20), juce::Justification::centred, 3);
+            zfit::drawFittedText (
+                g,
+                TR ("Selecteer een notenclip. Nieuw: rechtsklik in een leeg stuk van een spoor > Nieuwe "
+                    "notenclip,\nof rechtsklik op een patroonclip > Omzetten naar noten. Met REC neem je je "
+                    "MIDI-keyboard op."),
+                gridArea.reduced (20), juce::Justification::centred, 3);
             return;
         }
 
@@ -434,9 +477,9 @@ namespace zdaw
             {
                 g.setColour (black ? juce::Colours::white.withAlpha (0.7f) : juce::Colour (0xff15171c));
                 g.setFont (juce::Font (labelFont));
-                g.drawText (drums ? juce::String (zavo::drumName (r)) : noteName (pitch),
-                            key.withTrimmedLeft (4.0f).withWidth (std::max (0.0f, key.getWidth() - 8.0f)),
-                            juce::Justification::centredRight, false);
+                zfit::drawText (g, drums ? juce::String (zavo::drumName (r)) : noteName (pitch),
+                                key.withTrimmedLeft (4.0f).withWidth (std::max (0.0f, key.getWidth() - 8.0f)),
+                                juce::Justification::centredRight, false);
             }
         }
 
@@ -457,9 +500,9 @@ namespace zdaw
                 if (barLine)
                 {
                     g.setColour (pal.dim);
-                    g.drawText (juce::String (clip->start + (int) std::lround (beat / 4.0) + 1),
-                                juce::Rectangle<float> (x + 3.0f, gy + 2.0f, 30.0f, 10.0f),
-                                juce::Justification::centredLeft, false);
+                    zfit::drawText (g, juce::String (clip->start + (int) std::lround (beat / 4.0) + 1),
+                                    juce::Rectangle<float> (x + 3.0f, gy + 2.0f, 30.0f, 10.0f),
+                                    juce::Justification::centredLeft, false);
                 }
             }
 
@@ -542,8 +585,9 @@ namespace zdaw
 
         g.setColour (pal.dim);
         g.setFont (juce::Font (8.5f, juce::Font::bold));
-        g.drawText (TR ("VELOCITY"), juce::Rectangle<int> (keyArea.getX(), velArea.getY(), keyArea.getWidth() - 4, 12),
-                    juce::Justification::centredRight, false);
+        zfit::drawText (g, TR ("VELOCITY"),
+                        juce::Rectangle<int> (keyArea.getX(), velArea.getY(), keyArea.getWidth() - 4, 12),
+                        juce::Justification::centredRight, false);
 
         const float laneBottom = (float) velArea.getBottom();
         const float span = (float) velArea.getHeight() - 8.0f;

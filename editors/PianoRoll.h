@@ -86,6 +86,7 @@ namespace zdaw
 
         void paint (juce::Graphics& g) override;
         void resized() override;
+        void lookAndFeelChanged() override { resized(); }
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;
         void mouseUp (const juce::MouseEvent& e) override;
@@ -131,7 +132,13 @@ namespace zdaw
         uint64_t lastTrackUid = 0;
 
         void shapeChanged();
-        void layoutToolbar();
+        // Places the toolbar's pads in what the width allows: the title gives way first, then the
+        // pads shrink to what their texts need; when one row still cannot hold them (and the
+        // editor is tall enough) the pads from OCT - on go to a second row. Returns the height of
+        // that second row (0 when one row holds them).
+        int layoutToolbar();
+        static constexpr int titleWidth = 250, titleMinimum = 104, twoRowMinimumHeight = 200;
+        int toolbarTitle = titleWidth;
         int lowestTopPitch() const;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRoll)

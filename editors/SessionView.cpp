@@ -253,11 +253,12 @@ namespace zdaw
 
         g.setColour (l.pal.text);
         g.setFont (juce::Font (16.0f, juce::Font::bold));
-        g.drawText (TR ("SESSION"), juce::Rectangle<int> (16, 12, 100, 40), juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("SESSION"), juce::Rectangle<int> (16, 12, 100, 40),
+                        juce::Justification::centredLeft, false);
         g.setColour (l.pal.dim);
         g.setFont (juce::Font (10.5f));
-        g.drawText (TR ("springt op de"), juce::Rectangle<int> (112, 12, 110, 40), juce::Justification::centredLeft,
-                    false);
+        zfit::drawText (g, TR ("springt op de"), juce::Rectangle<int> (112, 12, 110, 40),
+                        juce::Justification::centredLeft, false);
 
         const int quantum = engine.quantise.load();
         for (int i = 0; i < quantumButtons.size(); ++i)
@@ -291,8 +292,10 @@ namespace zdaw
         {
             g.setColour (l.pal.dim);
             g.setFont (juce::Font (14.0f));
-            g.drawText (TR ("Nog geen secties: dubbelklik bovenin de tijdlijn (ARRANGE) om INTRO / DROP / BREAK te maken"),
-                        padArea, juce::Justification::centred, true);
+            zfit::drawText (g,
+                            TR ("Nog geen secties: dubbelklik bovenin de tijdlijn (ARRANGE) om INTRO / DROP "
+                                "/ BREAK te maken"),
+                            padArea, juce::Justification::centred, true);
             return;
         }
 
@@ -328,20 +331,20 @@ namespace zdaw
                                  .toNearestInt();
             g.setColour (ink);
             g.setFont (juce::Font (22.0f, juce::Font::bold));
-            g.drawText (s.name, box, juce::Justification::topLeft, true);
+            zfit::drawText (g, s.name, box, juce::Justification::topLeft, true);
             g.setFont (juce::Font (12.0f));
-            g.drawText (juce::String (s.len) + " maten  -  maat " + juce::String (s.start + 1), box,
-                        juce::Justification::bottomLeft, true);
+            zfit::drawText (g, juce::String (s.len) + " maten  -  maat " + juce::String (s.start + 1), box,
+                            juce::Justification::bottomLeft, true);
             if (sectionTag)
-                g.drawText (sectionTag ((int) i), box, juce::Justification::bottomRight, true);
+                zfit::drawText (g, sectionTag ((int) i), box, juce::Justification::bottomRight, true);
 
             if (i < 9)
             {
                 g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::bold));
-                g.drawText (juce::String ((int) i + 1),
-                            juce::Rectangle<float> (r.getX() + 14.0f, r.getY() + 10.0f, r.getWidth() - 28.0f,
-                                                    r.getHeight() - 20.0f),
-                            juce::Justification::topRight, false);
+                zfit::drawText (g, juce::String ((int) i + 1),
+                                juce::Rectangle<float> (r.getX() + 14.0f, r.getY() + 10.0f,
+                                                        r.getWidth() - 28.0f, r.getHeight() - 20.0f),
+                                juce::Justification::topRight, false);
             }
 
             if (here)
@@ -359,9 +362,9 @@ namespace zdaw
         const auto& l = look();
         g.setColour (l.pal.dim);
         g.setFont (juce::Font (10.0f, juce::Font::bold));
-        g.drawText (TR ("SPOREN  (klik = aan/uit, direct)"),
-                    juce::Rectangle<int> (trackArea.getX(), trackArea.getY() - 2, 300, 14),
-                    juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("SPOREN  (klik = aan/uit, direct)"),
+                        juce::Rectangle<int> (trackArea.getX(), trackArea.getY() - 2, 300, 14),
+                        juce::Justification::centredLeft, false);
 
         const auto rects = trackRects();
         for (size_t i = 0; i < rects.size() && i < engine.tracks.size(); ++i)
@@ -373,10 +376,11 @@ namespace zdaw
             drawPad (g, r, lit, c, false, 8.0f);
             g.setColour (lit ? dark : l.pal.text);
             g.setFont (juce::Font (11.0f, juce::Font::bold));
-            g.drawText (t.name,
-                        juce::Rectangle<float> (r.getX() + 6.0f, r.getY() + 2.0f, juce::jmax (0.0f, r.getWidth() - 12.0f),
-                                                juce::jmax (0.0f, r.getHeight() - 4.0f)),
-                        juce::Justification::centred, true);
+            zfit::drawText (g, t.name,
+                            juce::Rectangle<float> (r.getX() + 6.0f, r.getY() + 2.0f,
+                                                    juce::jmax (0.0f, r.getWidth() - 12.0f),
+                                                    juce::jmax (0.0f, r.getHeight() - 4.0f)),
+                            juce::Justification::centred, true);
             const float level = juce::jmin (1.0f, 1.3f * juce::jmax (t.meterL.load(), t.meterR.load()));
             g.setColour ((lit ? dark : c).withAlpha (0.6f));
             g.fillRect (r.getX() + 8.0f, r.getBottom() - 8.0f, juce::jmax (0.0f, level * (r.getWidth() - 16.0f)), 3.0f);
@@ -388,8 +392,9 @@ namespace zdaw
         const auto& l = look();
         g.setColour (l.pal.dim);
         g.setFont (juce::Font (10.0f, juce::Font::bold));
-        g.drawText (TR ("FX  (ingedrukt houden)"), juce::Rectangle<int> (fxArea.getX(), fxArea.getY() - 2, 300, 14),
-                    juce::Justification::centredLeft, false);
+        zfit::drawText (g, TR ("FX  (ingedrukt houden)"),
+                        juce::Rectangle<int> (fxArea.getX(), fxArea.getY() - 2, 300, 14),
+                        juce::Justification::centredLeft, false);
 
         const auto rects = fxRects();
         for (int k = 0; k < 4; ++k)
@@ -399,7 +404,7 @@ namespace zdaw
             drawPad (g, r, held, l.pal.slot (fxPads[k].paletteEntry), held, 8.0f);
             g.setColour (held ? dark : l.pal.text);
             g.setFont (juce::Font (12.0f, juce::Font::bold));
-            g.drawText (fxPads[k].label, r, juce::Justification::centred, true);
+            zfit::drawText (g, fxPads[k].label, r, juce::Justification::centred, true);
         }
     }
 }

@@ -111,8 +111,8 @@ namespace zdaw
 
         g.setColour (pal.dim);
         g.setFont (juce::Font (10.5f, juce::Font::bold));
-        g.drawText (title, juce::Rectangle<float> (0.0f, 0.0f, juce::jmin (w, titleWidth), h),
-                    juce::Justification::centredLeft, true);
+        zfit::drawText (g, TR (title), juce::Rectangle<float> (0.0f, 0.0f, juce::jmin (w, titleWidth), h),
+                        juce::Justification::centredLeft, true);
 
         for (int i = 0; i < numAspects; ++i)
         {
@@ -123,7 +123,7 @@ namespace zdaw
                 drawPad (g, sw, lit, accent, false, 5.0f);
                 g.setColour (lit ? juce::Colour (0xff0b0c0f) : available (i) ? pal.text : pal.dim.withAlpha (0.4f));
                 g.setFont (juce::Font (10.0f, juce::Font::bold));
-                g.drawText (TR (label (i)), sw, juce::Justification::centred, true);
+                zfit::drawText (g, TR (label (i)), sw, juce::Justification::centred, true);
             }
 
             const auto area = starRects[(size_t) i];

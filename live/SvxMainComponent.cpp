@@ -1,4 +1,5 @@
 #include "live/SvxMainComponent.h"
+#include "platform/TextFit.h"
 
 #include "live/ui/SvxLinks.h"
 #include "platform/Files.h"
@@ -233,15 +234,18 @@ namespace svx
             const auto letter = name.substring (k, k + 1);
             const float lw = logoFont.getStringWidthFloat (letter);
             g.setColour (juce::Colour (letterColours[k % 5]));
-            g.drawText (letter, juce::Rectangle<float> (x, 6.0f, lw + 4.0f, 36.0f), juce::Justification::centredLeft, false);
+            zfit::drawText (g, letter, juce::Rectangle<float> (x, 6.0f, lw + 4.0f, 36.0f),
+                            juce::Justification::centredLeft, false);
             x += lw + 2.0f;
         }
         g.setColour (zui::col::text);
-        g.drawText ("LIVE", juce::Rectangle<float> (x + 8.0f, 6.0f, 80.0f, 36.0f), juce::Justification::centredLeft, false);
+        zfit::drawText (g, "LIVE", juce::Rectangle<float> (x + 8.0f, 6.0f, 80.0f, 36.0f),
+                        juce::Justification::centredLeft, false);
 
         g.setColour (zui::col::dim);
         g.setFont (juce::Font (12.0f));
-        g.drawText ("live-regie: switcher, beat, stream en Resolve", 18, 42, 300, 16, juce::Justification::centredLeft, true);
+        zfit::drawText (g, "live-regie: switcher, beat, stream en Resolve", 18, 42, 300, 16,
+                        juce::Justification::centredLeft, true);
 
         g.setColour (zui::col::line);
         g.drawHorizontalLine (70, 0.0f, (float) w);

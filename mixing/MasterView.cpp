@@ -1,4 +1,5 @@
 #include "mixing/MasterView.h"
+#include "platform/TextFit.h"
 
 #include "app/core/Lang.h"
 #include "app/ui/Look.h"
@@ -715,19 +716,22 @@ namespace zdaw
         g.drawImageWithin (studioLogo(), 18, 12, 30, 30, juce::RectanglePlacement::centred);
         g.setFont (juce::Font (18.0f, juce::Font::bold));
         g.setColour (pal.slot (3));
-        g.drawText (TR ("ZAVO"), 56, 12, 60, 30, juce::Justification::centredLeft);
+        zfit::drawText (g, TR ("ZAVO"), 56, 12, 60, 30, juce::Justification::centredLeft);
         g.setColour (pal.slot (7));
-        g.drawText (TR ("MASTER"), 106, 12, 90, 30, juce::Justification::centredLeft);
+        zfit::drawText (g, TR ("MASTER"), 106, 12, 90, 30, juce::Justification::centredLeft);
         g.setFont (juce::Font (11.0f));
         g.setColour (pal.slot (4));
-        g.drawText (TR ("luistert naar je mix, vergelijkt hem met het profiel of een referentie en zet EQ, compressie, breedte en luidheid goed"),
-                    200, 12, 900, 30, juce::Justification::centredLeft);
+        zfit::drawText (g,
+                        TR ("luistert naar je mix, vergelijkt hem met het profiel of een referentie en zet "
+                            "EQ, compressie, breedte en luidheid goed"),
+                        200, 12, 900, 30, juce::Justification::centredLeft);
 
         g.setFont (juce::Font (10.0f, juce::Font::bold));
         const auto label = [&g] (const juce::String& text, const juce::Component* first)
         {
             if (first != nullptr)
-                g.drawText (text, first->getX(), first->getY() - 17, 400, 14, juce::Justification::centredLeft);
+                zfit::drawText (g, text, first->getX(), first->getY() - 17, 400, 14,
+                                juce::Justification::centredLeft);
         };
         label (TR ("PROFIEL"), profilePads.isEmpty() ? static_cast<juce::Component*> (&ownProfileButton) : profilePads[0]);
         label (TR ("LUIDHEID"), loudnessPads[0]);
@@ -738,13 +742,19 @@ namespace zdaw
 
         g.setFont (juce::Font (10.0f, juce::Font::bold));
         g.setColour (pal.slot (4));
-        g.drawText (TR ("WAT ZAVO MASTER DOET"), textArea.getX(), textArea.getY() - 2, 300, 14, juce::Justification::centredLeft);
+        zfit::drawText (g, TR ("WAT ZAVO MASTER DOET"), textArea.getX(), textArea.getY() - 2, 300, 14,
+                        juce::Justification::centredLeft);
         auto body = textArea.withTrimmedTop (16);
         g.setFont (juce::Font (11.5f));
         if (reportLines.isEmpty())
         {
-            g.drawFittedText (TR ("Kies een profiel (of een referentietrack) en druk ANALYSEER. ZavoStudio rendert je nummer, meet de klankbalans, luidheid, dynamiek en stereobas, en stelt de keten in. Daarna LIVE OP MASTER om het te horen, VOOR / NA om te vergelijken en EXPORTEER MASTER voor de WAV (nooit overschreven: x01, x02...)."),
-                              body, juce::Justification::topLeft, 8);
+            zfit::drawFittedText (
+                g,
+                TR ("Kies een profiel (of een referentietrack) en druk ANALYSEER. ZavoStudio rendert je "
+                    "nummer, meet de klankbalans, luidheid, dynamiek en stereobas, en stelt de keten in. "
+                    "Daarna LIVE OP MASTER om het te horen, VOOR / NA om te vergelijken en EXPORTEER MASTER "
+                    "voor de WAV (nooit overschreven: x01, x02...)."),
+                body, juce::Justification::topLeft, 8);
             return;
         }
         for (int k = 0; k < reportLines.size(); ++k)
@@ -752,8 +762,8 @@ namespace zdaw
             if (body.getHeight() < 17 * (k + 1))
                 break;
             g.setColour (k == 0 ? pal.slot (3) : pal.slot (3).withAlpha (0.85f));
-            g.drawFittedText (reportLines[k], body.getX(), body.getY() + 17 * k, body.getWidth(), 17,
-                              juce::Justification::centredLeft, 1);
+            zfit::drawFittedText (g, reportLines[k], body.getX(), body.getY() + 17 * k, body.getWidth(), 17,
+                                  juce::Justification::centredLeft, 1);
         }
     }
 
@@ -779,8 +789,9 @@ namespace zdaw
             g.setColour (gridColour().withAlpha (v == 0 ? 0.9f : 0.4f));
             g.drawHorizontalLine (juce::roundToInt (y), plot.getX(), plot.getRight());
             g.setColour (pal.slot (4));
-            g.drawText (juce::String (v), juce::Rectangle<float> (area.getX() + 4.0f, y - 6.0f, 30.0f, 12.0f),
-                        juce::Justification::centredRight);
+            zfit::drawText (g, juce::String (v),
+                            juce::Rectangle<float> (area.getX() + 4.0f, y - 6.0f, 30.0f, 12.0f),
+                            juce::Justification::centredRight);
         }
 
         g.setColour (pal.slot (4));
@@ -788,9 +799,10 @@ namespace zdaw
         {
             const int hz = masterBandHz (band);
             const auto freq = band <= 2 ? juce::String (hz) : juce::String (hz / 1000.0, 1) + "k";
-            g.drawText (juce::String (masterBandName (band)) + "  " + freq,
-                        juce::Rectangle<float> (xOf (band) - 50.0f, plot.getBottom() + 6.0f, 100.0f, 12.0f),
-                        juce::Justification::centred);
+            zfit::drawText (
+                g, juce::String (masterBandName (band)) + "  " + freq,
+                juce::Rectangle<float> (xOf (band) - 50.0f, plot.getBottom() + 6.0f, 100.0f, 12.0f),
+                juce::Justification::centred);
         }
 
         const float zero = yOf (0.0f);
@@ -806,7 +818,8 @@ namespace zdaw
                 g.setColour (pal.slot (7));
                 const auto box = v > 0.0f ? juce::Rectangle<float> (x - 30.0f, y - 14.0f, 60.0f, 12.0f)
                                           : juce::Rectangle<float> (x - 30.0f, y + 2.0f, 60.0f, 12.0f);
-                g.drawText ((v > 0.0f ? "+" : "") + juce::String (v, 1), box, juce::Justification::centred);
+                zfit::drawText (g, (v > 0.0f ? "+" : "") + juce::String (v, 1), box,
+                                juce::Justification::centred);
             }
         }
 
@@ -861,9 +874,9 @@ namespace zdaw
             g.fillRect (swatch.withSizeKeepingCentre (swatch.getWidth(), 3.0f));
             legend.removeFromLeft (juce::jmin (4.0f, legend.getWidth()));
             const float w = juce::jmin (80.0f, juce::jmax (0.0f, legend.getWidth()), g.getCurrentFont().getStringWidthFloat (text) + 8.0f);
-            g.drawText (text, legend.removeFromLeft (w), juce::Justification::centredLeft);
+            zfit::drawText (g, text, legend.removeFromLeft (w), juce::Justification::centredLeft);
         }
         g.setColour (pal.slot (4));
-        g.drawText (TR ("balken = EQ van ZAVO MASTER"), legend, juce::Justification::centredRight);
+        zfit::drawText (g, TR ("balken = EQ van ZAVO MASTER"), legend, juce::Justification::centredRight);
     }
 }

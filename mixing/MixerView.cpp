@@ -725,8 +725,9 @@ namespace zdaw
         {
             g.setColour (look().pal.dim);
             g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 9.0f, juce::Font::plain));
-            g.drawText (TR ("CPU ") + juce::String (juce::roundToInt (engine.cpuLoad.load() * 100.0f)) + "%",
-                        r.buttons, juce::Justification::centred, false);
+            zfit::drawText (
+                g, TR ("CPU ") + juce::String (juce::roundToInt (engine.cpuLoad.load() * 100.0f)) + "%",
+                r.buttons, juce::Justification::centred, false);
         }
     }
 
@@ -741,8 +742,11 @@ namespace zdaw
             g.setColour (look().pal.dim);
             g.setFont (juce::Font (7.5f, juce::Font::bold));
             // Narrow compact strips squeeze a long label rather than run it into its neighbour.
-            g.drawFittedText (TR (label), cell.withTrimmedTop (juce::jmax (0.0f, cell.getHeight() - 9.0f)).reduced (1.5f, 0.0f).toNearestInt(),
-                              juce::Justification::centred, 1, 0.6f);
+            zfit::drawFittedText (g, TR (label),
+                                  cell.withTrimmedTop (juce::jmax (0.0f, cell.getHeight() - 9.0f))
+                                      .reduced (1.5f, 0.0f)
+                                      .toNearestInt(),
+                                  juce::Justification::centred, 1, 0.6f);
         }
 
         void padCell (juce::Graphics& g, juce::Rectangle<float> r, bool lit, juce::Colour colour,
@@ -753,7 +757,7 @@ namespace zdaw
             drawPad (g, r, lit, colour, false, 4.0f);
             g.setColour (lit ? padText : look().pal.text);
             g.setFont (juce::Font (8.5f, juce::Font::bold));
-            g.drawText (text, r, juce::Justification::centred, true);
+            zfit::drawFitting (g, text, r, juce::Justification::centred, 1);
         }
     }
 
@@ -788,7 +792,7 @@ namespace zdaw
             drawLcd (g, r.name);
             g.setColour (accent);
             g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 10.0f, juce::Font::bold));
-            g.drawText (name, r.name.reduced (3.0f, 0.0f), juce::Justification::centred, true);
+            zfit::drawFitting (g, name, r.name.reduced (3.0f, 0.0f), juce::Justification::centred, 1);
         }
 
         // 3. Rows.
@@ -817,8 +821,9 @@ namespace zdaw
                 }
                 g.setColour (pal.dim);
                 g.setFont (juce::Font (7.5f, juce::Font::bold));
-                g.drawText (TR ("TIJD (klik)"), r.row1.withTrimmedTop (juce::jmax (0.0f, r.row1.getHeight() - 9.0f)),
-                            juce::Justification::centred, false);
+                zfit::drawText (g, TR ("TIJD (klik)"),
+                                r.row1.withTrimmedTop (juce::jmax (0.0f, r.row1.getHeight() - 9.0f)),
+                                juce::Justification::centred, false);
                 knobCell (g, r.row2Left(), engine.dlyFb.load() / 0.95f, accent, false, "FEEDBACK");
                 knobCell (g, r.row2Right(), engine.dlyTone.load(), accent, false, "TOON");
                 break;
@@ -827,7 +832,7 @@ namespace zdaw
             {
                 g.setColour (pal.dim);
                 g.setFont (juce::Font (9.0f, juce::Font::bold));
-                g.drawText (TR ("LIMITER -0.3"), r.row1, juce::Justification::centred, true);
+                zfit::drawFitting (g, TR ("LIMITER -0.3"), r.row1, juce::Justification::centred, 1);
                 knobCell (g, r.row2Left(), engine.scAmount.load(), accent, false, "SC DIEPTE");
                 knobCell (g, r.row2Right(), (engine.scRelease.load() - 30.0f) / 570.0f, accent, false, "SC RELEASE");
                 padCell (g, r.row3, engine.scKey.load() >= 0, accent, keyPadText());
@@ -860,7 +865,7 @@ namespace zdaw
         // 5. dB read-out.
         g.setColour (pal.text);
         g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 9.5f, juce::Font::plain));
-        g.drawText (dbText (value), r.db, juce::Justification::centred, false);
+        zfit::drawText (g, dbText (value), r.db, juce::Justification::centred, false);
 
         // 6. Bottom row.
         switch (kind)
@@ -877,7 +882,7 @@ namespace zdaw
             case fxBStrip:
                 g.setColour (pal.dim);
                 g.setFont (juce::Font (8.0f, juce::Font::bold));
-                g.drawText (TR ("RETURN"), r.buttons, juce::Justification::centred, false);
+                zfit::drawText (g, TR ("RETURN"), r.buttons, juce::Justification::centred, false);
                 break;
             case masterStrip: // the load is painted with the meters, every frame
                 break;

@@ -1,4 +1,5 @@
 #include "mixing/StripEditor.h"
+#include "platform/TextFit.h"
 
 #include "app/core/Lang.h"
 #include "app/ui/Look.h"
@@ -295,17 +296,20 @@ namespace zdaw
 
         g.setColour (pal.slot (3));
         g.setFont (juce::Font (16.0f, juce::Font::bold));
-        g.drawText (track->name, juce::Rectangle<int> (14, 10, 300, 22), juce::Justification::centredLeft, true);
+        zfit::drawText (g, track->name, juce::Rectangle<int> (14, 10, 300, 22),
+                        juce::Justification::centredLeft, true);
 
         g.setColour (pal.slot (4));
         g.setFont (juce::Font (10.0f, juce::Font::bold));
-        g.drawText (TR ("EFFECTEN (VST3, van boven naar beneden)"), juce::Rectangle<int> (14, 42, 250, 14),
-                    juce::Justification::centredLeft, true);
+        zfit::drawText (g, TR ("EFFECTEN (VST3, van boven naar beneden)"),
+                        juce::Rectangle<int> (14, 42, 250, 14), juce::Justification::centredLeft, true);
         if (rows.empty())
         {
             g.setFont (juce::Font (10.5f));
-            g.drawText (TR ("nog geen effecten"), juce::Rectangle<int> (14, 62, 250, 20),
-                        juce::Justification::centredLeft, true);
+            // Under the add button, where it is seen.
+            zfit::drawText (g, TR ("nog geen effecten"),
+                            juce::Rectangle<int> (addButton.getX(), addButton.getBottom() + 4, 250, 20),
+                            juce::Justification::centredLeft, true);
         }
 
         if (! meterArea.isEmpty())
@@ -320,7 +324,7 @@ namespace zdaw
             g.fillRoundedRectangle (area.withWidth (area.getWidth() * r / 24.0f), 4.0f);
             g.setColour (pal.slot (4));
             g.setFont (juce::Font (9.0f, juce::Font::bold));
-            g.drawText (meterCaption (r), area, juce::Justification::centred, false);
+            zfit::drawText (g, meterCaption (r), area, juce::Justification::centred, false);
         }
     }
 

@@ -1,4 +1,5 @@
 #include "video/VideoPanel.h"
+#include "platform/TextFit.h"
 
 #include "app/core/Lang.h"
 #include "app/ui/Look.h"
@@ -103,6 +104,6 @@ namespace zdaw
         juce::ignoreUnused (engine);
         g.setColour (look().pal.dim);
         g.setFont (11.0f);
-        g.drawFittedText (TR (helpText), helpArea, juce::Justification::topLeft, 4);
+        zfit::drawFittedText (g, TR (helpText), helpArea, juce::Justification::topLeft, 4);
     }
 }

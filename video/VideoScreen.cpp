@@ -1,4 +1,5 @@
 #include "video/VideoScreen.h"
+#include "platform/TextFit.h"
 
 #include "app/core/Lang.h"
 
@@ -52,7 +53,8 @@ namespace zdaw
         {
             g.setColour (juce::Colours::white.withAlpha (0.35f));
             g.setFont (bigScreen ? 20.0f : 12.0f);
-            g.drawText (TR ("geen video op deze plek"), getLocalBounds(), juce::Justification::centred, true);
+            zfit::drawText (g, TR ("geen video op deze plek"), getLocalBounds(), juce::Justification::centred,
+                            true);
             return;
         }
 
@@ -65,7 +67,8 @@ namespace zdaw
             g.setColour (juce::Colours::white.withAlpha (0.8f));
             g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 10.0f, juce::Font::plain));
             const auto captionArea = getLocalBounds().reduced (8, 6);
-            g.drawText (name + "   " + timeText (player->shownTime.load()), captionArea, juce::Justification::bottomLeft, true);
+            zfit::drawText (g, name + "   " + timeText (player->shownTime.load()), captionArea,
+                            juce::Justification::bottomLeft, true);
         }
     }
 }

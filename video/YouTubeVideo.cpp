@@ -1,4 +1,5 @@
 #include "video/YouTubeVideo.h"
+#include "platform/TextFit.h"
 
 #include "engine/DawEngine.h"
 #include "platform/AudioFiles.h"
@@ -89,12 +90,13 @@ namespace zdaw
 
             g.setColour (juce::Colours::white);
             g.setFont (juce::Font (0.085f * H, juce::Font::bold));
-            g.drawText (still.title, 0, (int) (0.3f * H), w, (int) (0.12f * H), juce::Justification::centred, true);
+            zfit::drawText (g, still.title, 0, (int) (0.3f * H), w, (int) (0.12f * H),
+                            juce::Justification::centred, true);
 
             g.setColour (still.accent);
             g.setFont (juce::Font (0.03f * H, juce::Font::bold));
-            g.drawText (numText (still.tempo, 2) + " BPM   -   ZavoStudio", 0, (int) (0.43f * H), w, (int) (0.05f * H),
-                        juce::Justification::centred, true);
+            zfit::drawText (g, numText (still.tempo, 2) + " BPM   -   ZavoStudio", 0, (int) (0.43f * H), w,
+                            (int) (0.05f * H), juce::Justification::centred, true);
 
             const auto wave = waveArea (w, h);
             peaks.assign ((size_t) (int) (0.88f * W), 0.0f);
@@ -115,7 +117,8 @@ namespace zdaw
                 g.fillRect (u, top, juce::jmin (x0 + fw, e) - u - 2.0f, sh);
                 g.setColour (band.colour);
                 g.setFont (juce::Font (0.018f * H, juce::Font::bold));
-                g.drawText (band.name, (int) (u + 6.0f), (int) top, (int) (e - u), (int) sh, juce::Justification::centredLeft, true);
+                zfit::drawText (g, band.name, (int) (u + 6.0f), (int) top, (int) (e - u), (int) sh,
+                                juce::Justification::centredLeft, true);
             }
 
             g.setColour (juce::Colours::white.withAlpha (0.35f));
@@ -149,9 +152,9 @@ namespace zdaw
             g.fillRect (wave.getX() + (float) fraction * wave.getWidth(), wave.getY() - 6.0f, 3.0f, wave.getHeight() + 12.0f);
 
             g.setFont (juce::Font (0.022f * (float) frame.getHeight(), juce::Font::plain));
-            g.drawText (timeText (t, duration), (int) wave.getX(),
-                        (int) (wave.getBottom() + 0.02f * (float) frame.getHeight()), (int) wave.getWidth(), 32,
-                        juce::Justification::centredRight, true);
+            zfit::drawText (g, timeText (t, duration), (int) wave.getX(),
+                            (int) (wave.getBottom() + 0.02f * (float) frame.getHeight()), (int) wave.getWidth(),
+                            32, juce::Justification::centredRight, true);
             return frame;
         }
 

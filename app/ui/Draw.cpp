@@ -97,10 +97,10 @@ namespace zdaw
         if (l.glow)
         {
             g.setColour (colour.withAlpha (0.25f));
-            g.drawText (text, r.translated (-1.0f, 0.5f).withWidth (r.getWidth() + 2.0f), just, false);
+            zfit::drawText (g, text, r.translated (-1.0f, 0.5f).withWidth (r.getWidth() + 2.0f), just, false);
         }
         g.setColour (colour);
-        g.drawText (text, r, just, false);
+        zfit::drawText (g, text, r, just, false);
     }
 
     juce::Colour segmentColour (int index, int count)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TextFit.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // Stateless drawing functions shared by every page: rack panels, glows, pads, knobs, LCD panels

@@ -60,7 +60,7 @@ namespace zdaw
             g.setColour (l.pal.dim);
             g.setFont (juce::Font (8.5f, juce::Font::bold));
             const auto shown = dragging && format ? format (value) : TR (label);
-            g.drawText (shown, strip, juce::Justification::centred, true);
+            zfit::drawFitting (g, shown, strip, juce::Justification::centred, 1);
         }
     }
 }

@@ -92,7 +92,9 @@ namespace zdaw
             g.setColour (content);
             g.setFont (juce::Font (fontSize, juce::Font::bold));
             const auto textArea = area.withTrimmedLeft (3.0f).withWidth (juce::jmax (0.0f, area.getWidth() - 6.0f));
-            g.drawFittedText (shownText (text), textArea.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+            // One line when it fits, else two, else a smaller font: the text stays whole.
+            zfit::drawFitting (g, shownText (text), textArea.toNearestInt().toFloat(),
+                               juce::Justification::centred, 2);
         }
     }
 }

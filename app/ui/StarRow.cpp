@@ -1,4 +1,5 @@
 #include "app/ui/StarRow.h"
+#include "platform/TextFit.h"
 
 #include "app/core/Lang.h"
 #include "app/ui/Look.h"
@@ -70,12 +71,12 @@ namespace zdaw
 
         g.setColour (l.pal.text);
         g.setFont (juce::Font (12.0f, juce::Font::bold));
-        g.drawText (TR (name), b.withWidth (nameW), juce::Justification::centredLeft, true);
+        zfit::drawText (g, TR (name), b.withWidth (nameW), juce::Justification::centredLeft, true);
 
         g.setColour (l.pal.dim);
         g.setFont (juce::Font (9.5f));
-        g.drawText (TR (lowText) + "  -  " + TR (highText), b.withTrimmedLeft (b.getWidth() - hintW),
-                    juce::Justification::centredLeft, true);
+        zfit::drawText (g, TR (lowText) + "  -  " + TR (highText), b.withTrimmedLeft (b.getWidth() - hintW),
+                        juce::Justification::centredLeft, true);
 
         const float s = starSize (b);
         const float left = b.getX() + nameW;

@@ -1,6 +1,7 @@
 #include "instrument/ui/AtemPage.h"
 #include "instrument/PluginProcessor.h"
 #include "platform/Files.h"
+#include "platform/TextFit.h"
 
 #include <cmath>
 
@@ -62,13 +63,15 @@ namespace zui
         }
         const float top = 0.55f * r.getHeight();
         g.setFont (uiFont (20.0f, true));
-        g.drawText (juce::String (input), juce::Rectangle<float> (r.getX(), r.getY(), r.getWidth(), top),
-                    juce::Justification::centredBottom, true);
+        zfit::drawText (g, juce::String (input),
+                        juce::Rectangle<float> (r.getX(), r.getY(), r.getWidth(), top),
+                        juce::Justification::centredBottom, true);
         g.setFont (uiFont (11.0f, false));
-        g.drawFittedText (link.getInputName (input),
-                          juce::Rectangle<float> (r.getX(), r.getY() + top, r.getWidth(), r.getHeight() - top)
-                              .toNearestInt(),
-                          juce::Justification::centredTop, 1, 0.7f);
+        zfit::drawFittedText (
+            g, link.getInputName (input),
+            juce::Rectangle<float> (r.getX(), r.getY() + top, r.getWidth(), r.getHeight() - top)
+                .toNearestInt(),
+            juce::Justification::centredTop, 1, 0.7f);
     }
 
     //==============================================================================
@@ -81,8 +84,8 @@ namespace zui
         g.fillEllipse (4.0f, (float) h / 2.0f - 6.0f, 12.0f, 12.0f);
         g.setColour (Colours::text);
         g.setFont (uiFont (13.0f, false));
-        g.drawFittedText (link.getStatusText(), 24, 0, std::max (w - 24, 0), h,
-                          juce::Justification::centredLeft, 2);
+        zfit::drawFittedText (g, link.getStatusText(), 24, 0, std::max (w - 24, 0), h,
+                              juce::Justification::centredLeft, 2);
     }
 
     //==============================================================================
@@ -121,8 +124,8 @@ namespace zui
         g.setColour (Colours::text);
         g.setFont (uiFont (14.0f, true));
         const float x = 4.0f * (d + 8.0f) + 10.0f;
-        g.drawText (text(), juce::Rectangle<float> (x, 0.0f, std::max (w - x, 0.0f), h),
-                    juce::Justification::centredLeft, true);
+        zfit::drawText (g, text(), juce::Rectangle<float> (x, 0.0f, std::max (w - x, 0.0f), h),
+                        juce::Justification::centredLeft, true);
     }
 
     //==============================================================================

@@ -7,6 +7,7 @@
 #include "instrument/services/UpdateCheck.h"
 #include "platform/Files.h"
 #include "platform/Images.h"
+#include "platform/TextFit.h"
 
 #include "resources/BinaryData.h"
 
@@ -715,19 +716,20 @@ void ZavoContent::paint (juce::Graphics& g)
         if (processor.learnTarget.load() >= 0)
         {
             g.setColour (zui::Colours::live);
-            g.drawFittedText ("MIDI LEARN " + learnCaption + ": move a knob on your controller", l.statusArea,
-                              juce::Justification::centredLeft, 2);
+            zfit::drawFittedText (g, "MIDI LEARN " + learnCaption + ": move a knob on your controller",
+                                  l.statusArea, juce::Justification::centredLeft, 2);
         }
         else if (processor.refOn.load())
         {
             g.setColour (zui::Colours::live);
-            g.drawFittedText ("REF: " + processor.refName, l.statusArea, juce::Justification::centredLeft, 2);
+            zfit::drawFittedText (g, "REF: " + processor.refName, l.statusArea,
+                                  juce::Justification::centredLeft, 2);
         }
         else
         {
             g.setColour (cpuLoad > 0.7f ? zui::Colours::live : zui::Colours::dimText);
-            g.drawFittedText ("CPU " + juce::String (juce::roundToInt (cpuLoad * 100.0f)) + "%", l.statusArea,
-                              juce::Justification::centredLeft, 1);
+            zfit::drawFittedText (g, "CPU " + juce::String (juce::roundToInt (cpuLoad * 100.0f)) + "%",
+                                  l.statusArea, juce::Justification::centredLeft, 1);
         }
     }
 
@@ -736,14 +738,14 @@ void ZavoContent::paint (juce::Graphics& g)
     g.setFont (logoFont);
     g.setColour (zui::Colours::text);
     const juce::Rectangle<float> logo ((float) bar.getX(), (float) bar.getY(), 300.0f, (float) bar.getHeight() - 18.0f);
-    g.drawText ("ZAVO", logo, juce::Justification::centredLeft);
+    zfit::drawText (g, "ZAVO", logo, juce::Justification::centredLeft);
     const float vstX = (float) bar.getX() + logoFont.getStringWidthFloat ("ZAVO") + 4.0f;
     const juce::Rectangle<float> vst (vstX, logo.getY(), (float) bar.getX() + 300.0f - vstX, logo.getHeight());
     g.setColour (zui::Colours::filter.withAlpha (0.25f));
-    g.drawText ("VST", vst.translated (-1.5f, 0.0f), juce::Justification::centredLeft);
-    g.drawText ("VST", vst.translated (1.5f, 0.0f), juce::Justification::centredLeft);
+    zfit::drawText (g, "VST", vst.translated (-1.5f, 0.0f), juce::Justification::centredLeft);
+    zfit::drawText (g, "VST", vst.translated (1.5f, 0.0f), juce::Justification::centredLeft);
     g.setColour (zui::Colours::filter);
-    g.drawText ("VST", vst, juce::Justification::centredLeft);
+    zfit::drawText (g, "VST", vst, juce::Justification::centredLeft);
 
     juce::String tag (motto);
     const auto& gift = zui::currentGift();
@@ -751,7 +753,8 @@ void ZavoContent::paint (juce::Graphics& g)
         tag << "   -   for " << gift.to;
     g.setFont (zui::uiFont (12.5f, true));
     g.setColour (zui::Colours::text.withAlpha (0.85f));
-    g.drawText (tag, juce::Rectangle<int> (bar.getX(), bar.getBottom() - 20, 420, 20), juce::Justification::centredLeft);
+    zfit::drawText (g, tag, juce::Rectangle<int> (bar.getX(), bar.getBottom() - 20, 420, 20),
+                    juce::Justification::centredLeft);
 }
 
 //==============================================================================

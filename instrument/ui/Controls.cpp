@@ -1,4 +1,5 @@
 #include "instrument/ui/Controls.h"
+#include "platform/TextFit.h"
 
 #include "instrument/params/Params.h"
 
@@ -68,8 +69,8 @@ namespace zui
         const int strip = std::min (getHeight(), 16);
         g.setColour (Colours::dimText.brighter (0.3f));
         g.setFont (uiFont (11.5f, true));
-        g.drawText (label.toUpperCase(), 0, getHeight() - strip, getWidth(), strip,
-                    juce::Justification::centred, true);
+        zfit::drawText (g, label.toUpperCase(), 0, getHeight() - strip, getWidth(), strip,
+                        juce::Justification::centred, true);
     }
 
     //==============================================================================
@@ -116,8 +117,8 @@ namespace zui
             return;
         g.setColour (Colours::dimText.brighter (0.3f));
         g.setFont (uiFont (11.0f, true));
-        g.drawText (label.toUpperCase(), 0, 0, getWidth(), std::min (getHeight(), 14),
-                    juce::Justification::centredLeft, true);
+        zfit::drawText (g, label.toUpperCase(), 0, 0, getWidth(), std::min (getHeight(), 14),
+                        juce::Justification::centredLeft, true);
     }
 
     //==============================================================================
@@ -180,8 +181,8 @@ namespace zui
                     g.fillRoundedRectangle (cx, ct, cw, ch, 3.0f);
                 }
                 g.setColour (selected ? juce::Colour (fixed::darkText) : Colours::dimText);
-                g.drawFittedText (labels[i], roundedRect (cx, ct, cw, ch), juce::Justification::centred, 1,
-                                  0.8f);
+                zfit::drawFittedText (g, labels[i], roundedRect (cx, ct, cw, ch),
+                                      juce::Justification::centred, 1, 0.8f);
             }
         }
 
@@ -270,7 +271,7 @@ namespace zui
 
         g.setColour (current ? Colours::text : Colours::dimText);
         g.setFont (uiFont (13.0f, true));
-        g.drawText (numberText (step), 0, 0, std::max (getWidth() - 8, 0), hh,
-                    juce::Justification::centredRight, true);
+        zfit::drawText (g, numberText (step), 0, 0, std::max (getWidth() - 8, 0), hh,
+                        juce::Justification::centredRight, true);
     }
 } // namespace zui

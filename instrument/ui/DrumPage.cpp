@@ -2,6 +2,7 @@
 #include "instrument/PluginProcessor.h"
 #include "instrument/params/Params.h"
 #include "instrument/presets/DrumPresets.h"
+#include "platform/TextFit.h"
 
 #include <cmath>
 
@@ -18,8 +19,8 @@ namespace zui
         g.fillRoundedRectangle (r, 4.0f);
         g.setColour (Colours::text);
         g.setFont (uiFont (12.5f, true));
-        g.drawFittedText (juce::String (zavo::drumName (voice)).toUpperCase(), r.toNearestInt(),
-                          juce::Justification::centred, 1, 0.7f);
+        zfit::drawFittedText (g, juce::String (zavo::drumName (voice)).toUpperCase(), r.toNearestInt(),
+                              juce::Justification::centred, 1, 0.7f);
     }
 
     void DrumLabel::mouseDown (const juce::MouseEvent&)
@@ -73,9 +74,10 @@ namespace zui
             const auto mask = live[(size_t)r].load();
             g.setColour (Colours::text.withAlpha (0.85f));
             g.setFont (uiFont (12.0f, true));
-            g.drawText (r < 8 ? juce::String (zavo::drumName (r)).toUpperCase() : juce::String ("ACCENT"),
-                        juce::Rectangle<float> (b.getX(), b.getY() + (float)r * rowHeight, 84.0f, rowHeight),
-                        juce::Justification::centredLeft, true);
+            zfit::drawText (
+                g, r < 8 ? juce::String (zavo::drumName (r)).toUpperCase() : juce::String ("ACCENT"),
+                juce::Rectangle<float> (b.getX(), b.getY() + (float) r * rowHeight, 84.0f, rowHeight),
+                juce::Justification::centredLeft, true);
             for (int i = 0; i < 16; ++i)
             {
                 const auto cell = cellBounds (b, r, i);

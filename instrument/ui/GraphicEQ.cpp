@@ -1,4 +1,5 @@
 #include "instrument/ui/GraphicEQ.h"
+#include "platform/TextFit.h"
 
 #include <complex>
 
@@ -163,7 +164,8 @@ namespace zui
         g.setColour (Colours::dimText);
         g.setFont (uiFont (10.5f, true));
         for (int i = 0; i < numBands; ++i)
-            g.drawText (caption (i), juce::Rectangle<float> (x + (float)i * bw, y + height - lh, bw, 16.0f),
-                        juce::Justification::centred, true);
+            zfit::drawText (g, caption (i),
+                            juce::Rectangle<float> (x + (float) i * bw, y + height - lh, bw, 16.0f),
+                            juce::Justification::centred, true);
     }
 } // namespace zui

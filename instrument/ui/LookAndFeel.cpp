@@ -1,4 +1,5 @@
 #include "instrument/ui/LookAndFeel.h"
+#include "platform/TextFit.h"
 
 namespace zui
 {
@@ -93,7 +94,8 @@ namespace zui
     {
         g.setColour (button.findColour (juce::TextButton::textColourOffId));
         g.setFont (uiFont (13.0f, true));
-        g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
+        zfit::drawText (g, button.getButtonText(), button.getLocalBounds(), juce::Justification::centred,
+                        true);
     }
 
     void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)
@@ -120,7 +122,7 @@ namespace zui
 
         g.setColour (on ? juce::Colour (fixed::darkText) : Colours::dimText);
         g.setFont (uiFont (std::min (0.62f * r.getHeight(), 13.0f), true));
-        g.drawText (button.getButtonText(), r, juce::Justification::centred, true);
+        zfit::drawText (g, button.getButtonText(), r, juce::Justification::centred, true);
     }
 
     void LookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent&, const juce::Point<float>&,
@@ -222,8 +224,9 @@ namespace zui
             g.drawRoundedRectangle (body, 4.0f, 1.0f);
             g.setColour (q > 0.55f ? fieldBg() : Colours::text);
             g.setFont (uiFont (14.0f, true));
-            g.drawText (slider.getTextFromValue (slider.getValue()), juce::Rectangle<float> (fx, fy, fw, ih),
-                        juce::Justification::centredBottom, true);
+            zfit::drawText (g, slider.getTextFromValue (slider.getValue()),
+                            juce::Rectangle<float> (fx, fy, fw, ih), juce::Justification::centredBottom,
+                            true);
             return;
         }
 

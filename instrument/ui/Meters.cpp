@@ -1,4 +1,5 @@
 #include "instrument/ui/Meters.h"
+#include "platform/TextFit.h"
 
 #include "instrument/PluginProcessor.h"
 
@@ -75,9 +76,9 @@ namespace zui
         {
             const float y = yOf ((float)mark);
             g.setColour (Colours::dimText);
-            g.drawText (juce::String (mark),
-                        juce::Rectangle<float> (0.0f, y - 6.0f, std::max (column - 2.0f, 0.0f), 12.0f),
-                        juce::Justification::centredRight, false);
+            zfit::drawText (g, juce::String (mark),
+                            juce::Rectangle<float> (0.0f, y - 6.0f, std::max (column - 2.0f, 0.0f), 12.0f),
+                            juce::Justification::centredRight, false);
             g.setColour (juce::Colours::white.withAlpha (0.06f));
             g.drawHorizontalLine (juce::roundToInt (y), bx[0], bx[1] + bw);
         }
@@ -111,8 +112,8 @@ namespace zui
 
             g.setColour (Colours::dimText);
             g.setFont (uiFont (11.0f, true));
-            g.drawText (ch == 0 ? "L" : "R", juce::Rectangle<float> (bx[ch], H, bw, strip),
-                        juce::Justification::centred, false);
+            zfit::drawText (g, ch == 0 ? "L" : "R", juce::Rectangle<float> (bx[ch], H, bw, strip),
+                            juce::Justification::centred, false);
         }
 
         const float gap = std::min (0.45f * w, 10.0f);
@@ -124,8 +125,8 @@ namespace zui
             const float gx = 0.55f * w + gap + (float)i * (gw + 6.0f);
             g.setColour (Colours::dimText);
             g.setFont (uiFont (10.5f, true));
-            g.drawText (names[i], juce::Rectangle<float> (gx - 4.0f, H, gw + 8.0f, strip),
-                        juce::Justification::centred, false);
+            zfit::drawText (g, names[i], juce::Rectangle<float> (gx - 4.0f, H, gw + 8.0f, strip),
+                            juce::Justification::centred, false);
             g.setColour (fieldBg());
             g.fillRoundedRectangle (gx, 0.0f, gw, H, 3.0f);
             const float amount = juce::jlimit (0.0f, 1.0f, reductions[i] / reductionFullScale);
@@ -136,9 +137,9 @@ namespace zui
             }
             g.setColour (Colours::text);
             g.setFont (uiFont (10.5f, true));
-            g.drawText (juce::String (reductions[i], 1),
-                        juce::Rectangle<float> (gx - 6.0f, H - 18.0f, gw + 12.0f, 16.0f),
-                        juce::Justification::centred, false);
+            zfit::drawText (g, juce::String (reductions[i], 1),
+                            juce::Rectangle<float> (gx - 6.0f, H - 18.0f, gw + 12.0f, 16.0f),
+                            juce::Justification::centred, false);
         }
     }
 
@@ -183,13 +184,14 @@ namespace zui
             const float cx = 6.0f + (float)i * cw;
             g.setColour (Colours::dimText);
             g.setFont (uiFont (10.0f, true));
-            g.drawText (names[i], juce::Rectangle<float> (cx, 4.0f, cw, strip), juce::Justification::centred,
-                        true);
+            zfit::drawText (g, names[i], juce::Rectangle<float> (cx, 4.0f, cw, strip),
+                            juce::Justification::centred, true);
             g.setColour (readingColour (readings[i], tgt));
             g.setFont (uiFont (i == 2 ? 26.0f : 22.0f, true));
-            g.drawText (readingText (readings[i]),
-                        juce::Rectangle<float> (cx, 4.0f + strip, cw, std::max (upper - 4.0f - strip, 0.0f)),
-                        juce::Justification::centred, false);
+            zfit::drawText (
+                g, readingText (readings[i]),
+                juce::Rectangle<float> (cx, 4.0f + strip, cw, std::max (upper - 4.0f - strip, 0.0f)),
+                juce::Justification::centred, false);
         }
 
         const float lowerTop = upper;
@@ -199,10 +201,11 @@ namespace zui
         const float gain = processor.engine.masterBus.autoGainShown.load();
         g.setColour (Colours::dimText);
         g.setFont (uiFont (10.5f, true));
-        g.drawText ("TARGET " + juce::String (tgt, 1) + " LUFS", line, juce::Justification::centredLeft,
-                    false);
-        g.drawText ("AUTO GAIN " + juce::String (gain >= 0.0f ? "+" : "") + juce::String (gain, 1) + " dB",
-                    line, juce::Justification::centredRight, false);
+        zfit::drawText (g, "TARGET " + juce::String (tgt, 1) + " LUFS", line,
+                        juce::Justification::centredLeft, false);
+        zfit::drawText (
+            g, "AUTO GAIN " + juce::String (gain >= 0.0f ? "+" : "") + juce::String (gain, 1) + " dB", line,
+            juce::Justification::centredRight, false);
 
         const float spaceTop = line.getBottom();
         const float space = std::max (h - spaceTop, 0.0f);

@@ -1,4 +1,5 @@
 #include "instrument/ui/Module.h"
+#include "platform/TextFit.h"
 
 #include <cmath>
 #include <numeric>
@@ -102,11 +103,11 @@ namespace zui
 
         g.setColour (Colours::text);
         g.setFont (uiFont (13.5f, true));
-        g.drawText (title.toUpperCase(),
-                    juce::Rectangle<float> (b.getX() + 24.0f, b.getY(),
-                                            std::max (std::max (b.getWidth() - 28.0f, 0.0f) - 10.0f, 0.0f),
-                                            26.0f),
-                    juce::Justification::centredLeft, true);
+        zfit::drawText (
+            g, title.toUpperCase(),
+            juce::Rectangle<float> (b.getX() + 24.0f, b.getY(),
+                                    std::max (std::max (b.getWidth() - 28.0f, 0.0f) - 10.0f, 0.0f), 26.0f),
+            juce::Justification::centredLeft, true);
 
         g.setColour (delta ? juce::Colours::white.withAlpha (0.5f) : colour.withAlpha (0.55f));
         g.fillRect (b.getX() + 8.0f, b.getY() + 26.0f, std::max (b.getWidth() - 16.0f, 0.0f), 1.0f);

@@ -1,6 +1,7 @@
 #include "instrument/ui/PadsPage.h"
 #include "instrument/PluginProcessor.h"
 #include "instrument/params/Params.h"
+#include "platform/TextFit.h"
 
 #include <cmath>
 
@@ -172,9 +173,9 @@ namespace zui
                 g.setColour (lit ? juce::Colour (fixed::darkText) : Colours::text);
                 g.setFont (font);
                 const int side = std::max (juce::roundToInt (d - 10.0f), 0);
-                g.drawFittedText (padName (row, column),
-                                  {juce::roundToInt (x + 5.0f), juce::roundToInt (y + 5.0f), side, side},
-                                  juce::Justification::centred, 2, 0.7f);
+                zfit::drawFittedText (g, padName (row, column),
+                                      {juce::roundToInt (x + 5.0f), juce::roundToInt (y + 5.0f), side, side},
+                                      juce::Justification::centred, 2, 0.7f);
             }
         }
     }

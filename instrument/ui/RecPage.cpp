@@ -1,6 +1,7 @@
 #include "instrument/ui/RecPage.h"
 #include "instrument/PluginProcessor.h"
 #include "platform/Files.h"
+#include "platform/TextFit.h"
 
 namespace zui
 {
@@ -33,12 +34,12 @@ namespace zui
         const float w = (float) getWidth(), h = (float) getHeight();
         g.setColour (processor.recorder.isRecording() ? Colours::live : Colours::dimText);
         g.setFont (uiFont (34.0f, true));
-        g.drawText (timeText (seconds()), juce::Rectangle<float> (0.0f, 0.0f, w, 0.6f * h),
-                    juce::Justification::centred, true);
+        zfit::drawText (g, timeText (seconds()), juce::Rectangle<float> (0.0f, 0.0f, w, 0.6f * h),
+                        juce::Justification::centred, true);
         g.setColour (Colours::text);
         g.setFont (uiFont (12.0f, false));
-        g.drawFittedText (line(), juce::Rectangle<float> (0.0f, 0.6f * h, w, 0.4f * h).toNearestInt(),
-                          juce::Justification::centred, 2);
+        zfit::drawFittedText (g, line(), juce::Rectangle<float> (0.0f, 0.6f * h, w, 0.4f * h).toNearestInt(),
+                              juce::Justification::centred, 2);
     }
 
     GrMeters::GrMeters (ZavoVSTProcessor& p) : processor (p) {}
@@ -69,10 +70,11 @@ namespace zui
             g.fillRoundedRectangle (bx, 0.0f, barW, std::max (fraction (levels[i]) * barH, 0.0f), 3.0f);
             g.setColour (Colours::text);
             g.setFont (uiFont (11.0f, true));
-            g.drawText (names[i], juce::Rectangle<float> (bx, barH, barW, labelH), juce::Justification::centred,
-                        false);
-            g.drawText (juce::String (levels[i], 1), juce::Rectangle<float> (bx, barH - 20.0f, barW, 18.0f),
-                        juce::Justification::centred, false);
+            zfit::drawText (g, names[i], juce::Rectangle<float> (bx, barH, barW, labelH),
+                            juce::Justification::centred, false);
+            zfit::drawText (g, juce::String (levels[i], 1),
+                            juce::Rectangle<float> (bx, barH - 20.0f, barW, 18.0f),
+                            juce::Justification::centred, false);
         }
     }
 

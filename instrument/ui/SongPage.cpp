@@ -1,5 +1,6 @@
 #include "instrument/ui/SongPage.h"
 #include "instrument/PluginProcessor.h"
+#include "platform/TextFit.h"
 
 #include <cmath>
 #include <cstring>
@@ -197,8 +198,8 @@ namespace zui
             if (major && i < bars)
             {
                 g.setColour (Colours::dimText);
-                g.drawText (juce::String (i + 1), juce::Rectangle<float> (lx + 2.0f, y, 30.0f, 12.0f),
-                            juce::Justification::centredLeft, false);
+                zfit::drawText (g, juce::String (i + 1), juce::Rectangle<float> (lx + 2.0f, y, 30.0f, 12.0f),
+                                juce::Justification::centredLeft, false);
             }
         }
 
@@ -240,13 +241,15 @@ namespace zui
                 const auto l1 = inner.removeFromTop (inner.getHeight() / 3.0f);
                 const auto l2 = inner.removeFromTop (inner.getHeight() / 2.0f);
                 g.setColour (Colours::text);
-                g.drawFittedText (block.synth >= 0 ? "SYN " + juce::String (block.synth + 1) : juce::String ("SYN -"),
-                                  l1.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
-                g.drawFittedText (block.drums >= 0 ? "DRM " + juce::String (block.drums + 1) : juce::String ("DRM -"),
-                                  l2.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
+                zfit::drawFittedText (
+                    g, block.synth >= 0 ? "SYN " + juce::String (block.synth + 1) : juce::String ("SYN -"),
+                    l1.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
+                zfit::drawFittedText (
+                    g, block.drums >= 0 ? "DRM " + juce::String (block.drums + 1) : juce::String ("DRM -"),
+                    l2.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
                 g.setColour (Colours::dimText);
-                g.drawFittedText (juce::String (block.bars) + (block.bars == 1 ? " bar" : " bars"),
-                                  inner.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
+                zfit::drawFittedText (g, juce::String (block.bars) + (block.bars == 1 ? " bar" : " bars"),
+                                      inner.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
             }
         }
 
@@ -267,9 +270,9 @@ namespace zui
         g.setColour (Colours::dimText);
         g.setFont (uiFont (12.0f, false));
         if (selectedLane < 0 || selectedLane >= (int) song.lanes.size())
-            g.drawText (caption(), laneArea.reduced (10.0f, 0.0f), juce::Justification::centred, true);
+            zfit::drawText (g, caption(), laneArea.reduced (10.0f, 0.0f), juce::Justification::centred, true);
         else
-            g.drawText (caption(), laneArea.reduced (8.0f, 4.0f), juce::Justification::topLeft, true);
+            zfit::drawText (g, caption(), laneArea.reduced (8.0f, 4.0f), juce::Justification::topLeft, true);
 
         // Play head.
         if (song.on.load())

@@ -1,4 +1,5 @@
 #include "instrument/ui/Tabs.h"
+#include "platform/TextFit.h"
 
 #include "instrument/ui/Controls.h"
 
@@ -48,7 +49,8 @@ namespace zui
                 g.fillRoundedRectangle (cx, ct, cw, ch, 4.0f);
             }
             g.setColour (selected ? juce::Colour (fixed::darkText) : Colours::text);
-            g.drawFittedText (tab.label, roundedRect (cx, ct, cw, ch), juce::Justification::centred, 1, 0.7f);
+            zfit::drawFittedText (g, tab.label, roundedRect (cx, ct, cw, ch), juce::Justification::centred, 1,
+                                  0.7f);
         }
 
         if (divider > 0 && divider < n)
@@ -105,7 +107,8 @@ namespace zui
                 g.fillRoundedRectangle (cx, ct, cw, ch, 3.0f);
             }
             g.setColour (isSelected ? juce::Colour (fixed::darkText) : Colours::text.withAlpha (0.75f));
-            g.drawFittedText (labels[i], roundedRect (cx, ct, cw, ch), juce::Justification::centred, 1, 0.7f);
+            zfit::drawFittedText (g, labels[i], roundedRect (cx, ct, cw, ch), juce::Justification::centred, 1,
+                                  0.7f);
         }
 
         g.setColour (outlineCol());
@@ -170,14 +173,14 @@ namespace zui
         const auto lines = juce::StringArray::fromLines (label);
         if (lines.size() < 2)
         {
-            g.drawFittedText (label, area, juce::Justification::centred, 2, 0.75f);
+            zfit::drawFittedText (g, label, area, juce::Justification::centred, 2, 0.75f);
             return;
         }
         const int lineH = juce::roundToInt (g.getCurrentFont().getHeight() * 1.15f);
         const int top = area.getCentreY() - lineH;
-        g.drawFittedText (lines[0], area.withY (top).withHeight (lineH), juce::Justification::centred, 1,
-                          0.75f);
-        g.drawFittedText (lines.joinIntoString (" ", 1), area.withY (top + lineH).withHeight (lineH),
-                          juce::Justification::centred, 1, 0.75f);
+        zfit::drawFittedText (g, lines[0], area.withY (top).withHeight (lineH), juce::Justification::centred,
+                              1, 0.75f);
+        zfit::drawFittedText (g, lines.joinIntoString (" ", 1), area.withY (top + lineH).withHeight (lineH),
+                              juce::Justification::centred, 1, 0.75f);
     }
 } // namespace zui

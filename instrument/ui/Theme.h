@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TextFit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>

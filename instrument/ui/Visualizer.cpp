@@ -1,4 +1,5 @@
 #include "instrument/ui/Visualizer.h"
+#include "platform/TextFit.h"
 
 #include "instrument/PluginProcessor.h"
 #include "instrument/ui/Meters.h"
@@ -257,8 +258,8 @@ namespace zui
         g.fillRoundedRectangle (b.getX() + 10.0f, b.getY() + 10.0f, 4.0f, 10.0f, 2.0f);
         g.setColour (Colours::text.withAlpha (0.85f));
         g.setFont (uiFont (12.0f, true));
-        g.drawText (title, juce::Rectangle<float> (b.getX() + 20.0f, b.getY() + 6.0f, 300.0f, 18.0f),
-                    juce::Justification::centredLeft, true);
+        zfit::drawText (g, title, juce::Rectangle<float> (b.getX() + 20.0f, b.getY() + 6.0f, 300.0f, 18.0f),
+                        juce::Justification::centredLeft, true);
     }
 
     void Visualizer::paint (juce::Graphics& g)
@@ -398,7 +399,7 @@ namespace zui
                                                     : Colours::filter;
         g.setColour (Colours::dimText);
         g.setFont (uiFont (11.0f, false));
-        g.drawText ("CORRELATION", col.withHeight (14.0f), juce::Justification::centred, true);
+        zfit::drawText (g, "CORRELATION", col.withHeight (14.0f), juce::Justification::centred, true);
         const juce::Rectangle<float> bar (col.getX() + 4.0f, col.getY() + 18.0f,
                                           std::max (col.getWidth() - 8.0f, 0.0f), 10.0f);
         g.setColour (fieldBg());
@@ -412,21 +413,21 @@ namespace zui
         g.fillRect (mid - 0.5f, bar.getY() - 2.0f, 1.0f, bar.getHeight() + 4.0f);
         g.setColour (Colours::dimText);
         g.setFont (uiFont (10.0f, false));
-        g.drawText ("-1", juce::Rectangle<float> (bar.getX(), bar.getBottom() + 1.0f, 20.0f, 12.0f),
-                    juce::Justification::centredLeft, false);
-        g.drawText ("+1",
-                    juce::Rectangle<float> (bar.getRight() - 20.0f, bar.getBottom() + 1.0f, 20.0f, 12.0f),
-                    juce::Justification::centredRight, false);
+        zfit::drawText (g, "-1", juce::Rectangle<float> (bar.getX(), bar.getBottom() + 1.0f, 20.0f, 12.0f),
+                        juce::Justification::centredLeft, false);
+        zfit::drawText (g, "+1",
+                        juce::Rectangle<float> (bar.getRight() - 20.0f, bar.getBottom() + 1.0f, 20.0f, 12.0f),
+                        juce::Justification::centredRight, false);
         g.setColour (barColour);
         g.setFont (uiFont (18.0f, true));
-        g.drawText (juce::String (correlation, 2),
-                    juce::Rectangle<float> (col.getX(), bar.getBottom() + 12.0f, col.getWidth(), 24.0f),
-                    juce::Justification::centred, false);
+        zfit::drawText (g, juce::String (correlation, 2),
+                        juce::Rectangle<float> (col.getX(), bar.getBottom() + 12.0f, col.getWidth(), 24.0f),
+                        juce::Justification::centred, false);
         g.setColour (Colours::dimText);
         g.setFont (uiFont (10.5f, false));
         const float vy = bar.getBottom() + 36.0f;
-        g.drawFittedText (
-            verdict (correlation),
+        zfit::drawFittedText (
+            g, verdict (correlation),
             juce::Rectangle<float> (col.getX(), vy, col.getWidth(), std::max (col.getBottom() - vy, 0.0f))
                 .toNearestInt(),
             juce::Justification::centredTop, 2, 0.8f);
@@ -468,8 +469,8 @@ namespace zui
 
         g.setColour (Colours::dimText);
         g.setFont (uiFont (11.0f, false));
-        g.drawText (
-            juce::String (processor.engine.displayFreq.load(), 1) + " Hz",
+        zfit::drawText (
+            g, juce::String (processor.engine.displayFreq.load(), 1) + " Hz",
             juce::Rectangle<float> (x + 12.0f, y + 6.0f, std::max (b.getWidth() - 24.0f, 0.0f), 18.0f),
             juce::Justification::centredRight, false);
     }
@@ -491,8 +492,8 @@ namespace zui
             g.setColour (juce::Colours::white.withAlpha (0.05f));
             g.drawLine (px, plot.getY(), px, plot.getBottom(), 1.0f);
             g.setColour (Colours::dimText.withAlpha (0.8f));
-            g.drawText (text, juce::Rectangle<float> (px - 15.0f, plot.getBottom(), 30.0f, 12.0f),
-                        juce::Justification::centred, false);
+            zfit::drawText (g, text, juce::Rectangle<float> (px - 15.0f, plot.getBottom(), 30.0f, 12.0f),
+                            juce::Justification::centred, false);
         }
 
         auto curveOf = [&] (const float* values)
@@ -527,15 +528,15 @@ namespace zui
             g.setColour (juce::Colours::white.withAlpha (processor.refOn.load() ? 0.95f : 0.6f));
             g.strokePath (curveOf (processor.refSpectrum.data()), juce::PathStrokeType (1.4f));
             g.setFont (uiFont (10.5f, false));
-            g.drawText ("REF: " + processor.refName,
-                        juce::Rectangle<float> (x + 12.0f, y + 26.0f, 0.6f * plot.getWidth(), 14.0f),
-                        juce::Justification::centredLeft, true);
+            zfit::drawText (g, "REF: " + processor.refName,
+                            juce::Rectangle<float> (x + 12.0f, y + 26.0f, 0.6f * plot.getWidth(), 14.0f),
+                            juce::Justification::centredLeft, true);
         }
 
         g.setColour (Colours::text);
         g.setFont (uiFont (12.0f, true));
-        g.drawText (
-            LufsView::readingText (processor.engine.masterBus.loudness.shortTerm.load()) + " LUFS-S",
+        zfit::drawText (
+            g, LufsView::readingText (processor.engine.masterBus.loudness.shortTerm.load()) + " LUFS-S",
             juce::Rectangle<float> (x + 12.0f, y + 6.0f, std::max (b.getWidth() - 24.0f, 0.0f), 18.0f),
             juce::Justification::centredRight, false);
     }

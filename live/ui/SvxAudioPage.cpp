@@ -377,7 +377,7 @@ namespace svx
             g.fillRect (juce::Rectangle<float> ((float) bar.getX(), top, (float) bar.getWidth(), (float) (y + h) - top));
             g.setColour (zui::col::dim);
             g.setFont (11.0f);
-            g.drawText (letters[i], bar.withTop (bar.getBottom() - 14), juce::Justification::centred);
+            zfit::drawText (g, letters[i], bar.withTop (bar.getBottom() - 14), juce::Justification::centred);
         }
 
         const int scaleX = x + 64;
@@ -388,7 +388,7 @@ namespace svx
         for (const auto& [text, f] : marks)
         {
             const int ty = juce::jlimit (y, juce::jmax (y, y + h - 12), y + juce::roundToInt (f * (float) h) - 6);
-            g.drawText (text, scaleX, ty, 26, 12, juce::Justification::centredLeft);
+            zfit::drawText (g, text, scaleX, ty, 26, 12, juce::Justification::centredLeft);
         }
 
         struct Line { const char* title; float value; juce::Colour colour; };
@@ -407,10 +407,11 @@ namespace svx
         {
             g.setColour (zui::col::dim);
             g.setFont (12.0f);
-            g.drawText (line.title, textX, ty, textW, 14, juce::Justification::centredLeft);
+            zfit::drawText (g, line.title, textX, ty, textW, 14, juce::Justification::centredLeft);
             g.setColour (line.colour);
             g.setFont (juce::Font (19.0f, juce::Font::bold));
-            g.drawText (readout (line.value), textX, ty + 14, textW, 20, juce::Justification::centredLeft);
+            zfit::drawText (g, readout (line.value), textX, ty + 14, textW, 20,
+                            juce::Justification::centredLeft);
             ty += 34;
         }
     }

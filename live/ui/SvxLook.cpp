@@ -120,8 +120,9 @@ namespace svx::zui
         {
             g.setColour (col::acc);
             g.setFont (juce::Font (13.0f, juce::Font::bold));
-            g.drawText (title, r.getX() + 12, r.getY() + 6, juce::jmax (0, r.getWidth() - 24),
-                        juce::jmax (0, juce::jmin (16, r.getHeight() - 12)), juce::Justification::topLeft, true);
+            zfit::drawText (g, title, r.getX() + 12, r.getY() + 6, juce::jmax (0, r.getWidth() - 24),
+                            juce::jmax (0, juce::jmin (16, r.getHeight() - 12)), juce::Justification::topLeft,
+                            true);
         }
     }
 
@@ -229,5 +230,32 @@ namespace svx::zui
     juce::Font Look::getTextButtonFont (juce::TextButton&, int buttonHeight)
     {
         return juce::Font (juce::jmin (0.42f * (float) buttonHeight, 16.0f), juce::Font::bold);
+    }
+
+    void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+    {
+        const auto font = getTextButtonFont (button, button.getHeight());
+        g.setFont (font);
+        g.setColour (button
+                         .findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                              : juce::TextButton::textColourOffId)
+                         .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+        const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+        const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+        const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+        const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+        const int rightIndent =
+            juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+        const int textWidth = button.getWidth() - leftIndent - rightIndent;
+        // The lines the text asks for (at least two), in a smaller font where the button is small.
+        const auto text = button.getButtonText();
+        const int lines = juce::jmax (2, juce::StringArray::fromLines (text).size());
+        if (textWidth > 0)
+            zfit::drawFitting (
+                g, text,
+                juce::Rectangle<int> (leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2)
+                    .toFloat(),
+                juce::Justification::centred, lines);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TextFit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The live module's own visual identity: a process-wide palette of ten colours chosen from four
@@ -64,5 +66,7 @@ namespace svx::zui
         void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& background,
                                    bool highlighted, bool down) override;
         juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+        // The framework's button text, in a smaller font rather than cut or spilling over.
+        void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     };
 }

@@ -309,7 +309,10 @@ namespace svx
         l.aux = content (auxPanel);
         l.aux.setHeight (juce::jmin (50, l.aux.getHeight()));
         area.removeFromTop (8);
-        const auto setupPanel = area.removeFromBottom (juce::jmin (150, area.getHeight()));
+        // The set-up panel gives way to the macros: two rows of them need their height.
+        const int chrome = 100 - content ({0, 0, 100, 100}).getHeight();
+        const int macroNeed = chrome + (macroCount > 8 ? 2 * 36 + 6 : 36) + 8;
+        const auto setupPanel = area.removeFromBottom (juce::jlimit (0, 150, area.getHeight() - macroNeed));
         area.removeFromBottom (8);
         const auto macroPanel = area;
         l.panels.emplace_back (macroPanel, "MACRO'S");
@@ -332,7 +335,9 @@ namespace svx
         const int stopW = juce::jmin (90, mc.getWidth());
         l.stop = { mc.getRight() - stopW, mc.getY(), stopW, juce::jmin (50, mc.getHeight()) };
         const int available = juce::jmax (0, mc.getWidth() - stopW - 6);
-        const int h1 = juce::jmin (50, mc.getHeight());
+        // With two rows the first leaves the second at least 30 px, sharing the height when short.
+        const bool shareRows = macroCount > 8 && mc.getHeight() - 56 < 30;
+        const int h1 = shareRows ? juce::jmax (0, mc.getHeight() - 6) / 2 : juce::jmin (50, mc.getHeight());
         if (macroCount > 0 && macroCount <= 8)
         {
             const int rowW = juce::jmin (available, 130 * macroCount);

@@ -133,7 +133,8 @@ namespace svx
         }
         g.setColour (zui::col::dim);
         g.setFont (juce::Font (18.0f));
-        g.drawFittedText (noPictureText, getLocalBounds().reduced (30), juce::Justification::centred, 4);
+        zfit::drawFittedText (g, noPictureText, getLocalBounds().reduced (30), juce::Justification::centred,
+                              4);
     }
 
     juce::String VideoView::labelOf (const Tile& tile) const
@@ -236,7 +237,7 @@ namespace svx
         {
             g.setColour (zui::col::dim);
             g.setFont (juce::Font (14.0f));
-            g.drawFittedText (message, inner.reduced (10), juce::Justification::centred, 3);
+            zfit::drawFittedText (g, message, inner.reduced (10), juce::Justification::centred, 3);
         }
 
         // Tally: red on program, green on preview, else a thin line.
@@ -255,8 +256,10 @@ namespace svx
         g.fillRect (band);
         g.setColour (juce::Colours::white);
         g.setFont (font);
-        g.drawText (text, juce::Rectangle<int> (tile.area.getX() + 13, band.getY(), juce::jmax (0, tile.area.getWidth() - 20), band.getHeight()),
-                    juce::Justification::centredLeft, true);
+        zfit::drawText (g, text,
+                        juce::Rectangle<int> (tile.area.getX() + 13, band.getY(),
+                                              juce::jmax (0, tile.area.getWidth() - 20), band.getHeight()),
+                        juce::Justification::centredLeft, true);
     }
 
     void VideoView::mouseDown (const juce::MouseEvent& e)

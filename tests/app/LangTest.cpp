@@ -70,7 +70,7 @@ namespace
     {
         int count = 0;
         const zdaw::LangRow* rows = zdaw::langTable (count);
-        ASSERT_EQ (count, 944);
+        ASSERT_EQ (count, 949);
 
         std::set<std::string_view> keys;
         for (int i = 0; i < count; ++i)

@@ -120,16 +120,27 @@ TEST_F (PianoRollTest, LayoutFollowsTheSizeAndTheTrackKind)
         EXPECT_EQ (roll.rowCount(), c.rows) << what;
     }
 
-    // The toolbar: 250 pixels for title and clip line, then the pads; the last one takes what is left.
+    // The toolbar: up to 250 pixels for title and clip line, giving way so that every pad keeps
+    // its width.
     roll.setSize (1000, 300);
-    EXPECT_EQ (roll.gridPads[0].getBounds(), juce::Rectangle<int> (258, 6, 46, 28));
-    EXPECT_EQ (roll.gridPads[3].getBounds(), juce::Rectangle<int> (405, 6, 46, 28));
-    EXPECT_EQ (roll.quantiseButton.getBounds(), juce::Rectangle<int> (466, 6, 110, 28));
-    EXPECT_EQ (roll.legatoButton.getBounds(), juce::Rectangle<int> (580, 6, 84, 28));
-    EXPECT_EQ (roll.clearButton.getBounds(), juce::Rectangle<int> (668, 6, 74, 28));
-    EXPECT_EQ (roll.octDownButton.getBounds(), juce::Rectangle<int> (754, 6, 64, 28));
-    EXPECT_EQ (roll.octUpButton.getBounds(), juce::Rectangle<int> (821, 6, 64, 28));
-    EXPECT_EQ (roll.openButton.getBounds(), juce::Rectangle<int> (897, 6, 95, 28));
+    EXPECT_EQ (roll.gridPads[0].getBounds(), juce::Rectangle<int> (223, 6, 46, 28));
+    EXPECT_EQ (roll.gridPads[3].getBounds(), juce::Rectangle<int> (370, 6, 46, 28));
+    EXPECT_EQ (roll.quantiseButton.getBounds(), juce::Rectangle<int> (431, 6, 110, 28));
+    EXPECT_EQ (roll.legatoButton.getBounds(), juce::Rectangle<int> (545, 6, 84, 28));
+    EXPECT_EQ (roll.clearButton.getBounds(), juce::Rectangle<int> (633, 6, 74, 28));
+    EXPECT_EQ (roll.octDownButton.getBounds(), juce::Rectangle<int> (719, 6, 64, 28));
+    EXPECT_EQ (roll.octUpButton.getBounds(), juce::Rectangle<int> (786, 6, 64, 28));
+    EXPECT_EQ (roll.openButton.getBounds(), juce::Rectangle<int> (862, 6, 130, 28));
+    // 810 pixels (the dock at 1600 x 1000): pads narrower, none without room.
+    roll.setSize (810, 300);
+    for (auto* pad : { &roll.gridPads[0], &roll.quantiseButton, &roll.octUpButton, &roll.openButton })
+        EXPECT_GE (pad->getWidth(), 40) << pad->text;
+    EXPECT_LE (roll.openButton.getRight(), 810 - 8);
+    // 480 pixels: the pads from OCT - on in a second row, the grid below it.
+    roll.setSize (480, 300);
+    EXPECT_EQ (roll.octDownButton.getY(), 38);
+    EXPECT_GT (roll.openButton.getWidth(), 0);
+    EXPECT_EQ (roll.gridArea.getY(), 72 + 32);
     EXPECT_EQ (roll.shapeBar.title, "VORM");
     EXPECT_TRUE (roll.shapeBar.getTooltip().startsWith ("Sterren voor de noten: AANSLAG"));
 }

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+// Text drawing shared by the three drawing kits (the workstation's, the instrument's and the live
+// module's), with a record for tests. The draw functions paint exactly as the framework's
+// Graphics::drawText and drawFittedText do; while recording is on (tests only) they also note
+// every text they drew and every one they had to cut, squeeze below the kit's minimum or draw
+// outside its box. checkTree notes controls left with no size or outside their parent and labels
+// whose text does not fit. Message thread only, apart from the flag.
+namespace zfit
+{
+    // What a text or a control did wrong, or Drawn for the plain record of a text drawn whole.
+    enum class Fault
+    {
+        drawn,         // drawn whole inside its box (the record tests read texts from)
+        cut,           // shortened with an ellipsis or lost lines
+        squeezed,      // squeezed narrower than minScale, or drawn smaller than minHeight
+        outside,       // drawn past the edges of its box
+        noSize,        // a visible control with no width or height
+        outsideParent, // a visible control that sticks out of its parent
+    };
+
+    const char* faultName (Fault f);
+
+    struct Note
+    {
+        Fault fault = Fault::drawn;
+        juce::String owner; // the component being checked or painted, when known
+        juce::String text;
+        juce::Rectangle<float> box; // in the owner's coordinates
+        juce::String detail;        // what was measured
+
+        juce::String describe() const;
+    };
+
+    // The narrowest a kit squeezes a line (of its natural width) and the smallest text height it
+    // draws; below either a text counts as squeezed.
+    constexpr float minScale = 0.7f;
+    constexpr float minHeight = 7.5f;
+
+    // Test mode: while on, the draw functions check and note. Off at start.
+    void setRecording (bool on);
+    bool recording() noexcept;
+
+    // The owner named in notes made from now on (tests set it while they paint one component).
+    void setOwner (const juce::String& owner);
+
+    // Takes every note made since the last call.
+    std::vector<Note> takeNotes();
+
+    // The framework's text calls, checked while recording.
+    void drawText (const juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box,
+                   juce::Justification justification, bool useEllipses = true);
+    void drawText (const juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box,
+                   juce::Justification justification, bool useEllipses = true);
+    void drawText (const juce::Graphics& g, const juce::String& text, int x, int y, int width, int height,
+                   juce::Justification justification, bool useEllipses = true);
+    void drawFittedText (const juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box,
+                         juce::Justification justification, int maxLines,
+                         float minimumHorizontalScale = 0.0f);
+    void drawFittedText (const juce::Graphics& g, const juce::String& text, int x, int y, int width,
+                         int height, juce::Justification justification, int maxLines,
+                         float minimumHorizontalScale = 0.0f);
+
+    // The font that shows the text whole in the box: the given font when the text fits on as many
+    // lines as the box holds (at most maxLines), else the largest smaller height down to
+    // smallest that does; smallest when none does.
+    juce::Font fittingFont (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box,
+                            int maxLines, float smallest = minHeight);
+
+    // Draws the text whole where the box allows: on one line, else wrapped onto as many lines as
+    // the box holds (at most maxLines), else in a smaller font down to smallest; only what still
+    // does not fit is cut (and noted while recording). Uses the Graphics' current font.
+    void drawFitting (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box,
+                      juce::Justification justification, int maxLines = 2, float smallest = minHeight);
+
+    // Whether the text drawn with this font fits the box on at most maxLines lines with the
+    // framework's fitted layout (squeezing no narrower than minScale).
+    bool fits (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box, int maxLines);
+
+    // Checks the box of a text the way the draw functions do and notes what it finds (while
+    // recording); for painters that place texts themselves.
+    void check (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box, int maxLines,
+                float minimumHorizontalScale, bool ellipsis);
+
+    // Walks root and the visible components under it and notes, with the component's
+    // path as owner and boxes in root's coordinates: visible controls (buttons, sliders, combo
+    // boxes, text editors, labels) with no size, components that stick out of their parent
+    // (except a viewport's content, which scrolls), and labels whose text does not fit as the
+    // look-and-feel draws it. Works whether or not recording is on.
+    std::vector<Note> checkTree (juce::Component& root);
+
+    // The component's name for notes: what the namer gives (a kit can name its own controls),
+    // else its name or id, else its class (with a button's text). Empty for the framework's
+    // inner parts (a viewport's holder, a list's rows), which paths leave out.
+    juce::String nameOf (const juce::Component& c);
+    void setNamer (std::function<juce::String (const juce::Component&)> namer);
+
+    // path / name, or path alone for an empty name.
+    juce::String join (const juce::String& path, const juce::String& name);
+} // namespace zfit

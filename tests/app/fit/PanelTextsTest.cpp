@@ -1,0 +1,95 @@
+#include "tests/app/fit/FitFixture.h"
+
+#include "app/SettingsDialog.h"
+#include "instrument/PluginEditor.h"
+#include "instrument/ui/Content.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+// The dialogs and panels that open over the main window, in each language: the settings dialog's
+// tabs, the strip editor, the DJ page at each window size and the instrument editor's pages.
+
+namespace
+{
+    using ztest::FitSnapshot;
+
+    int limit()
+    {
+        return std::getenv ("ZTEST_FIT_DEBUG") != nullptr ? 100000 : 60;
+    }
+
+    // Fails on the faults the case holds and prints the rest.
+    void expectFit (const std::vector<zfit::Note>& faults, bool held)
+    {
+        juce::String reported;
+        const auto failed = FitSnapshot::failing (faults, held, reported);
+        if (reported.isNotEmpty())
+            std::printf ("Not mended yet:\n%s", reported.toRawUTF8());
+        EXPECT_TRUE (failed.empty()) << ztest::describe (failed, limit());
+    }
+} // namespace
+
+TEST_F (FitSnapshot, SettingsDialogTabs)
+{
+    auto& m = window (1600, 1000);
+    std::vector<zfit::Note> faults;
+    for (int lang = 0; lang < zdaw::langCount; ++lang)
+    {
+        useLanguage (lang);
+        auto* panel = zdaw::showSettingsDialog (m, zdaw::SettingsPanel::lookTab);
+        ASSERT_NE (panel, nullptr);
+        for (int tab = 0; tab <= zdaw::SettingsPanel::controllerTab; ++tab)
+        {
+            panel->selectTab (tab);
+            append (faults,
+                    ztest::textFaults (*panel, "Settings-" + langCode (lang) + "-tab" + juce::String (tab)));
+        }
+        delete panel->findParentComponentOfClass<juce::DialogWindow>();
+    }
+    expectFit (faults, true);
+}
+
+TEST_F (FitSnapshot, StripEditorAndDjPage)
+{
+    auto& m = window (1600, 1000);
+    std::vector<zfit::Note> faults, smallDj;
+    for (int lang = 0; lang < zdaw::langCount; ++lang)
+    {
+        useLanguage (lang);
+        zdaw::StripEditor strip (m.engine, m.engine.tracks[0].get());
+        strip.setSize (760, 440);
+        append (faults, ztest::textFaults (strip, "Strip-" + langCode (lang)));
+
+        for (const auto& [w, h] :
+             {std::pair{960, 600}, std::pair{1280, 800}, std::pair{1600, 1000}, std::pair{1920, 1080}})
+        {
+            m.setSize (w, h);
+            m.dj.setVisible (true);
+            // The DJ page is held at the larger sizes; below them its pads are still to lay out.
+            append (w >= 1600 ? faults : smallDj,
+                    ztest::textFaults (m.dj, "DJ-" + juce::String (w) + "x" + juce::String (h) + "-" +
+                                                 langCode (lang)));
+            m.dj.setVisible (false);
+        }
+    }
+    expectFit (faults, true);
+    expectFit (smallDj, false);
+}
+
+TEST_F (FitSnapshot, InstrumentEditorPages)
+{
+    auto& m = window (1600, 1000);
+    auto* proc = m.engine.tracks[0]->instrument.get();
+    ASSERT_NE (proc, nullptr);
+    ZavoVSTEditor editor (*proc);
+    auto* content = editor.content();
+    ASSERT_NE (content, nullptr);
+    std::vector<zfit::Note> faults;
+    for (int page = 0; page < ZavoContent::numPages; ++page)
+    {
+        content->setPage (page);
+        append (faults, ztest::textFaults (editor, "Instrument-page" + juce::String (page)));
+    }
+    expectFit (faults, true);
+}
