@@ -1,5 +1,6 @@
 #include "tests/editors/ui/ArrangeFixture.h"
 #include "tests/support/FileOpenCounter.h"
+#include "tests/support/TextFitCheck.h"
 
 #include <cstring>
 
@@ -11,6 +12,15 @@ namespace
     {
     protected:
         juce::Colour accent() const { return zdaw::look().pal.lime; }
+
+        // The texts one paint of the view draws, as the drawing kit's record has them.
+        juce::StringArray drawnTexts()
+        {
+            juce::StringArray texts;
+            for (const auto& note : ztest::drawnTexts (view))
+                texts.add (note.text);
+            return texts;
+        }
 
         // The first track row's waveform probe: is the column at x filled at y?
         static bool filled (const juce::Image& image, int x, int y)
@@ -155,7 +165,8 @@ namespace
                         return true;
             return false;
         };
-        EXPECT_TRUE (hasRed (paintView())); // "bestand niet gevonden"
+        EXPECT_TRUE (drawnTexts().contains ("bestand niet gevonden"));
+        EXPECT_TRUE (hasRed (paintView()));
         {
             // A paint opens no file: the engine's cache is all it reads.
             ztest::FileOpenCounter opens;
@@ -175,7 +186,32 @@ namespace
         ASSERT_EQ (engine.sampleCache.count (file.getFullPathName()), 1u);
         ASSERT_EQ (audio.playClips.size(), 1u);
         EXPECT_NE (audio.playClips[0].sample, nullptr); // the track plays it now
+        EXPECT_FALSE (drawnTexts().contains ("bestand niet gevonden"));
         EXPECT_FALSE (hasRed (paintView()));
+    }
+
+    // The corner counts the tracks and every clip's strip names it by kind: read as strings.
+    TEST_F (ArrangePaintTest, TheCornerAndTheClipStripsSayWhatTheyShow)
+    {
+        auto& synth = add (0, "SYNTH", 0);
+        auto notes = noteClip (0, 2);
+        notes.notes = { { 0.0, 1.0, 60, 100 }, { 1.0, 1.0, 62, 100 }, { 2.0, 1.0, 64, 100 } };
+        synth.clips = { notes };
+        auto& drums = add (1, "DRUMS", 1);
+        auto pattern = clip (4, 2);
+        pattern.slot = 2;
+        drums.clips = { pattern };
+        auto& audio = add (2, "AUDIO", 2);
+        auto loop = fileClip (0, 4, tempHome.home().getChildFile ("break 90.wav").getFullPathName());
+        loop.loop = true;
+        audio.clips = { loop };
+
+        const auto texts = drawnTexts();
+        EXPECT_TRUE (texts.contains ("SPOREN  3")) << texts.joinIntoString (" | ");
+        EXPECT_TRUE (texts.contains ("NOTEN  3")) << texts.joinIntoString (" | ");
+        EXPECT_TRUE (texts.contains ("PAT 3")) << texts.joinIntoString (" | ");
+        EXPECT_TRUE (texts.contains ("break 90  LOOP")) << texts.joinIntoString (" | ");
+        EXPECT_TRUE (texts.contains ("bestand niet gevonden")) << texts.joinIntoString (" | ");
     }
 
     TEST_F (ArrangePaintTest, HeaderShowsBadgeButtonsAndKindLabels)
