@@ -53,19 +53,10 @@ void ZavoDAWApp::Laf::drawButtonText (juce::Graphics& g, juce::TextButton& butto
 {
     const auto font = getTextButtonFont (button, button.getHeight());
     g.setFont (font);
-    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                            : juce::TextButton::textColourOffId)
-                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
-
-    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
-    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
-    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
-    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
-    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
-    const int textWidth = button.getWidth() - leftIndent - rightIndent;
-    if (textWidth > 0)
-        zfit::drawFittedText (g, zdaw::TR (button.getButtonText()), leftIndent, yIndent, textWidth,
-                              button.getHeight() - yIndent * 2, juce::Justification::centred, 2);
+    g.setColour (zfit::buttonTextColour (button));
+    const auto box = zfit::buttonTextBox (button, font);
+    if (box.getWidth() > 0)
+        zfit::drawFittedText (g, zdaw::TR (button.getButtonText()), box, juce::Justification::centred, 2);
 }
 
 void ZavoDAWApp::Laf::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,

@@ -464,4 +464,22 @@ namespace zfit
         walk (root, root, nameOf (root), out);
         return out;
     }
+
+    juce::Rectangle<int> buttonTextBox (const juce::TextButton& button, const juce::Font& font)
+    {
+        const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+        const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+        const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+        const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+        const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+        return { leftIndent, yIndent, juce::jmax (0, button.getWidth() - leftIndent - rightIndent),
+                 button.getHeight() - yIndent * 2 };
+    }
+
+    juce::Colour buttonTextColour (const juce::TextButton& button)
+    {
+        return button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                          : juce::TextButton::textColourOffId)
+            .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
+    }
 } // namespace zfit

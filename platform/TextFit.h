@@ -78,6 +78,12 @@ namespace zfit
     void drawFitting (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box,
                       juce::Justification justification, int maxLines = 2, float smallest = minHeight);
 
+    // Where the framework's look-and-feel puts a text button's text for this font (indented for
+    // the corners and the connected edges; no width when the button is too narrow), and the
+    // colour it gives it; for kits that draw button texts through the functions above.
+    juce::Rectangle<int> buttonTextBox (const juce::TextButton& button, const juce::Font& font);
+    juce::Colour buttonTextColour (const juce::TextButton& button);
+
     // Whether the text drawn with this font fits the box on at most maxLines lines with the
     // framework's fitted layout (squeezing no narrower than minScale).
     bool fits (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box, int maxLines);

@@ -236,26 +236,12 @@ namespace svx::zui
     {
         const auto font = getTextButtonFont (button, button.getHeight());
         g.setFont (font);
-        g.setColour (button
-                         .findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                              : juce::TextButton::textColourOffId)
-                         .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
-
-        const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
-        const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
-        const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
-        const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
-        const int rightIndent =
-            juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
-        const int textWidth = button.getWidth() - leftIndent - rightIndent;
+        g.setColour (zfit::buttonTextColour (button));
         // The lines the text asks for (at least two), in a smaller font where the button is small.
         const auto text = button.getButtonText();
         const int lines = juce::jmax (2, juce::StringArray::fromLines (text).size());
-        if (textWidth > 0)
-            zfit::drawFitting (
-                g, text,
-                juce::Rectangle<int> (leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2)
-                    .toFloat(),
-                juce::Justification::centred, lines);
+        const auto box = zfit::buttonTextBox (button, font);
+        if (box.getWidth() > 0)
+            zfit::drawFitting (g, text, box.toFloat(), juce::Justification::centred, lines);
     }
 }
