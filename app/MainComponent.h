@@ -3,6 +3,7 @@
 #include "app/BrowserPreview.h"
 #include "app/ControllerActions.h"
 #include "app/MainLayout.h"
+#include "app/PluginScanRun.h"
 #include "app/core/BackgroundJob.h"
 #include "app/core/Settings.h"
 #include "assistant/AIView.h"
@@ -328,9 +329,13 @@ namespace zdaw
         static juce::PopupMenu buildEffectMenu (const juce::Array<juce::PluginDescription>& types);
         void effectChosen (uint64_t trackUid, int id, const juce::Array<juce::PluginDescription>& types);
         void effectMenu (int track);
-        // What the scan posted by scanPlugins does: the scan with the extra folders, its
-        // progress and its outcome in the status line.
+        // What the scan posted by scanPlugins does: the scan with the extra folders in the
+        // scanner process (pluginScan), its progress and its outcome in the status line.
         void runScan();
+        // The scan's outcome: the list the scanner saved, read back, and its counts; the files
+        // that crashed or hung the scanner are named.
+        void scanEnded (const juce::StringArray& failed, bool complete);
+        PluginScanRun pluginScan;
         // The chooser of "+ VST-MAP", starting in the user's VST3 folder.
         void chooseVstFolder();
 

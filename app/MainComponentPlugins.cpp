@@ -189,7 +189,7 @@ namespace zdaw
     {
         status (TR ("VST3-plugins scannen... (even geduld)"));
         repaint();
-        // Posted, so the status line is painted before the scan blocks the message thread.
+        // Posted, so the status line is painted before the scan starts.
         juce::Component::SafePointer<MainComponent> safe (this);
         juce::MessageManager::callAsync ([safe] {
             if (safe != nullptr)
@@ -199,18 +199,43 @@ namespace zdaw
 
     void MainComponent::runScan()
     {
-        const int found = engine.scanPlugins (
-            [this] (const juce::String& file) {
-                statusText = TR ("Scannen: ") + file;
-                statusUntil = now() + 4000.0;
-            },
-            settings.pluginFolders);
+        if (pluginScan.isRunning())
+            return;
+        pluginScan.onFile = [this] (const juce::String& file) {
+            statusText = TR ("Scannen: ") + file;
+            statusUntil = now() + 4000.0;
+        };
+        pluginScan.onDone = [this] (const juce::StringArray& failed, bool complete) { scanEnded (failed, complete); };
+        if (! pluginScan.start (settings.pluginFolders))
+        {
+            status ("Kon de plugin-scan niet starten: " + PluginScanRun::program().getFullPathName());
+            repaint();
+        }
+    }
+
+    void MainComponent::scanEnded (const juce::StringArray& failed, bool complete)
+    {
+        // The scanner kept its results in "plugins.xml", crashes and all.
+        engine.loadPluginList();
+        const int found = engine.knownPlugins.getNumTypes();
         int instruments = 0;
         for (const auto& type : engine.knownPlugins.getTypes())
             instruments += type.isInstrument ? 1 : 0;
         refreshPlugins();
-        status (juce::String (found) + " plugins gevonden, waarvan " + juce::String (instruments)
-                + " instrumenten. Klik VST3 plugin om er een te laden");
+
+        juce::String text = juce::String (found) + " plugins gevonden, waarvan " + juce::String (instruments)
+                            + " instrumenten. Klik VST3 plugin om er een te laden";
+        if (! failed.isEmpty())
+        {
+            juce::StringArray names;
+            for (const auto& file : failed)
+                names.add (juce::File::isAbsolutePath (file) ? juce::File (file).getFileName() : file);
+            text << ". Vastgelopen bij het scannen, overgeslagen: " << names.joinIntoString (", ");
+            DawEngine::log ("plugin-scan vastgelopen: " + failed.joinIntoString (", "));
+        }
+        if (! complete)
+            text << ". De scan is niet afgemaakt";
+        status (text);
         repaint();
     }
 

@@ -199,6 +199,7 @@ namespace zdaw
         promptBox.setReturnKeyStartsNewLine (false);
         promptBox.setFont (juce::Font (16.0f));
         promptBox.onReturnKey = [this] { readText(); };
+        promptBox.setInputRestrictions (maxPromptLength);
         addAndMakeVisible (promptBox);
 
         keyBox.setPasswordCharacter ((juce::juce_wchar) 0x2022);
@@ -456,19 +457,21 @@ namespace zdaw
             return;
         }
 
-        if (spec.smart)
-            status (TR ("Geen API-sleutel ingevuld: ZavoStudio maakt hem zelf"));
         if (onGenerate)
             onGenerate (spec, juce::var());
+        // After the song: its own status would otherwise hide why no plan was used.
+        if (spec.smart)
+            status (TR ("Geen API-sleutel ingevuld: ZavoStudio maakt hem zelf"));
     }
 
     void AIView::finishPlan (const AISpec& request, const juce::var& plan, const juce::String& error)
     {
         busy = false;
-        if (error.isNotEmpty())
-            status (error + "  ->  ZavoStudio maakt hem zelf");
         if (onGenerate)
             onGenerate (request, plan);
+        // After the song, so that the failure stays on the status line.
+        if (error.isNotEmpty())
+            status (error + "  ->  ZavoStudio maakt hem zelf");
     }
 
     void AIView::surprise()

@@ -48,6 +48,9 @@ namespace zdaw
         explicit AIView (DawEngine& engine);
         ~AIView() override;
 
+        // The longest free text the prompt box takes: far more than any request needs.
+        static constexpr int maxPromptLength = 4000;
+
         std::function<void (const AISpec&, const juce::var&)> onGenerate;
         std::function<void (const juce::String&)> onStatus;
         std::function<void (const juce::String&)> onKeyChanged;

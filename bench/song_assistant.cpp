@@ -2,7 +2,9 @@
 // 4 lead, 3 bass, 2 pad, 2 effects; 320 bars) with a full taste memory (400 lead and 400 acid
 // motifs, 200 structures of the request's family), as a multiple of adding the same 21 tracks
 // alone (clear, addTrack for each, syncTrack for each), which is the floor of any generated song.
-// Best of seven runs each, alternated, in the same process.
+// Best of seven runs each, alternated, in the same process. Then the free-text reader on texts
+// of 4 kB (the prompt box's limit) and of 40 and 400 kB against one of 4 kB: a reader that
+// takes linear time gives 10x and 100x.
 
 #include "assistant/core/AIGenerator.h"
 #include "bench/BenchUtil.h"
@@ -122,5 +124,19 @@ int main()
                  (int) engine.sections.size(), bars, clips, notes);
     std::printf ("21 tracks added alone: %8.2f ms\n", alone * 1000.0);
     std::printf ("generate:              %8.2f ms  (%.2fx adding the tracks alone)\n", generate * 1000.0, generate / alone);
+
+    // A request as people type it, repeated to the size.
+    const juce::String phrase ("uptempo van 205 bpm in f mineur, donker en keihard, met acid, lange break en een gallop-kick. ");
+    double small = 0.0;
+    for (const int bytes : { 4000, 40000, 400000 })
+    {
+        const auto text = juce::String::repeatedString (phrase, bytes / phrase.length());
+        double best = 1.0e30;
+        for (int run = 0; run < 3; ++run)
+            best = std::min (best, zbench::seconds ([&] { zdaw::AISpec spec; spec.parsePrompt (text); }));
+        if (bytes == 4000)
+            small = best;
+        std::printf ("free text of %6d bytes: %8.3f ms  (%.1fx the 4 kB text)\n", bytes, best * 1000.0, best / small);
+    }
     return 0;
 }

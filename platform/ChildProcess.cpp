@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 
 #include "Outbound.h"
+#include "TextInput.h"
 
 #include <cerrno>
 #include <csignal>
@@ -185,21 +186,11 @@ namespace zplat
 
     juce::String ChildProcess::safeText (juce::MemoryBlock kept)
     {
-        auto* bytes = static_cast<unsigned char*> (kept.getData());
+        const auto* bytes = static_cast<const unsigned char*> (kept.getData());
         size_t size = kept.getSize(), first = 0;
         while (first < size && (bytes[first] & 0xc0) == 0x80)
             ++first;
-        kept.append ("", 1);
-        bytes = static_cast<unsigned char*> (kept.getData());
-        auto* text = reinterpret_cast<char*> (bytes + first);
-        if (! juce::CharPointer_UTF8::isValidString (text, (int) (size - first)))
-            for (size_t i = first; i < size; ++i)
-                if (bytes[i] >= 0x80 || bytes[i] == 0)
-                    bytes[i] = '?';
-        for (size_t i = first; i < size; ++i)
-            if (bytes[i] == 0)
-                bytes[i] = '?';
-        return juce::String::fromUTF8 (text, (int) (size - first));
+        return textFromUtf8 (bytes + first, size - first);
     }
 
     bool ChildProcess::waitForExit (int timeoutMs)

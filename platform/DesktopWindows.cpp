@@ -1,4 +1,5 @@
 #include "platform/DesktopWindows.h"
+#include "platform/TextInput.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -179,7 +180,7 @@ namespace zplat::desktop
             auto p = readProperty (d, w, atom (d, "_NET_WM_NAME"), atom (d, "UTF8_STRING"));
             juce::String title;
             if (! p.bytes.empty())
-                title = juce::String::fromUTF8 (reinterpret_cast<const char*> (p.bytes.data()), (int) p.bytes.size());
+                title = textFromUtf8 (p.bytes.data(), p.bytes.size());
             else
             {
                 p = readProperty (d, w, XA_WM_NAME, AnyPropertyType);
@@ -319,7 +320,7 @@ namespace zplat::desktop
         const auto n = readlink (link.toRawUTF8(), buffer, sizeof (buffer) - 1);
         if (n <= 0)
             return {};
-        auto path = juce::String::fromUTF8 (buffer, (int) n);
+        auto path = textFromUtf8 (buffer, (size_t) n);
         if (path.endsWith (" (deleted)"))
             path = path.dropLastCharacters (10);
         return path.fromLastOccurrenceOf ("/", false, false);

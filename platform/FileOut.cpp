@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +74,28 @@ namespace zplat
     void FileOut::flush()
     {
         flushBuffer();
+    }
+
+    bool FileOut::syncToDisk()
+    {
+        if (! flushBuffer())
+            return false;
+        int rc;
+        do
+            rc = ::fsync (fd);
+        while (rc != 0 && errno == EINTR);
+        // EINVAL: a file system that cannot sync at all, where nothing more can be done.
+        if (rc != 0 && errno != EINVAL)
+        {
+            fail();
+            return false;
+        }
+        return true;
+    }
+
+    bool FileOut::setPermissions (unsigned int mode)
+    {
+        return ! hasFailed && ::fchmod (fd, (mode_t) (mode & 07777)) == 0;
     }
 
     bool FileOut::setPosition (juce::int64 newPosition)
@@ -215,21 +239,80 @@ namespace zplat
         }
     }
 
+    namespace
+    {
+        const char partPrefix[] = ".zavostudio-";
+        const char partSuffix[] = ".part";
+
+        bool isPartFileName (const juce::String& name)
+        {
+            if (! name.startsWith (partPrefix) || ! name.endsWith (partSuffix))
+                return false;
+            const auto digits = name.substring ((int) std::strlen (partPrefix), name.length() - (int) std::strlen (partSuffix));
+            return digits.length() == 16 && digits.containsOnly ("0123456789abcdef");
+        }
+    }
+
     PendingFile::PendingFile (const juce::File& folder)
     {
+        removeStalePartFiles (folder);
         for (int tries = 0; tries < 16; ++tries)
         {
-            const auto candidate = folder.getChildFile (".zavostudio-" + randomHex() + ".part");
+            const auto candidate = folder.getChildFile (partPrefix + randomHex() + partSuffix);
             fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                          0666);
             if (fd >= 0)
             {
+                // Held until the stream closes, so no other save takes this file for stale.
+                ::flock (fd, LOCK_EX | LOCK_NB);
                 path = candidate;
                 return;
             }
             if (errno != EEXIST)
                 return;
         }
+    }
+
+    int removeStalePartFiles (const juce::File& folder)
+    {
+        int removed = 0;
+        const auto now = ::time (nullptr);
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, juce::String (partPrefix) + "*" + partSuffix,
+                                                                 juce::File::findFiles))
+        {
+            const auto file = entry.getFile();
+            if (! isPartFileName (file.getFileName()))
+                continue;
+            const auto* name = file.getFullPathName().toRawUTF8();
+            struct stat info {};
+            if (::lstat (name, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != ::geteuid()
+                || now - info.st_mtime < PendingFile::staleAfterSeconds)
+                continue;
+
+            // Only a file no writer holds, and the very file that was measured.
+            const int probe = ::open (name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (probe < 0)
+                continue;
+            struct stat held {};
+            if (::flock (probe, LOCK_EX | LOCK_NB) == 0 && ::fstat (probe, &held) == 0 && held.st_ino == info.st_ino
+                && held.st_dev == info.st_dev && ::unlink (name) == 0)
+                ++removed;
+            ::close (probe);
+        }
+        return removed;
+    }
+
+    bool syncFolder (const juce::File& folder)
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int rc;
+        do
+            rc = ::fsync (fd);
+        while (rc != 0 && errno == EINTR);
+        ::close (fd);
+        return rc == 0;
     }
 
     PendingFile::~PendingFile()

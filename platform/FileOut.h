@@ -25,6 +25,14 @@ namespace zplat
 
         bool failed() const noexcept { return hasFailed; }
 
+        // Writes what is buffered and waits until the file's data is on the disk (fsync); false,
+        // and failed, when either step fails (a file system that cannot sync at all aside).
+        bool syncToDisk();
+
+        // Gives the file these permission bits; false when the file system refuses (some
+        // cannot keep them), which fails nothing else.
+        bool setPermissions (unsigned int mode);
+
         void flush() override;
         bool setPosition (juce::int64 newPosition) override;
         juce::int64 getPosition() override { return position; }
@@ -102,12 +110,19 @@ namespace zplat
     };
 
     // A new file written in the folder of its destination under a hidden, unpredictable name
-    // (created exclusively, with the permissions the umask allows), which becomes the
-    // destination only once it is complete: moved there, never over anything of that name. Until
-    // then nobody sees a half-written destination, and the file is removed when this object goes.
+    // (".zavostudio-" + 16 hex digits + ".part", created exclusively, with the permissions the
+    // umask allows), which becomes the destination only once it is complete: moved there, never
+    // over anything of that name. Until then nobody sees a half-written destination, and the
+    // file is removed when this object goes.
+    // A process killed while writing cannot remove its file, so each new one first removes the
+    // stale ones of that folder: files of that name pattern owned by the user that no writer
+    // holds (each writer keeps an exclusive lock on its file while it is open) and that have not
+    // changed for staleAfterSeconds.
     class PendingFile
     {
     public:
+        static constexpr int staleAfterSeconds = 600;
+
         explicit PendingFile (const juce::File& folder);
         ~PendingFile();
 
@@ -129,6 +144,12 @@ namespace zplat
 
         JUCE_DECLARE_NON_COPYABLE (PendingFile)
     };
+
+    // Removes the stale part files that PendingFile describes from a folder; the number removed.
+    int removeStalePartFiles (const juce::File& folder);
+
+    // Waits until the folder's entries (a rename into it, say) are on the disk; false when not.
+    bool syncFolder (const juce::File& folder);
 
     // Renames a file to a name where nothing exists (a dangling link counts as something),
     // atomically where the file system allows it; false, changing nothing, otherwise.

@@ -61,7 +61,9 @@ namespace zplat
             return false;
 
         // Every write of the sibling is checked, its last flush included; only a complete file
-        // is renamed over the target (rename replaces it in one step).
+        // that is on the disk is renamed over the target (rename replaces it in one step), so a
+        // power cut leaves the old file or the new one, never an empty one. The new file keeps
+        // the permissions of the one it replaces.
         PendingFile pending (folder);
         bool failed = false;
         auto stream = pending.takeStream (32768, &failed);
@@ -69,10 +71,72 @@ namespace zplat
             return false;
         if (size > 0 && ! stream->write (data, size))
             failed = true;
+        struct stat replaced {};
+        if (! failed && ::stat (target.getFullPathName().toRawUTF8(), &replaced) == 0 && S_ISREG (replaced.st_mode))
+            stream->setPermissions ((unsigned int) replaced.st_mode);
+        stream->syncToDisk();
         stream.reset();
         if (failed)
             return false;
-        return ::rename (pending.file().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+        if (::rename (pending.file().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+            return false;
+        syncFolder (folder);
+        return true;
+    }
+
+    namespace
+    {
+        bool isLineBreak (juce::juce_wchar c)
+        {
+            return c == '\r' || c == '\n' || c == 0x85 || c == 0x2028 || c == 0x2029;
+        }
+
+        bool isControl (juce::juce_wchar c)
+        {
+            return c < 0x20 || (c >= 0x7f && c < 0xa0);
+        }
+
+        // One event as one line: the line breaks it ends in dropped, each run of line breaks inside
+        // written as " | " and every other control character as a blank, so no outside text
+        // (a peer's name, a program's error output) can start a line of its own or steer a
+        // terminal showing the log.
+        juce::String oneLine (const juce::String& text)
+        {
+            const auto body = text.trimCharactersAtEnd ("\r\n");
+
+            juce::String out;
+            out.preallocateBytes (body.getNumBytesAsUTF8() + 8);
+            for (auto p = body.getCharPointer(); ! p.isEmpty();)
+            {
+                const auto c = p.getAndAdvance();
+                if (isLineBreak (c))
+                {
+                    while (isLineBreak (*p))
+                        ++p;
+                    out << " | ";
+                }
+                else if (isControl (c))
+                    out << ' ';
+                else
+                    out += juce::String::charToString (c);
+            }
+            return out + "\r\n";
+        }
+
+        // The byte offset of the character at index count / 2 of UTF-8 bytes (a character
+        // starts at every byte that is not a continuation byte).
+        size_t middleCharacter (const unsigned char* bytes, size_t size)
+        {
+            size_t characters = 0;
+            for (size_t i = 0; i < size; ++i)
+                if ((bytes[i] & 0xc0) != 0x80)
+                    ++characters;
+            size_t seen = 0;
+            for (size_t i = 0; i < size; ++i)
+                if ((bytes[i] & 0xc0) != 0x80 && seen++ == characters / 2)
+                    return i;
+            return size;
+        }
     }
 
     bool appendToLog (const juce::File& file, const juce::String& line, juce::int64 sizeLimit)
@@ -81,16 +145,17 @@ namespace zplat
 
         if (file.getSize() > sizeLimit)
         {
+            // The second half by characters, cut as bytes: text that is not UTF-8 is never read
+            // as a string, and no character is cut in two.
             juce::MemoryBlock bytes;
             if (file.loadFileAsData (bytes))
             {
-                const auto half = bytes.getSize() / 2;
-                juce::TemporaryFile temp (file);
-                if (temp.getFile().replaceWithData (static_cast<const char*> (bytes.getData()) + half, bytes.getSize() - half))
-                    temp.overwriteTargetFileWithTemporary();
+                const auto* data = static_cast<const unsigned char*> (bytes.getData());
+                const auto from = middleCharacter (data, bytes.getSize());
+                replaceFileAtomically (file, data + from, bytes.getSize() - from);
             }
         }
 
-        return file.appendText (line, false, false, "\r\n");
+        return file.appendText (oneLine (line), false, false, nullptr);
     }
 }

@@ -39,10 +39,12 @@ namespace zplat
     // The same for bytes, written as they are.
     bool replaceFileAtomically (const juce::File& target, const void* data, size_t size);
 
-    // Appends one line to an event log, creating its folder. A log of more than sizeLimit bytes
-    // is first cut to its second half in bytes, through a temporary file moved over it (the cut
-    // may fall inside a line, whose rest then comes first; text that is not UTF-8 is never read
-    // as a string). "\n" in the line is written as "\r\n". The caller serialises calls per file
-    // with its own lock. False when the line could not be written.
+    // Appends one event to an event log as one line, creating its folder. A log of more than
+    // sizeLimit bytes is first cut to its second half by characters (from the character at half
+    // its character count on; the cut may fall inside a line, whose rest then comes first),
+    // through a file moved over it; text that is not UTF-8 is never read as a string. The
+    // line breaks it ends in (its own "\r\n", when given) are dropped; a line break inside it is written
+    // as " | " and any other control character as a blank; the line ends in "\r\n". The caller
+    // serialises calls per file with its own lock. False when the line could not be written.
     bool appendToLog (const juce::File& file, const juce::String& line, juce::int64 sizeLimit);
 }

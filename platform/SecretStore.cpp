@@ -1,6 +1,8 @@
 #include "SecretStore.h"
+#include "TextInput.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <libsecret/secret.h>
 
 namespace zplat
@@ -159,7 +161,7 @@ namespace zplat
 
         if (value != nullptr)
         {
-            text = juce::String::fromUTF8 (value);
+            text = textFromUtf8 (value, std::strlen (value));
             secret_password_free (value);
         }
         return readable;

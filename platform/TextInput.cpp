@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,43 @@ namespace zplat
 {
     namespace
     {
+        // The length of the strict UTF-8 character at p (at most left bytes), or 0 when the bytes
+        // there are not one.
+        size_t utf8CharacterLength (const unsigned char* p, size_t left) noexcept
+        {
+            const auto lead = p[0];
+            if (lead < 0x80)
+                return 1;
+            size_t length = 0;
+            unsigned char low = 0x80, high = 0xbf;   // the range of the byte after the lead
+            if (lead >= 0xc2 && lead <= 0xdf)
+                length = 2;
+            else if (lead >= 0xe0 && lead <= 0xef)
+            {
+                length = 3;
+                if (lead == 0xe0)
+                    low = 0xa0;    // overlong below U+0800
+                else if (lead == 0xed)
+                    high = 0x9f;   // surrogates U+D800..U+DFFF
+            }
+            else if (lead >= 0xf0 && lead <= 0xf4)
+            {
+                length = 4;
+                if (lead == 0xf0)
+                    low = 0x90;    // overlong below U+10000
+                else if (lead == 0xf4)
+                    high = 0x8f;   // past U+10FFFF
+            }
+            else
+                return 0;          // a continuation byte, C0, C1 or F5..FF
+
+            if (left < length || p[1] < low || p[1] > high)
+                return 0;
+            for (size_t i = 2; i < length; ++i)
+                if ((p[i] & 0xc0) != 0x80)
+                    return 0;
+            return length;
+        }
         bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
         bool isDigit (char c) { return c >= '0' && c <= '9'; }
 
@@ -36,7 +74,7 @@ namespace zplat
                 return "empty";
             if (length > static_cast<size_t> (std::numeric_limits<int>::max()))
                 return "too large";
-            if (! juce::CharPointer_UTF8::isValidString (utf8, static_cast<int> (length)))
+            if (! isValidUtf8 (utf8, length))
                 return "not valid UTF-8";
             return {};
         }
@@ -276,6 +314,10 @@ namespace zplat
             }
         };
 
+        // Bounds of one JSON number: ample for any number a writer gives (at most 17 significant
+        // digits and a three-digit exponent).
+        constexpr std::ptrdiff_t maxIntegerDigits = 18, maxExponentDigits = 5, maxNumberLength = 64;
+
         juce::String checkJson (const char* p, const char* end, const TextLimits& limits)
         {
             int depth = 0;
@@ -319,14 +361,33 @@ namespace zplat
                 }
                 else if (isDigit (c))
                 {
-                    // The integer part accumulates in 64 bits without an overflow check.
+                    // The integer part accumulates in 64 bits and the exponent in an int, both
+                    // without an overflow check (the exponent's leading zeros aside).
                     const auto* start = p;
-                    while (p != end && isDigit (*p))
-                        ++p;
-                    if (p - start > 18)
+                    const auto skipDigits = [&p, end]
+                    {
+                        const auto* from = p;
+                        while (p != end && isDigit (*p))
+                            ++p;
+                        return p - from;
+                    };
+                    if (skipDigits() > maxIntegerDigits)
                         return "number too long";
-                    while (p != end && (isDigit (*p) || *p == '.' || *p == 'e' || *p == 'E' || *p == '+' || *p == '-'))
+                    if (p != end && *p == '.')
+                    {
                         ++p;
+                        skipDigits();
+                    }
+                    if (p != end && (*p == 'e' || *p == 'E'))
+                    {
+                        ++p;
+                        if (p != end && (*p == '+' || *p == '-'))
+                            ++p;
+                        if (skipDigits() > maxExponentDigits)
+                            return "number too long";
+                    }
+                    if (p - start > maxNumberLength)
+                        return "number too long";
                 }
                 else
                     ++p;
@@ -367,6 +428,45 @@ namespace zplat
             }
             return true;
         }
+    }
+
+    bool isValidUtf8 (const void* bytes, size_t numBytes) noexcept
+    {
+        const auto* p = static_cast<const unsigned char*> (bytes);
+        if (p == nullptr)
+            return numBytes == 0;
+        for (size_t at = 0; at < numBytes;)
+        {
+            const auto length = utf8CharacterLength (p + at, numBytes - at);
+            if (length == 0)
+                return false;
+            at += length;
+        }
+        return true;
+    }
+
+    juce::String textFromUtf8 (const void* bytes, size_t numBytes)
+    {
+        const auto* p = static_cast<const unsigned char*> (bytes);
+        if (p == nullptr || numBytes == 0)
+            return {};
+        std::string text;
+        text.reserve (numBytes);
+        for (size_t at = 0; at < numBytes;)
+        {
+            const auto length = p[at] == 0 ? 0 : utf8CharacterLength (p + at, numBytes - at);
+            if (length == 0)
+            {
+                text.push_back ('?');
+                ++at;
+                continue;
+            }
+            text.append (reinterpret_cast<const char*> (p + at), length);
+            at += length;
+        }
+        if (text.size() > static_cast<size_t> (std::numeric_limits<int>::max()))
+            return {};
+        return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
     }
 
     juce::String checkXmlText (const char* utf8, size_t numBytes, const TextLimits& limits)

@@ -6,17 +6,29 @@
 // state, entries of a gift payload, anything a user or a peer can hand us. Each text is checked
 // before the framework's parser sees it:
 // - its size against a cap for its kind of file;
-// - whole UTF-8 (the string functions walk past the end of a cut-off multi-byte character);
+// - whole, strict UTF-8 up to its first zero byte (isValidUtf8: the string functions walk past
+//   the end of a cut-off multi-byte character and size overlong forms wrongly);
 // - a nesting depth limit (the parsers recurse once per level and overflow the stack);
 // - for XML, well-formed in the plain subset our writers produce: one root element with matched
 //   tags, quoted attributes named once each, comments and CDATA, the five named entities and
 //   character references; no DOCTYPE, no entity declarations and no processing instruction
 //   after the header (the framework's parser loops for ever on one inside an element);
-// - for JSON, brackets and strings balanced and no integer too long for 64 bits.
+// - for JSON, brackets and strings balanced, and every number short, with an integer part that
+//   fits 64 bits and an exponent that fits the framework's reader.
 // A refused text gives null / false and, when asked, a short English reason; the caller gives
 // its own error and changes nothing.
 namespace zplat
 {
+    // True when the bytes are whole, strict UTF-8: no overlong forms, no surrogates, nothing past
+    // U+10FFFF, no character cut at the end. A zero byte is a character like any other (the
+    // framework's own check stops at the first one and lets overlong forms through, which its
+    // string functions then size wrongly). Every text gate of the program asks this.
+    bool isValidUtf8 (const void* bytes, size_t numBytes) noexcept;
+
+    // Bytes from outside as text for the string functions: whole UTF-8 characters as they are,
+    // every byte that is not part of one, and every zero byte, as "?".
+    juce::String textFromUtf8 (const void* bytes, size_t numBytes);
+
     struct TextLimits
     {
         juce::int64 maxBytes = 1 << 20;

@@ -155,7 +155,7 @@ namespace zdaw
                 if (p[i] == 0)
                     n = i;   // the text ends at a zero byte
             juce::String text;
-            if (juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (p), static_cast<int> (n)))
+            if (zplat::isValidUtf8 (p, n))
             {
                 text = juce::String::fromUTF8 (reinterpret_cast<const char*> (p), static_cast<int> (n));
             }

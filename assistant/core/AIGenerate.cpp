@@ -59,6 +59,26 @@ namespace zdaw
             return juce::jlimit (low, high, count);
         }
 
+        // A plan's text field: only a JSON string counts (an object, array or number would come
+        // out as the framework's debug text), cut to maxPlanText.
+        juce::String planText (const juce::var& value)
+        {
+            return value.isString() ? value.toString().substring (0, maxPlanText) : juce::String();
+        }
+
+        // Every note of the song within MIDI's 0..127, moved by whole octaves so the line keeps
+        // its shape; the variation and octave steps can carry a high riff past the top.
+        void foldIntoMidiRange (std::vector<Note>& notes)
+        {
+            for (auto& note : notes)
+            {
+                while (note.pitch > 127)
+                    note.pitch -= 12;
+                while (note.pitch < 0)
+                    note.pitch += 12;
+            }
+        }
+
         // The member of a JSON object under exactly this name (void when there is none).
         juce::var memberNamed (const juce::var& object, const juce::String& name)
         {
@@ -81,7 +101,7 @@ namespace zdaw
             for (const auto& element : *array)
             {
                 SecPlan entry;
-                entry.name = element["name"].toString().toUpperCase().substring (0, maxPlanText);
+                entry.name = planText (element["name"]).toUpperCase();
                 entry.bars = juce::jlimit (4, 64, ainum::asInt (element["bars"]));
                 if (plan.size() >= static_cast<size_t> (maxPlanSections) || total + entry.bars > maxSongBars)
                     break;
@@ -191,7 +211,8 @@ namespace zdaw
             return notes;
         }
 
-        // Lead notes in a break held on to the next note, at most two beats.
+        // Lead notes in a break held on to the next note, at most two beats. Holding never
+        // shortens: a note already longer than that keeps its length.
         void makeLegato (std::vector<Note>& notes)
         {
             if (notes.size() < 2)
@@ -200,7 +221,7 @@ namespace zdaw
             {
                 const double gap = notes[k + 1].start - notes[k].start;
                 if (gap >= notes[k].len)
-                    notes[k].len = std::min (gap, 2.0);
+                    notes[k].len = std::max (notes[k].len, std::min (gap, 2.0));
             }
         }
 
@@ -216,8 +237,14 @@ namespace zdaw
         }
     }
 
-    void AIGenerator::generate (DawEngine& engine, const AISpec& spec, const juce::var& plan)
+    void AIGenerator::generate (DawEngine& engine, const AISpec& request, const juce::var& plan)
     {
+        // The request held to what the page and the free-text reader can set: a tempo that is no
+        // number is the style's own, a length that no song has is brought into range.
+        AISpec spec = request;
+        spec.bpm = std::isfinite (spec.bpm) ? juce::jlimit (60.0, 320.0, spec.bpm) : AISpec::defaultBpm (spec.style);
+        spec.length = juce::jlimit (32, 320, (int) spec.length);
+
         juce::Random random (static_cast<juce::int64> (spec.seed) * 7919 + wholeTempo (spec.bpm));
         const bool hasPlan = plan.isObject();
         const auto family = AIMemory::family (spec.style);
@@ -230,7 +257,7 @@ namespace zdaw
         // Title and tempo.
         juce::String title = spec.title;
         if (title.isEmpty() && hasPlan)
-            title = plan["title"].toString().substring (0, maxPlanText);
+            title = planText (plan["title"]);
         if (title.isEmpty())
             title = titleFor (spec, random);
         engine.projectName = title;
@@ -557,6 +584,13 @@ namespace zdaw
                 }
             }
         }
+
+        for (auto& track : engine.tracks)
+            for (auto& clip : track->clips)
+            {
+                foldIntoMidiRange (clip.notes);
+                foldIntoMidiRange (clip.shapeBase);
+            }
 
         engine.scAmount.store (static_cast<float> (spec.energy * 0.08 + 0.55));
         engine.revSize.store (spec.darkness >= 4 ? 0.85f : 0.65f);

@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/TextInput.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zdaw
@@ -22,6 +23,52 @@ namespace zdaw
         {
             if (list.size() > cap)
                 list.erase (list.begin(), list.begin() + (std::ptrdiff_t) (list.size() - cap));
+        }
+
+        juce::String cutName (const juce::String& name)
+        {
+            return name.length() > AIMemory::maxNameLength ? name.substring (0, AIMemory::maxNameLength) : name;
+        }
+
+        bool keepsNote (const Note& n)
+        {
+            return std::isfinite (n.start) && std::isfinite (n.len) && std::abs (n.start) <= AIMemory::maxBeat
+                && std::abs (n.len) <= AIMemory::maxBeat;
+        }
+
+        void cutMotif (Motif& m)
+        {
+            m.family = cutName (m.family);
+            m.source = cutName (m.source);
+            m.notes.erase (std::remove_if (m.notes.begin(), m.notes.end(), [] (const Note& n) { return ! keepsNote (n); }),
+                           m.notes.end());
+            if (m.notes.size() > (size_t) AIMemory::maxNotesPerMotif)
+                m.notes.resize ((size_t) AIMemory::maxNotesPerMotif);
+        }
+
+        void cutStruct (StructMem& s)
+        {
+            s.family = cutName (s.family);
+            if (s.sections.size() > (size_t) AIMemory::maxSectionsPerStruct)
+                s.sections.resize ((size_t) AIMemory::maxSectionsPerStruct);
+            for (auto& section : s.sections)
+                section.first = cutName (section.first);
+        }
+
+        // The newest `cap` records of a list, each cut to the per-record caps, as one JSON array
+        // with a record a line.
+        template <typename List, typename Cut, typename ToVar>
+        juce::String recordLines (const List& list, size_t cap, Cut cut, ToVar toVar)
+        {
+            juce::String text ("[");
+            const size_t first = list.size() > cap ? list.size() - cap : 0;
+            for (size_t i = first; i < list.size(); ++i)
+            {
+                auto record = list[i];
+                cut (record);
+                text << (i > first ? "," : "") << "\r\n    " << juce::JSON::toString (toVar (record), true, 15);
+            }
+            return text + (list.size() > first ? "\r\n  ]" : "]");
         }
 
         juce::var motifToVar (const Motif& m)
@@ -174,6 +221,7 @@ namespace zdaw
 
     void AIMemory::add (bool isLead, Motif m)
     {
+        cutMotif (m);
         auto& list = isLead ? leads : acids;
         list.push_back (std::move (m));
         trimOldest (list, (size_t) maxMotifs);
@@ -181,25 +229,21 @@ namespace zdaw
 
     void AIMemory::addStruct (StructMem s)
     {
+        cutStruct (s);
         structs.push_back (std::move (s));
         trimOldest (structs, (size_t) maxStructs);
     }
 
     void AIMemory::save() const
     {
-        auto* root = new juce::DynamicObject();
-        juce::var doc (root);
-        root->setProperty ("version", 1);
-        juce::Array<juce::var> leadList, acidList, structList;
-        for (const auto& m : leads)
-            leadList.add (motifToVar (m));
-        for (const auto& m : acids)
-            acidList.add (motifToVar (m));
-        for (const auto& s : structs)
-            structList.add (structToVar (s));
-        root->setProperty ("leads", leadList);
-        root->setProperty ("acids", acidList);
-        root->setProperty ("structs", structList);
+        // Written by hand around the records so that a motif's notes stay on one line: the
+        // framework's multi-line layout gives every number a line of its own, which made a full
+        // memory larger than load reads.
+        juce::String text;
+        text << "{\r\n  \"version\": 1,\r\n"
+             << "  \"leads\": " << recordLines (leads, (size_t) maxMotifs, cutMotif, motifToVar) << ",\r\n"
+             << "  \"acids\": " << recordLines (acids, (size_t) maxMotifs, cutMotif, motifToVar) << ",\r\n"
+             << "  \"structs\": " << recordLines (structs, (size_t) maxStructs, cutStruct, structToVar) << "\r\n}\r\n";
 
         const auto target = file();
         if (keepUnreadable && target.existsAsFile())
@@ -209,7 +253,7 @@ namespace zdaw
                 return;
         }
         keepUnreadable = false;
-        zplat::replaceFileAtomically (target, juce::JSON::toString (doc, false, 15));
+        zplat::replaceFileAtomically (target, text);
     }
 
     void AIMemory::load()

@@ -39,6 +39,13 @@ namespace zdaw
     public:
         static constexpr int maxMotifs = 400;
         static constexpr int maxStructs = 200;
+        // What one record keeps (add and addStruct cut to these, save writes no more): with them a
+        // full memory of the longest numbers and names stays well inside maxFileBytes, so every
+        // file save writes, load reads back.
+        static constexpr int maxNotesPerMotif = 256;     // a 32-beat lead in 32nd notes
+        static constexpr int maxSectionsPerStruct = 64;
+        static constexpr int maxNameLength = 64;         // family, source and section names
+        static constexpr double maxBeat = 100000.0;      // notes starting or lasting beyond it are dropped
 
         std::vector<StructMem> structs;   // oldest first
         std::vector<Motif> leads;
@@ -51,11 +58,12 @@ namespace zdaw
         // A section's role from its upper-case name: INTRO 0, BUILD 1, DROP 2, BREAK 3, else 4.
         static int sectionKind (const juce::String& name);
 
-        // Append, dropping the oldest beyond the caps.
+        // Append, dropping the oldest beyond the caps; the record is cut to the per-record caps.
         void add (bool isLead, Motif m);
         void addStruct (StructMem s);
 
-        // Writes "ai-leren.json" whole (through a temporary file). A file that load() could not
+        // Writes "ai-leren.json" whole (through a temporary file): multi-line with CR LF line ends,
+        // one record a line, the newest records within the caps. A file that load() could not
         // read is first kept beside it as "ai-leren.json.bak". Write failures are ignored.
         void save() const;
         // Empties the lists and reads the file; a missing or unreadable file leaves them empty.

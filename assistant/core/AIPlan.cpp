@@ -48,7 +48,7 @@ namespace zdaw
             if (size == 0)
                 return {};
             if (size < (size_t) std::numeric_limits<int>::max() && strnlen (data, size) == size
-                && juce::CharPointer_UTF8::isValidString (data, (int) size))
+                && zplat::isValidUtf8 (data, size))
                 return juce::String::fromUTF8 (data, (int) size);
             juce::String text;
             for (size_t i = 0; i < size; ++i)
@@ -108,7 +108,7 @@ namespace zdaw
             refused = zplat::checkJsonText (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits).isNotEmpty();
             if (refused)
                 return false;
-            if (! holdsOneValue (text) || juce::JSON::parse (text, result).failed())
+            if (! holdsOneValue (text) || ! zplat::parseJsonText (text, limits, result))
             {
                 result = juce::var();
                 return false;

@@ -100,21 +100,22 @@ namespace zdaw
             return noPart;
         }
 
-        // The words between every single blank, empty ones included.
+        // The words between every single blank, empty ones included. One pass over the text:
+        // an index into a UTF-8 string is found by walking from its start, so splitting by
+        // indices would take time in the square of the text's length.
         juce::StringArray splitAtBlanks (const juce::String& text)
         {
             juce::StringArray words;
-            int from = 0;
-            for (;;)
+            auto start = text.getCharPointer();
+            for (auto p = start;; ++p)
             {
-                const int blank = text.indexOfChar (from, ' ');
-                if (blank < 0)
+                if (p.isEmpty() || *p == ' ')
                 {
-                    words.add (text.substring (from));
-                    return words;
+                    words.add (juce::String (start, p));
+                    if (p.isEmpty())
+                        return words;
+                    start = p + 1;
                 }
-                words.add (text.substring (from, blank));
-                from = blank + 1;
             }
         }
     }

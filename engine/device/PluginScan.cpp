@@ -1,6 +1,10 @@
 #include "engine/device/PluginScan.h"
 
+#include "engine/DawEngine.h"
 #include "platform/Files.h"
+
+#include <cstdio>
+#include <sys/resource.h>
 
 namespace zdaw
 {
@@ -35,7 +39,7 @@ namespace zdaw
     }
 
     int PluginScan::scan (juce::AudioPluginFormatManager& formats, juce::KnownPluginList& list,
-                          const Progress& progress, const juce::StringArray& extraFolders)
+                             const Progress& progress, const juce::StringArray& extraFolders, bool saveEachFile)
     {
         for (auto* format : formats.getFormats())
         {
@@ -54,12 +58,36 @@ namespace zdaw
                 if (progress && next.isNotEmpty())
                     progress (next);
                 juce::String scanned;
-                if (! scanner.scanNextFile (true, scanned))
+                const bool more = scanner.scanNextFile (true, scanned);
+                if (saveEachFile)
+                    save (list);
+                if (! more)
                     break;
             }
         }
 
         save (list);
         return list.getNumTypes();
+    }
+
+    int PluginScan::runScanProcess (const juce::StringArray& extraFolders)
+    {
+        // A plug-in that crashes here is expected now and then: no core file for it.
+        rlimit noCore {};
+        setrlimit (RLIMIT_CORE, &noCore);
+
+        juce::AudioPluginFormatManager formats;
+        formats.addDefaultFormats();
+        juce::KnownPluginList list;
+        load (list);
+        const int types = scan (formats, list, [] (const juce::String& file)
+        {
+            std::printf ("scan: %s\n", file.toRawUTF8());
+            std::fflush (stdout);
+        }, extraFolders, true);
+        DawEngine::log ("plugins gescand: " + juce::String (types));
+        std::printf ("types: %d\n", types);
+        std::fflush (stdout);
+        return 0;
     }
 }

@@ -30,9 +30,17 @@ namespace zdaw
 
         // Scans every VST3 format's default folders plus the extra folders (those not already
         // in the path), recursively, calling progress with each file's name before it is
-        // scanned; files whose listing is up to date are skipped. Saves the list and returns
-        // the number of plug-in types it holds.
+        // scanned; files whose listing is up to date are skipped. Saves the list (after every
+        // file too when saveEachFile) and returns the number of plug-in types it holds.
         static int scan (juce::AudioPluginFormatManager& formats, juce::KnownPluginList& list,
-                         const Progress& progress, const juce::StringArray& extraFolders);
+                         const Progress& progress, const juce::StringArray& extraFolders, bool saveEachFile = false);
+
+        // The program's scanner process: `<program> --scan-plugins [extra folder...]` runs this
+        // and nothing else. It scans from the saved list, keeps every file's result in the list
+        // as soon as it is known, and prints "scan: <file>" before each file and "types: <n>" at
+        // the end. A plug-in that takes the process down leaves itself in the dead-man's file,
+        // which the next scan blacklists; the program itself stays up. Returns the exit code.
+        static constexpr const char* scanArgument = "--scan-plugins";
+        static int runScanProcess (const juce::StringArray& extraFolders);
     };
 }

@@ -238,7 +238,7 @@ namespace zavo::gift
                 const auto nameLength = u16 (at + 28), extra = u16 (at + 30), comment = u16 (at + 32);
                 if (at + 46 + nameLength > end)
                     return false;
-                const auto name = juce::String::fromUTF8 (reinterpret_cast<const char*> (b + at + 46), (int) nameLength);
+                const auto name = zplat::textFromUtf8 (b + at + 46, nameLength);
                 if (names.contains (name))
                 {
                     b[at + 4] = 30; // version 3.0

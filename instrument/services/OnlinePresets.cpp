@@ -21,7 +21,7 @@ namespace zavo
         {
             const auto* data = static_cast<const char*> (body.getData());
             const auto size = (int) body.getSize();
-            if (size == 0 || ! juce::CharPointer_UTF8::isValidString (data, size))
+            if (size == 0 || ! zplat::isValidUtf8 (data, (size_t) size))
                 return {};
             return juce::String::fromUTF8 (data, size);
         }

@@ -80,7 +80,8 @@ namespace zavo
             request.maxReplyBytes = maxDocumentBytes;
             const auto reply = zplat::httpGet (request, &cancel);
             if (reply.outcome == zplat::HttpReply::Outcome::ok && reply.status < 400)
-                text = juce::String::fromUTF8 (static_cast<const char*> (reply.body.getData()), (int) reply.body.getSize());
+                if (zplat::isValidUtf8 (reply.body.getData(), reply.body.getSize()))
+                    text = juce::String::fromUTF8 (static_cast<const char*> (reply.body.getData()), (int) reply.body.getSize());
         }
         if (threadShouldExit())
             return;

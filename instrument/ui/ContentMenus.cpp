@@ -3,6 +3,7 @@
 // built-in manual and the web tool.
 
 #include "instrument/PluginProcessor.h"
+#include "platform/TextInput.h"
 #include "instrument/services/EventLog.h"
 #include "instrument/services/Gift.h"
 #include "instrument/services/SoundLogLine.h"
@@ -54,7 +55,7 @@ namespace
     // replaced by "?" when it is not.
     juce::String safeText (const char* data, size_t size)
     {
-        if (juce::CharPointer_UTF8::isValidString (data, (int) size))
+        if (zplat::isValidUtf8 (data, size))
             return juce::String::fromUTF8 (data, (int) size);
         juce::String out;
         out.preallocateBytes (size);
@@ -68,10 +69,8 @@ namespace zui
 {
     juce::MemoryBlock manualData (bool full)
     {
-        return full ? juce::MemoryBlock (BinaryData::Handleiding_volledig_html,
-                                         (size_t) BinaryData::Handleiding_volledig_htmlSize)
-                    : juce::MemoryBlock (BinaryData::Handleiding_publiek_html,
-                                         (size_t) BinaryData::Handleiding_publiek_htmlSize);
+        return full ? juce::MemoryBlock (BinaryData::Handleiding_html, (size_t) BinaryData::Handleiding_htmlSize)
+                    : juce::MemoryBlock (BinaryData::HandleidingPublic_html, (size_t) BinaryData::HandleidingPublic_htmlSize);
     }
 
     juce::File manualFile (bool full)

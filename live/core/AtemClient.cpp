@@ -1,4 +1,5 @@
 #include "live/core/AtemClient.h"
+#include "platform/TextInput.h"
 
 #include <cmath>
 
@@ -217,7 +218,10 @@ namespace zatem
     void AtemClient::loadSettings()
     {
         AtemSettings loaded;
-        if (const auto xml = juce::parseXML (settingsFile()); xml != nullptr && xml->hasTagName (AtemSettings::rootTag))
+        // Through the guarded reader: a damaged file must not hang or overflow whoever builds the
+        // client (the instrument's processor builds one, so any host loading the plug-in).
+        if (const auto xml = zplat::parseXmlFile (settingsFile(), zplat::textLimits::settings);
+            xml != nullptr && xml->hasTagName (AtemSettings::rootTag))
             loaded = AtemSettings::fromXml (*xml);
         const juce::ScopedLock sl (stateLock);
         settings = loaded;

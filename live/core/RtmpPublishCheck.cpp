@@ -1,4 +1,5 @@
 #include "live/core/RtmpPublishCheck.h"
+#include "platform/TextInput.h"
 
 namespace zlive
 {
@@ -144,7 +145,7 @@ namespace zlive
             {
                 if (size - at < n)
                     return fail();
-                out = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + at), (int) n);
+                out = zplat::textFromUtf8 (data + at, n);
                 at += n;
                 return true;
             }

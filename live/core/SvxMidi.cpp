@@ -2,6 +2,7 @@
 
 #include "live/core/SvxShutdownLog.h"
 #include "platform/Files.h"
+#include "platform/TextInput.h"
 
 #include <cmath>
 
@@ -100,7 +101,7 @@ namespace svx::zavo
 
     void MidiControl::load()
     {
-        if (auto xml = juce::parseXML (file()))
+        if (auto xml = zplat::parseXmlFile (file(), zplat::textLimits::settings))
         {
             for (const auto& id : juce::StringArray::fromTokens (xml->getStringAttribute ("inputs"), "|", ""))
                 if (id.isNotEmpty())
@@ -110,10 +111,14 @@ namespace svx::zavo
             for (int i = 0; i < actionCount; ++i)
                 if (auto* e = xml->getChildByName ("a" + juce::String (i)))
                 {
-                    // A kind other than note or controller (a damaged file) binds nothing.
+                    // A kind other than note or controller, a channel outside 0 (any) to 16 or a
+                    // number outside 0 to 127 (a damaged file) binds nothing: no message could
+                    // ever match it.
                     const int type = e->getIntAttribute ("t", -1);
-                    if (type == 0 || type == 1)
-                        bindings[(size_t) i] = { type, e->getIntAttribute ("c", 0), e->getIntAttribute ("n", 0) };
+                    const int channel = e->getIntAttribute ("c", 0);
+                    const int number = e->getIntAttribute ("n", 0);
+                    if ((type == 0 || type == 1) && channel >= 0 && channel <= 16 && number >= 0 && number <= 127)
+                        bindings[(size_t) i] = { type, channel, number };
                 }
         }
         reopen();

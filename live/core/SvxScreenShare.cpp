@@ -2,11 +2,13 @@
 
 #include "live/core/SvxEventLog.h"
 #include "live/core/SvxShutdownLog.h"
-#include "platform/ChildProcess.h"
 #include "platform/Images.h"
 #include "platform/Outbound.h"
+#include "platform/TextInput.h"
 
 #include <cerrno>
+#include <cmath>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace svx::zavo
@@ -29,11 +31,10 @@ namespace svx::zavo
     juce::String readLine (juce::StreamingSocket& socket, std::atomic<bool>& running, int timeoutMs)
     {
         const auto deadline = nowMs() + timeoutMs;
-        juce::MemoryBlock gathered;
+        char line[maxLineLength];
+        size_t used = 0;
         for (;;)
         {
-            if (gathered.getSize() > (size_t) maxLineLength)
-                return {};
             if (! running.load())
                 return {};
             auto waitMs = 500;
@@ -49,33 +50,62 @@ namespace svx::zavo
                 return {};
             if (ready == 0)
                 continue;
+            // Not the framework's read, which leaves the socket non-blocking for every later write.
             char byte = 0;
-            if (socket.read (&byte, 1, false) <= 0)
+            const auto n = ::recv (socket.getRawSocketHandle(), &byte, 1, MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                continue;
+            if (n <= 0)
                 return {};
             if (byte == '\n')
-                return zplat::ChildProcess::safeText (std::move (gathered));
-            gathered.append (&byte, 1);
+                return zplat::textFromUtf8 (line, used);
+            if (used == sizeof (line))
+                return {};   // a line feed was due by now
+            line[used++] = byte;
         }
     }
 
-    bool sendAll (juce::StreamingSocket& socket, const void* data, size_t size)
+    bool sendAll (juce::StreamingSocket& socket, const void* data, size_t size, int stallMs)
     {
         const auto handle = socket.getRawSocketHandle();
         if (handle < 0 || ! socket.isConnected())
             return false;
         const auto* bytes = static_cast<const char*> (data);
+        auto lastProgress = nowMs();
         for (size_t sent = 0; sent < size;)
         {
-            const auto n = ::send (handle, bytes + sent, size - sent, MSG_NOSIGNAL);
-            if (n <= 0)
+            const auto n = ::send (handle, bytes + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
             {
-                if (n < 0 && errno == EINTR)
-                    continue;
-                return false;
+                sent += (size_t) n;
+                lastProgress = nowMs();
+                continue;
             }
-            sent += (size_t) n;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                return false;
+
+            // The peer reads slower than we write: wait for room, in short steps so that a close
+            // from another thread is seen.
+            const auto left = lastProgress + stallMs - nowMs();
+            if (left <= 0.0 || socket.getRawSocketHandle() != handle)
+                return false;
+            pollfd p { handle, POLLOUT, 0 };
+            const auto r = ::poll (&p, 1, juce::jlimit (1, 100, (int) std::ceil (left)));
+            if (r < 0 && errno != EINTR)
+                return false;
+            if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+                return false;
         }
         return true;
+    }
+
+    void hangUp (juce::StreamingSocket& socket)
+    {
+        const auto handle = socket.getRawSocketHandle();
+        if (handle >= 0)
+            ::shutdown (handle, SHUT_RDWR);
     }
 
     bool sameSecret (const juce::String& a, const juce::String& b)
@@ -100,9 +130,12 @@ namespace svx::zavo
 
     ScreenServer::Conn::~Conn()
     {
-        socket->close();
+        // Ended first and closed once the thread is gone, so the thread never writes to a
+        // descriptor the system has handed on to another connection.
+        hangUp (*socket);
         wake.signal();
         stopThread (2000);
+        socket->close();
         socket.reset();
     }
 
@@ -122,12 +155,19 @@ namespace svx::zavo
             // Counted before the answer, so a peer's next try already meets the count.
             owner.refused (peer);
             sendAll (*socket, "NO\n", 3);
-            return;
         }
-        if (! sendAll (*socket, "OK\n", 3))
-            return;
-        owner.admitted (peer);
+        else if (sendAll (*socket, "OK\n", 3))
+        {
+            owner.admitted (peer);
+            sendPictures();
+        }
+        // A viewer that is refused, gone or too slow learns at once that the connection ended;
+        // the socket itself goes with this object.
+        hangUp (*socket);
+    }
 
+    void ScreenServer::Conn::sendPictures()
+    {
         auto lastSent = -1;
         while (owner.running.load() && ! threadShouldExit())
         {
@@ -144,7 +184,10 @@ namespace svx::zavo
             const auto size = (juce::uint32) picture.getSize();
             const unsigned char header[8] = { 'Q', 'R', 'T', 'F', (unsigned char) (size >> 24), (unsigned char) (size >> 16),
                                               (unsigned char) (size >> 8), (unsigned char) size };
-            if (! sendAll (*socket, header, sizeof (header)) || ! sendAll (*socket, picture.getData(), picture.getSize()))
+            // Header and picture go whole or not at all: a viewer that stalls for writeStallMs
+            // is dropped; a slow one meanwhile skips the pictures that came while it read.
+            if (! sendAll (*socket, header, sizeof (header), writeStallMs)
+                || ! sendAll (*socket, picture.getData(), picture.getSize(), writeStallMs))
                 return;
             lastSent = counter;
         }
@@ -464,22 +507,30 @@ namespace svx::zavo
         }
     }
 
-    bool ScreenClient::readExactly (juce::StreamingSocket& s, void* dest, int size)
+    bool ScreenClient::readExactly (juce::StreamingSocket& s, void* dest, int size, bool begun)
     {
+        // Once a picture has begun, a server that sends nothing of it for pictureStallMs has
+        // stalled: the caller connects again instead of showing a frozen picture for ever.
         auto* bytes = static_cast<char*> (dest);
+        auto lastProgress = nowMs();
         for (int got = 0; got < size;)
         {
             if (! running.load() || threadShouldExit())
+                return false;
+            if ((begun || got > 0) && nowMs() - lastProgress > pictureStallMs)
                 return false;
             const auto ready = s.waitUntilReady (true, 500);
             if (ready < 0)
                 return false;
             if (ready == 0)
                 continue;
-            const auto n = s.read (bytes + got, size - got, false);
+            const auto n = ::recv (s.getRawSocketHandle(), bytes + got, (size_t) (size - got), MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                continue;
             if (n <= 0)
                 return false;
-            got += n;
+            got += (int) n;
+            lastProgress = nowMs();
         }
         return true;
     }
@@ -490,7 +541,7 @@ namespace svx::zavo
         while (running.load())
         {
             unsigned char header[8];
-            if (! readExactly (s, header, sizeof (header)))
+            if (! readExactly (s, header, sizeof (header), false))
                 return;
             if (std::memcmp (header, pictureTag, 4) != 0)
                 return;
@@ -499,7 +550,7 @@ namespace svx::zavo
             if (length < 1 || length > (juce::uint32) maxPayload)
                 return;
             payload.realloc (length);
-            if (! readExactly (s, payload.get(), (int) length))
+            if (! readExactly (s, payload.get(), (int) length, true))
                 return;
             // Only a JPEG of a sensible size is decoded, through the guarded decoder.
             const auto* p = reinterpret_cast<const unsigned char*> (payload.get());

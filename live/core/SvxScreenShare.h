@@ -12,18 +12,25 @@
 // sends JPEG pictures, each behind the 8-byte header "QRTF" + big-endian payload length.
 namespace svx::zavo
 {
-    // Reads one line of at most maxLineLength characters before its line feed, a byte at a time,
-    // checking running at least every 500 ms. Returns the line without its line feed (a carriage
-    // return before it stays), or an empty text when the line is too long, the peer closed, the
-    // socket failed, running turned false or, with a time limit (timeoutMs >= 0), the line did
-    // not end in time. Bytes that are not UTF-8 become "?".
+    // Reads one line of at most maxLineLength bytes before its line feed, a byte at a time into a
+    // buffer of that size, checking running at least every 500 ms. Returns the line without its
+    // line feed (a carriage return before it stays), or an empty text when the line is too long,
+    // the peer closed, the socket failed, running turned false or, with a time limit
+    // (timeoutMs >= 0), the line did not end in time. Bytes that are not whole UTF-8 characters,
+    // and zero bytes, become "?". The socket's blocking mode is left as it is.
     juce::String readLine (juce::StreamingSocket& socket, std::atomic<bool>& running);
     juce::String readLine (juce::StreamingSocket& socket, std::atomic<bool>& running, int timeoutMs);
 
     static constexpr int maxLineLength = 199;
 
-    // Writes all bytes without raising SIGPIPE on a peer that is gone; false when not all went.
-    bool sendAll (juce::StreamingSocket& socket, const void* data, size_t size);
+    // Writes all bytes without raising SIGPIPE on a peer that is gone, waiting for room in the
+    // socket while the peer takes them; false when not all went, also when the peer took
+    // nothing for stallMs.
+    bool sendAll (juce::StreamingSocket& socket, const void* data, size_t size, int stallMs = 5000);
+
+    // Ends the connection at once (the peer reads its end) without giving up the socket, which
+    // its owner closes later.
+    void hangUp (juce::StreamingSocket& socket);
 
     // True when both texts are the same, taking as long for every pair of the same lengths
     // whatever their contents (for access codes).
@@ -47,6 +54,7 @@ namespace svx::zavo
 
         private:
             void run() override;
+            void sendPictures();
 
             JUCE_DECLARE_NON_COPYABLE (Conn)
         };
@@ -59,6 +67,7 @@ namespace svx::zavo
         static constexpr int maxWrongHellos = 5;        // refused hellos before an address is shut out
         static constexpr int shutOutMs = 60000;         // how long it then stays shut out
         static constexpr int refusalLogEveryMs = 10000; // at most one refusal line per address in this time
+        static constexpr int writeStallMs = 5000;       // a viewer that takes nothing of a picture this long is dropped
 
         ScreenServer();
         ~ScreenServer() override;
@@ -120,6 +129,7 @@ namespace svx::zavo
     public:
         static constexpr int maxPayload = 8388608;
         static constexpr int maxPictureSide = 4096;
+        static constexpr int pictureStallMs = 5000;   // a picture begun that gets no byte this long: connect again
 
         ScreenClient();
         ~ScreenClient() override;
@@ -146,7 +156,7 @@ namespace svx::zavo
         void stopViewing();
         void setStatus (const juce::String& text);
         void receivePictures (juce::StreamingSocket& s);
-        bool readExactly (juce::StreamingSocket& s, void* dest, int size);
+        bool readExactly (juce::StreamingSocket& s, void* dest, int size, bool begun);
 
         JUCE_DECLARE_NON_COPYABLE (ScreenClient)
     };

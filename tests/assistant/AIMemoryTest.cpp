@@ -318,3 +318,74 @@ TEST_F (AIMemoryTest, KickForFollowsTheRatings)
         all.addStruct ({ "HARD", -1, {}, { { 1, p } } });
     EXPECT_EQ (all.kickFor ("HARD", 1, 8, r1), 8);
 }
+
+TEST_F (AIMemoryTest, AFullMemoryOfTheLongestRecordsReadsBackWhole)
+{
+    // Every list at its cap, every record past the per-record caps, the longest numbers and names.
+    const auto longName = juce::String::repeatedString ("W", AIMemory::maxNameLength + 30);
+    auto longMotif = [&] (int salt)
+    {
+        std::vector<Note> notes;
+        for (int i = 0; i < AIMemory::maxNotesPerMotif + 250; ++i)
+            notes.push_back ({ -99999.123 + 0.001 * (i % 7), 99999.877, -127 + (salt + i) % 255, 127 });
+        notes.push_back ({ 1.0e9, 1.0, 0, 100 });   // beyond any motif: dropped
+        return motif (longName, -2147483647, std::move (notes), longName);
+    };
+    auto& m = zdaw::aiMemory();
+    for (int i = 0; i < AIMemory::maxMotifs; ++i)
+    {
+        m.add (true, longMotif (i));
+        m.add (false, longMotif (i + 1));
+    }
+    for (int i = 0; i < AIMemory::maxStructs; ++i)
+    {
+        StructMem s { longName, -2147483647, {}, {} };
+        for (int k = 0; k < AIMemory::maxSectionsPerStruct + 10; ++k)
+            s.sections.emplace_back (longName + juce::String (k), -2147483647);
+        for (int kind = 0; kind < 5; ++kind)
+            s.kick[kind] = -2147483647;
+        m.addStruct (s);
+    }
+    ASSERT_EQ (m.leads.front().notes.size(), (size_t) AIMemory::maxNotesPerMotif);
+    EXPECT_EQ (m.leads.front().family.length(), AIMemory::maxNameLength);
+    ASSERT_EQ (m.structs.front().sections.size(), (size_t) AIMemory::maxSectionsPerStruct);
+    m.save();
+
+    const auto size = AIMemory::file().getSize();
+    EXPECT_GT (size, AIMemory::maxFileBytes / 4);   // the case is near the limit, not far below it
+    EXPECT_LE (size, AIMemory::maxFileBytes);
+
+    AIMemory back;
+    back.load();
+    ASSERT_EQ (back.leads.size(), m.leads.size());
+    ASSERT_EQ (back.acids.size(), m.acids.size());
+    ASSERT_EQ (back.structs.size(), m.structs.size());
+    for (size_t i = 0; i < m.leads.size(); i += 57)
+    {
+        const auto& a = m.leads[i];
+        const auto& b = back.leads[i];
+        EXPECT_EQ (b.family, a.family);
+        EXPECT_EQ (b.source, a.source);
+        EXPECT_EQ (b.rating, a.rating);
+        ASSERT_EQ (b.notes.size(), a.notes.size());
+        for (size_t k = 0; k < a.notes.size(); ++k)
+        {
+            EXPECT_DOUBLE_EQ (b.notes[k].start, a.notes[k].start);
+            EXPECT_DOUBLE_EQ (b.notes[k].len, a.notes[k].len);
+            EXPECT_EQ (b.notes[k].pitch, a.notes[k].pitch);
+            EXPECT_EQ (b.notes[k].vel, a.notes[k].vel);
+        }
+    }
+    EXPECT_EQ (back.structs.back().sections, m.structs.back().sections);
+    EXPECT_EQ (back.structs.back().kick, m.structs.back().kick);
+
+    // A file over the caps that came from elsewhere is written back within them.
+    juce::String many ("{\"leads\": [");
+    for (int i = 0; i < AIMemory::maxMotifs + 100; ++i)
+        many << (i > 0 ? "," : "") << "{\"family\": \"HARD\", \"rating\": 1, \"notes\": [[0, 1, 0, 100]]}";
+    writeFile (many + "]}");
+    m.load();
+    m.save();
+    back.load();
+    EXPECT_EQ (back.leads.size(), (size_t) AIMemory::maxMotifs);
+}

@@ -163,3 +163,16 @@ TEST (AISpec, ParsePromptKeepsTheTextAsTyped)
     EXPECT_EQ (s.key, 10);
     EXPECT_EQ (s.scale, 2);
 }
+
+// Words are read wherever they stand in a long text, blanks, multi-byte letters and all: the
+// reader splits the text in one pass.
+TEST (AISpec, ALongTextIsReadToItsEnd)
+{
+    const auto filler = juce::String::repeatedString (juce::CharPointer_UTF8 ("z\xc3\xa9\xc3\xa9r  mooi "), 20000);
+    AISpec spec;
+    spec.parsePrompt (filler + "hardstyle van 158 bpm in a mineur");
+    EXPECT_EQ (spec.style, "HARDSTYLE");
+    EXPECT_EQ (spec.bpm, 158.0);
+    EXPECT_EQ (spec.key, 9);
+    EXPECT_EQ (spec.prompt.length(), filler.length() + 33);
+}

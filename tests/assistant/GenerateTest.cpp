@@ -614,7 +614,8 @@ TEST_F (Generate, BreakLeadsAreHeldInTheMelodicStylesOnly)
 {
     const auto plan = json ("{\"sections\": [{\"name\": \"BREAK\", \"bars\": 8}, {\"name\": \"DROP 2\", \"bars\": 8}],"
                             " \"leadRiff\": [{\"beat\": 0, \"note\": 0, \"len\": 0.25}, {\"beat\": 1, \"note\": 2, \"len\": 0.25},"
-                            " {\"beat\": 4, \"note\": 3, \"len\": 0.5}, {\"beat\": 4.25, \"note\": 5, \"len\": 1}, {\"beat\": 12, \"note\": 7, \"len\": 0.5}]}");
+                            " {\"beat\": 4, \"note\": 3, \"len\": 0.5}, {\"beat\": 4.25, \"note\": 5, \"len\": 1}, {\"beat\": 12, \"note\": 7, \"len\": 0.5},"
+                            " {\"beat\": 16, \"note\": 0, \"len\": 4}, {\"beat\": 22, \"note\": 2, \"len\": 0.5}]}");
     struct Case
     {
         const char* style;
@@ -632,9 +633,10 @@ TEST_F (Generate, BreakLeadsAreHeldInTheMelodicStylesOnly)
         std::vector<double> lengths;
         for (const auto& n : lead->clips[0].notes)
             lengths.push_back (n.len);
-        // Held to the next note at most 2 beats; a note longer than its gap and the last stay.
-        const std::vector<double> held { 1.0, 2.0, 0.5, 2.0, 0.5 };
-        const std::vector<double> plain { 0.25, 0.25, 0.5, 1.0, 0.5 };
+        // Held to the next note at most 2 beats; a note longer than its gap, one already
+        // longer than 2 beats (4 beats before a 6-beat gap) and the last stay.
+        const std::vector<double> held { 1.0, 2.0, 0.5, 2.0, 2.0, 4.0, 0.5 };
+        const std::vector<double> plain { 0.25, 0.25, 0.5, 1.0, 0.5, 4.0, 0.5 };
         EXPECT_EQ (lengths, c.legato ? held : plain) << c.style;
 
         // The drop's clip is never held.
@@ -754,5 +756,53 @@ TEST_F (Generate, StructureOfAProject)
             clip.notes = zdaw::KickPatterns::pattern (type, clip.len);
         structure = AIGenerator::structureOf (engine, "UPTEMPO", 1);
         EXPECT_EQ (structure.kick[2], type == 8 ? 1 : type) << type;   // a fill every 8th bar is 4/4 in bars 1-4
+    }
+}
+
+// Every note stays a MIDI note and every request a song the page could have asked for: a plan
+// of top notes under the variation and octave steps, tempos that are no number, lengths no song has.
+TEST_F (Generate, NotesStayInMidiRangeAndRequestsAreHeldToThePagesRange)
+{
+    AISpec spec;
+    spec.acidTracks = 3;   // the third plays an octave up
+    spec.leadTracks = 4;   // the fourth too
+    spec.complexity = 5;
+    const auto plan = json ("{\"acidRiff\": [{\"step\": 0, \"note\": 127, \"len\": 2}, {\"step\": 4, \"note\": 90, \"len\": 1}],"
+                            " \"leadRiff\": [{\"beat\": 0, \"note\": 127, \"len\": 1}, {\"beat\": 2, \"note\": 60, \"len\": 1}]}");
+    AIGenerator::generate (engine, spec, plan);
+    int top = 0;
+    for (const auto& t : engine.tracks)
+        for (const auto& clip : t->clips)
+            for (const auto& n : clip.notes)
+            {
+                ASSERT_GE (n.pitch, 0) << t->name;
+                ASSERT_LE (n.pitch, 127) << t->name;
+                top = std::max (top, n.pitch);
+            }
+    EXPECT_EQ (top, 127);
+
+    struct Case
+    {
+        double bpm;
+        int length;
+        double tempo;   // the song's
+        int maxBars;
+    };
+    const Case cases[] = {
+        { std::nan (""), 96, AISpec::defaultBpm (spec.style), 130 },
+        { std::numeric_limits<double>::infinity(), 96, AISpec::defaultBpm (spec.style), 130 },
+        { 1000.0, 96, 320.0, 130 },
+        { 5.0, 1000000, 60.0, 420 },
+        { 150.0, -7, 150.0, 48 },
+    };
+    for (const auto& c : cases)
+    {
+        AISpec request;
+        request.bpm = c.bpm;
+        request.length = c.length;
+        AIGenerator::generate (engine, request, {});
+        EXPECT_EQ (engine.bpm.load(), c.tempo) << c.bpm;
+        EXPECT_LE (engine.lastBar(), c.maxBars) << c.length;
+        EXPECT_FALSE (engine.tracks.empty());
     }
 }

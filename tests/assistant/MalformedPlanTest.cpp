@@ -47,6 +47,15 @@ namespace
         ASSERT_TRUE (std::isfinite (bpm) && bpm > 40.0 && bpm <= 999.0) << label;
         ASSERT_LE (engine.projectName.length(), 64) << label;
         ASSERT_TRUE (engine.projectName.isNotEmpty()) << label;
+        // A member that is no text is missing, never the framework's debug text of a value.
+        auto debugText = [] (const juce::String& s)
+        {
+            const auto upper = s.toUpperCase();
+            return upper.contains ("OBJECT 0X") || upper.contains ("[ARRAY]");
+        };
+        ASSERT_FALSE (debugText (engine.projectName)) << label << " " << engine.projectName;
+        for (const auto& s : engine.sections)
+            ASSERT_FALSE (debugText (s.name)) << label << " " << s.name;
 
         ASSERT_EQ (engine.tracks.size(), 4u) << label;
         for (const auto& t : engine.tracks)
@@ -102,8 +111,13 @@ TEST_F (MalformedPlan, PlanMembersOfEveryType)
         for (const auto& value : values)
         {
             const auto text = "{\"" + member + "\": " + value + "}";
-            zdaw::AIGenerator::generate (engine, spec, juce::JSON::parse (text));
+            const auto plan = juce::JSON::parse (text);
+            zdaw::AIGenerator::generate (engine, spec, plan);
             expectWholeProject (engine, text);
+            if (member == "title" && ! plan["title"].isString() && ! plan["title"].isVoid())
+            {
+                EXPECT_NE (engine.projectName, plan["title"].toString().substring (0, 64)) << text;
+            }
 
             const auto inSection = "{\"sections\": [{\"name\": " + value + ", \"bars\": " + value + "}], \"kickPattern\": {\"\": " + value + "}}";
             zdaw::AIGenerator::generate (engine, spec, juce::JSON::parse (inSection));

@@ -29,6 +29,28 @@ namespace ztest
         static const char* sidechain() { return ZTEST_SIDECHAIN_SO; }
         static const char* crash() { return ZTEST_CRASH_SO; }
         static const char* scanChild() { return ZTEST_SCAN_CHILD; }
+
+        // A hosted test plug-in's own state element, from inside the host's VST3 state wrapper.
+        static std::unique_ptr<juce::XmlElement> ownState (juce::AudioPluginInstance& p)
+        {
+            juce::MemoryBlock state;
+            p.getStateInformation (state);
+            auto wrapper = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+            if (wrapper == nullptr || wrapper->getChildByName ("IComponent") == nullptr)
+                return {};
+            juce::MemoryBlock component;
+            component.fromBase64Encoding (wrapper->getChildByName ("IComponent")->getAllSubText());
+            return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+        }
+
+        // Plays one note into a hosted test synth, which counts it in its own state.
+        static void playNote (juce::AudioPluginInstance& p)
+        {
+            juce::AudioBuffer<float> buffer (juce::jmax (2, p.getTotalNumOutputChannels()), 64);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            p.processBlock (buffer, midi);
+        }
     };
 
     // A play head that reports a fixed position, for checking what hosted plug-ins receive.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 namespace
 {
     class ProcessorServicesTest : public ztest::TempHomeTest
@@ -88,6 +91,25 @@ TEST_F (ProcessorServicesTest, ConstructorReadsTheLearnFileAndTheTimerSavesChang
     EXPECT_EQ (juce::parseXML (learnFile())->getNumChildElements(), 1);
     proc->forgetAllLearn();
     EXPECT_EQ (proc->ccForParam ("master"), -1);
+}
+
+// The processor owns the switcher client, which reads atem.xml as it is built: a processing
+// instruction inside the root (on which the framework's parser loops for ever) must not hang
+// the host that loads the plug-in.
+TEST (ProcessorSettingsFiles, ADamagedSwitcherFileDoesNotHangTheConstructor)
+{
+    ztest::TempHome home;
+    const auto file = home.documents().getChildFile ("ZavoVST/atem.xml");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("<ZavoVSTAtem ip=\"127.0.0.1\"><?p?>x</ZavoVSTAtem>"));
+
+    auto built = std::make_shared<std::promise<void>>();
+    auto done = built->get_future();
+    std::thread ([built] {
+        { ZavoVSTProcessor proc; }
+        built->set_value();
+    }).detach();
+    ASSERT_EQ (done.wait_for (std::chrono::seconds (20)), std::future_status::ready) << "the constructor hangs";
 }
 
 TEST_F (ProcessorServicesTest, RecordingFollowsRecBitsAndLogsStartAndSave)

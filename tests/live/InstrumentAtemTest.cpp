@@ -183,6 +183,25 @@ TEST_F (InstrumentAtemTest, SettingsFileAndOlderBars)
     EXPECT_EQ (xml->getIntAttribute ("rnd"), 1);
 }
 
+// atem.xml goes through the guarded reader: a processing instruction inside the root (on which
+// the framework's parser loops for ever) or nesting deep enough to overflow its stack reads as a
+// damaged file, and the client starts with its defaults.
+TEST_F (InstrumentAtemTest, AHostileSettingsFileGivesTheDefaults)
+{
+    const juce::String texts[] = {
+        "<ZavoVSTAtem ip=\"10.1.1.1\" beats=\"16\"><?p?>x</ZavoVSTAtem>",
+        "<ZavoVSTAtem ip=\"10.1.1.1\" beats=\"16\">" + juce::String::repeatedString ("<d>", 200000),
+    };
+    for (const auto& text : texts)
+    {
+        folder().createDirectory();
+        ASSERT_TRUE (folder().getChildFile ("atem.xml").replaceWithText (text));
+        AtemClient loaded (options());
+        EXPECT_EQ (loaded.getSettings().ip, AtemSettings().ip);
+        EXPECT_EQ (loaded.getSettings().beats, AtemSettings().beats);
+    }
+}
+
 TEST_F (InstrumentAtemTest, StatusTextsAndReports)
 {
     EXPECT_EQ (client->getStatusText(), "Not connected");

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
 
 namespace
 {
@@ -104,6 +107,127 @@ namespace
         svx::zavo::readLine (s, on, 2000);
     }
 
+    // A picture whose JPEG is large (noise compresses badly): about 200 KB or more at the
+    // server's size and quality.
+    juce::Image noisePicture (int w, int h)
+    {
+        juce::Image im (juce::Image::RGB, w, h, false);
+        juce::Random random (42);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                im.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+        return im;
+    }
+
+    // Reads bytes as they come, at most bytesPerSecond, and counts the whole pictures in them
+    // (header, then a payload from a JPEG start to a JPEG end); the end of the connection is
+    // noted.
+    struct ThrottledReader
+    {
+        ThrottledReader (juce::StreamingSocket& s, int rate) : socket (s), bytesPerSecond (rate)
+        {
+            // A small receive window, so the server's send buffer fills as over a slow link.
+            const int small = 16384;
+            ::setsockopt (socket.getRawSocketHandle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof (small));
+        }
+
+        // Reads for ms milliseconds; false once the server ended the connection.
+        bool readFor (int ms)
+        {
+            const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+            while (juce::Time::getMillisecondCounterHiRes() < until)
+            {
+                char chunk[2048];
+                const auto ready = socket.waitUntilReady (true, 20);
+                if (ready == 0)
+                    continue;
+                const auto n = ready < 0 ? -1 : ::recv (socket.getRawSocketHandle(), chunk, sizeof (chunk), MSG_DONTWAIT);
+                if (ready < 0 || n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                {
+                    ended = true;
+                    return false;
+                }
+                if (n < 0)
+                    continue;
+                take (chunk, (size_t) n);
+                juce::Thread::sleep ((int) (1000 * n / bytesPerSecond));
+            }
+            return true;
+        }
+
+        void take (const char* bytes, size_t n)
+        {
+            pending.append (bytes, n);
+            for (;;)
+            {
+                const auto* p = static_cast<const unsigned char*> (pending.getData());
+                if (pending.getSize() < 8)
+                    return;
+                ASSERT_EQ (std::memcmp (p, "QRTF", 4), 0);
+                const auto length = (size_t) ((juce::uint32) p[4] << 24 | (juce::uint32) p[5] << 16 | (juce::uint32) p[6] << 8 | p[7]);
+                if (pending.getSize() < 8 + length)
+                    return;
+                if (length >= 4 && p[8] == 0xff && p[9] == 0xd8 && p[8 + length - 2] == 0xff && p[8 + length - 1] == 0xd9)
+                {
+                    ++whole;
+                    largest = std::max (largest, length);
+                }
+                pending.removeSection (0, 8 + length);
+            }
+        }
+
+        juce::StreamingSocket& socket;
+        int bytesPerSecond;
+        juce::MemoryBlock pending;
+        int whole = 0;
+        size_t largest = 0;
+        bool ended = false;
+    };
+
+    // Offers the picture to the server every 100 ms from a thread of its own, unpaced.
+    struct Pusher
+    {
+        Pusher (ScreenServer& s, const juce::Image& im)
+            : thread ([this, &s, im] {
+                  while (on.load())
+                  {
+                      s.lastFrameMs = 0.0;
+                      s.pushFrame (im);
+                      juce::Thread::sleep (100);
+                  }
+              })
+        {
+        }
+
+        ~Pusher()
+        {
+            on = false;
+            thread.join();
+        }
+
+        std::atomic<bool> on { true };
+        std::thread thread;
+    };
+
+    // Whether the peer ended the connection within ms milliseconds (reading away what comes).
+    bool endsWithin (juce::StreamingSocket& s, int ms)
+    {
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        while (juce::Time::getMillisecondCounter() < until)
+        {
+            char chunk[65536];
+            const auto ready = s.waitUntilReady (true, 20);
+            if (ready < 0)
+                return true;
+            if (ready == 0)
+                continue;
+            const auto n = ::recv (s.getRawSocketHandle(), chunk, sizeof (chunk), MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                return true;
+        }
+        return false;
+    }
+
     juce::StringArray logLines()
     {
         return juce::StringArray::fromLines (svx::zavo::logFile().loadFileAsString().trim());
@@ -155,6 +279,117 @@ TEST_F (ScreenShareTest, HellosAreCheckedAgainstTheOwnCode)
         EXPECT_EQ (v.hello (c.line), c.answer) << c.line.quoted();
     }
     EXPECT_EQ (linesContaining ("Beeld delen: kijker verbonden 127.0.0.1"), 2);
+}
+
+// The hello is read into a buffer of its fixed size, as text only once it is whole UTF-8:
+// overlong forms (which the framework's string functions size wrongly), bytes behind a zero byte
+// and a line of overlong pairs up to the limit are refused as any wrong hello, and the server
+// goes on serving.
+TEST_F (ScreenShareTest, AHelloOfOverlongBytesIsReadSafelyAndRefused)
+{
+    std::atomic<bool> on { true };
+    juce::String seen;
+    std::atomic<bool> read { false };
+    FakeServer fake ([&] (juce::StreamingSocket& s) {
+        seen = svx::zavo::readLine (s, on, 2000);
+        read = true;
+    });
+    RawViewer raw (fake.port);
+    const char bytes[] = "QRTV1 \xc1\x81\0\xff\xe0\x80\xaf\n";
+    svx::zavo::sendAll (raw.socket, bytes, sizeof (bytes) - 1);
+    ASSERT_TRUE (waitFor ([&] { return read.load(); }, 3000));
+    EXPECT_EQ (seen, "QRTV1 ???????");
+
+    startServer();
+    std::string longest = "QRTV1 ";
+    while (longest.size() + 2 <= (size_t) svx::zavo::maxLineLength)
+        longest += "\xc1\x81";
+    const std::string hellos[] = { longest + "\n", "QRTV1 \xc0\xb1\xc0\xb2\xc0\xb3\xc0\xb4\xc0\xb5\xc0\xb6\n",
+                                   std::string ("QRTV1 123456\0\xc1\x81\n", 17) };
+    for (const auto& hello : hellos)
+    {
+        RawViewer v (port);
+        svx::zavo::sendAll (v.socket, hello.data(), hello.size());
+        EXPECT_EQ (v.answer(), "NO\n");
+    }
+    RawViewer right (port);
+    EXPECT_EQ (right.hello ("QRTV1 123456\n"), "OK\n");
+}
+
+// A refused viewer learns at once that the connection ended; its socket is not kept open
+// until the next viewer comes.
+TEST_F (ScreenShareTest, ARefusedViewersConnectionEndsAtOnce)
+{
+    startServer();
+    RawViewer v (port);
+    EXPECT_EQ (v.hello ("QRTV1 654321\n"), "NO\n");
+    EXPECT_TRUE (endsWithin (v.socket, 1000));
+}
+
+// Two PCs over a slow link: a viewer that reads about 200 KB a second gets pictures of 200 KB
+// and more whole, only fewer of them; the server's writes wait for the socket instead of
+// failing once its send buffer is full.
+TEST_F (ScreenShareTest, ASlowViewerGetsWholePicturesOnlyFewer)
+{
+    startServer();
+    RawViewer v (port);
+    ThrottledReader reader (v.socket, 200000);
+    ASSERT_EQ (v.hello ("QRTV1 123456\n"), "OK\n");
+    ASSERT_TRUE (waitFor ([this] { return server.viewerCount() == 1; }, 2000));
+    Pusher pusher (server, noisePicture (960, 540));
+
+    ASSERT_TRUE (reader.readFor (3000));
+    const auto early = reader.whole;
+    ASSERT_TRUE (reader.readFor (3000));
+    EXPECT_GE (reader.largest, (size_t) 200000);
+    EXPECT_GE (early, 1);
+    EXPECT_GE (reader.whole - early, 1);   // still whole pictures after the buffers filled
+    EXPECT_LT (reader.whole, server.frameCount());
+    EXPECT_EQ (server.viewerCount(), 1);
+}
+
+// A viewer that takes nothing at all is dropped once a picture has stalled for writeStallMs,
+// and its connection ends then, not at the next viewer.
+TEST_F (ScreenShareTest, AViewerThatStopsReadingIsDroppedAndItsConnectionEnds)
+{
+    startServer();
+    RawViewer v (port);
+    const int small = 16384;
+    ::setsockopt (v.socket.getRawSocketHandle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof (small));
+    ASSERT_EQ (v.hello ("QRTV1 123456\n"), "OK\n");
+    ASSERT_TRUE (waitFor ([this] { return server.viewerCount() == 1; }, 2000));
+    Pusher pusher (server, noisePicture (960, 540));
+    EXPECT_TRUE (waitFor ([this] { return server.viewerCount() == 0; }, ScreenServer::writeStallMs + 4000));
+    EXPECT_TRUE (endsWithin (v.socket, 3000));
+}
+
+// A picture that stops coming half-way makes the viewer give up after pictureStallMs and
+// connect again, rather than wait on a frozen picture without limit.
+TEST_F (ScreenShareTest, AViewerGivesUpOnAStalledPictureAndConnectsAgain)
+{
+    std::atomic<bool> hold { true };
+    FakeServer fake ([&] (juce::StreamingSocket& s) {
+        drainHello (s);
+        svx::zavo::sendAll (s, "OK\n", 3);
+        const juce::uint32 length = 100000;
+        const unsigned char header[8] = { 'Q', 'R', 'T', 'F', 0, (unsigned char) (length >> 16), (unsigned char) (length >> 8),
+                                          (unsigned char) length };
+        svx::zavo::sendAll (s, header, 8);
+        const juce::MemoryBlock start (1000, true);
+        svx::zavo::sendAll (s, start.getData(), start.getSize());
+        for (int i = 0; i < 500 && hold.load(); ++i)
+            juce::Thread::sleep (20);
+    });
+    ScreenClient client;
+    client.start ("127.0.0.1", fake.port, "1");
+    ASSERT_TRUE (waitFor ([&] { return client.getStatus() == "Live beeld van 127.0.0.1"; }, 3000)) << client.getStatus();
+    const auto t0 = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (waitFor ([&] { return client.getStatus() == "Verbinding verbroken - opnieuw proberen"; },
+                          ScreenClient::pictureStallMs + 3000)) << client.getStatus();
+    EXPECT_GE (juce::Time::getMillisecondCounter() - t0, (juce::uint32) ScreenClient::pictureStallMs - 1000);
+    hold = false;
+    EXPECT_TRUE (waitFor ([&] { return fake.accepted.load() >= 2; }, 6000));
+    client.stop();
 }
 
 TEST_F (ScreenShareTest, AnEmptyOwnCodeSharesNothing)

@@ -82,3 +82,25 @@ TEST_F (SorvantixLogTest, TwoThreadsWriteWholeLines)
         ASSERT_EQ (text, "draad " + juce::String (t) + " regel " + juce::String (next[t]++)) << line;
     }
 }
+
+// One event is one line, whatever the text carries: a switcher's product name or a program's
+// error output with line breaks, and characters past the middle of a log of multi-byte text.
+TEST_F (SorvantixLogTest, OneEventIsOneLineAndTheHalvingKeepsWholeCharacters)
+{
+    svx::zavo::logEvent ("ATEM \"Mini\r\nPro\" verbonden");
+    svx::zavo::logEvent ("Restarting: [rtmp @ 0x1] error\n[out#0] refused\n");
+    auto lines = juce::StringArray::fromLines (read());
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_TRUE (lines[0].endsWith ("  ATEM \"Mini | Pro\" verbonden"));
+    EXPECT_TRUE (lines[1].endsWith ("  Restarting: [rtmp @ 0x1] error | [out#0] refused"));
+
+    const auto old = juce::String::repeatedString (juce::String::fromUTF8 ("caf\xc3\xa9 "), 50000);   // 300,000 bytes
+    svx::zavo::logFile().replaceWithText (old, false, false, nullptr);
+    svx::zavo::logEvent ("nieuw");
+    juce::MemoryBlock raw;
+    ASSERT_TRUE (svx::zavo::logFile().loadFileAsData (raw));
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (raw.getData()), (int) raw.getSize());
+    EXPECT_TRUE (text.startsWith (old.substring (old.length() / 2)));
+    EXPECT_EQ ((size_t) text.getNumBytesAsUTF8(), raw.getSize());
+}

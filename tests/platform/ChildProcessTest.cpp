@@ -136,4 +136,16 @@ TEST_F (ChildProcessTest, OutputThatIsNotUtf8IsReadSafely)
     zplat::ChildProcess p;
     ASSERT_TRUE (p.start ({ prog.getFullPathName() }));
     EXPECT_EQ (p.readAllOutput(), "ab??c");
+
+    // Overlong forms and bytes behind a zero byte are not text either; a character cut at the
+    // front is dropped.
+    struct Case { std::string bytes; const char* text; };
+    const Case cases[] = {
+        { "QRTV1 \xc1\x81\xc1\x81", "QRTV1 ????" },
+        { std::string ("a\0\xff\xc0\xaf", 5), "a????" },
+        { "\x82\xacx\xe2\x82\xac", "x\xe2\x82\xac" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (zplat::ChildProcess::safeText (juce::MemoryBlock (c.bytes.data(), c.bytes.size())),
+                   juce::String::fromUTF8 (c.text));
 }

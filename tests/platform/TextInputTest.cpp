@@ -1,6 +1,7 @@
 #include "platform/TextInput.h"
 #include "tests/support/TempHome.h"
 
+#include <cmath>
 #include <future>
 #include <sys/stat.h>
 
@@ -162,6 +163,10 @@ TEST (TextInput, JsonIsCheckedForDepthNumbersAndBalance)
         { nested ("[", "]", 300000), "nested too deeply" },
         { "{" + juce::String::repeatedString ("\"a\":{", 300000), "nested too deeply" },
         { "[1234567890123456789]", "number too long" },     // overflows the parser's 64-bit sum
+        { "{\"bpm\":1e0020000000000}", "number too long" }, // overflows the reader's int exponent
+        { "[2.5E+999999]", "number too long" },
+        { "[1e-000000]", "number too long" },
+        { "[0." + juce::String::repeatedString ("1", 63) + "]", "number too long" },
         { "[-]", "malformed number" },
         { "[-", "malformed number" },                       // the parser reads past the end
         { "[\"abc", "unterminated string" },
@@ -179,6 +184,11 @@ TEST (TextInput, JsonIsCheckedForDepthNumbersAndBalance)
         EXPECT_TRUE (result.isVoid());
     }
     EXPECT_TRUE (zplat::parseJsonText (nested ("[", "]", 64), zplat::textLimits::cue, result));
+    ASSERT_TRUE (zplat::parseJsonText ("[1e00308, 2.5E-3, -0.1234567890123456789, 1e99999, 1.5e+2, 0." + juce::String::repeatedString ("0", 62) + "]",
+                                       zplat::textLimits::cue, result));
+    EXPECT_DOUBLE_EQ ((double) result[1], 0.0025);
+    EXPECT_DOUBLE_EQ ((double) result[4], 150.0);
+    EXPECT_TRUE (std::isinf ((double) result[3]));
     EXPECT_FALSE (zplat::parseJsonText ("{\"a\": nope}", zplat::textLimits::cue, result));
 }
 
@@ -213,4 +223,50 @@ TEST (TextInput, FilesMustBeRegularAndWithinTheirCap)
     juce::var result;
     ASSERT_TRUE (zplat::parseJsonFile (json, zplat::textLimits::cue, result));
     EXPECT_EQ (result["a"].size(), 2);
+}
+
+// Every gate asks one strict check: overlong forms, surrogates, code points past U+10FFFF and
+// cut characters are refused, and a zero byte is a byte like any other, so nothing after it goes
+// unchecked. The framework's own check lets the overlong forms through, and its string functions
+// then size them wrongly (one character counted, two bytes copied).
+TEST (TextInput, Utf8IsCheckedStrictlyByEveryGate)
+{
+    struct Case { std::string bytes; bool valid; const char* asText; };
+    const Case cases[] = {
+        { "plain", true, "plain" },
+        { "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9", true, "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9" },
+        { "\xed\x9f\xbf \xee\x80\x80 \xf4\x8f\xbf\xbf", true, "\xed\x9f\xbf \xee\x80\x80 \xf4\x8f\xbf\xbf" },   // U+D7FF, U+E000, U+10FFFF
+        { std::string ("a\0b", 3), true, "a?b" },
+        { "\xc0\xaf", false, "??" },                     // overlong "/"
+        { "\xc1\x81", false, "??" },                     // overlong "A"
+        { "\xe0\x80\xaf", false, "???" },                // overlong, three bytes
+        { "\xe0\x9f\xbf", false, "???" },
+        { "\xf0\x80\x80\xaf", false, "????" },           // overlong, four bytes
+        { "\xf0\x8f\xbf\xbf", false, "????" },
+        { "\xed\xa0\x80", false, "???" },                // surrogate U+D800
+        { "\xed\xbf\xbf", false, "???" },                // surrogate U+DFFF
+        { "\xf4\x90\x80\x80", false, "????" },           // U+110000
+        { "\xf5\x80\x80\x80", false, "????" },
+        { "\xf8\x88\x80\x80\x80", false, "?????" },      // five-byte form
+        { "\xff\xfe", false, "??" },
+        { "\x80x", false, "?x" },                        // continuation without a lead
+        { "x\xc3", false, "x?" },                        // cut at the end
+        { "\xe2\x82x", false, "??x" },                   // cut in the middle
+        { std::string ("ok\0\xc1\x81", 5), false, "ok???" },   // past a zero byte too
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (zplat::isValidUtf8 (c.bytes.data(), c.bytes.size()), c.valid) << c.asText;
+        EXPECT_EQ (zplat::textFromUtf8 (c.bytes.data(), c.bytes.size()), juce::String::fromUTF8 (c.asText)) << c.asText;
+
+        // The XML and JSON gates read up to the first zero byte, and refuse every bad form before it.
+        const auto text = c.bytes.substr (0, c.bytes.find ('\0'));
+        const auto xml = "<a v=\"" + text + "\"/>";
+        const auto json = "[\"" + text + "\"]";
+        const bool whole = zplat::isValidUtf8 (text.data(), text.size());
+        EXPECT_EQ (zplat::checkXmlText (xml.data(), xml.size(), zplat::textLimits::settings).isEmpty(), whole) << c.asText;
+        EXPECT_EQ (zplat::checkJsonText (json.data(), json.size(), zplat::textLimits::settings).isEmpty(), whole) << c.asText;
+    }
+    EXPECT_TRUE (zplat::isValidUtf8 (nullptr, 0));
+    EXPECT_EQ (zplat::textFromUtf8 (nullptr, 0), juce::String());
 }

@@ -369,11 +369,21 @@ TEST_F (ProjectTest, PluginStateTravelsWithTheProject)
         return *p.getParameters()[0];
     };
     gainOf (*engine.tracks[0]->inserts[0]).setValueNotifyingHost (0.25f);
+    // A plug-in track whose state holds more than its parameters: the synth's note count.
+    auto* synth = engine.addPluginTrack (known (engine, "ZTest Multi-Out Synth"), error);
+    ASSERT_NE (synth, nullptr) << error;
+    ztest::TestPlugins::playNote (*synth->plugin);
+    ztest::TestPlugins::playNote (*synth->plugin);
 
     zdaw::DawEngine other;
     other.loadPluginList();
     ASSERT_TRUE (other.fromXml (*engine.toXml()));
     ASSERT_EQ (other.tracks[0]->inserts.size(), 1u);
+    ASSERT_EQ (other.tracks.size(), 2u);
+    ASSERT_NE (other.tracks[1]->plugin, nullptr);
+    auto synthState = ztest::TestPlugins::ownState (*other.tracks[1]->plugin);
+    ASSERT_NE (synthState, nullptr);
+    EXPECT_EQ (synthState->getIntAttribute ("noteOns"), 2);
     auto& copy = *other.tracks[0]->inserts[0];
     EXPECT_NEAR (gainOf (copy).getValue(), 0.25f, 1.0e-5f);
     EXPECT_EQ (copy.getSampleRate(), other.sampleRate.load());

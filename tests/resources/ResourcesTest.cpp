@@ -33,13 +33,13 @@ namespace
     TEST (Resources, TablesListTheirResourcesAndFileNamesInOrder)
     {
         EXPECT_EQ (listOf (BinaryData::namedResourceList, BinaryData::namedResourceListSize),
-                   (std::vector<std::string> { "bg_geometric_jpg", "default_bg_jpg", "zavostudio_logo_png",
-                                             "ZavoStudio_Naar_Resolve_py", "Handleiding_volledig_html",
-                                             "Handleiding_publiek_html" }));
+                   (std::vector<std::string> { "bg_geometric_jpg", "default_bg_jpg", "Handleiding_html",
+                                             "HandleidingPublic_html", "ZavoStudio_Naar_Resolve_py",
+                                             "zavostudio_logo_png" }));
         EXPECT_EQ (listOf (BinaryData::originalFilenames, BinaryData::namedResourceListSize),
-                   (std::vector<std::string> { "bg_geometric.jpg", "default_bg.jpg", "zavostudio_logo.png",
-                                             "ZavoStudio_Naar_Resolve.py", "Handleiding_volledig.html",
-                                             "Handleiding_publiek.html" }));
+                   (std::vector<std::string> { "bg_geometric.jpg", "default_bg.jpg", "Handleiding.html",
+                                             "HandleidingPublic.html", "ZavoStudio_Naar_Resolve.py",
+                                             "zavostudio_logo.png" }));
         EXPECT_EQ (listOf (QRTData::namedResourceList, QRTData::namedResourceListSize),
                    (std::vector<std::string> { "default_bg_jpg", "Sorvantix_Belang_py" }));
         EXPECT_EQ (listOf (QRTData::originalFilenames, QRTData::namedResourceListSize),
@@ -71,7 +71,7 @@ namespace
         // name with the same hash as a resource ("de" and "eF" add up alike: 'd' x 31 + 'e').
         const char* const misses[] = { "Default_bg_jpg", "DEFAULT_BG_JPG", "default_bg.jpg", "default_bg",
                                        "default_bg_jpg ", "", "eFfault_bg_jpg", "Sorvantix_Belang.py",
-                                       "Handleiding_html", "\xff\xfe" };
+                                       "Handleiding_volledig_html", "\xff\xfe" };
         for (const auto& t : tables)
         {
             for (const char* name : misses)

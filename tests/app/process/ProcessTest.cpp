@@ -161,6 +161,31 @@ TEST_F (ProgramTest, ASecondStartEndsAtOnceWithCodeZero)
     EXPECT_EQ (first.code, 0);
 }
 
+// The program is its own plug-in scanner: started with --scan-plugins beside a running
+// workstation it scans, keeps the list and ends, without starting a second workstation.
+TEST_F (ProgramTest, ScansPlugInsInAProcessOfItsOwnBesideARunningWorkstation)
+{
+    const auto bundle = juce::File (ZTEST_GAIN_SO).getParentDirectory().getParentDirectory().getParentDirectory();
+    const auto folder = tempHome.home().getChildFile ("plug-ins");
+    folder.createDirectory();
+    ASSERT_TRUE (bundle.copyDirectoryTo (folder.getChildFile (bundle.getFileName())));
+
+    Child app (juce::StringArray { program().getFullPathName() });
+    ASSERT_TRUE (waitForLog ("gestart: Acid Night", 30000));
+    Child scanner (juce::StringArray { program().getFullPathName(), "--scan-plugins", folder.getFullPathName() });
+    ASSERT_TRUE (scanner.wait (60000));
+    EXPECT_EQ (scanner.code, 0);
+    EXPECT_TRUE (waitForLog ("plugins gescand: 1", 1000));
+    zdaw::DawEngine engine;
+    engine.loadPluginList();
+    EXPECT_EQ (engine.knownPlugins.getNumTypes(), 1);
+    EXPECT_FALSE (app.wait (0));   // the workstation runs on
+
+    app.signal (SIGTERM);
+    ASSERT_TRUE (app.wait (30000));
+    EXPECT_EQ (app.code, 0);
+}
+
 //==============================================================================
 // End to end: two runs of the application object on one HOME, each its own process. The first
 // opens every page by its button, makes an edit, saves with Ctrl+S and quits through the window's

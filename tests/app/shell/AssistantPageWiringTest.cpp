@@ -77,3 +77,31 @@ TEST_F (AssistantPageWiringTest, ClosingDuringARequestEndsIt)
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 4000.0);
     ztest::pumpUntil ([] { return false; }, 300);
 }
+
+// Why the plan was not used stays on the status line after the song is made: a refusal by the
+// service, and smart mode without a key.
+TEST_F (AssistantPageWiringTest, APlanFailureStaysVisibleAfterTheSong)
+{
+    sim.setReply (PlanServiceSimulator::canned (401, "{\"error\": {\"message\": \"invalid x-api-key\"}}"));
+    writeSettings ("planEndpoint=\"" + sim.endpoint() + "\"");
+    auto& m = start();
+    m.stopTimer();          // its no-output warning could cover the outcome
+    m.master.busy = true;   // no automatic mastering notice over the status line
+    m.ai.keyBox.setText ("sk-ant-wired-KEY", true);
+    ASSERT_TRUE (ztest::pumpUntil ([&m] { return m.settings.aiKey.isNotEmpty(); }));
+    m.setView (5);
+    m.ai.spec.smart = true;
+    const auto tracksBefore = m.engine.tracks.size();
+    m.ai.make();
+    ASSERT_TRUE (ztest::pumpUntil ([&m] { return ! m.ai.busy; }, 20000));
+    EXPECT_TRUE (m.statusText.startsWith ("Claude gaf fout 401")) << m.statusText;
+    EXPECT_TRUE (m.statusText.endsWith ("ZavoStudio maakt hem zelf")) << m.statusText;
+    EXPECT_FALSE (m.statusText.contains ("sk-ant-wired-KEY"));
+    EXPECT_EQ (m.view, 0);   // the song was made all the same
+    EXPECT_NE (m.engine.tracks.size(), tracksBefore);
+
+    m.ai.keyBox.setText ({}, true);
+    ASSERT_TRUE (ztest::pumpUntil ([&m] { return m.settings.aiKey.isEmpty(); }));
+    m.ai.make();
+    EXPECT_TRUE (m.statusText.startsWith ("Geen API-sleutel ingevuld")) << m.statusText;
+}

@@ -18,7 +18,14 @@ namespace ztest
             for (const auto* binary : binaries)
                 TestPlugins::copyInto (binary, pluginFolder());
             m.settings.pluginFolders = juce::StringArray (pluginFolder().getFullPathName());
+            runScanToTheEnd (m);
+        }
+
+        // The scan in the scanner process, waited for as the message loop runs.
+        static void runScanToTheEnd (zdaw::MainComponent& m)
+        {
             m.runScan();
+            ASSERT_TRUE (pumpUntil ([&m] { return ! m.pluginScan.isRunning(); }, 60000)) << m.statusText;
         }
 
         static juce::PluginDescription known (zdaw::MainComponent& m, const juce::String& name)

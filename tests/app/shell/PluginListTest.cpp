@@ -204,8 +204,68 @@ namespace
         m.addPluginFolder (home().getChildFile ("mijn vst3"));
         EXPECT_EQ (m.settings.pluginFolders.size(), 2);
         EXPECT_EQ (m.statusText, "VST3-map toegevoegd: " + home().getChildFile ("mijn vst3").getFullPathName() + ". Druk SCAN.");
-        m.runScan();
+        runScanToTheEnd (m);
         EXPECT_EQ (m.engine.knownPlugins.getNumTypes(), 1);
         EXPECT_EQ (m.plugModel.types.size(), 1);
+    }
+
+    // The scan runs in the scanner process: a plug-in that crashes it is named, the others are
+    // listed and kept, and the workstation stays up; the next scan passes it over.
+    TEST_F (PluginShellTest, APluginThatCrashesTheScanIsNamedWhileTheWorkstationStaysUp)
+    {
+        auto& m = start();
+        m.stopTimer();   // its no-output warning could cover the outcome
+        for (const auto* binary : { ztest::TestPlugins::gain(), ztest::TestPlugins::synth() })
+            ztest::TestPlugins::copyInto (binary, pluginFolder());
+        const auto crasher = ztest::TestPlugins::copyInto (ztest::TestPlugins::crash(), pluginFolder());
+        m.settings.pluginFolders = juce::StringArray (pluginFolder().getFullPathName());
+
+        runScanToTheEnd (m);
+        EXPECT_EQ (m.statusText, "2 plugins gevonden, waarvan 1 instrumenten. Klik VST3 plugin om er een te laden. "
+                                 "Vastgelopen bij het scannen, overgeslagen: " + crasher.getFileName());
+        EXPECT_EQ (m.engine.knownPlugins.getNumTypes(), 2);
+        EXPECT_TRUE (m.engine.knownPlugins.getBlacklistedFiles().contains (crasher.getFullPathName()));
+        EXPECT_EQ (m.plugModel.types.size(), 2);
+
+        runScanToTheEnd (m);
+        EXPECT_EQ (m.statusText, "2 plugins gevonden, waarvan 1 instrumenten. Klik VST3 plugin om er een te laden");
+    }
+
+    // A scanner that hangs on a file is stopped, the file named, and the scan goes on; one that
+    // cannot be started says so.
+    TEST_F (PluginShellTest, AHangingScannerIsStoppedAndAMissingOneReported)
+    {
+        const auto marker = home().getChildFile ("hung-once");
+        const auto script = home().getChildFile ("hanging-scanner");
+        ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n"
+                                             "if [ -e '" + marker.getFullPathName() + "' ]; then echo 'types: 0'; exit 0; fi\n"
+                                             "touch '" + marker.getFullPathName() + "'\n"
+                                             "echo 'scan: Hanger.vst3'\n"
+                                             "exec sleep 30\n",
+                                             false, false, "\n"));
+        ASSERT_TRUE (script.setExecutePermission (true));
+        zdaw::PluginScanRun::program() = script;
+
+        zdaw::PluginScanRun run;
+        run.hangTimeoutMs = 300;
+        juce::StringArray files, failedFiles;
+        bool done = false, complete = false;
+        run.onFile = [&] (const juce::String& f) { files.add (f); };
+        run.onDone = [&] (const juce::StringArray& failed, bool all) {
+            done = true;
+            complete = all;
+            failedFiles = failed;
+        };
+        ASSERT_TRUE (run.start ({}));
+        EXPECT_FALSE (run.start ({}));   // one at a time
+        ASSERT_TRUE (ztest::pumpUntil ([&done] { return done; }, 10000));
+        EXPECT_TRUE (complete);
+        EXPECT_EQ (files, juce::StringArray ("Hanger.vst3"));
+        EXPECT_EQ (failedFiles, juce::StringArray ("Hanger.vst3"));
+
+        zdaw::PluginScanRun::program() = home().getChildFile ("no-such-scanner");
+        auto& m = start();
+        m.runScan();
+        EXPECT_TRUE (m.statusText.startsWith ("Kon de plugin-scan niet starten")) << m.statusText;
     }
 }

@@ -18,6 +18,8 @@ namespace ztest
         ShellTest()
         {
             ::setenv ("JACK_NO_START_SERVER", "1", 1);
+            // This test program is no scanner: the plug-in scan starts the tests' own.
+            zdaw::PluginScanRun::program() = juce::File (ZTEST_SCAN_CHILD);
             zdaw::MainComponent::clock() = [this] { return clockMs; };
             savedLook = zdaw::look();
             // The live module connects to its stored switcher at start: store none.

@@ -36,6 +36,7 @@ namespace
         auto params = source->plugin->getParameters();
         ASSERT_FALSE (params.isEmpty());
         params[0]->setValueNotifyingHost (0.25f);
+        ztest::TestPlugins::playNote (*source->plugin);   // a state beyond the parameters
         source->clips = { noteClip (0, 4) };
         source->colour = 2;
 
@@ -49,6 +50,9 @@ namespace
         EXPECT_NE (copy.plugin.get(), source->plugin.get());
         EXPECT_EQ (copy.plugin->getName(), source->plugin->getName());
         EXPECT_NEAR (copy.plugin->getParameters()[0]->getValue(), 0.25f, 1e-4);
+        auto state = ztest::TestPlugins::ownState (*copy.plugin);
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (state->getIntAttribute ("noteOns"), 1);
         EXPECT_EQ (copy.clips.size(), 1u);
     }
 

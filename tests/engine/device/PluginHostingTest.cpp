@@ -58,18 +58,7 @@ namespace
         return nullptr;
     }
 
-    // The plug-in's own state element, from inside the host's VST3 state wrapper.
-    std::unique_ptr<juce::XmlElement> ownState (juce::AudioPluginInstance& p)
-    {
-        juce::MemoryBlock state;
-        p.getStateInformation (state);
-        auto wrapper = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-        if (wrapper == nullptr || wrapper->getChildByName ("IComponent") == nullptr)
-            return {};
-        juce::MemoryBlock component;
-        component.fromBase64Encoding (wrapper->getChildByName ("IComponent")->getAllSubText());
-        return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-    }
+    std::unique_ptr<juce::XmlElement> ownState (juce::AudioPluginInstance& p) { return TestPlugins::ownState (p); }
 
     // Runs the scan in a child process with this test's HOME; returns its output.
     juce::String runScanChild (const juce::File& folder, int& exitCode)

@@ -1,11 +1,10 @@
-// Runs the engine's plug-in scan in a process of its own: `zavo_scan_child [extra folder...]`.
-// Prints one "scan: <file>" line per file and "types: <n>" at the end. A plug-in that
-// crashes takes only this process down, leaving the dead-man's file behind as the program
-// would.
-#include "engine/DawEngine.h"
+// Runs the program's plug-in scanner process on its own, for tests that cannot start the
+// program: `zavo_scan_child [--scan-plugins] [extra folder...]`, with the same output ("scan:
+// <file>" per file, "types: <n>" at the end). A plug-in that crashes takes only this process down,
+// leaving the dead-man's file behind as the program's scanner would.
+#include "engine/device/PluginScan.h"
 
-#include <cstdio>
-#include <sys/resource.h>
+#include <cstring>
 
 namespace
 {
@@ -14,28 +13,15 @@ namespace
 
 int main (int argc, char** argv)
 {
-    // An expected crash should not leave a core file behind.
-    rlimit noCore {};
-    setrlimit (RLIMIT_CORE, &noCore);
-
     juce::JUCEApplicationBase::createInstance = &neverCreated;
     juce::ScopedJuceInitialiser_GUI juceInit;
 
     juce::StringArray folders;
     for (int i = 1; i < argc; ++i)
-        folders.add (juce::String::fromUTF8 (argv[i]));
+        if (std::strcmp (argv[i], zdaw::PluginScan::scanArgument) != 0)
+            folders.add (juce::String::fromUTF8 (argv[i]));
 
-    int types = 0;
-    {
-        zdaw::DawEngine engine;
-        types = engine.scanPlugins ([] (const juce::String& file)
-        {
-            std::printf ("scan: %s\n", file.toRawUTF8());
-            std::fflush (stdout);
-        }, folders);
-    }
-
-    std::printf ("types: %d\n", types);
+    const int code = zdaw::PluginScan::runScanProcess (folders);
     juce::DeletedAtShutdown::deleteAll();
-    return 0;
+    return code;
 }

@@ -3,7 +3,9 @@
 // Test instrument with three stereo outputs (the two auxiliary pairs are off until the host
 // enables them). While a note is held, output channel c carries the constant
 // (c + 1) / 10 x velocity / 127 from the event's sample on. It remembers what the host's play
-// head reported in the last block and how many note-ons it received; its state carries both.
+// head reported in the last block and how many note-ons it received; its state carries both,
+// and the count comes back with the state, so hosts can be checked for restoring a state that
+// is more than parameter values.
 // Besides "Level" it has 299 parameters that do nothing ("Param 1" ...), as large instruments
 // have hundreds, and an editor (the framework's generic one).
 class SynthPlugin : public TestPlugin
@@ -88,7 +90,10 @@ public:
     {
         if (auto xml = getXmlFromBinary (data, size))
             if (xml->hasTagName ("ZTestSynth"))
+            {
                 *level = (float) xml->getDoubleAttribute ("level", 1.0);
+                noteOns = xml->getIntAttribute ("noteOns", 0);
+            }
     }
 
 private:

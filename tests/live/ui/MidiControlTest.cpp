@@ -235,6 +235,35 @@ TEST_F (MidiControlTest, MidiXmlLoadsSavesAndSurvivesDamage)
     EXPECT_EQ (midi->getBinding (7), Binding {});
 }
 
+// Bindings no message could ever match are dropped: channels 0 (any) to 16, numbers 0 to 127.
+// The file goes through the guarded reader, so a processing instruction inside the root (on
+// which the framework's parser loops for ever) or deep nesting reads as a damaged file.
+TEST_F (MidiControlTest, MidiXmlOutsideItsRangesOrHostileBindsNothing)
+{
+    MidiControl::file().getParentDirectory().createDirectory();
+    ASSERT_TRUE (MidiControl::file().replaceWithText (
+        "<SorvantixMidi><a0 t=\"0\" c=\"99\" n=\"500\"/><a1 t=\"1\" c=\"17\" n=\"5\"/><a2 t=\"0\" c=\"-1\" n=\"5\"/>"
+        "<a3 t=\"1\" c=\"3\" n=\"128\"/><a4 t=\"0\" c=\"1\" n=\"-1\"/>"
+        "<a5 t=\"0\" c=\"16\" n=\"127\"/><a6 t=\"1\" c=\"0\" n=\"0\"/></SorvantixMidi>"));
+    make();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (midi->getBinding (i), Binding {}) << i;
+    EXPECT_EQ (midi->getBinding (5), (Binding { 0, 16, 127 }));
+    EXPECT_EQ (midi->getBinding (6), (Binding { 1, 0, 0 }));
+
+    const juce::String hostile[] = {
+        "<SorvantixMidi output=\"out-a\"><?p?>x<a7 t=\"1\" c=\"0\" n=\"20\"/></SorvantixMidi>",
+        "<SorvantixMidi output=\"out-a\">" + juce::String::repeatedString ("<d>", 200000) + "<a7 t=\"1\" c=\"0\" n=\"20\"/>",
+    };
+    for (const auto& text : hostile)
+    {
+        ASSERT_TRUE (MidiControl::file().replaceWithText (text));
+        make();
+        EXPECT_TRUE (midi->outputDeviceId.isEmpty());
+        EXPECT_EQ (midi->getBinding (7), Binding {});
+    }
+}
+
 TEST_F (MidiControlTest, NamesAndBindingTexts)
 {
     const std::pair<int, const char*> names[] = { { 0, "CUT" }, { 3, "AUTO BEAT aan/uit" }, { 8, "Resolve PLAY/STOP" },
