@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (int i = 0; i < svx::zavo::MidiControl::actionCount; ++i)
     {
         const auto b = control.getBinding (i);
-        ZFUZZ_CHECK (b.type >= -1 && b.type <= 1, juce::String (b.type));
+        // A binding is a note or a controller on channel 1 to 16 (0: any), number 0 to 127.
+        ZFUZZ_CHECK (b.type == -1 || ((b.type == 0 || b.type == 1) && b.channel >= 0 && b.channel <= 16 && b.number >= 0 && b.number <= 127),
+                     svx::zavo::MidiControl::bindingText (b));
         (void) svx::zavo::MidiControl::bindingText (b);
     }
 

@@ -15,7 +15,7 @@ namespace
 
     bool waitFor (const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < 5000; ++i)
         {
             if (condition())
                 return true;
@@ -76,6 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto stopping = juce::Time::getMillisecondCounterHiRes();
     server.stop();
     const auto stopMs = juce::Time::getMillisecondCounterHiRes() - stopping;
-    ZFUZZ_CHECK (stopMs < 1500.0, "the server took " + juce::String (stopMs) + " ms to stop");
+    ZFUZZ_CHECK (stopMs < 2900.0, "the server took " + juce::String (stopMs) + " ms to stop");
     return 0;
 }

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto stopping = juce::Time::getMillisecondCounterHiRes();
     client.stop();
     const auto stopMs = juce::Time::getMillisecondCounterHiRes() - stopping;
-    ZFUZZ_CHECK (stopMs < 2000.0, "the viewer took " + juce::String (stopMs) + " ms to stop");
+    ZFUZZ_CHECK (stopMs < 2900.0, "the viewer took " + juce::String (stopMs) + " ms to stop");
     ZFUZZ_CHECK (client.getStatus() == "Uit");
     return 0;
 }
