@@ -3,7 +3,9 @@
 #include <juce_events/juce_events.h>
 
 #include <cfloat>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +80,26 @@ namespace zfuzz
                 return "line " + juce::String (i + 1) + ": [" + x[i].substring (0, 300) + "] / [" + y[i].substring (0, 300) + "]";
         return {};
     }
+
+    // libFuzzer's time-out alarm (SIGALRM, once a second) interrupts the blocking call of
+    // whichever thread it lands on. Threads started while an object of this lives keep it blocked,
+    // so the alarm lands on the fuzzing thread, whose own socket calls then retry.
+    class AlarmStaysHere
+    {
+    public:
+        AlarmStaysHere()
+        {
+            sigset_t alarm;
+            sigemptyset (&alarm);
+            sigaddset (&alarm, SIGALRM);
+            pthread_sigmask (SIG_BLOCK, &alarm, &previous);
+        }
+
+        ~AlarmStaysHere() { pthread_sigmask (SIG_SETMASK, &previous, nullptr); }
+
+    private:
+        sigset_t previous {};
+    };
 
     // Every file under the temporary HOME with its size and time, to see afterwards what a
     // reader wrote and where.

@@ -28,7 +28,10 @@ namespace
     juce::String answerTo (int port, const void* bytes, size_t size)
     {
         juce::StreamingSocket viewer;
-        ZFUZZ_CHECK (viewer.connect ("127.0.0.1", port, 2000));
+        bool connected = false;
+        for (int i = 0; i < 20 && ! connected; ++i)   // a connect the alarm ends fails
+            connected = viewer.connect ("127.0.0.1", port, 2000);
+        ZFUZZ_CHECK (connected);
         svx::zavo::sendAll (viewer, bytes, size);
         ::shutdown (viewer.getRawSocketHandle(), SHUT_WR);   // the hello ends here
         juce::MemoryBlock answer;
@@ -39,6 +42,8 @@ namespace
                 continue;
             char part[16];
             const int n = viewer.read (part, (int) sizeof (part), false);
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0)
                 break;
             answer.append (part, (size_t) n);
@@ -52,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > 4096)
         return 0;
     ScreenServer server;
-    server.start (0, "pelu");
+    {
+        const zfuzz::AlarmStaysHere alarm;
+        server.start (0, "pelu");
+    }
     ZFUZZ_CHECK (waitFor ([&server] { return server.getStatus().startsWith ("Deelt beeld"); }), server.getStatus());
     const int port = server.listener.getBoundPort();
 

@@ -21,6 +21,25 @@ namespace
         return condition();
     }
 
+    // The viewer's hello, up to its line feed.
+    std::string helloFrom (juce::StreamingSocket& peer)
+    {
+        std::string line;
+        const auto until = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+        while (juce::Time::getMillisecondCounterHiRes() < until && (line.empty() || line.back() != '\n') && line.size() < 256)
+        {
+            if (peer.waitUntilReady (true, 100) != 1)
+                continue;
+            char c = 0;
+            const int n = peer.read (&c, 1, false);
+            if (n == 1)
+                line += c;
+            else if (! (n < 0 && errno == EINTR))
+                break;
+        }
+        return line;
+    }
+
     int headers (const uint8_t* data, size_t size)
     {
         int n = 0;
@@ -40,11 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }();
 
     ScreenClient client;
-    client.start ("127.0.0.1", listener->getBoundPort(), "pelu");
-    std::unique_ptr<juce::StreamingSocket> peer (listener->waitForNextConnection());
+    {
+        const zfuzz::AlarmStaysHere alarm;
+        client.start ("127.0.0.1", listener->getBoundPort(), "pelu");
+    }
+    std::unique_ptr<juce::StreamingSocket> peer;
+    for (int i = 0; i < 100 && peer == nullptr; ++i)   // an accept the alarm ends comes back empty
+        peer.reset (listener->waitForNextConnection());
     ZFUZZ_CHECK (peer != nullptr);
-    std::atomic<bool> running { true };
-    ZFUZZ_CHECK (svx::zavo::readLine (*peer, running, 2000) == "QRTV1 pelu");
+    ZFUZZ_CHECK (helloFrom (*peer) == "QRTV1 pelu\n");
     svx::zavo::sendAll (*peer, data, size);
     peer->close();
 
