@@ -1,8 +1,10 @@
 #include "app/BrowserPreview.h"
+#include "platform/Threads.h"
 
 namespace zdaw
 {
-    BrowserPreview::BrowserPreview (DawEngine& e) : juce::Thread ("ZavoStudio preview"), engine (e)
+    BrowserPreview::BrowserPreview (DawEngine& e)
+        : juce::Thread (zplat::threadName ("ZavoStudio preview")), engine (e)
     {
         startThread (juce::Thread::Priority::low);
     }

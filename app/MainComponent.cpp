@@ -223,8 +223,12 @@ namespace zdaw
         engine.onTrackRemoved = nullptr;
         engine.onInsertRemoved = nullptr;
 
-        if (auto state = engine.deviceManager.createStateXml())
-            settings.deviceSetup = std::move (state);
+        // Only a device that opened is worth keeping: after a start without one, the manager's
+        // state names whatever type was tried last, and the stored choice (a USB interface that
+        // was not plugged in) stays for the next start.
+        if (engine.audioDeviceEverStarted())
+            if (auto state = engine.deviceManager.createStateXml())
+                settings.deviceSetup = std::move (state);
         settings.lastProject = engine.projectFile == juce::File() ? juce::String() : engine.projectFile.getFullPathName();
         settings.save();
 

@@ -23,6 +23,7 @@
 #include "app/ui/Splitter.h"
 #include "engine/DawEngine.h"
 #include "platform/Files.h"
+#include "platform/Threads.h"
 #include "video/VideoJob.h"
 #include "video/VideoPanel.h"
 #include "video/VideoPlayer.h"
@@ -284,6 +285,8 @@ namespace zdaw
         void exportMastered (double lufs);
         void exportYouTube();
         void importMidiDialog();
+        // The import dialog's answer: each file added to the project as the browser adds it.
+        void importMidiFiles (const juce::Array<juce::File>& files);
         void exportForDJ();
         void exportLoop();
         void exportFlac();
@@ -456,7 +459,7 @@ namespace zdaw
         // File, instrument and plug-in browser.
         int browserTab = 0;
         PadButton tabInstr { "INSTR." }, tabFiles { "BESTANDEN" }, tabPlugins { "PLUGINS" };
-        juce::TimeSliceThread browserThread { "ZavoStudio browser" };
+        juce::TimeSliceThread browserThread { zplat::threadName ("ZavoStudio browser") };
         juce::WildcardFileFilter mediaFilter {
             "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg;*.mp4;*.mov;*.m4v;*.mkv;*.avi;*.mid;*.midi", "*", "Media"
         };
@@ -479,6 +482,24 @@ namespace zdaw
         std::vector<juce::String> undoStack, redoStack;
         juce::String lastSnapshot;
         double snapshotDue = 0.0;   // 0: none scheduled
+
+        // The snapshot the timer takes of a project: captured on the message thread, its text
+        // made and compared with lastSnapshot on snapshotJob's thread, and stored by the first
+        // tick or command that finds it done. Whatever reads or changes the history first waits
+        // for it (settleSnapshot), so the steps are those of a snapshot taken all at once.
+        struct PendingSnapshot
+        {
+            std::atomic<bool> done { false };
+            juce::String text;
+            bool same = false;
+        };
+        std::shared_ptr<PendingSnapshot> pendingSnapshot;
+        PolledJob snapshotJob;
+        void startSnapshot();
+        void settleSnapshot();
+        // Stores the pending snapshot once its text is made; false while it is not.
+        bool storePendingSnapshot();
+        void storeStep (const juce::String& text);
         // Ticks with the master above 0.94 while playing (read and reset by the project advice).
         int clipTicks = 0;
 
@@ -505,11 +526,29 @@ namespace zdaw
         // One instrument window per track.
         std::map<Track*, std::unique_ptr<juce::DocumentWindow>> edWindows;
         std::unique_ptr<juce::FileChooser> chooser;
+
+        // What a command asks of a file chooser; the answer is the chosen files, none when the
+        // user cancelled.
+        struct FileRequest
+        {
+            juce::String title;
+            juce::File start;
+            juce::String filters;
+            int flags = 0;
+        };
+        using FilesChosen = std::function<void (const juce::Array<juce::File>&)>;
+        // Opens `chooser` asynchronously with the request (tests answer in its place). Used by
+        // the MIDI import; the answer comes on the message thread, while the component lives.
+        std::function<void (const FileRequest&, FilesChosen)> chooseFiles;
+        void launchChooser (const FileRequest& request, FilesChosen chosen);
+
         // Files and folders are shown to the user only through the platform's opener.
         std::function<bool (const juce::String&)> shellOpen { &zplat::openInShell };
         juce::String statusText;
         double statusUntil = 0.0;
         double autosaveAt = 0.0;
+        // Makes the autosave's text from the captured project and writes it, off the message thread.
+        PolledJob autosaveJob;
         juce::File sampleDir;
         Splitter browserSplit { true }, dockSplit { false };
         int browserDragBase = 0, dockDragBase = 0;

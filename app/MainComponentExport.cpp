@@ -155,14 +155,14 @@ namespace zdaw
         struct Outcome
         {
             juce::File file;
-            double before = -70.0, after = -70.0;
+            double before = -70.0, after = -70.0, truePeak = -100.0;
         };
         auto outcome = std::make_shared<Outcome>();
         status (TR ("Masteren naar ") + juce::String (juce::roundToInt (targetLufs)) + " LUFS...");
         startJob (
             [e, name, songEnd, targetLufs, outcome] {
                 outcome->file = masterexport::writeLoudnessMaster (*e, name, songEnd, targetLufs, {}, outcome->before,
-                                                                   outcome->after);
+                                                                   outcome->after, &outcome->truePeak);
             },
             [outcome] (MainComponent& m) {
                 if (outcome->file == juce::File())
@@ -171,7 +171,8 @@ namespace zdaw
                     return;
                 }
                 m.status (TR ("Klaar: ") + outcome->file.getFileName() + "  (" + oneDecimal (outcome->before) + " -> "
-                          + oneDecimal (outcome->after) + " LUFS, pieken max -1 dB)");
+                          + oneDecimal (outcome->after) + TR (" LUFS, pieken max ") + oneDecimal (outcome->truePeak)
+                          + " dB)");
                 m.showInShell (outcome->file);
             });
     }

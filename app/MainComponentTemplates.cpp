@@ -50,6 +50,7 @@ namespace zdaw
 
     void MainComponent::freshProjectShown()
     {
+        settleSnapshot();
         undoStack.clear();
         redoStack.clear();
         lastSnapshot.clear();

@@ -27,11 +27,17 @@ namespace zdaw
     void MainComponent::takeSnapshot (bool force)
     {
         snapshotDue = 0.0;
+        settleSnapshot();
         const auto text = projectText();
         if (text.isEmpty())
             return;
         if (! force && text == lastSnapshot)
             return;
+        storeStep (text);
+    }
+
+    void MainComponent::storeStep (const juce::String& text)
+    {
         if (lastSnapshot.isNotEmpty())
         {
             undoStack.push_back (lastSnapshot);
@@ -42,8 +48,58 @@ namespace zdaw
         lastSnapshot = text;
     }
 
+    // The timer's snapshot: only the capture holds the message thread (a few milliseconds for a
+    // project whose text takes a hundred); the text and its comparison run on snapshotJob.
+    void MainComponent::startSnapshot()
+    {
+        snapshotDue = 0.0;
+        settleSnapshot();
+        auto captured = engine.captureXml();
+        auto pending = std::make_shared<PendingSnapshot>();
+        const auto last = lastSnapshot;
+        const bool started = snapshotJob.start ([captured = std::move (captured), pending, last]() mutable {
+            try
+            {
+                if (const auto xml = DawEngine::toXml (std::move (captured)))
+                    pending->text = ProjectXml::toText (*xml);
+                pending->same = pending->text == last;
+            }
+            catch (...)
+            {
+                pending->text = {};   // no text: no step, as when the engine gives none
+            }
+            pending->done.store (true);
+        });
+        if (started)
+            pendingSnapshot = std::move (pending);
+        else
+            takeSnapshot (false);   // no thread to be had: taken here as before
+    }
+
+    bool MainComponent::storePendingSnapshot()
+    {
+        if (pendingSnapshot == nullptr)
+            return true;
+        if (! pendingSnapshot->done.load())
+            return false;
+        const auto pending = std::move (pendingSnapshot);
+        pendingSnapshot = nullptr;
+        if (pending->text.isNotEmpty() && ! pending->same)
+            storeStep (pending->text);
+        return true;
+    }
+
+    void MainComponent::settleSnapshot()
+    {
+        if (pendingSnapshot == nullptr)
+            return;
+        snapshotJob.wait();
+        storePendingSnapshot();
+    }
+
     void MainComponent::resetHistory()
     {
+        settleSnapshot();
         undoStack.clear();
         redoStack.clear();
         lastSnapshot.clear();
@@ -52,6 +108,7 @@ namespace zdaw
 
     void MainComponent::undo()
     {
+        settleSnapshot();
         if (snapshotDue > 0.0)
             takeSnapshot (false);
         if (undoStack.empty())
@@ -73,6 +130,7 @@ namespace zdaw
 
     void MainComponent::redo()
     {
+        settleSnapshot();
         if (snapshotDue > 0.0)
             takeSnapshot (false);
         if (redoStack.empty())
@@ -93,6 +151,7 @@ namespace zdaw
 
     bool MainComponent::restoreSnapshot (const juce::String& text)
     {
+        settleSnapshot();
         arrange.selection.clear();
         const auto xml = ProjectXml::parse (text);
         if (xml == nullptr)
@@ -138,12 +197,24 @@ namespace zdaw
         // An export holds the engine: the autosave follows on the first tick after it.
         if (engine.offline.load())
             return;
-        autosaveAt = t;
-        const auto text = projectText();
-        if (text.isEmpty())
+        // The last autosave still writing: this one follows on a later tick.
+        if (autosaveJob.running())
             return;
-        // Written beside the target and moved over it: a crash mid-write keeps the last backup.
-        zplat::replaceFileAtomically (autosaveFile(), text);
+        autosaveAt = t;
+        // The project is captured here; its text is made and written on autosaveJob, so that a
+        // large project's text does not hold the message thread.
+        auto captured = engine.captureXml();
+        const auto file = autosaveFile();
+        const auto write = [file] (std::shared_ptr<DawEngine::XmlCapture> project) {
+            const auto xml = DawEngine::toXml (std::move (project));
+            const auto text = xml != nullptr ? ProjectXml::toText (*xml) : juce::String();
+            if (text.isEmpty())
+                return;
+            // Written beside the target and moved over it: a crash mid-write keeps the last backup.
+            zplat::replaceFileAtomically (file, text);
+        };
+        if (! autosaveJob.start ([write, captured]() mutable { write (std::move (captured)); }))
+            write (std::move (captured));   // no thread to be had: written here as before
     }
 
     void MainComponent::reportIdleSilence()
@@ -189,9 +260,10 @@ namespace zdaw
 
         engine.drainRecording();
 
-        // While an export runs the snapshot waits.
-        if (snapshotDue > 0.0 && now() > snapshotDue && ! engine.offline.load())
-            takeSnapshot (false);
+        // While an export runs the snapshot waits; so does it while the last one's text is made.
+        storePendingSnapshot();
+        if (snapshotDue > 0.0 && now() > snapshotDue && ! engine.offline.load() && pendingSnapshot == nullptr)
+            startSnapshot();
 
         // The bottom editor follows the selected track and clip (not while the dock is closed,
         // where no editor shows whatever the mode).

@@ -3,6 +3,7 @@
 #include "app/core/Lang.h"
 #include "app/ui/Look.h"
 #include "editors/core/ArrangeRules.h"
+#include "project/MidiFiles.h"
 #include "project/Templates.h"
 
 namespace zdaw
@@ -99,7 +100,7 @@ namespace zdaw
                 break;
             }
             case 1:
-                m.addItem (201, "Ongedaan maken   Ctrl+Z", snapshotDue > 0.0 || ! undoStack.empty());
+                m.addItem (201, "Ongedaan maken   Ctrl+Z", snapshotDue > 0.0 || pendingSnapshot != nullptr || ! undoStack.empty());
                 m.addItem (202, "Opnieuw   Ctrl+Y", ! redoStack.empty());
                 m.addSeparator();
                 m.addItem (203, "Clip verwijderen   Delete", hasClip);
@@ -671,7 +672,43 @@ namespace zdaw
     }
 
     //==============================================================================
-    // Commands whose pages and dialogs are still to come.
-    void MainComponent::importMidiDialog() {}
-    void MainComponent::exportProjectMidi() {}
+    // MIDI files: the import dialog and the whole project as one type-1 file.
+    void MainComponent::launchChooser (const FileRequest& request, FilesChosen chosen)
+    {
+        chooser = std::make_unique<juce::FileChooser> (request.title, request.start, request.filters);
+        chooser->launchAsync (request.flags, [chosen = std::move (chosen)] (const juce::FileChooser& fc) {
+            chosen (fc.getResults());
+        });
+    }
+
+    void MainComponent::importMidiDialog()
+    {
+        const FileRequest request { "MIDI-bestand importeren",
+                                    juce::File::getSpecialLocation (juce::File::userMusicDirectory), "*.mid;*.midi",
+                                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                        | juce::FileBrowserComponent::canSelectMultipleItems };
+        juce::Component::SafePointer<MainComponent> safe (this);
+        FilesChosen chosen = [safe] (const juce::Array<juce::File>& files) {
+            if (safe != nullptr)
+                safe->importMidiFiles (files);
+        };
+        if (chooseFiles)
+            chooseFiles (request, std::move (chosen));
+        else
+            launchChooser (request, std::move (chosen));
+    }
+
+    void MainComponent::importMidiFiles (const juce::Array<juce::File>& files)
+    {
+        for (const auto& file : files)
+            addFileToProject (file);
+    }
+
+    void MainComponent::exportProjectMidi()
+    {
+        const auto result = MidiFiles::exportProject (engine);
+        status (result.status);
+        if (result.written)
+            showInShell (result.file);
+    }
 }

@@ -133,8 +133,24 @@ void ZavoDAWApp::MainWindow::closeButtonPressed()
 ZavoDAWApp::ZavoDAWApp() = default;
 ZavoDAWApp::~ZavoDAWApp() = default;
 
+juce::File ZavoDAWApp::instanceLockFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("ZavoStudio").getChildFile ("instance.lock");
+}
+
 void ZavoDAWApp::initialise (const juce::String&)
 {
+    // A second start for the same user ends silently (code 0) through the usual shut-down.
+    instanceLock = std::make_unique<zplat::ProcessLock> (instanceLockFile());
+    if (! instanceLock->held())
+    {
+        instanceLock.reset();
+        setApplicationReturnValue (0);
+        quit();
+        return;
+    }
+
     juce::LookAndFeel::setDefaultLookAndFeel (&laf);
     mainWindow.reset();
     mainWindow = std::make_unique<MainWindow>();
@@ -143,10 +159,11 @@ void ZavoDAWApp::initialise (const juce::String&)
 
 void ZavoDAWApp::shutdown()
 {
-    // Also called after a second start found the running instance, without initialise.
+    // Also called after initialise found the user's running instance and opened nothing.
     signalWatch.reset();
     mainWindow.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    instanceLock.reset();
 }
 
 void ZavoDAWApp::systemRequestedQuit()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Files.h"
+
 #include "app/MainComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,12 +49,18 @@ public:
 
     const juce::String getApplicationName() override { return "ZavoStudio"; }
     const juce::String getApplicationVersion() override { return "0.99.9"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // One instance per user, not per machine: the framework's own lock lives in a folder every
+    // user of the machine shares, so the program takes a lock of its own in the home folder.
+    bool moreThanOneInstanceAllowed() override { return true; }
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void systemRequestedQuit() override;
 
     MainWindow* window() const { return mainWindow.get(); }
+
+    // The instance lock's file in the current home folder ($HOME): two starts with one home
+    // folder share it, starts with different ones never meet, and no other user can hold it.
+    static juce::File instanceLockFile();
     zdaw::MainComponent* mainComponent() const;
 
     // SIGINT and SIGTERM quit through the close button's path: the handler only raises a flag
@@ -61,6 +69,7 @@ public:
 
 private:
     Laf laf;
+    std::unique_ptr<zplat::ProcessLock> instanceLock;
     std::unique_ptr<MainWindow> mainWindow;
 
     struct SignalWatch;

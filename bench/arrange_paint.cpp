@@ -7,7 +7,14 @@
 // sample cache, 16 kick tracks with note clips of 16 kicks and 8 plug-in tracks with melodies;
 // a clip every 4 bars. The rows are kept as pictures between paints, so a frame in which nothing
 // but the play line and the meters moved composites them; a frame scrolled by a fraction of a bar
-// paints every row again. Best of five runs.
+// moves the rows' tiles and paints those it brings in. Best of five runs.
+//
+// Then interactions replayed frame by frame at 60 frames a second with the transport playing
+// (120 BPM) and the meters moving: a scroll of 200 bars (half a bar a frame, to the end and
+// back), the same with every lane open, a zoom sweep (4 to 120 px a bar and back, a wheel step
+// a frame) and 10 s of playback. Each prints the mean, the 99th percentile and the longest frame
+// as fractions of a 60 fps frame, and the longest against a fill of the same picture (the frame
+// filled and a whole-size picture drawn over it).
 
 #include "app/ui/Look.h"
 #include "bench/BenchUtil.h"
@@ -16,7 +23,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -121,6 +131,110 @@ namespace
                 return (float) image.getPixelAt (view.getWidth() / 2, view.getHeight() / 2).getGreen();
             });
     }
+
+    void frameInput (zdaw::DawEngine& engine, int frame)
+    {
+        for (size_t i = 0; i < engine.tracks.size(); ++i)
+        {
+            const float level = (float) ((frame * 7 + (int) i * 13) % 100) / 100.0f;
+            engine.tracks[i]->meterL.store (level);
+            engine.tracks[i]->meterR.store (1.0f - level);
+        }
+        engine.position.store (engine.position.load() + 2.0 / 60.0); // 120 BPM
+    }
+
+    // The time to put a whole picture of the view's size on the screen: the baseline of a frame.
+    double fillTime (int width, int height)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Image picture (juce::Image::RGB, width, height, true);
+        picture.clear (picture.getBounds(), juce::Colours::darkgrey);
+        return zbench::bestSecondsPerCall (5, 20, [&] (int)
+        {
+            juce::Graphics g (image);
+            g.fillAll (zdaw::look().pal.bg);
+            g.drawImageAt (picture, 0, 0);
+            return (float) image.getPixelAt (width / 2, height / 2).getGreen();
+        });
+    }
+
+    // Paints the frames of an interaction one by one; step (frame) sets up each frame.
+    void replay (const char* what, zdaw::DawEngine& engine, zdaw::ArrangeView& view, int frames,
+                 const std::function<void (int)>& step, double fill)
+    {
+        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        std::vector<double> times;
+        times.reserve ((size_t) frames);
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            frameInput (engine, frame);
+            step (frame);
+            times.push_back (zbench::seconds ([&]
+            {
+                juce::Graphics g (image);
+                g.fillAll (zdaw::look().pal.bg);
+                view.paintEntireComponent (g, true);
+            }));
+            zbench::sink = (float) image.getPixelAt (view.getWidth() / 2, view.getHeight() / 2).getGreen();
+        }
+        double sum = 0.0;
+        for (const auto t : times)
+            sum += t;
+        std::sort (times.begin(), times.end());
+        const double mean = sum / (double) frames;
+        const double p99 = times[(size_t) std::min<double> ((double) frames - 1.0, std::ceil (0.99 * frames) - 1.0)];
+        const double longest = times.back();
+        std::printf ("%-40s %4d frames  mean %.3f  p99 %.3f  max %.3f of a 60 fps frame  (max %.1fx the fill)\n",
+                     what, frames, mean / frame60, p99 / frame60, longest / frame60, longest / fill);
+    }
+
+    void replays (zdaw::DawEngine& engine, zdaw::ArrangeView& view)
+    {
+        const double fill = fillTime (view.getWidth(), view.getHeight());
+        std::printf ("fill of a 1920 x 1080 picture: %.2f ms, %.3f of a 60 fps frame\n", fill * 1.0e3, fill / frame60);
+        engine.position.store (0.0);
+        engine.playing.store (true);
+
+        // 200 bars: to the end of the scroll range and back, half a bar a frame.
+        const auto scroll = [&] (int frame)
+        {
+            const double range = view.hScroll.getMaximumRangeLimit() - view.hScroll.getCurrentRangeSize();
+            const double travelled = 0.5 * frame;
+            const double bar = std::fmod (travelled, 2.0 * range);
+            view.hScroll.setCurrentRangeStart (bar <= range ? bar : 2.0 * range - bar);
+        };
+        for (auto& t : engine.tracks)
+            t->showLane = false;
+        view.barWidth = 18.0f;
+        view.updateScroll();
+        view.hScroll.setCurrentRangeStart (0.0);
+        replay ("scroll of 200 bars, 18 px a bar", engine, view, 400, scroll, fill);
+
+        for (auto& t : engine.tracks)
+            t->showLane = t->instrument != nullptr;
+        view.hScroll.setCurrentRangeStart (0.0);
+        replay ("the same, every lane open", engine, view, 400, scroll, fill);
+        for (auto& t : engine.tracks)
+            t->showLane = false;
+
+        // A wheel step a frame: 4 px a bar up to 120 and back down.
+        std::vector<float> widths;
+        for (float w = zdaw::ArrangeView::minBarWidth; w < zdaw::ArrangeView::maxBarWidth; w *= zdaw::ArrangeView::zoomStep)
+            widths.push_back (w);
+        const int steps = (int) widths.size();
+        view.hScroll.setCurrentRangeStart (20.0);
+        replay ("zoom sweep, 4 to 120 px a bar and back", engine, view, 2 * steps, [&] (int frame)
+        {
+            view.barWidth = widths[(size_t) (frame < steps ? frame : 2 * steps - 1 - frame)];
+            view.updateScroll();
+        }, fill);
+
+        view.barWidth = 18.0f;
+        view.updateScroll();
+        view.hScroll.setCurrentRangeStart (0.0);
+        engine.position.store (0.0);
+        replay ("10 s of playback", engine, view, 600, [] (int) {}, fill);
+    }
 } // namespace
 
 int main()
@@ -147,6 +261,7 @@ int main()
         for (auto& t : engine.tracks)
             t->showLane = t->instrument != nullptr;
         report ("64 tracks, whole song, every lane open", paintTime (engine, view), baseline);
+        replays (engine, view);
     }
     folder.deleteRecursively();
     return 0;

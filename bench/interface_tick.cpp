@@ -3,6 +3,12 @@
 // project, as fractions of the 30 Hz frame, beside the same on the empty project. The snapshot
 // is measured twice: on an unchanged project (text and compare only) and after an edit (text,
 // compare and the step stored). Best of five runs.
+//
+// Then what the user feels of it: the longest hold of the message thread by one timer tick
+// while ten bursts of edits are each followed by the timer's snapshot (the project captured on
+// the tick, its text made on a worker and stored by a later tick), and by the ticks of ten
+// autosaves, as fractions of a 60 fps frame, against the snapshot taken whole on the message
+// thread (takeSnapshot, as a command does before it changes the project).
 
 #include "app/MainComponent.h"
 #include "bench/BenchHome.h"
@@ -10,6 +16,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +25,55 @@ namespace
     juce::JUCEApplicationBase* noApp() { return nullptr; }
 
     constexpr double frame30 = 1.0 / 30.0;
+    constexpr double frame60 = 1.0 / 60.0;
+
+    double clockMs = 0.0;
+
+    // The longest timer tick from an edit until the snapshot it schedules is stored, over ten
+    // edits; the worker is given the time it needs between ticks.
+    double longestSnapshotTick (zdaw::MainComponent& main)
+    {
+        double longest = 0.0;
+        for (int i = 0; i < 10; ++i)
+        {
+            main.engine.tracks[(size_t) i]->name = "BURST " + juce::String (i);
+            main.scheduleSnapshot();
+            clockMs += zdaw::MainComponent::snapshotDelayMs + 1.0;
+            const auto steps = main.undoStack.size();
+            for (int tick = 0; tick < 1000; ++tick)
+            {
+                longest = std::max (longest, zbench::seconds ([&] { main.timerCallback(); }));
+                if (main.pendingSnapshot == nullptr && main.snapshotDue == 0.0)
+                    break;
+                juce::Thread::sleep (2);
+            }
+            if (main.undoStack.size() == steps)
+                std::printf ("a snapshot was not stored\n");
+        }
+        return longest;
+    }
+
+    // The longest tick of ten autosaves (the tick that captures the project; the text and the
+    // file follow on a worker).
+    double longestAutosaveTick (zdaw::MainComponent& main)
+    {
+        double longest = 0.0;
+        main.settings.autosave = 1;
+        for (int i = 0; i < 10; ++i)
+        {
+            clockMs += 60001.0;
+            longest = std::max (longest, zbench::seconds ([&] { main.timerCallback(); }));
+            main.autosaveJob.wait();
+        }
+        main.settings.autosave = 0;
+        return longest;
+    }
+
+    void reportHold (const char* what, double seconds, double whole)
+    {
+        std::printf ("%-44s %10.2f ms  %.3f of a 60 fps frame  (%.3fx the snapshot taken whole)\n", what,
+                     seconds * 1.0e3, seconds / frame60, whole > 0.0 ? seconds / whole : 0.0);
+    }
 
     void buildLargeProject (zdaw::DawEngine& engine)
     {
@@ -95,6 +151,7 @@ int main()
     juce::JUCEApplicationBase::createInstance = &noApp;
     {
         juce::ScopedJuceInitialiser_GUI gui;
+        zdaw::MainComponent::clock() = [] { return clockMs; };
         auto main = std::make_unique<zdaw::MainComponent>();
         main->stopTimer();
         main->settings.autosave = 0;
@@ -112,7 +169,14 @@ int main()
         report ("interface tick, playing", large.tick, empty.tick);
         report ("snapshot of an unchanged project", large.unchanged, empty.unchanged);
         report ("snapshot after an edit (step stored)", large.edited, empty.edited);
+
+        const double snapshotTick = longestSnapshotTick (*main);
+        const double autosaveTick = longestAutosaveTick (*main);
+        reportHold ("snapshot taken whole (takeSnapshot)", large.edited, large.edited);
+        reportHold ("longest tick, edits and their snapshots", snapshotTick, large.edited);
+        reportHold ("longest tick, autosaves", autosaveTick, large.edited);
         main.reset();
+        zdaw::MainComponent::clock() = [] { return juce::Time::getMillisecondCounterHiRes(); };
     }
     home.deleteRecursively();
     return 0;

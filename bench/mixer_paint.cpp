@@ -2,8 +2,13 @@
 // second: the whole console (4974 px wide, the page's minimum width for 64 tracks) and the part
 // a 1600 px wide window shows of it (the scroll wrap clips the paint), with every meter moving
 // between frames as the audio thread would move it, and a frame in which a fader is dragged (the
-// view paints its whole picture again, not only the meters). A 5-track console is the baseline.
+// view paints that strip again, not only the meters). A 5-track console is the baseline.
 // Best of five runs.
+//
+// Then a fader dragged for 2 s (a frame every 1/60 s, the volume moving every frame, the meters
+// moving) on the 64-strip console shown 1920 x 1080, replayed frame by frame: the mean, the 99th
+// percentile and the longest frame as fractions of a 60 fps frame, and the longest against a
+// fill of the same picture (the frame filled and a whole-size picture drawn over it).
 
 #include "app/ui/Look.h"
 #include "bench/BenchUtil.h"
@@ -11,8 +16,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -70,6 +78,60 @@ namespace
     }
 }
 
+namespace
+{
+    void moveMeters (zdaw::DawEngine& engine, int frame)
+    {
+        for (size_t i = 0; i < engine.tracks.size(); ++i)
+        {
+            const float level = (float) ((frame * 7 + (int) i * 13) % 100) / 100.0f;
+            engine.tracks[i]->meterL.store (level);
+            engine.tracks[i]->meterR.store (1.0f - level);
+        }
+        engine.masterPeakL.store (0.01f * (float) (frame % 90));
+        engine.masterPeakR.store (0.01f * (float) (frame % 80));
+    }
+
+    void dragReplay (zdaw::DawEngine& engine, zdaw::MixerView& view, juce::Rectangle<int> visible)
+    {
+        juce::Image image (juce::Image::ARGB, visible.getWidth(), visible.getHeight(), true);
+        juce::Image picture (juce::Image::RGB, visible.getWidth(), visible.getHeight(), true);
+        picture.clear (picture.getBounds(), juce::Colours::darkgrey);
+        const double fill = zbench::bestSecondsPerCall (5, 20, [&] (int) {
+            juce::Graphics g (image);
+            g.fillAll (zdaw::look().pal.bg);
+            g.drawImageAt (picture, 0, 0);
+            return (float) image.getPixelAt (10, 10).getGreen();
+        });
+        const auto frame = [&] {
+            juce::Graphics g (image);
+            g.fillAll (zdaw::look().pal.bg);
+            g.setOrigin (-visible.getPosition());
+            g.reduceClipRegion (visible);
+            view.paintEntireComponent (g, true);
+        };
+        frame();
+        std::vector<double> times;
+        constexpr int frames = 120;
+        for (int f = 0; f < frames; ++f)
+        {
+            moveMeters (engine, f);
+            engine.tracks[5]->vol.store (0.2f + 0.008f * (float) f);
+            times.push_back (zbench::seconds (frame));
+        }
+        double sum = 0.0;
+        for (const auto t : times)
+            sum += t;
+        std::sort (times.begin(), times.end());
+        const double p99 = times[(size_t) std::ceil (0.99 * frames) - 1];
+        std::printf ("fill of a %d x %d picture: %.2f ms, %.3f of a 60 fps frame\n", visible.getWidth(),
+                     visible.getHeight(), fill * 1.0e3, fill / frame60);
+        std::printf ("%-46s %d frames  mean %.3f  p99 %.3f  max %.3f of a 60 fps frame  (max %.1fx the fill)\n",
+                     "fader dragged 2 s, 64 tracks, 1920 x 1080", frames, sum / frames / frame60, p99 / frame60,
+                     times.back() / frame60, times.back() / fill);
+    }
+}
+
 int main()
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -89,5 +151,8 @@ int main()
     report ("64 tracks, 1600 x 600 shown, a fader dragged", paintTime (engine, view, { 0, 0, 1600, 600 }, true), baseline);
     view.setSize (1600, 600);
     report ("64 tracks squeezed into 1600 x 600", paintTime (engine, view, { 0, 0, 1600, 600 }), baseline);
+
+    view.setSize (74 * 64 + 238, 1080);
+    dragReplay (engine, view, { 0, 0, 1920, 1080 });
     return 0;
 }

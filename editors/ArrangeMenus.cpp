@@ -547,13 +547,16 @@ namespace zdaw
                     }
                     const auto sample = engine.loadSample (juce::File (c.file));
                     double firstBeat = 0.0;
-                    const double measured = sample != nullptr ? detectBpm (sample->buffer, sample->rate, firstBeat) : 0.0;
-                    if (! (measured > 0.0))
+                    const double detected = sample != nullptr ? detectBpm (sample->buffer, sample->rate, firstBeat) : 0.0;
+                    if (! (detected > 0.0))
                     {
                         if (onStatus)
                             onStatus (TR ("Kon het tempo van de sample niet meten"));
                         return;
                     }
+                    // The octave nearest the project's tempo: a 90 BPM loop detected as 180 would
+                    // otherwise play at half speed in its own 90 BPM project.
+                    const double measured = tempoNearProject (detected, engine.bpm.load());
                     c.srcBpm = measured;
                     c.fit = false;
                     if (onStatus)

@@ -86,7 +86,8 @@ namespace zdaw
     //==============================================================================
     double ArrangeView::firstBar() const
     {
-        return hScroll.getCurrentRangeStart();
+        // On whole pixels, so that a scroll moves the kept row pictures by whole pixels.
+        return std::round (hScroll.getCurrentRangeStart() * (double) barWidth) / (double) barWidth;
     }
 
     float ArrangeView::xOfBar (double bar) const
@@ -328,7 +329,9 @@ namespace zdaw
         const auto x = (float) e.x;
         if (e.mods.isCtrlDown())
         {
-            const double b = barAt (x);
+            // From the scroll's own start, not the whole-pixel one shown, so that steps of the
+            // wheel do not drift.
+            const double b = ((double) x - headerWidth) / (double) barWidth + hScroll.getCurrentRangeStart();
             barWidth = juce::jlimit (minBarWidth, maxBarWidth,
                                      wheel.deltaY > 0.0f ? barWidth * zoomStep : barWidth / zoomStep);
             updateScroll();
@@ -360,7 +363,12 @@ namespace zdaw
         const double l = (double) (w - headerWidth) / (double) barWidth + f;
         const auto accent = pal.lime;
 
-        // Track rows.
+        // Track rows: the header picture, the timeline's tiles under the view, then what is
+        // drawn every frame (the lanes' titles, the meters).
+        const auto offset = (int64_t) std::llround (f * (double) barWidth);
+        const int timelineWidth = getWidth() - headerWidth;
+        const int64_t firstTile = timelineWidth > 0 ? floorDiv (offset, tileWidth) : 0;
+        const int64_t lastTile = timelineWidth > 0 ? floorDiv (offset + timelineWidth - 1, tileWidth) : -1;
         g.saveState();
         g.reduceClipRegion (0, rulerHeight, getWidth(), getHeight() - rulerHeight);
         std::set<uint64_t> shown;
@@ -372,21 +380,47 @@ namespace zdaw
                 continue;
             const auto uid = engine.tracks[(size_t) i]->uid;
             shown.insert (uid);
-            auto& picture = rowPictures[uid];
-            const auto key = rowKey (i, f, l);
-            if (! picture.image.isValid() || picture.key != key || picture.image.getWidth() != getWidth() ||
-                picture.image.getHeight() != rh)
+            auto& pictures = rowPictures[uid];
+
+            const auto keyOfHeader = headerKey (i);
+            auto& header = pictures.header;
+            if (! header.image.isValid() || header.key != keyOfHeader || header.image.getHeight() != rh)
             {
-                picture.image = juce::Image (juce::Image::ARGB, getWidth(), rh, true);
-                juce::Graphics rowG (picture.image);
-                rowG.setOrigin (0, -r);
+                header.image = juce::Image (juce::Image::ARGB, headerWidth, rh, true);
+                juce::Graphics headerG (header.image);
+                headerG.setOrigin (0, -r);
                 paintMeters = false;
-                paintTrack (rowG, i, f, l);
+                paintHeader (headerG, i, (float) r);
                 paintMeters = true;
-                picture.key = key;
+                header.key = keyOfHeader;
             }
             g.setOpacity (1.0f); // the meters of the row above left a translucent colour
-            g.drawImageAt (picture.image, 0, r);
+            g.drawImageAt (header.image, 0, r);
+
+            g.saveState();
+            g.reduceClipRegion (headerWidth, r, timelineWidth, rh);
+            const auto keyOfRow = rowKey (i);
+            for (auto k = firstTile; k <= lastTile; ++k)
+            {
+                const double startBar = (double) (k * tileWidth) / (double) barWidth;
+                const auto keyOfTile = tileKey (i, k, startBar, keyOfRow);
+                auto& tile = pictures.tiles[k];
+                if (! tile.image.isValid() || tile.key != keyOfTile || tile.image.getHeight() != rh)
+                {
+                    tile.image = juce::Image (juce::Image::ARGB, tileWidth, rh, true);
+                    juce::Graphics tileG (tile.image);
+                    tileG.setOrigin (0, -r);
+                    paintTimeline (tileG, i, startBar, 0.0f, (float) tileWidth, (float) r, false);
+                    tile.key = keyOfTile;
+                }
+                g.drawImageAt (tile.image, headerWidth + (int) (k * tileWidth - offset), r);
+            }
+            for (auto it = pictures.tiles.begin(); it != pictures.tiles.end();)
+                it = it->first >= firstTile - keptTiles && it->first <= lastTile + keptTiles
+                         ? std::next (it)
+                         : pictures.tiles.erase (it);
+            paintLaneTitle (g, i, (float) r, w);
+            g.restoreState();
             paintMetersOf (g, i);
         }
         for (auto it = rowPictures.begin(); it != rowPictures.end();)
@@ -495,48 +529,59 @@ namespace zdaw
         g.drawRect (band, 1.0f);
     }
 
-    void ArrangeView::paintTrack (juce::Graphics& g, int i, double f, double l)
+    void ArrangeView::paintTrack (juce::Graphics& g, int i, double f, double)
+    {
+        const int r = rowTop (i);
+        if (r > getHeight() || r + rowHeightOf (i) <= rulerHeight - 1)
+            return;
+        g.saveState();
+        g.reduceClipRegion (headerWidth, r, getWidth() - headerWidth, rowHeightOf (i));
+        paintTimeline (g, i, f, (float) headerWidth, (float) getWidth(), (float) r, true);
+        g.restoreState();
+        paintHeader (g, i, (float) r);
+    }
+
+    // The row's timeline from left to right, startBar at left, the row's top at top; clipped to
+    // that band by the caller. The lane's title, fixed to the view, only with titles.
+    void ArrangeView::paintTimeline (juce::Graphics& g, int i, double startBar, float left, float right, float top,
+                                     bool titles)
     {
         auto& track = *engine.tracks[(size_t) i];
         const auto& pal = look().pal;
         const auto accent = pal.lime;
-        const float w = (float) getWidth();
-        const int r = rowTop (i);
         const int rh = rowHeightOf (i);
-        if (r > getHeight() || r + rh <= rulerHeight - 1)
-            return;
-        const float rf = (float) r;
+        const float rf = top;
         const auto colour = trackColour (track.colour);
         const bool isSelectedTrack = i == engine.liveTrack.load();
+        const auto xAt = [&] (double bar) { return (float) ((double) barWidth * (bar - startBar) + left); };
+        const double endBar = startBar + (double) (right - left) / (double) barWidth;
 
         if (i % 2 == 0)
         {
             g.setColour (pal.bg.withAlpha (seeThrough() ? 0.08f : panelAlpha() * 0.55f));
-            g.fillRect ((float) headerWidth, rf, w - (float) headerWidth, (float) rh);
+            g.fillRect (left, rf, right - left, (float) rh);
         }
-        for (int b = (int) std::floor (f); b <= (int) std::floor (l) + 1; ++b)
+        for (int b = (int) std::floor (startBar); b <= (int) std::floor (endBar) + 1; ++b)
         {
             if (b % 4 != 0)
                 continue;
             g.setColour (b % 16 == 0 ? faintLine (0.45f)
                                      : (seeThrough() ? juce::Colours::white.withAlpha (0.16f)
                                                      : pal.line.withAlpha (0.15f)));
-            g.fillRect (xOfBar (b), rf, 1.0f, (float) rh);
+            g.fillRect (xAt (b), rf, 1.0f, (float) rh);
         }
         g.setColour (faintLine (0.45f));
-        g.fillRect (0.0f, rf + (float) rh - 1.0f, w, 1.0f);
+        g.fillRect (left, rf + (float) rh - 1.0f, right - left, 1.0f);
 
         // Clips.
-        g.saveState();
-        g.reduceClipRegion (headerWidth, r, getWidth() - headerWidth, rh);
         const double play = engine.position.load() / 4.0;
         const bool playing = engine.playing.load();
         for (int c = 0; c < (int) track.clips.size(); ++c)
         {
             const auto& clip = track.clips[(size_t) c];
-            const float x = xOfBar (clip.start) + 1.0f;
+            const float x = xAt (clip.start) + 1.0f;
             const float cw = (float) clip.len * barWidth - 2.0f;
-            if (x > w || x + cw < (float) headerWidth)
+            if (x > right + clipReach || x + cw < left - clipReach)
                 continue;
             const juce::Rectangle<float> body (x, rf + 5.0f, cw, 64.0f);
             const bool clipPlaying = playing && clip.start <= play && play < (double) clip.start + clip.len;
@@ -623,57 +668,86 @@ namespace zdaw
         {
             const float t = rf + (float) rowHeight;
             g.setColour (juce::Colours::black.withAlpha (seeThrough() ? 0.2f : 0.45f));
-            g.fillRect ((float) headerWidth, t, w - (float) headerWidth, 62.0f);
+            g.fillRect (left, t, right - left, 62.0f);
             g.setColour (lineColour());
-            g.fillRect ((float) headerWidth, t, w - (float) headerWidth, 1.0f);
+            g.fillRect (left, t, right - left, 1.0f);
             const auto& lanes = track.instrument->song.lanes;
-            if (lanes.empty())
-            {
-                g.setColour (pal.dim);
-                g.setFont (juce::Font (11.0f));
-                g.drawText (TR ("Geen automation: open ZavoVST (dubbelklik naam), zet in SONG op REC en "
-                                "draai aan een knop tijdens het spelen"),
-                            box (242.0, t, juce::jmax (0.0f, w - 252.0f), 62.0),
-                            juce::Justification::centredLeft, true);
-            }
-            else
+            if (! lanes.empty())
             {
                 const auto& lane = lanes[(size_t) laneFor (track)];
                 const auto yOf = [t] (float v) { return t + 57.0f - 52.0f * v; };
                 if (! lane.points.empty())
                 {
                     juce::Path curve;
-                    curve.startNewSubPath ((float) headerWidth, yOf (lane.points.front().value));
+                    curve.startNewSubPath (left, yOf (lane.points.front().value));
                     for (const auto& p : lane.points)
-                        curve.lineTo (xOfBar (p.beat / 4.0), yOf (p.value));
-                    curve.lineTo (w, yOf (lane.points.back().value));
+                        curve.lineTo (xAt (p.beat / 4.0), yOf (p.value));
+                    curve.lineTo (right, yOf (lane.points.back().value));
                     auto area = curve;
-                    area.lineTo (w, t + 62.0f);
-                    area.lineTo ((float) headerWidth, t + 62.0f);
+                    area.lineTo (right, t + 62.0f);
+                    area.lineTo (left, t + 62.0f);
                     area.closeSubPath();
                     g.setColour (accent.withAlpha (0.1f));
                     g.fillPath (area);
                     g.setColour (accent);
                     g.strokePath (curve, juce::PathStrokeType (2.0f));
                 }
-                g.setColour (accent);
-                g.setFont (juce::Font (9.5f, juce::Font::bold));
-                g.drawText (TR ("AUTOMATION  ") + laneTitle (lane),
-                            box (240.0, t + 4.0f, juce::jmax (0.0f, w - 248.0f), 54.0),
-                            juce::Justification::topLeft, true);
             }
         }
 
         // Drop marker.
         if (dropBar >= 0 && dropTrack == i)
         {
-            const auto marker = box (xOfBar (dropBar), rf, 4.0f * barWidth, (double) rowHeight);
+            const auto marker = box (xAt (dropBar), rf, 4.0f * barWidth, (double) rowHeight);
             g.setColour (accent.withAlpha (0.25f));
             g.fillRect (marker);
             g.setColour (accent);
             g.drawRect (marker, 2.0f);
         }
-        g.restoreState();
+
+        if (titles)
+            paintLaneTitle (g, i, top, right);
+    }
+
+    // The lane's title, at its place in the view whatever the scroll: over the lane, under the
+    // meters.
+    void ArrangeView::paintLaneTitle (juce::Graphics& g, int i, float top, float right)
+    {
+        auto& track = *engine.tracks[(size_t) i];
+        if (! track.showLane || track.instrument == nullptr)
+            return;
+        const float t = top + (float) rowHeight;
+        const auto& lanes = track.instrument->song.lanes;
+        if (lanes.empty())
+        {
+            g.setColour (look().pal.dim);
+            g.setFont (juce::Font (11.0f));
+            g.drawText (TR ("Geen automation: open ZavoVST (dubbelklik naam), zet in SONG op REC en "
+                            "draai aan een knop tijdens het spelen"),
+                        box (242.0, t, juce::jmax (0.0f, right - 252.0f), 62.0), juce::Justification::centredLeft,
+                        true);
+            return;
+        }
+        g.setColour (look().pal.lime);
+        g.setFont (juce::Font (9.5f, juce::Font::bold));
+        g.drawText (TR ("AUTOMATION  ") + laneTitle (lanes[(size_t) laneFor (track)]),
+                    box (240.0, t + 4.0f, juce::jmax (0.0f, right - 248.0f), 54.0), juce::Justification::topLeft,
+                    true);
+    }
+
+    // The row's header (x 0 .. headerWidth) with its top at top, and the row's bottom line under it.
+    void ArrangeView::paintHeader (juce::Graphics& g, int i, float top)
+    {
+        auto& track = *engine.tracks[(size_t) i];
+        const auto& pal = look().pal;
+        const auto accent = pal.lime;
+        const int rh = rowHeightOf (i);
+        const float rf = top;
+        const auto colour = trackColour (track.colour);
+        const bool isSelectedTrack = i == engine.liveTrack.load();
+
+        g.setColour (faintLine (0.45f));
+        g.fillRect (0.0f, rf + (float) rh - 1.0f, (float) headerWidth, 1.0f);
 
         // Header.
         g.setColour ((isSelectedTrack ? pal.panel : pal.panel2).withAlpha (panelAlpha()));
@@ -752,53 +826,59 @@ namespace zdaw
                       10, true);
     }
 
-    uint64_t ArrangeView::rowKey (int i, double f, double l)
+    namespace
     {
-        // FNV-1a over everything paintTrack reads, apart from the meters.
-        uint64_t h = 1469598103934665603ull;
-        const auto bytes = [&h] (const void* data, size_t size)
+        // FNV-1a over what a picture shows.
+        struct KeyHash
         {
-            const auto* p = static_cast<const unsigned char*> (data);
-            for (size_t k = 0; k < size; ++k)
-                h = (h ^ p[k]) * 1099511628211ull;
-        };
-        const auto mix = [&bytes] (auto value) { bytes (&value, sizeof (value)); };
-        const auto text = [&bytes, &mix] (const juce::String& t)
-        {
-            mix (t.getNumBytesAsUTF8());
-            bytes (t.toRawUTF8(), t.getNumBytesAsUTF8());
-        };
+            uint64_t h = 1469598103934665603ull;
 
+            void bytes (const void* data, size_t size)
+            {
+                const auto* p = static_cast<const unsigned char*> (data);
+                for (size_t k = 0; k < size; ++k)
+                    h = (h ^ p[k]) * 1099511628211ull;
+            }
+            template <typename Value>
+            void operator() (Value value)
+            {
+                bytes (&value, sizeof (value));
+            }
+            void text (const juce::String& t)
+            {
+                (*this) (t.getNumBytesAsUTF8());
+                bytes (t.toRawUTF8(), t.getNumBytesAsUTF8());
+            }
+            void lookAndLanguage()
+            {
+                const auto& lk = look();
+                (*this) (lk.theme);
+                (*this) (lk.panelAlpha);
+                (*this) (lk.glow);
+                for (int k = 0; k < Palette::numSlots; ++k)
+                    (*this) (lk.pal.slot (k).getARGB());
+                (*this) (uiLang());
+            }
+        };
+    } // namespace
+
+    int64_t ArrangeView::floorDiv (int64_t a, int64_t b)
+    {
+        return a >= 0 ? a / b : -((-a + b - 1) / b);
+    }
+
+    uint64_t ArrangeView::headerKey (int i)
+    {
+        // Everything paintHeader reads, apart from the meters.
+        KeyHash mix;
         auto& track = *engine.tracks[(size_t) i];
-        const auto& lk = look();
-        mix (getWidth());
         mix (rowTop (i)); // a picture painted at another height differs in its last bits
         mix (rowHeightOf (i));
-        mix (f);
-        mix (l);
-        mix (barWidth);
         mix (i);
-        mix (lk.theme);
-        mix (lk.panelAlpha);
-        mix (lk.glow);
-        for (int k = 0; k < Palette::numSlots; ++k)
-            mix (lk.pal.slot (k).getARGB());
-        mix (uiLang());
-
-        const bool isSelectedTrack = i == engine.liveTrack.load();
-        mix (isSelectedTrack);
-        mix (isSelectedTrack && selection.empty() ? selectedClip : -2);
-        for (const auto& [t, c] : selection)
-            if (t == i)
-                mix (c);
-        mix (dropTrack == i ? dropBar : -2);
-        const bool playing = engine.playing.load();
-        mix (playing);
-        mix (playing ? std::floor (engine.position.load() / 4.0) : 0.0);
-        mix (engine.bpm.load());
-
+        mix.lookAndLanguage();
+        mix (i == engine.liveTrack.load());
         mix (track.uid);
-        text (track.name);
+        mix.text (track.name);
         mix (track.kind);
         mix (track.colour);
         mix (track.mute.load());
@@ -809,20 +889,103 @@ namespace zdaw
         mix (track.plugin != nullptr);
         mix (track.instrument != nullptr);
         mix (currentSlot (track));
+        return mix.h;
+    }
 
-        std::map<int, SlotPreview> previews;
+    uint64_t ArrangeView::rowKey (int i)
+    {
+        // What paintTimeline reads of the row in every tile: the row, the look, the selection
+        // and drop marker, the pattern previews of the clips and the lane, which crosses every
+        // tile.
+        KeyHash mix;
+        auto& track = *engine.tracks[(size_t) i];
+        mix (rowTop (i));
+        mix (rowHeightOf (i));
+        mix (barWidth);
+        mix (i % 2);
+        mix.lookAndLanguage();
+
+        const bool isSelectedTrack = i == engine.liveTrack.load();
+        mix (isSelectedTrack && selection.empty() ? selectedClip : -2);
+        for (const auto& [t, c] : selection)
+            if (t == i)
+                mix (c);
+        mix (dropTrack == i ? dropBar : -2);
+        mix (engine.playing.load());
+        mix (engine.bpm.load());
+
+        mix (track.kind);
+        mix (track.colour);
+        mix (track.instrument != nullptr);
+        mix (track.showLane);
+
+        if (track.kind != Track::audioKind && track.kind != Track::videoKind)
+        {
+            std::set<int> slots;
+            for (const auto& clip : track.clips)
+                if (! clip.noteClip)
+                    slots.insert (clip.slot);
+            for (const int slot : slots)
+            {
+                const auto p = previewFor (track, slot);
+                mix (slot);
+                mix (p.isDrum);
+                mix (p.drums.rows);
+                mix (p.synth.length);
+                mix (p.synth.valid);
+                for (const auto& step : p.synth.steps)
+                {
+                    mix (step.note);
+                    mix (step.gate);
+                    mix (step.acc);
+                    mix (step.slide);
+                }
+            }
+        }
+
+        if (track.showLane && track.instrument != nullptr)
+        {
+            const auto& lanes = track.instrument->song.lanes;
+            mix (lanes.size());
+            if (! lanes.empty())
+            {
+                const int shown = laneFor (track);
+                const auto& lane = lanes[(size_t) shown];
+                mix (shown);
+                mix (lane.points.size());
+                for (const auto& p : lane.points)
+                {
+                    mix (p.beat);
+                    mix (p.value);
+                }
+            }
+        }
+        return mix.h;
+    }
+
+    uint64_t ArrangeView::tileKey (int i, int64_t tile, double startBar, uint64_t row)
+    {
+        // The row's key, and the clips that reach into the tile, each with whether it plays.
+        KeyHash mix;
+        auto& track = *engine.tracks[(size_t) i];
+        const auto xAt = [&] (double bar) { return (float) ((double) barWidth * (bar - startBar)); };
+        mix (row);
+        mix (tile);
+        const double play = engine.position.load() / 4.0;
+        const bool playing = engine.playing.load();
         for (int c = 0; c < (int) track.clips.size(); ++c)
         {
             const auto& clip = track.clips[(size_t) c];
-            const float x = xOfBar (clip.start) + 1.0f;
+            const float x = xAt (clip.start) + 1.0f;
             const float cw = (float) clip.len * barWidth - 2.0f;
-            if (x > (float) getWidth() || x + cw < (float) headerWidth)
+            if (x > (float) tileWidth + clipReach || x + cw < -clipReach)
                 continue;
             mix (c);
+            mix (playing && clip.start <= play && play < (double) clip.start + clip.len);
             mix (clip.start);
             mix (clip.len);
             mix (clip.slot);
-            text (clip.file);
+            mix.text (clip.file);
             mix (clip.gain);
             mix (clip.loop);
             mix (clip.fit);
@@ -851,45 +1014,8 @@ namespace zdaw
                 mix (entry != nullptr && entry->ready.load());
                 mix (entry != nullptr && entry->failed.load());
             }
-            else if (! clip.noteClip)
-            {
-                auto found = previews.find (clip.slot);
-                if (found == previews.end())
-                    found = previews.emplace (clip.slot, previewFor (track, clip.slot)).first;
-                const auto& p = found->second;
-                mix (p.isDrum);
-                mix (p.drums.rows);
-                mix (p.synth.length);
-                mix (p.synth.valid);
-                for (const auto& step : p.synth.steps)
-                {
-                    mix (step.note);
-                    mix (step.gate);
-                    mix (step.acc);
-                    mix (step.slide);
-                }
-            }
         }
-
-        if (track.showLane && track.instrument != nullptr)
-        {
-            const auto& lanes = track.instrument->song.lanes;
-            mix (lanes.size());
-            if (! lanes.empty())
-            {
-                const int shown = laneFor (track);
-                const auto& lane = lanes[(size_t) shown];
-                mix (shown);
-                text (laneTitle (lane));
-                mix (lane.points.size());
-                for (const auto& p : lane.points)
-                {
-                    mix (p.beat);
-                    mix (p.value);
-                }
-            }
-        }
-        return h;
+        return mix.h;
     }
 
     void ArrangeView::paintClipContent (juce::Graphics& g, Track& track, const Clip& clip,

@@ -281,6 +281,8 @@ namespace zdaw
         // removes what else overlaps them; the kept clips come first. Publishes the track.
         void resolveGroupOverlaps (int track, const std::vector<int>& keep);
         void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+        // One row as the view shows it, painted directly (the kept pictures are neither read nor
+        // changed): the reference the kept pictures are compared with.
         void paintTrack (juce::Graphics& g, int track, double firstVisible, double lastVisible);
         void paintClipContent (juce::Graphics& g, Track& track, const Clip& clip, juce::Rectangle<float> area,
                                juce::Colour colour);
@@ -329,17 +331,36 @@ namespace zdaw
         };
         RetryTimer retryTimer;
 
-        // The rows as last painted, without their meters, by track: a row is painted again only
-        // when what it shows has changed (its key), so that the 30 Hz repaint of a large project
-        // mostly composites pictures and draws the play line and the meters over them.
-        struct RowPicture
+        // The rows as last painted, without their meters, by track: the header as one picture
+        // and the timeline as tiles of tileWidth pixels fixed to the bars (tile k shows the
+        // timeline's pixels from k * tileWidth, counted from bar 0). Each is
+        // painted again only when what it shows has changed (its key): the 30 Hz repaint of a
+        // large project composites pictures and draws the play line, the lanes' titles and the
+        // meters over them, and a scroll, which moves by whole pixels, paints only the tiles it
+        // brings into the view. Tiles more than keptTiles beyond the view are let go.
+        static constexpr int tileWidth = 256;
+        static constexpr int keptTiles = 8;
+        static constexpr float clipReach = 16.0f; // how far a clip's glow and outline reach beyond it
+        struct Picture
         {
             uint64_t key = 0;
             juce::Image image;
         };
-        std::map<uint64_t, RowPicture> rowPictures;
-        bool paintMeters = true; // off while a row is painted into its picture
-        uint64_t rowKey (int track, double firstVisible, double lastVisible);
+        struct RowPictures
+        {
+            Picture header;
+            std::map<int64_t, Picture> tiles;
+        };
+        std::map<uint64_t, RowPictures> rowPictures;
+        bool paintMeters = true; // off while a header is painted into its picture
+        static int64_t floorDiv (int64_t a, int64_t b);
+        uint64_t headerKey (int track);
+        uint64_t rowKey (int track);
+        uint64_t tileKey (int track, int64_t tile, double startBar, uint64_t row);
+        void paintHeader (juce::Graphics& g, int track, float top);
+        void paintTimeline (juce::Graphics& g, int track, double startBar, float left, float right, float top,
+                            bool titles);
+        void paintLaneTitle (juce::Graphics& g, int track, float top, float right);
         void paintMetersOf (juce::Graphics& g, int track);
 
         // A sample of the engine's cache, or null; never opens a file.

@@ -1,6 +1,7 @@
 #include "editors/ThumbCache.h"
 
 #include "video/core/VideoMF.h"
+#include "platform/Threads.h"
 
 namespace zdaw
 {
@@ -25,7 +26,7 @@ namespace zdaw
     } // namespace
 
     ThumbCache::ThumbCache (ThumbReaderFactory f)
-        : juce::Thread ("ZavoStudio thumbs"),
+        : juce::Thread (zplat::threadName ("ZavoStudio thumbs")),
           factory (f ? std::move (f)
                      : ThumbReaderFactory ([] { return std::make_unique<VideoThumbReader>(); })),
           self (std::make_shared<ThumbCache*> (this)), selfWeak (self)

@@ -102,6 +102,10 @@ namespace zdaw
 
         // "name / type / rate Hz / block samples" of the open device, or "GEEN audio-uitgang".
         juce::String audioDescription() const;
+
+        // True once any audio device started for this engine. Without that the device manager's
+        // state only tells which types the start-up tried, and is no setting worth keeping.
+        bool audioDeviceEverStarted() const noexcept { return deviceStarted.load(); }
         static juce::String describeDevice (juce::AudioIODevice* device);
 
         // Documents/ZavoStudio/plugins.xml (the folder is created when missing).
@@ -154,6 +158,13 @@ namespace zdaw
         //
         // The whole project as a ZavoStudioProject element; reads the model and changes nothing.
         std::unique_ptr<juce::XmlElement> toXml() const;
+        // toXml in two halves, for the undo snapshot and the autosave of a large project: what
+        // the element holds, copied here (plug-in and instrument states asked, clips copied; a
+        // small part of the work), and the element made from that copy on any thread. The copy
+        // shares nothing with the model; making the element uses it up.
+        struct XmlCapture;
+        std::shared_ptr<XmlCapture> captureXml() const;
+        static std::unique_ptr<juce::XmlElement> toXml (std::shared_ptr<XmlCapture> captured);
         // Replaces the project with the element's content. False, leaving the project as it was,
         // for an element of another name; the new project is built apart and swapped in whole.
         bool fromXml (const juce::XmlElement& root);
@@ -360,6 +371,7 @@ namespace zdaw
         void setRenderThreads (int workers);
         int renderWorkers() const noexcept;
         std::atomic<int32_t> renderThreads { -1 };   // the setting startAudio applies
+        std::atomic<bool> deviceStarted { false };
         // Sizes the send buffers (never shrinking) and the 4 s send B delay lines.
         void ensureFxBuffers (int n);
 

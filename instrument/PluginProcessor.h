@@ -91,6 +91,17 @@ public:
     // The state as an element (null when the tree gives none); refreshes the current slots.
     std::unique_ptr<juce::XmlElement> createStateXml();
 
+    // createStateXml in two halves: the state copied (message thread, a fraction of the whole),
+    // and the element made from that copy, on any thread. The copy shares nothing with the
+    // instrument.
+    struct StateCapture
+    {
+        juce::ValueTree state;
+        std::unique_ptr<juce::XmlElement> song;
+    };
+    StateCapture captureState();
+    static std::unique_ptr<juce::XmlElement> stateXml (StateCapture capture);
+
     // Restores a state element exactly; false, changing nothing, for another tag.
     bool applyStateXml (const juce::XmlElement& xml);
 

@@ -83,6 +83,11 @@ namespace
 //==============================================================================
 std::unique_ptr<juce::XmlElement> ZavoVSTProcessor::createStateXml()
 {
+    return stateXml (captureState());
+}
+
+ZavoVSTProcessor::StateCapture ZavoVSTProcessor::captureState()
+{
     auto state = apvts.copyState();
     state.setProperty ("presetName", programs.presetName, nullptr);
 
@@ -101,16 +106,21 @@ std::unique_ptr<juce::XmlElement> ZavoVSTProcessor::createStateXml()
 
     state.setProperty ("bpm", static_cast<double> (clockBpm.load()), nullptr);
 
-    auto xml = state.createXml();
-    if (xml == nullptr)
-        return {};
-
-    std::unique_ptr<juce::XmlElement> songXml;
+    StateCapture capture;
+    capture.state = std::move (state);
     {
         const juce::SpinLock::ScopedLockType sl (song.lock);
-        songXml = song.toXml();
+        capture.song = song.toXml();
     }
-    xml->addChildElement (songXml.release());
+    return capture;
+}
+
+std::unique_ptr<juce::XmlElement> ZavoVSTProcessor::stateXml (StateCapture capture)
+{
+    auto xml = capture.state.createXml();
+    if (xml == nullptr)
+        return {};
+    xml->addChildElement (capture.song.release());
     return xml;
 }
 

@@ -277,12 +277,14 @@ namespace zdaw
             onStatus (text);
     }
 
-    std::function<void (float)> MasterView::progressFunction() const
+    std::function<void (float)> MasterView::progressFunction (bool stopWhenPageGoes) const
     {
-        return [state = jobState] (float p)
+        return [state = jobState, stopWhenPageGoes] (float p)
         {
             if (! state->pageGone.load())
                 state->progress.store (p);
+            else if (stopWhenPageGoes)
+                throw JobStopped {};
         };
     }
 
@@ -432,10 +434,19 @@ namespace zdaw
         juce::Component::SafePointer<MasterView> page (this);
         auto& eng = engine;
 
-        launch ([result, profile, page, &eng, progressFn = progressFunction()]
+        // The analysis stops at its next progress step once the page goes (closing the page or
+        // the program): the render gives the engine back on its way out, and nothing is posted.
+        launch ([result, profile, page, &eng, progressFn = progressFunction (true)]
         {
-            result->lines = eng.analyseZavoMaster (result->settings, result->mix, result->mastered, result->curve,
-                                                   progressFn, nullptr, 0.0, &profile);
+            try
+            {
+                result->lines = eng.analyseZavoMaster (result->settings, result->mix, result->mastered, result->curve,
+                                                       progressFn, nullptr, 0.0, &profile);
+            }
+            catch (const JobStopped&)
+            {
+                return;
+            }
             juce::MessageManager::callAsync ([result, page]
             {
                 auto* view = page.getComponent();
@@ -488,7 +499,7 @@ namespace zdaw
         juce::Component::SafePointer<MasterView> page (this);
         auto& eng = engine;
 
-        launch ([settings, page, &eng, progressFn = progressFunction()]
+        launch ([settings, page, &eng, progressFn = progressFunction (false)]
         {
             double before = -70.0, after = -70.0;
             const auto file = eng.exportZavoMaster (settings, progressFn, before, after);

@@ -126,7 +126,12 @@ namespace zdaw
         void launch (std::function<void()> work);
         void reapFinishedJobs();
         void status (const juce::String& text);
-        std::function<void (float)> progressFunction() const;
+        // The jobs' progress, shown while the page lives. With stopWhenPageGoes, a call after
+        // the page went throws JobStopped, which leaves the job's work at once.
+        struct JobStopped
+        {
+        };
+        std::function<void (float)> progressFunction (bool stopWhenPageGoes) const;
         MasterProfile selectedProfile() const;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterView)

@@ -541,6 +541,7 @@ namespace zdaw
 
     uint64_t MixerView::staticSignature (juce::Rectangle<int> clip, float scale) const
     {
+        // What every strip's picture shares; each strip's own values are in stripSignature.
         Hasher k;
         k.add (lookKey());
         k.add (uiLang());
@@ -549,23 +550,40 @@ namespace zdaw
         k.add (getWidth());
         k.add (getHeight());
         k.add (wide);
-        k.add (engine.liveTrack.load());
-        k.add (engine.scKey.load());
-        k.add (engine.keyTrack());
-        for (const auto* a : { &engine.masterGain, &engine.revSize, &engine.revDamp, &engine.revReturn, &engine.revWidth,
-                               &engine.dlyFb, &engine.dlyReturn, &engine.dlyTone, &engine.scAmount, &engine.scRelease })
-            k.add (a->load());
-        k.add (engine.dlyNote.load());
         k.add (engine.tracks.size());
-        for (const auto& t : engine.tracks)
+        return k.h;
+    }
+
+    uint64_t MixerView::stripSignature (int strip) const
+    {
+        Hasher k;
+        k.add (strip);
+        switch (kindOf (strip))
         {
-            k.add (t->name);
-            k.add (t->colour);
-            for (const auto* a : { &t->vol, &t->pan, &t->sendA, &t->sendB })
-                k.add (a->load());
-            k.add (t->mute.load());
-            k.add (t->solo.load());
-            k.add (t->duck.load());
+            case trackStrip:
+            {
+                const auto& t = *engine.tracks[(size_t) strip];
+                k.add (strip == engine.liveTrack.load());
+                k.add (t.name);
+                k.add (t.colour);
+                for (const auto* a : { &t.vol, &t.pan, &t.sendA, &t.sendB })
+                    k.add (a->load());
+                k.add (t.mute.load());
+                k.add (t.solo.load());
+                k.add (t.duck.load());
+                break;
+            }
+            case fxAStrip:
+            case fxBStrip:
+            case masterStrip:
+                for (const auto* a : { &engine.masterGain, &engine.revSize, &engine.revDamp, &engine.revReturn,
+                                       &engine.revWidth, &engine.dlyFb, &engine.dlyReturn, &engine.dlyTone,
+                                       &engine.scAmount, &engine.scRelease })
+                    k.add (a->load());
+                k.add (engine.dlyNote.load());
+                k.add (engine.scKey.load());
+                k.add (keyPadText());
+                break;
         }
         return k.h;
     }
@@ -578,22 +596,56 @@ namespace zdaw
             return;
         const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
         const auto key = staticSignature (clip, scale);
-        if (! staticLayer.isValid() || key != staticKey)
+        std::vector<int> shown;
+        std::vector<uint64_t> keys;
+        for (int i = 0; i < numStrips(); ++i)
+            if (rectsOf (i).strip.expanded (2.0f).intersects (clip.toFloat()))
+            {
+                shown.push_back (i);
+                keys.push_back (stripSignature (i));
+            }
+        const auto toLayer = [&] (juce::Rectangle<float> r) {
+            return ((r - clip.getPosition().toFloat()) * scale).getSmallestIntegerContainer();
+        };
+
+        if (! staticLayer.isValid() || key != staticKey || shown != stripsShown)
         {
             staticLayer = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) clip.getWidth() * scale),
                                        juce::roundToInt ((float) clip.getHeight() * scale), true);
             juce::Graphics cg (staticLayer);
             cg.addTransform (juce::AffineTransform::translation ((float) -clip.getX(), (float) -clip.getY()).scaled (scale));
-            for (int i = 0; i < numStrips(); ++i)
-                if (rectsOf (i).strip.expanded (2.0f).intersects (clip.toFloat()))
-                    paintStrip (cg, i);
+            for (const int i : shown)
+                paintStrip (cg, i);
             staticKey = key;
         }
+        else
+        {
+            // A fader dragged, a knob turned: only the strips whose values changed are painted
+            // again, with the strips their panels touch, clipped to the changed strips' area.
+            juce::RectangleList<int> changed;
+            for (size_t n = 0; n < shown.size(); ++n)
+                if (keys[n] != stripKeys[n])
+                    changed.add (toLayer (rectsOf (shown[n]).strip.expanded (2.0f)));
+            changed.clipTo (staticLayer.getBounds());
+            if (! changed.isEmpty())
+            {
+                for (const auto& r : changed)
+                    staticLayer.clear (r);
+                juce::Graphics cg (staticLayer);
+                cg.reduceClipRegion (changed);
+                cg.addTransform (
+                    juce::AffineTransform::translation ((float) -clip.getX(), (float) -clip.getY()).scaled (scale));
+                for (const int i : shown)
+                    if (changed.intersectsRectangle (toLayer (rectsOf (i).strip.expanded (2.0f))))
+                        paintStrip (cg, i);
+            }
+        }
+        stripsShown = std::move (shown);
+        stripKeys = std::move (keys);
         g.drawImage (staticLayer, clip.toFloat());
 
-        for (int i = 0; i < numStrips(); ++i)
-            if (rectsOf (i).strip.expanded (2.0f).intersects (clip.toFloat()))
-                paintLive (g, i);
+        for (const int i : stripsShown)
+            paintLive (g, i);
     }
 
     void MixerView::drawMeter (juce::Graphics& g, juce::Rectangle<float> r, float level, float scale)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace zdaw
 {
@@ -125,6 +126,7 @@ namespace zdaw
         void paintLive (juce::Graphics& g, int strip);
         void drawMeter (juce::Graphics& g, juce::Rectangle<float> r, float level, float scale);
         uint64_t staticSignature (juce::Rectangle<int> clip, float scale) const;
+        uint64_t stripSignature (int strip) const;
 
         struct MeterCache
         {
@@ -132,8 +134,12 @@ namespace zdaw
             float height = -1.0f, scale = 0.0f;
             uint64_t lookKey = 0;
         };
+        // The picture holds the strips stripsShown as their values were at stripKeys: a strip
+        // whose values change is painted again alone.
         juce::Image staticLayer;
         uint64_t staticKey = 0;
+        std::vector<int> stripsShown;
+        std::vector<uint64_t> stripKeys;
         MeterCache meterCache;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerView)

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zplat
 {
@@ -157,5 +160,25 @@ namespace zplat
         }
 
         return file.appendText (oneLine (line), false, false, nullptr);
+    }
+
+    ProcessLock::ProcessLock (const juce::File& file)
+    {
+        file.getParentDirectory().createDirectory();
+        const int handle = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (handle < 0)
+            return;
+        if (::flock (handle, LOCK_EX | LOCK_NB) != 0)
+        {
+            ::close (handle);
+            return;
+        }
+        fd = handle;
+    }
+
+    ProcessLock::~ProcessLock()
+    {
+        if (fd >= 0)
+            ::close (fd);   // closing drops the lock
     }
 }

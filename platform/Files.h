@@ -47,4 +47,19 @@ namespace zplat
     // as " | " and any other control character as a blank; the line ends in "\r\n". The caller
     // serialises calls per file with its own lock. False when the line could not be written.
     bool appendToLog (const juce::File& file, const juce::String& line, juce::int64 sizeLimit);
+
+    // A lock that one process at a time holds on a file of its own (created when missing, never
+    // removed): the operating system drops it when the process ends, however it ends. Held
+    // while the object lives and held() is true.
+    class ProcessLock
+    {
+    public:
+        explicit ProcessLock (const juce::File& file);
+        ~ProcessLock();
+        bool held() const noexcept { return fd >= 0; }
+
+    private:
+        int fd = -1;
+        JUCE_DECLARE_NON_COPYABLE (ProcessLock)
+    };
 }

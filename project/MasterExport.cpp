@@ -7,6 +7,7 @@
 #include "mixing/core/MasterChain.h"
 #include "mixing/core/MasterProfile.h"
 #include "mixing/core/MixAnalysis.h"
+#include "mixing/core/TruePeak.h"
 #include "platform/FileOut.h"
 
 #include <cmath>
@@ -76,7 +77,7 @@ namespace zdaw
 
         juce::File writeLoudnessMaster (DawEngine& engine, const juce::String& projectName, int songEnd,
                                         double targetLufs, const std::function<void (float)>& progress,
-                                        double& before, double& after)
+                                        double& before, double& after, double* truePeakDb)
         {
             before = after = -70.0;
 
@@ -96,6 +97,8 @@ namespace zdaw
                 reached = integratedLoudness (buffer, rate);
             }
             after = reached;
+            if (truePeakDb != nullptr)
+                *truePeakDb = truepeak::db (buffer);
             report (progress, 0.95f);
 
             const auto name = projectName + " master " + juce::String (juce::roundToInt (targetLufs)) + " LUFS";

@@ -15,10 +15,11 @@ namespace zdaw
         // The plain master under a given name (jobs pass the project name they copied): the dry
         // song up to bar songEnd (exclusive; 0 or less: the song's end as the engine has it), gain
         // and the -1 dBFS limiter until within 0.2 LU of the target (at most four passes), written
-        // as nextFreeExportFile (projectName + " master <target> LUFS").
+        // as nextFreeExportFile (projectName + " master <target> LUFS"). The limiter holds the
+        // true peak; truePeakDb (when given) receives the file's true peak in dBTP.
         juce::File writeLoudnessMaster (DawEngine& engine, const juce::String& projectName, int songEnd,
                                         double targetLufs, const std::function<void (float)>& progress,
-                                        double& before, double& after);
+                                        double& before, double& after, double* truePeakDb = nullptr);
 
         // The chain master under a given name, rendered up to songEnd as above: a fresh mastering
         // chain with the settings, soft knee and limiter to their loudness and ceiling.

@@ -376,16 +376,10 @@ namespace zdaw
         if (! midi.writeTo (bytes, 1))
             return false;
 
-        juce::TemporaryFile temp (file);
-        {
-            juce::FileOutputStream out (temp.getFile(), 16384);
-            if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getDataSize()))
-                return false;
-            out.flush();
-            if (out.getStatus().failed())
-                return false;
-        }
-        return temp.overwriteTargetFileWithTemporary();
+        // Into a folder that is there: an export never makes folders of its own.
+        if (! file.getParentDirectory().isDirectory())
+            return false;
+        return zplat::replaceFileAtomically (file, bytes.getData(), bytes.getDataSize());
     }
 
     juce::MidiFile MidiFiles::projectMidi (DawEngine& engine)

@@ -3,6 +3,8 @@
 #include "engine/DawEngine.h"
 #include "platform/Files.h"
 
+#include <optional>
+
 namespace zdaw
 {
     namespace
@@ -23,9 +25,22 @@ namespace zdaw
             return e;
         }
 
-        std::unique_ptr<juce::XmlElement> trackToXml (const Track& track)
+        // A track as toXml reads it: the element with its attributes and the children that ask
+        // the model (kick, strip, plug-in states), then copies of the clips and of the
+        // instrument's state, made into elements later.
+        struct TrackCapture
         {
-            auto e = std::make_unique<juce::XmlElement> ("Track");
+            std::unique_ptr<juce::XmlElement> element;
+            std::vector<std::unique_ptr<juce::XmlElement>> children;
+            std::vector<Clip> clips;
+            std::optional<ZavoVSTProcessor::StateCapture> instrument;
+        };
+
+        TrackCapture captureTrack (const Track& track)
+        {
+            TrackCapture captured;
+            auto& e = captured.element;
+            e = std::make_unique<juce::XmlElement> ("Track");
             e->setAttribute ("name", track.name);
             e->setAttribute ("kind", static_cast<int> (track.kind));
             e->setAttribute ("colour", static_cast<int> (track.colour));
@@ -39,7 +54,7 @@ namespace zdaw
             if (track.extCh.load() > 0)
                 e->setAttribute ("extCh", static_cast<int> (track.extCh.load()));
 
-            std::vector<std::unique_ptr<juce::XmlElement>> children;
+            auto& children = captured.children;
             if (track.kick != nullptr)
             {
                 children.push_back (std::make_unique<juce::XmlElement> ("Kick"));
@@ -68,26 +83,44 @@ namespace zdaw
                     children.push_back (std::make_unique<juce::XmlElement> (*track.missingPluginXml));
             }
 
-            for (const auto& clip : track.clips)
+            captured.clips = track.clips;
+            if (track.instrument != nullptr)
+                captured.instrument = track.instrument->captureState();
+            return captured;
+        }
+
+        std::unique_ptr<juce::XmlElement> trackToXml (TrackCapture captured)
+        {
+            auto children = std::move (captured.children);
+            for (const auto& clip : captured.clips)
                 children.push_back (ProjectXml::clipToXml (clip));
 
-            if (track.instrument != nullptr)
+            if (captured.instrument)
             {
-                if (auto state = track.instrument->createStateXml())
+                if (auto state = ZavoVSTProcessor::stateXml (std::move (*captured.instrument)))
                 {
                     children.push_back (std::make_unique<juce::XmlElement> ("ZavoVST"));
                     children.back()->addChildElement (state.release());
                 }
             }
 
-            ProjectXml::adoptChildren (*e, std::move (children));
-            return e;
+            ProjectXml::adoptChildren (*captured.element, std::move (children));
+            return std::move (captured.element);
         }
     }
 
-    std::unique_ptr<juce::XmlElement> DawEngine::toXml() const
+    struct DawEngine::XmlCapture
     {
-        auto root = std::make_unique<juce::XmlElement> (ProjectXml::rootTag);
+        std::unique_ptr<juce::XmlElement> root;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+        std::vector<TrackCapture> tracks;
+    };
+
+    std::shared_ptr<DawEngine::XmlCapture> DawEngine::captureXml() const
+    {
+        auto captured = std::make_shared<XmlCapture>();
+        auto& root = captured->root;
+        root = std::make_unique<juce::XmlElement> (ProjectXml::rootTag);
 
         // With tempo sections the current tempo follows playback; the project's own tempo is the
         // base tempo the map falls back to.
@@ -114,15 +147,31 @@ namespace zdaw
         fx->setAttribute ("scKey", static_cast<int> (scKey.load()));
         fx->setAttribute ("masterGain", ProjectXml::number (masterGain.load()));
 
-        std::vector<std::unique_ptr<juce::XmlElement>> children;
-        children.push_back (std::move (fx));
+        captured->children.push_back (std::move (fx));
         for (const auto& section : sections)
-            children.push_back (ProjectXml::sectionToXml (section));
+            captured->children.push_back (ProjectXml::sectionToXml (section));
+        captured->tracks.reserve (tracks.size());
         for (const auto& track : tracks)
-            children.push_back (trackToXml (*track));
-        ProjectXml::adoptChildren (*root, std::move (children));
+            captured->tracks.push_back (captureTrack (*track));
+        return captured;
+    }
 
+    std::unique_ptr<juce::XmlElement> DawEngine::toXml (std::shared_ptr<XmlCapture> captured)
+    {
+        if (captured == nullptr || captured->root == nullptr)
+            return {};
+        auto children = std::move (captured->children);
+        for (auto& track : captured->tracks)
+            children.push_back (trackToXml (std::move (track)));
+        captured->tracks.clear();
+        auto root = std::move (captured->root);
+        ProjectXml::adoptChildren (*root, std::move (children));
         return root;
+    }
+
+    std::unique_ptr<juce::XmlElement> DawEngine::toXml() const
+    {
+        return toXml (captureXml());
     }
 
     bool DawEngine::save (const juce::File& file)

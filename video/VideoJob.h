@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Threads.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -14,7 +16,10 @@ namespace zdaw
     class VideoJob : public juce::Thread
     {
     public:
-        VideoJob (const juce::String& name, std::function<void()> work) : juce::Thread (name), body (std::move (work)) {}
+        VideoJob (const juce::String& name, std::function<void()> work)
+            : juce::Thread (zplat::threadName (name)), body (std::move (work))
+        {
+        }
         ~VideoJob() override { stopAndWait(); }
 
         void stopAndWait()

@@ -1,10 +1,12 @@
 #include "video/VideoPlayer.h"
+#include "platform/Threads.h"
 
 #include <cmath>
 
 namespace zdaw
 {
-    VideoPlayer::VideoPlayer (DawEngine& e) : juce::Thread ("ZavoStudio video"), engine (e)
+    VideoPlayer::VideoPlayer (DawEngine& e)
+        : juce::Thread (zplat::threadName ("ZavoStudio video")), engine (e)
     {
         startThread();
     }

@@ -59,4 +59,41 @@ namespace zdaw
         if (thread.joinable())
             thread.join();
     }
+
+    PolledJob::~PolledJob()
+    {
+        wait();
+    }
+
+    bool PolledJob::start (std::function<void()> work)
+    {
+        wait();
+        ended.store (false);
+        try
+        {
+            thread = std::thread ([this, work = std::move (work)] {
+                try
+                {
+                    if (work)
+                        work();
+                }
+                catch (...)
+                {
+                }
+                ended.store (true);
+            });
+        }
+        catch (...)
+        {
+            ended.store (true);
+            return false;
+        }
+        return true;
+    }
+
+    void PolledJob::wait()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
 }

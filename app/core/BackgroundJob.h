@@ -46,4 +46,29 @@ namespace zdaw
 
         JUCE_DECLARE_NON_COPYABLE (BackgroundJob)
     };
+
+    // Work whose outcome the message thread looks for itself (a tick polls it, a command waits
+    // for it), without the busy flag or a posted completion: the undo snapshot's text and the
+    // autosave. The work runs on a thread of its own and reads only what it was given; it
+    // reports through what it was given. Destroying the object waits for it.
+    class PolledJob
+    {
+    public:
+        PolledJob() = default;
+        ~PolledJob();
+
+        // Message thread. Waits for the last work, then starts `work`; false, running nothing,
+        // when no thread can be made. What `work` throws is dropped.
+        bool start (std::function<void()> work);
+        // True from a start until the work has ended.
+        bool running() const noexcept { return ! ended.load(); }
+        // Waits until the work has ended.
+        void wait();
+
+    private:
+        std::thread thread;
+        std::atomic<bool> ended { true };
+
+        JUCE_DECLARE_NON_COPYABLE (PolledJob)
+    };
 }

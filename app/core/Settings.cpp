@@ -5,6 +5,7 @@
 #include "platform/SecretStore.h"
 
 #include <charconv>
+#include <cmath>
 #include <mutex>
 
 namespace zdaw
@@ -41,6 +42,13 @@ namespace zdaw
         }
 
         // The shortest decimal text that reads back as the same float ("0.72", not 0.7199999809).
+        // A stored fraction as the settings dialog can set it: clamped to its range, the default
+        // when it is not a number at all.
+        float inRange (double stored, float low, float high, float fallback)
+        {
+            return std::isfinite (stored) ? juce::jlimit (low, high, (float) stored) : fallback;
+        }
+
         juce::String decimal (float value)
         {
             char text[32] {};
@@ -169,8 +177,9 @@ namespace zdaw
             theme = 3;
         photoMode = juce::jlimit (0, 3, root.getIntAttribute ("photoMode", photoMode));
         photoPath = root.getStringAttribute ("photoPath");
-        panelAlpha = (float) root.getDoubleAttribute ("panelAlpha", panelAlpha);
-        photoDim = (float) root.getDoubleAttribute ("photoDim", photoDim);
+        panelAlpha = inRange (root.getDoubleAttribute ("panelAlpha", panelAlpha), minPanelAlpha, maxPanelAlpha,
+                              defaultPanelAlpha);
+        photoDim = inRange (root.getDoubleAttribute ("photoDim", photoDim), minPhotoDim, maxPhotoDim, defaultPhotoDim);
         glow = root.getBoolAttribute ("glow", true);
         autosave = root.getIntAttribute ("autosave", 2);
         lastProject = root.getStringAttribute ("lastProject");

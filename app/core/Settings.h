@@ -20,11 +20,17 @@ namespace zdaw
         Settings (const Settings& other);
         Settings& operator= (const Settings& other);
 
+        // The settings dialog's ranges of panelAlpha and photoDim: a stored value outside them
+        // is clamped on load, one that is not a number reads as the default.
+        static constexpr float minPanelAlpha = 0.18f, maxPanelAlpha = 0.95f;
+        static constexpr float minPhotoDim = 0.0f, maxPhotoDim = 0.7f;
+        static constexpr float defaultPanelAlpha = 0.72f, defaultPhotoDim = 0.5f;
+
         int theme = 3;                  // 0 CLASSIC, 1 ORANGE, 2 DELTA17, 3 ZAVO GROEN
         int photoMode = 1;              // 0 none, 1 facade, 2 instrument photo, 3 photoPath
         juce::String photoPath;
-        float panelAlpha = 0.72f;
-        float photoDim = 0.5f;
+        float panelAlpha = defaultPanelAlpha;
+        float photoDim = defaultPhotoDim;
         bool glow = true;
         int autosave = 2;               // minutes; 0 or less: off
         juce::String lastProject;

@@ -99,6 +99,18 @@ namespace zdaw
         }
     }
 
+    double tempoNearProject (double detected, double projectBpm)
+    {
+        if (! (detected > 0.0 && projectBpm > 0.0) || ! std::isfinite (detected) || ! std::isfinite (projectBpm))
+            return detected;
+
+        double best = detected;
+        for (const double candidate : { detected * 0.5, detected * 2.0 })
+            if (std::abs (std::log (candidate / projectBpm)) < std::abs (std::log (best / projectBpm)))
+                best = candidate;
+        return best;
+    }
+
     double detectBpm (const juce::AudioBuffer<float>& buffer, double sampleRate, double& firstBeat)
     {
         firstBeat = 0.0;

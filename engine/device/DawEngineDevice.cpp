@@ -69,6 +69,7 @@ namespace zdaw
     {
         if (device == nullptr)
             return;
+        deviceStarted.store (true);
 
         // This may run off the message thread: the log line is written there.
         const auto description = describeDevice (device);

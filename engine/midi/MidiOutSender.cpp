@@ -1,9 +1,10 @@
 #include "MidiOutSender.h"
+#include "platform/Threads.h"
 
 namespace zdaw
 {
     MidiOutSender::MidiOutSender (std::unique_ptr<juce::MidiOutput> output, Clock c)
-        : juce::Thread ("ZavoStudio MIDI uit"),
+        : juce::Thread (zplat::threadName ("ZavoStudio MIDI uit")),
           device (std::move (output)),
           clock (std::move (c))
     {
@@ -17,7 +18,7 @@ namespace zdaw
     }
 
     MidiOutSender::MidiOutSender (const juce::String& name, Sink s, Clock c)
-        : juce::Thread ("ZavoStudio MIDI uit"),
+        : juce::Thread (zplat::threadName ("ZavoStudio MIDI uit")),
           deviceName (name),
           sink (std::move (s)),
           clock (std::move (c))

@@ -1,4 +1,5 @@
 #include "engine/render/RenderPool.h"
+#include "platform/Threads.h"
 
 #include <algorithm>
 #include <thread>
@@ -103,7 +104,9 @@ namespace zdaw
     {
     public:
         Worker (RenderPool& owner, int number)
-            : juce::Thread ("ZavoStudio render " + juce::String (number)), pool (owner), index (number)
+            : juce::Thread (zplat::threadName ("ZavoStudio render " + juce::String (number))),
+              pool (owner),
+              index (number)
         {
         }
 

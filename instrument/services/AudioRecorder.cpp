@@ -1,9 +1,10 @@
 #include "instrument/services/AudioRecorder.h"
 #include "instrument/services/EventLog.h"
+#include "platform/Threads.h"
 
 namespace zavo
 {
-    AudioRecorder::AudioRecorder() : juce::TimeSliceThread ("ZavoVST recorder")
+    AudioRecorder::AudioRecorder() : juce::TimeSliceThread (zplat::threadName ("ZavoVST recorder"))
     {
         startThread();
     }

@@ -113,7 +113,7 @@ namespace zavo
             child->setAttribute ("param", ids[cc]);
         }
         file.getParentDirectory().createDirectory();
-        root.writeTo (file); // through a temporary file, so a failed write leaves the old one
+        zplat::replaceFileAtomically (file, root.toString()); // a failed write leaves the old one
     }
 
     void MidiLearn::startLearn (const juce::String& paramId)

@@ -3,6 +3,7 @@
 #include "instrument/services/ServiceAddresses.h"
 #include "platform/Files.h"
 #include "platform/TextInput.h"
+#include "platform/Threads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,7 @@ namespace zavo
     }
 
     //==============================================================================
-    OnlineJob::OnlineJob() : juce::Thread ("ZavoVST online presets") {}
+    OnlineJob::OnlineJob() : juce::Thread (zplat::threadName ("ZavoVST online presets")) {}
 
     OnlineJob::~OnlineJob()
     {

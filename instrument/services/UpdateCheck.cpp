@@ -2,6 +2,7 @@
 #include "instrument/services/ServiceAddresses.h"
 #include "platform/Files.h"
 #include "platform/TextInput.h"
+#include "platform/Threads.h"
 
 #include <limits>
 
@@ -31,7 +32,10 @@ namespace zavo
         }
     }
 
-    UpdateInfo::UpdateInfo (Settings s) : juce::Thread ("ZavoVST update check"), settings (std::move (s)) {}
+    UpdateInfo::UpdateInfo (Settings s)
+        : juce::Thread (zplat::threadName ("ZavoVST update check")), settings (std::move (s))
+    {
+    }
 
     UpdateInfo::~UpdateInfo() { stop(); }
 

@@ -1,5 +1,6 @@
 #include "live/core/AtemClient.h"
 #include "platform/TextInput.h"
+#include "platform/Files.h"
 
 #include <cmath>
 
@@ -232,10 +233,8 @@ namespace zatem
         const auto xml = getSettings().toXml();
         if (! folder.isDirectory())
             folder.createDirectory();
-        // Written beside and renamed over, so a failed write leaves the old file.
-        const juce::TemporaryFile temp (settingsFile());
-        if (xml.writeTo (temp.getFile()))
-            temp.overwriteTargetFileWithTemporary();
+        // Written beside, synced and renamed over, so a failed write leaves the old file.
+        zplat::replaceFileAtomically (settingsFile(), xml.toString());
     }
 
     //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live/core/AtemSession.h"
+#include "platform/Threads.h"
 
 #include <cmath>
 #include <cstring>
@@ -145,7 +146,7 @@ namespace zatem
 
     protected:
         AtemClientBase (const juce::String& nameOfThread, int port, Clock clockToUse)
-            : juce::Thread (nameOfThread),
+            : juce::Thread (zplat::threadName (nameOfThread)),
               AtemSession (port, std::move (clockToUse))
         {
         }

@@ -1,4 +1,5 @@
 #include "live/core/CaptureRecorder.h"
+#include "platform/Threads.h"
 
 #include <map>
 
@@ -6,7 +7,7 @@ namespace zlive
 {
     namespace capture = zplat::capture;
 
-    CaptureRecorder::CaptureRecorder (Variant v, Backend b) : juce::Thread (v.threadName), variant (std::move (v)), backend (std::move (b))
+    CaptureRecorder::CaptureRecorder (Variant v, Backend b) : juce::Thread (zplat::threadName (v.threadName)), variant (std::move (v)), backend (std::move (b))
     {
         if (backend.provider == nullptr)
             backend.provider = [] () -> capture::Provider& { return capture::provider(); };

@@ -1,5 +1,6 @@
 #include "live/core/PublisherGate.h"
 #include "live/core/RtmpPublishCheck.h"
+#include "platform/Threads.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -74,7 +75,7 @@ namespace zlive
 
     PublisherGate::PublisherGate (std::function<bool (const juce::String&)> a,
                                   std::function<void (const juce::String&, const juce::String&)> r)
-        : juce::Thread ("restream gate"), allowed (std::move (a)), refused (std::move (r))
+        : juce::Thread (zplat::threadName ("restream gate")), allowed (std::move (a)), refused (std::move (r))
     {
     }
 

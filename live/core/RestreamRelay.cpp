@@ -5,6 +5,7 @@
 #include "platform/Outbound.h"
 #include "platform/SecretStore.h"
 #include "platform/Sha256.h"
+#include "platform/Threads.h"
 
 #include <juce_events/juce_events.h>
 #include <mutex>
@@ -61,7 +62,7 @@ namespace zlive
     }
 
     RestreamRelay::RestreamRelay (Variant v, Settings s)
-        : juce::Thread (v.threadName), variant (std::move (v)), settings (std::move (s)), sink (std::make_shared<StatusSink>())
+        : juce::Thread (zplat::threadName (v.threadName)), variant (std::move (v)), settings (std::move (s)), sink (std::make_shared<StatusSink>())
     {
         sink->relay = this;
         load();

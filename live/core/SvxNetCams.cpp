@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Images.h"
 #include "platform/SecretStore.h"
+#include "platform/Threads.h"
 
 namespace svx::zavo
 {
@@ -46,7 +47,7 @@ namespace svx::zavo
     //==============================================================================
     juce::File NetCam::ffmpegForTest;
 
-    NetCam::NetCam() : juce::Thread ("Sorvantix net cam") {}
+    NetCam::NetCam() : juce::Thread (zplat::threadName ("Sorvantix net cam")) {}
 
     NetCam::~NetCam() { stop(); }
 

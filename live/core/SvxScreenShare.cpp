@@ -5,6 +5,7 @@
 #include "platform/Images.h"
 #include "platform/Outbound.h"
 #include "platform/TextInput.h"
+#include "platform/Threads.h"
 
 #include <cerrno>
 #include <cmath>
@@ -124,7 +125,7 @@ namespace svx::zavo
 
     //==============================================================================
     ScreenServer::Conn::Conn (ScreenServer& o, std::unique_ptr<juce::StreamingSocket> s)
-        : juce::Thread ("Sorvantix viewer"), owner (o), socket (std::move (s))
+        : juce::Thread (zplat::threadName ("Sorvantix viewer")), owner (o), socket (std::move (s))
     {
     }
 
@@ -194,7 +195,7 @@ namespace svx::zavo
     }
 
     //==============================================================================
-    ScreenServer::ScreenServer() : juce::Thread ("Sorvantix screen server") {}
+    ScreenServer::ScreenServer() : juce::Thread (zplat::threadName ("Sorvantix screen server")) {}
 
     ScreenServer::~ScreenServer()
     {
@@ -393,7 +394,7 @@ namespace svx::zavo
     }
 
     //==============================================================================
-    ScreenClient::ScreenClient() : juce::Thread ("Sorvantix screen client") {}
+    ScreenClient::ScreenClient() : juce::Thread (zplat::threadName ("Sorvantix screen client")) {}
 
     ScreenClient::~ScreenClient()
     {

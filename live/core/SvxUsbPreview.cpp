@@ -3,10 +3,11 @@
 #include "live/core/SvxShutdownLog.h"
 #include "live/core/SvxUsbFrames.h"
 #include "platform/Capture.h"
+#include "platform/Threads.h"
 
 namespace svx::zavo
 {
-    UsbPreview::UsbPreview() : juce::Thread ("Sorvantix USB preview") {}
+    UsbPreview::UsbPreview() : juce::Thread (zplat::threadName ("Sorvantix USB preview")) {}
 
     UsbPreview::~UsbPreview()
     {

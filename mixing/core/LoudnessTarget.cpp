@@ -1,6 +1,7 @@
 #include "mixing/core/LoudnessTarget.h"
 
 #include "mixing/core/MixAnalysis.h"
+#include "mixing/core/TruePeak.h"
 
 #include <cmath>
 #include <vector>
@@ -25,19 +26,24 @@ namespace zdaw
         const int w = juce::jmax (1, (int) (0.005 * rate));
         const double r = std::exp (-1.0 / (0.08 * rate));
 
-        // The gain each sample needs to stay under the ceiling.
-        std::vector<float> need ((size_t) n);
-        for (int i = 0; i < n; ++i)
+        // The gain each sample needs to keep the true peak under the ceiling: the peak of the
+        // oversampled signal from the sample to the next one, over the channels.
+        std::vector<float> need ((size_t) n, 0.0f), peaks ((size_t) n);
+        for (int ch = 0; ch < channels; ++ch)
         {
-            float peak = 0.0f;
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                auto& x = buffer.getWritePointer (ch)[i];
-                if (! std::isfinite (x))
-                    x = 0.0f;
-                peak = juce::jmax (peak, std::abs (x * g));
-            }
-            need[(size_t) i] = peak > ceiling ? ceiling / peak : 1.0f;
+            auto* x = buffer.getWritePointer (ch);
+            for (int i = 0; i < n; ++i)
+                if (! std::isfinite (x[i]))
+                    x[i] = 0.0f;
+            // Where the gain cannot bring any point over the ceiling, it is not computed.
+            truepeak::intervalPeaks (x, n, peaks.data(), g > 0.0f ? ceiling / g : 0.0f);
+            for (int i = 0; i < n; ++i)
+                need[(size_t) i] = juce::jmax (need[(size_t) i], peaks[(size_t) i]);
+        }
+        for (auto& v : need)
+        {
+            const float peak = v * g;
+            v = peak > ceiling ? ceiling / peak : 1.0f;
         }
 
         // The smallest need from each sample to w samples ahead, from the end towards the start

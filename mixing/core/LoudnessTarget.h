@@ -4,8 +4,9 @@
 
 namespace zdaw
 {
-    // Applies gainDb to every sample and holds the peaks at ceilingDb with a 5 ms look-ahead
-    // limiter (instant attack, 80 ms release), in place. No output sample exceeds the ceiling;
+    // Applies gainDb to every sample and holds the true peaks (truepeak: the peaks between
+    // samples too) at ceilingDb with a 5 ms look-ahead limiter (instant attack, 80 ms release),
+    // in place. No output sample exceeds the ceiling;
     // -100 dB or below for either value means a factor of 0. Samples that are not finite
     // become silence.
     void gainAndLimit (juce::AudioBuffer<float>& buffer, double sampleRate, float gainDb, float ceilingDb);

@@ -1,6 +1,7 @@
 #include "mixing/core/MasterAdvice.h"
 
 #include "mixing/core/MasterChain.h"
+#include "mixing/core/TruePeak.h"
 #include "platform/AudioFiles.h"
 
 #include <cmath>
@@ -175,6 +176,9 @@ namespace zdaw
         double gain = settings.lufs - measured;
         for (int pass = 0; pass < limitedPasses; ++pass)
         {
+            // A step per further pass, where a job that is told to stop can leave.
+            if (pass > 0)
+                report (progress, 0.7f + 0.2f * (float) pass / (float) limitedPasses);
             work.outputGainDb = (float) gain;
             ++chains;
             measured = integratedLoudness (throughChain (excerpt, rate, work, true), rate);
@@ -188,11 +192,13 @@ namespace zdaw
 
         report (progress, 0.9f);
 
-        const auto preview = analyseMix (throughChain (excerpt, rate, settings, true), rate);
+        const auto chained = throughChain (excerpt, rate, settings, true);
+        const auto preview = analyseMix (chained, rate);
         mastered = preview;
+        // The peak a player reconstructs: the true peak, which the chain's limiter holds.
         if (preview.valid)
             lines.add ("Voorbeeld (luidste 30 s door de keten): " + d1 (preview.lufs) + " LUFS, piek "
-                       + d1 (preview.peakDb) + " dB.");
+                       + d1 (truepeak::db (chained)) + " dB.");
 
         report (progress, 1.0f);
         return lines;

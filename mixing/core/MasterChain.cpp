@@ -57,6 +57,9 @@ namespace zdaw
             b.a2 = c.a2;
         }
 
+        // -0.1 dB: what the limiter leaves below its ceiling for the peaks between samples.
+        constexpr float truePeakMargin = 0.98855309f;
+
         float sanitised (float x) noexcept
         {
             return std::isfinite (x) ? x : 0.0f;
@@ -118,6 +121,9 @@ namespace zdaw
         std::fill (delayR.begin(), delayR.end(), 0.0f);
         writeIndex = 0;
         limiterGain = 1.0f;
+        historyL.fill (0.0f);
+        historyR.fill (0.0f);
+        historyIndex = 0;
 
         for (auto& b : bands)
             b.env = 0.0f;
@@ -265,6 +271,7 @@ namespace zdaw
         const float ceiling = ceilingGain;
         const float knee = ceiling * 0.5f;
         const float k = 1.41f * ceiling - knee;
+        const float aim = ceiling * truePeakMargin;
         const int ringSize = lookahead + 1;
         bool overflowed = false;
 
@@ -341,12 +348,22 @@ namespace zdaw
                 v = s;
             }
 
-            // 9. Lookahead limiter.
-            const float peak = juce::jmax (std::abs (y[0]), std::abs (y[1]));
+            // 9. True-peak detector: the sample samplesAhead back is judged by the peak of the
+            // oversampled signal from it to the next one.
+            const auto h = (size_t) historyIndex;
+            historyL[h] = historyL[h + truepeak::taps] = y[0];
+            historyR[h] = historyR[h + truepeak::taps] = y[1];
+            historyIndex = (historyIndex + 1) % truepeak::taps;
+            const float* aroundL = historyL.data() + historyIndex;
+            const float* aroundR = historyR.data() + historyIndex;
+            const float peak = juce::jmax (truepeak::intervalPeak (aroundL), truepeak::intervalPeak (aroundR));
+
+            // 10. Lookahead limiter on the judged sample. The gain moves within the detector's
+            // taps, so it aims a little (0.1 dB) under the ceiling.
             const auto w = (size_t) writeIndex;
-            needs[w] = peak > ceiling ? ceiling / peak : 1.0f;
-            delayL[w] = y[0];
-            delayR[w] = y[1];
+            needs[w] = peak > aim ? aim / peak : 1.0f;
+            delayL[w] = aroundL[truepeak::samplesBehind];
+            delayR[w] = aroundR[truepeak::samplesBehind];
             writeIndex = (writeIndex + 1) % ringSize;
 
             float x = 1.0f;
@@ -355,9 +372,12 @@ namespace zdaw
 
             limiterGain = x + (limiterGain - x) * (limiterGain > x ? limiterAttack : limiterRelease);
 
+            // Where the attack has not come down far enough by the time the sample leaves, its
+            // own need holds it: a clamp of the sample would make new peaks between samples.
             const auto out = (size_t) writeIndex;
-            left[i] = juce::jlimit (-ceiling, ceiling, delayL[out] * limiterGain);
-            right[i] = juce::jlimit (-ceiling, ceiling, delayR[out] * limiterGain);
+            const float gain = juce::jmin (limiterGain, needs[out]);
+            left[i] = juce::jlimit (-ceiling, ceiling, delayL[out] * gain);
+            right[i] = juce::jlimit (-ceiling, ceiling, delayR[out] * gain);
         }
 
         // A state that ran away (an overflow somewhere in the chain) would keep the output

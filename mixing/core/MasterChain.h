@@ -2,6 +2,7 @@
 
 #include "mixing/core/Biquad.h"
 #include "mixing/core/MasterSettings.h"
+#include "mixing/core/TruePeak.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <array>
@@ -10,7 +11,8 @@
 namespace zdaw
 {
     // The fixed mastering chain: six-band EQ, mono bass, stereo width, three-band compressor,
-    // warmth, and (when limiting) output gain, soft clipper and a lookahead peak limiter.
+    // warmth, and (when limiting) output gain, soft clipper and a lookahead limiter that holds
+    // the true peak (the peaks between samples too) at the ceiling.
     // One lives in the engine for the live output; off-line jobs build their own.
     class MasterChain
     {
@@ -63,6 +65,9 @@ namespace zdaw
         void process (float* left, float* right, int numSamples, bool limit);
 
         int getLookahead() const noexcept { return lookahead; }
+        // How many samples the limited output comes later than its input: the lookahead and
+        // the samples the true-peak detector looks ahead of the one it judges.
+        int getLatency() const noexcept { return lookahead + truepeak::samplesAhead; }
         double getSampleRate() const noexcept { return sampleRate; }
 
         juce::SpinLock lock;
@@ -104,6 +109,10 @@ namespace zdaw
         int lookahead = 144;
         int writeIndex = 0;
         std::vector<float> needs, delayL, delayR;
+        // The soft-clipped signal's last samples, for the true-peak detector: each written
+        // twice, so the last `taps` of them lie in a row from historyIndex on.
+        std::array<float, 2 * truepeak::taps> historyL {}, historyR {};
+        int historyIndex = 0;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterChain)
     };

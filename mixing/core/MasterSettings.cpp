@@ -92,6 +92,6 @@ namespace zdaw
         if (! file.getParentDirectory().createDirectory())
             return false;
 
-        return toXml()->writeTo (file);
+        return zplat::replaceFileAtomically (file, toXml()->toString());
     }
 }

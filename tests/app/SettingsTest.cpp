@@ -233,6 +233,36 @@ TEST_F (SettingsTest, AttributesAreClampedOrDefaultedOnLoad)
     }
 }
 
+// The panels' opacity and the photo's dimming stay within the settings dialog's range, and a
+// value that is not a number reads as the default: "nan" once left the window almost unreadable.
+TEST_F (SettingsTest, OpacityAndDimmingStayWithinTheDialogsRange)
+{
+    struct Case
+    {
+        const char* attributes;
+        float alpha, dim;
+    };
+    const Case cases[] = {
+        { "panelAlpha=\"0.35\" photoDim=\"0.15\"", 0.35f, 0.15f },
+        { "panelAlpha=\"0.725\" photoDim=\"0\"", 0.725f, 0.0f },   // between the buttons: kept
+        { "panelAlpha=\"nan\" photoDim=\"nan\"", 0.72f, 0.5f },
+        { "panelAlpha=\"inf\" photoDim=\"-inf\"", 0.72f, 0.5f },
+        { "panelAlpha=\"1e999\" photoDim=\"-1e999\"", 0.72f, 0.5f },
+        { "panelAlpha=\"0\" photoDim=\"1\"", 0.18f, 0.7f },
+        { "panelAlpha=\"7\" photoDim=\"-3\"", 0.95f, 0.0f },
+        { "", 0.72f, 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        writeSettings (juce::String (c.attributes) + "/>");
+        zdaw::Settings s;
+        ASSERT_TRUE (s.load()) << c.attributes;
+        EXPECT_FLOAT_EQ (s.panelAlpha, c.alpha) << c.attributes;
+        EXPECT_FLOAT_EQ (s.photoDim, c.dim) << c.attributes;
+    }
+}
+
 TEST_F (SettingsTest, ListsFromTheFile)
 {
     juce::String children;

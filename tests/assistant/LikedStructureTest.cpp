@@ -116,22 +116,23 @@ TEST_F (LikedStructure, AHugeRememberedStructureIsCutToTheProjectsLimits)
         EXPECT_LE (last.start + last.len, 999);
     }
 
-    // Ten sections scaled to 4000 bars are 400 bars each: two of them fit.
+    // A length no page can ask for is held to the longest song, 320 bars: ten sections scaled
+    // to it are 32 bars each.
     sections.clear();
     for (int i = 0; i < 10; ++i)
         sections << (i > 0 ? "," : "") << "{\"n\": \"DROP\", \"b\": 8}";
     writeMemory ("{\"structs\": [{\"family\": \"HARD\", \"rating\": 1, \"sections\": [" + sections + "]}]}");
     spec.length = 4000;
-    int cut = 0;
+    int liked = 0;
     for (int seed = 1; seed <= 8; ++seed)
     {
         spec.seed = seed;
         zdaw::AIGenerator::generate (engine, spec, {});
-        if (engine.sections.size() == 2)
+        if (engine.sections.size() == 10)
         {
-            ++cut;
-            EXPECT_EQ (engine.sections[1].start + engine.sections[1].len, 800);
+            ++liked;
+            EXPECT_EQ (engine.sections[9].start + engine.sections[9].len, 320);
         }
     }
-    EXPECT_GT (cut, 0);
+    EXPECT_GT (liked, 0);
 }

@@ -153,3 +153,29 @@ TEST (TempoDetect, NeverAnswersOutsideItsRange)
             ASSERT_TRUE (found == 0.0 || (found >= 100.0 && found <= 200.5)) << bpm << " BPM at " << rate << ": " << found;
         }
 }
+
+// Arrangement clips take the octave of the detected tempo nearest the project's tempo; the fold
+// alone reads a 90 BPM loop as 180.
+TEST (TempoDetect, TheOctaveNearestTheProjectTempo)
+{
+    struct Case
+    {
+        double detected, project, expected;
+    };
+    const Case cases[] = {
+        { 180.0, 90.0, 90.0 },     { 170.0, 85.0, 85.0 },   { 200.0, 100.0, 100.0 },
+        { 180.0, 174.0, 180.0 },   { 128.0, 128.0, 128.0 }, { 128.0, 60.0, 64.0 },
+        { 110.0, 240.0, 220.0 },   { 0.0, 120.0, 0.0 },     { 140.0, 0.0, 140.0 },
+        // As ratios: 75 and 150 lie equally far from 106.07.
+        { 150.0, 107.0, 150.0 },   { 150.0, 106.0, 75.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (zdaw::tempoNearProject (c.detected, c.project), c.expected) << c.detected << " at " << c.project;
+
+    // The detection itself keeps its fold, as the DJ decks use it.
+    const auto loop = clickTrack (90.0, 48000.0, 20.0);
+    double firstBeat = -1.0;
+    const double detected = zdaw::detectBpm (loop, 48000.0, firstBeat);
+    EXPECT_DOUBLE_EQ (detected, 180.0);
+    EXPECT_DOUBLE_EQ (zdaw::tempoNearProject (detected, 90.0), 90.0);
+}

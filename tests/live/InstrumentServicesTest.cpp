@@ -15,7 +15,7 @@ TEST (InstrumentServices, StartIdleWithTheirThreadNamesAndStatus)
 
     EXPECT_EQ (atem.getThreadName(), "ZavoVST ATEM");
     EXPECT_EQ (capture.getThreadName(), "ZavoVST PC REC");
-    EXPECT_EQ (relay.getThreadName(), "ZavoVST restream");
+    EXPECT_EQ (relay.getThreadName(), "ZavoVST restrea");
 
     EXPECT_FALSE (atem.isThreadRunning());
     EXPECT_FALSE (capture.isThreadRunning());

@@ -141,7 +141,7 @@ TEST_F (RecorderTest, BothCopiesShareTheCodeWithTheirOwnThreadAndFolder)
 {
     svx::zavo::PcCapture module;
     zavo::PcCapture instrument;
-    EXPECT_EQ (module.getThreadName(), "Sorvantix PC REC");
+    EXPECT_EQ (module.getThreadName(), "Sorvantix PC RE");
     EXPECT_EQ (instrument.getThreadName(), "ZavoVST PC REC");
     EXPECT_EQ (svx::zavo::PcCapture::recordingsFolder(), folder());
     EXPECT_EQ (zavo::PcCapture::recordingsFolder(), tempHome.documents().getChildFile ("ZavoVST").getChildFile ("Recordings"));

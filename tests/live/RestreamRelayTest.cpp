@@ -78,8 +78,8 @@ TEST_F (RelayTest, PlatformTableAndDefaults)
         EXPECT_EQ (relay.defaultUrl (i), "") << i;
     EXPECT_EQ (relay.streamKey(), "pelu");
     EXPECT_EQ (relay.getStatus(), "Off");
-    EXPECT_EQ (relay.getThreadName(), "ZavoVST restream");
-    EXPECT_EQ (svx::zavo::Restreamer().getThreadName(), "Sorvantix restream");
+    EXPECT_EQ (relay.getThreadName(), "ZavoVST restrea");
+    EXPECT_EQ (svx::zavo::Restreamer().getThreadName(), "Sorvantix restr");
 }
 
 TEST_F (RelayTest, BuildArgsPerSlot)

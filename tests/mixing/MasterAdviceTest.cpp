@@ -183,7 +183,12 @@ TEST_F (MasterBuffer, GainSearchRunsTwoChainsWhenTheFirstLimitedPassLands)
         EXPECT_NEAR (mastered.lufs, c.target, c.tolerance);
         EXPECT_TRUE (lines[lines.size() - 1].startsWith ("Voorbeeld (luidste 30 s door de keten): "));
         EXPECT_EQ (curve, profile.curve);
-        EXPECT_EQ (steps, (std::vector<float> { 0.7f, 0.9f, 1.0f }));
+        // 0.7 after the measuring, a step for each limited pass after the first, 0.9 and 1.
+        ASSERT_EQ ((int) steps.size(), chains + 1) << c.target;
+        EXPECT_EQ (steps.front(), 0.7f);
+        EXPECT_EQ (std::vector<float> (steps.end() - 2, steps.end()), (std::vector<float> { 0.9f, 1.0f }));
+        for (size_t i = 1; i + 2 < steps.size(); ++i)
+            EXPECT_TRUE (steps[i] > steps[i - 1] && steps[i] < 0.9f) << c.target << " step " << i;
         EXPECT_TRUE (s.analysed);
     }
 }

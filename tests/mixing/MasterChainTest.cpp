@@ -219,14 +219,16 @@ TEST (MasterChain, LimiterHoldsTheCeilingAndDelaysByTheLookahead)
         ASSERT_LE (std::abs (s.r[i]), ceiling) << i;
     }
 
-    // A quiet signal (below the soft-clip knee) comes out as the unlimited one, N samples later.
+    // A quiet signal (below the soft-clip knee) comes out as the unlimited one, later by the
+    // chain's latency: N samples of lookahead and the true-peak detector's look ahead.
     auto plain = chainWith (linearSettings());
     auto limited = chainWith (linearSettings());
     auto a = sines (4800, 440.0, 660.0, 0.2f, 0.2f);
     auto b = a;
     run (*plain, a, false);
     run (*limited, b, true, 333);
-    const size_t n = (size_t) limited->getLookahead();
+    EXPECT_EQ (limited->getLatency(), limited->getLookahead() + 6);
+    const size_t n = (size_t) limited->getLatency();
     for (size_t i = 0; i < n; ++i)
         EXPECT_EQ (b.l[i], 0.0f);
     for (size_t i = n; i < a.l.size(); ++i)

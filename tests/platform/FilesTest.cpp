@@ -313,3 +313,31 @@ TEST (ReadUtf8File, RefusesTextThatIsNotWholeUtf8)
     juce::String text;
     EXPECT_FALSE (zplat::readUtf8File (home.home().getChildFile ("missing"), text));
 }
+
+// One holder at a time, within one process as across processes, and the lock goes with its
+// holder, even one that is killed.
+TEST_F (FilesTest, AProcessLockHasOneHolderAndGoesWithIt)
+{
+    const auto file = tempHome.home().getChildFile (".config/ZavoStudio/instance.lock");
+    {
+        zplat::ProcessLock first (file);
+        ASSERT_TRUE (first.held());
+        EXPECT_FALSE (zplat::ProcessLock (file).held());
+    }
+    EXPECT_TRUE (zplat::ProcessLock (file).held());
+
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        zplat::ProcessLock mine (file);
+        ::kill (::getpid(), mine.held() ? SIGSTOP : SIGABRT);
+        ::_exit (0);
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, WUNTRACED), child);
+    ASSERT_TRUE (WIFSTOPPED (status));   // the child holds it
+    EXPECT_FALSE (zplat::ProcessLock (file).held());
+    ::kill (child, SIGKILL);
+    ::waitpid (child, &status, 0);
+    EXPECT_TRUE (zplat::ProcessLock (file).held());
+}

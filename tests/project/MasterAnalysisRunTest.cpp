@@ -38,10 +38,16 @@ TEST_F (MasterAnalysisRun, RendersMeasuresAndAdvisesWithoutTouchingTheLiveChain)
     EXPECT_GT (settings.outputGainDb, 5.0f);
     EXPECT_EQ (curve, zdaw::masterProfileCopy (3).curve);
 
-    // The render's share runs to 0.6, then the steps of the analysis.
-    ASSERT_GE (steps.size(), 4u);
-    EXPECT_LE (*std::max_element (steps.begin(), steps.end() - 3), 0.6f + 1.0e-6f);
-    EXPECT_EQ (std::vector<float> (steps.end() - 3, steps.end()), (std::vector<float> { 0.7f, 0.9f, 1.0f }));
+    // The render's share runs to 0.6, then the steps of the analysis: 0.7, one between it and
+    // 0.9 for each further limited pass, 0.9 and 1.
+    const auto analysis = std::find (steps.begin(), steps.end(), 0.7f);
+    ASSERT_NE (analysis, steps.end());
+    ASSERT_GE (analysis - steps.begin(), 1);
+    EXPECT_LE (*std::max_element (steps.begin(), analysis), 0.6f + 1.0e-6f);
+    ASSERT_GE (steps.end() - analysis, 3);
+    EXPECT_EQ (std::vector<float> (steps.end() - 2, steps.end()), (std::vector<float> { 0.9f, 1.0f }));
+    for (auto step = analysis + 1; step < steps.end() - 2; ++step)
+        EXPECT_TRUE (*step > *(step - 1) && *step < 0.9f) << *step;
 
     EXPECT_EQ (engine.masterSettings.toXml()->toString(), liveBefore);
     EXPECT_FALSE (engine.masterSettings.analysed);

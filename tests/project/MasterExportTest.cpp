@@ -1,8 +1,10 @@
 #include "mixing/core/MasterProfile.h"
 #include "mixing/core/MixAnalysis.h"
+#include "mixing/core/TruePeak.h"
 #include "platform/FileOut.h"
 #include "project/MasterExport.h"
 #include "tests/project/MasterFixture.h"
+#include "tests/support/Ebur128.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,41 @@ TEST_F (MasterExport, ChainMasterIsNamedAfterItsProfileAndKeepsTheCeiling)
     settings.profile = 99;   // past the list: the last profile
     EXPECT_EQ (engine.exportZavoMaster (settings, {}, before, after).getFileName(),
                "Song ZAVO MASTER " + zdaw::masterProfiles().back().name.replace ("/", "-") + " -14.0 LUFS x01.wav");
+}
+
+// A player or encoder reconstructs the signal between the samples: the masters hold their
+// ceiling as a true peak, as libebur128 measures it, and still land on their loudness.
+TEST_F (MasterExport, MastersHoldTheCeilingAsATruePeak)
+{
+    const auto check = [this] (const juce::File& file, double target, double after, double ceiling)
+    {
+        double fileRate = 0.0;
+        const auto written = readWav (file, fileRate);
+        ASSERT_EQ (written.getNumChannels(), 2) << file.getFileName();
+        const auto meter = ztest::ebur128Measure (written, fileRate);
+        EXPECT_LE (meter.truePeakDb, ceiling + 0.1) << file.getFileName();
+        EXPECT_GT (meter.truePeakDb, ceiling - 1.0) << file.getFileName();   // limited, not just turned down
+        EXPECT_NEAR (zdaw::truepeak::db (written), meter.truePeakDb, 0.1) << file.getFileName();
+        EXPECT_NEAR (meter.lufs, target, 0.3) << file.getFileName();
+        EXPECT_NEAR (after, target, 0.2) << file.getFileName();
+    };
+
+    double before = 0.0, after = 0.0, peak = 0.0;
+    const auto plain = zdaw::masterexport::writeLoudnessMaster (engine, "Song", -1, -9.0, {}, before, after, &peak);
+    check (plain, -9.0, after, -1.0);
+    double fileRate = 0.0;
+    EXPECT_NEAR (peak, zdaw::truepeak::db (readWav (plain, fileRate)), 0.01);   // what the status line shows
+
+    for (const auto& [profile, ceiling] : { std::pair { 0, -1.0f }, std::pair { 3, -0.3f } })
+    {
+        zdaw::MasterSettings settings;
+        settings.profile = profile;
+        settings.lufs = -9.0;
+        settings.ceiling = ceiling;
+        settings.outputGainDb = 6.0f;
+        const auto chained = engine.exportZavoMaster (settings, {}, before, after);
+        check (chained, -9.0, after, ceiling);
+    }
 }
 
 TEST_F (MasterExport, AFailedWriteLeavesNothingBehind)

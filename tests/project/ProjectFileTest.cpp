@@ -60,6 +60,37 @@ TEST_F (ProjectTest, ProjectWithEveryElementRoundTripsToIdenticalText)
     EXPECT_EQ (text (engine), first);
 }
 
+// The undo snapshot and the autosave capture the project on the message thread and make its
+// element on a worker: the capture must hold copies, so that the element is the one of the
+// moment of the capture whatever the model does meanwhile.
+TEST_F (ProjectTest, ACapturedProjectGivesTheTextOfTheMomentItWasCaptured)
+{
+    scanTestPlugins (engine);
+    buildFullProject (engine);
+    const auto before = text (engine);
+    auto captured = engine.captureXml();
+
+    // Every part the capture copies changes after it.
+    engine.projectName = "Later";
+    engine.sections[0].name = "Anders";
+    auto& synth = *engine.tracks[0];
+    synth.name = "LATER";
+    synth.clips[1].notes[0].pitch = 99;
+    synth.clips.clear();
+    ASSERT_NE (synth.instrument, nullptr);
+    synth.instrument->apvts.getParameter ("f_cutoff")->setValueNotifyingHost (0.123f);
+    synth.instrument->slots.selectSeqSlot (5);
+    for (auto& track : engine.tracks)
+        if (track->kick != nullptr)
+            track->kick->params.rumble = 0.9f;
+    engine.removeTrack ((int) engine.tracks.size() - 1);
+
+    const auto root = zdaw::DawEngine::toXml (std::move (captured));
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (zdaw::ProjectXml::toText (*root), before);
+    EXPECT_NE (text (engine), before);
+}
+
 TEST_F (ProjectTest, SaveAndLoadGiveTheSameProjectAndRememberTheFile)
 {
     scanTestPlugins (engine);

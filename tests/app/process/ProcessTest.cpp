@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// The built program, and the application object in a process of its own: each case holds the
-// machine-wide instance lock (ctest resource "zavo_instance") for its whole run.
+// The built program, and the application object in a process of its own, each case on a
+// temporary home folder of its own.
 
 namespace
 {
@@ -101,29 +101,11 @@ namespace
         const char* name;
     };
 
-    // The instance lock is machine-wide, and several checkouts may run their tests at once on
-    // one machine: every case holds a lock of its own across processes for its whole run, and
-    // starts only once no other instance holds the program's lock.
+    // The instance lock belongs to the home folder, and every case runs with a temporary one:
+    // neither a workstation someone runs on this machine nor another checkout's tests meet it.
     class ProgramTest : public ztest::TempHomeTest
     {
     protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (machineLock.enter (300000)) << "another run's program tests kept the machine";
-            const auto end = juce::Time::getMillisecondCounter() + 60000;
-            for (;;)
-            {
-                juce::InterProcessLock appLock ("juceAppLock_ZavoStudio");
-                if (appLock.enter (0))
-                    break;
-                ASSERT_LT (juce::Time::getMillisecondCounter(), end) << "ZavoStudio is running on this machine";
-                juce::Thread::sleep (100);
-            }
-        }
-
-        void TearDown() override { machineLock.exit(); }
-
-        juce::InterProcessLock machineLock { "zavoStudioProgramTests" };
         ScopedVar noJack { "JACK_NO_START_SERVER", "1" };
     };
 }
@@ -184,6 +166,45 @@ TEST_F (ProgramTest, ScansPlugInsInAProcessOfItsOwnBesideARunningWorkstation)
     app.signal (SIGTERM);
     ASSERT_TRUE (app.wait (30000));
     EXPECT_EQ (app.code, 0);
+}
+
+// One instance per user: a start with another home folder runs beside the first one, and each
+// refuses a second start of its own user.
+TEST_F (ProgramTest, AnotherUsersStartRunsBesideTheFirst)
+{
+    auto noSwitcher = [] (const ztest::TempHome& home)
+    {
+        const auto atem = home.documents().getChildFile ("Sorvantix/atem.xml");
+        return atem.getParentDirectory().createDirectory()
+               && atem.replaceWithText ("<ZavoPanelAtem ip=\"\"/>");
+    };
+    ASSERT_TRUE (noSwitcher (tempHome));
+    const auto firstLock = ZavoDAWApp::instanceLockFile();
+    Child first (juce::StringArray { program().getFullPathName() });
+    ASSERT_TRUE (waitForLog ("gestart: Acid Night", 30000));
+
+    {
+        const ztest::TempHome otherUser;
+        ASSERT_TRUE (noSwitcher (otherUser));
+        EXPECT_NE (ZavoDAWApp::instanceLockFile(), firstLock);
+        Child other (juce::StringArray { program().getFullPathName() });
+        ASSERT_TRUE (waitForLog ("gestart: Acid Night", 30000));   // its own log, under its own home
+        EXPECT_FALSE (other.wait (0));
+
+        Child again (juce::StringArray { program().getFullPathName() });
+        ASSERT_TRUE (again.wait (20000));
+        EXPECT_EQ (again.code, 0);
+        EXPECT_FALSE (other.wait (0));
+
+        other.signal (SIGTERM);
+        ASSERT_TRUE (other.wait (30000));
+        EXPECT_EQ (other.code, 0);
+    }
+
+    EXPECT_FALSE (first.wait (0));
+    first.signal (SIGTERM);
+    ASSERT_TRUE (first.wait (30000));
+    EXPECT_EQ (first.code, 0);
 }
 
 //==============================================================================

@@ -33,7 +33,7 @@ namespace
 TEST_F (BrowserTest, TheTreeListsMediaOnItsOwnThreadInRowsOfTwentyTwoDraggedAsZdfile)
 {
     auto& m = start();
-    EXPECT_EQ (m.browserThread.getThreadName(), "ZavoStudio browser");
+    EXPECT_EQ (m.browserThread.getThreadName(), "ZavoStudio brow");
     EXPECT_TRUE (m.browserThread.isThreadRunning());
     EXPECT_EQ (m.fileTree.getItemHeight(), 22);
     EXPECT_EQ (m.fileTree.getDragAndDropDescription(), "zdfile");

@@ -2,6 +2,7 @@
 #include "tests/support/SmallAudio.h"
 
 #include "app/core/Settings.h"
+#include "mixing/core/TruePeak.h"
 #include "project/DJExport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -166,8 +167,17 @@ TEST_F (ExportCommandsTest, MasteredAndLoudnessTargetedExports)
     EXPECT_EQ (m.statusText, "Masteren naar -14 LUFS...");
     ASSERT_TRUE (finished (m));
     EXPECT_TRUE (m.statusText.startsWith ("Klaar: Lied master -14 LUFS x01.wav  (")) << m.statusText;
-    EXPECT_TRUE (m.statusText.endsWith (" LUFS, pieken max -1 dB)"));
-    EXPECT_TRUE (exportFolder().getChildFile ("Lied master -14 LUFS x01.wav").existsAsFile());
+    // The peak the status gives is the file's true peak, under the -1 dB ceiling.
+    const auto master = exportFolder().getChildFile ("Lied master -14 LUFS x01.wav");
+    ASSERT_TRUE (master.existsAsFile());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (master.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> written ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&written, 0, written.getNumSamples(), 0, true, true);
+    const double truePeak = zdaw::truepeak::db (written);
+    EXPECT_LE (truePeak, -0.9);
+    EXPECT_TRUE (m.statusText.endsWith (" LUFS, pieken max " + juce::String (truePeak, 1) + " dB)")) << m.statusText;
 }
 
 // Loop, FLAC and stems: their start texts, their files and their results.

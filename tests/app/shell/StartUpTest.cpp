@@ -2,6 +2,7 @@
 
 #include "live/SvxMain.h"
 #include "engine/DawEngine.h"
+#include "tests/support/ThreadNames.h"
 
 using ztest::ShellTest;
 
@@ -33,7 +34,10 @@ TEST_F (ShellTest, FirstStartWithoutSettingsOpensTheDemoWithTheDefaults)
     EXPECT_EQ (m.getWidth(), 1600);
     EXPECT_EQ (m.getHeight(), 1000);
     EXPECT_TRUE (m.browserThread.isThreadRunning());
-    EXPECT_EQ (m.browserThread.getThreadName(), "ZavoStudio browser");
+    // "ZavoStudio browser" as far as the kernel keeps a name: a longer one it refuses.
+    EXPECT_EQ (m.browserThread.getThreadName(), "ZavoStudio brow");
+    EXPECT_TRUE (ztest::pumpUntil ([] { return ztest::kernelThreadNames().contains ("ZavoStudio brow"); }, 2000))
+        << ztest::kernelThreadNames().joinIntoString (", ");
     EXPECT_TRUE (m.undoStack.empty());
     EXPECT_TRUE (m.lastSnapshot.isNotEmpty());
     EXPECT_TRUE (m.isTimerRunning());
@@ -104,6 +108,19 @@ TEST_F (ShellTest, MasterXmlIsReadIntoTheEngineAndTheChainAndADamagedOneLeavesTh
     EXPECT_DOUBLE_EQ (m.engine.masterChain.settings.lufs, defaultLufs);
 }
 
+// A fresh home folder and no device: the shut-down adds no device state to the settings.
+TEST_F (ShellTest, AStartWithoutADeviceAddsNoDeviceState)
+{
+    auto& m = start();
+    ASSERT_EQ (m.engine.deviceManager.getCurrentAudioDevice(), nullptr);
+    mc.reset();
+
+    zdaw::Settings after;
+    ASSERT_TRUE (after.load());
+    EXPECT_EQ (after.deviceSetup, nullptr);
+    EXPECT_FALSE (zdaw::Settings::file().loadFileAsString().contains ("DEVICESETUP"));
+}
+
 TEST_F (ShellTest, ShutDownStoresTheLastProjectAndKeepsTheDeviceStateWhenThereIsNone)
 {
     const auto file = writeProject ("Opgeslagen", 140.0);
@@ -112,23 +129,22 @@ TEST_F (ShellTest, ShutDownStoresTheLastProjectAndKeepsTheDeviceStateWhenThereIs
         "<?xml version=\"1.0\"?>\n<ZavoStudioSettings lastProject=\"" + file.getFullPathName()
         + "\"><DEVICESETUP deviceType=\"Eigen\" marker=\"7\"/></ZavoStudioSettings>"));
 
+    // No sound card and no JACK server here: no device opens, as on a machine whose USB
+    // interface is not plugged in.
     auto& m = start();
-    const auto state = m.engine.deviceManager.createStateXml();
+    ASSERT_EQ (m.engine.deviceManager.getCurrentAudioDevice(), nullptr);
+    ASSERT_FALSE (m.engine.audioDeviceEverStarted());
     mc.reset();
 
+    // The stored choice stays for the next start, unchanged.
     zdaw::Settings after;
     after.load();
     EXPECT_EQ (after.lastProject, file.getFullPathName());
     ASSERT_NE (after.deviceSetup, nullptr);
-    // The device manager's state replaces the stored one; without any, the stored one stays.
-    if (state == nullptr)
-    {
-        EXPECT_EQ (after.deviceSetup->getStringAttribute ("marker"), "7");
-    }
-    else
-    {
-        EXPECT_TRUE (after.deviceSetup->isEquivalentTo (state.get(), false));
-    }
+    EXPECT_EQ (after.deviceSetup->getTagName(), "DEVICESETUP");
+    EXPECT_EQ (after.deviceSetup->getNumAttributes(), 2);
+    EXPECT_EQ (after.deviceSetup->getStringAttribute ("deviceType"), "Eigen");
+    EXPECT_EQ (after.deviceSetup->getStringAttribute ("marker"), "7");
 
     // Quitting with the demo project stores an empty last project.
     start().newProject();

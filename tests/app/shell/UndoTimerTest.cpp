@@ -17,13 +17,75 @@ namespace
 class UndoTest : public ShellTest
 {
 protected:
-    // One timer tick after the clock moved on by ms.
+    // One timer tick after the clock moved on by ms, and the work it started off the message
+    // thread (a snapshot's text, an autosave) waited for, as the ticks that follow would find it.
     void tickAfter (zdaw::MainComponent& m, double ms)
     {
         clockMs += ms;
         m.timerCallback();
+        m.settleSnapshot();
+        m.autosaveJob.wait();
     }
 };
+
+TEST_F (UndoTest, TheTimersSnapshotIsMadeOffTheTickWithTheStepsOfOneTakenAtOnce)
+{
+    auto& m = start();
+    const auto first = m.lastSnapshot;
+
+    // The tick captures the project and leaves its text to a worker; an edit right after it is
+    // not part of that step but of the next.
+    edit (m, "EEN");
+    const auto one = m.projectText();
+    clockMs += 601.0;
+    m.timerCallback();
+    EXPECT_NE (m.pendingSnapshot, nullptr);
+    EXPECT_EQ (m.snapshotDue, 0.0);
+    edit (m, "TWEE");
+    const auto two = m.projectText();
+
+    // Undo waits for it, takes the scheduled one, and steps back to the state of the first.
+    m.undo();
+    EXPECT_EQ (m.pendingSnapshot, nullptr);
+    EXPECT_EQ (m.undoStack, std::vector<juce::String> { first });
+    EXPECT_EQ (m.redoStack, std::vector<juce::String> { two });
+    EXPECT_EQ (m.lastSnapshot, one);
+    EXPECT_EQ (m.projectText(), one);
+
+    // A stored step is found by a later tick; one of an unchanged project adds nothing.
+    m.redo();
+    m.scheduleSnapshot();
+    clockMs += 601.0;
+    m.timerCallback();
+    m.snapshotJob.wait();
+    m.timerCallback();
+    EXPECT_EQ (m.pendingSnapshot, nullptr);
+    EXPECT_EQ (m.undoStack, (std::vector<juce::String> { first, one }));
+    EXPECT_EQ (m.lastSnapshot, two);
+    edit (m, "DRIE");
+    clockMs += 601.0;
+    m.timerCallback();
+    m.snapshotJob.wait();
+    m.timerCallback();
+    EXPECT_EQ (m.undoStack, (std::vector<juce::String> { first, one, two }));
+    EXPECT_EQ (m.lastSnapshot, m.projectText());
+    EXPECT_TRUE (m.redoStack.empty());
+}
+
+TEST_F (UndoTest, TheAutosaveWritesTheProjectAsItWasOnItsTick)
+{
+    writeSettings ("autosave=\"1\"");
+    auto& m = start();
+    const auto file = m.autosaveFile();
+    m.engine.tracks[0]->name = "OP DE TIK";
+    const auto onTheTick = m.projectText();
+    clockMs += 60001.0;
+    m.timerCallback();
+    m.engine.tracks[0]->name = "ERNA";   // while the worker writes
+    m.autosaveJob.wait();
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (file.loadFileAsString(), onTheTick);
+}
 
 TEST_F (UndoTest, TheTimerTakesTheSnapshot600MsAfterTheLastEditOfABurst)
 {

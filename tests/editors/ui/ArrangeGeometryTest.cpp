@@ -174,12 +174,17 @@ namespace
         };
         const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier);
 
+        // The view scrolls by whole pixels: the bar under the mouse stays within half a pixel,
+        // also after many steps.
         const double under = view.barAt (600.0f);
         view.mouseWheelMove (at (600.0f, ctrl), up);
         EXPECT_FLOAT_EQ (view.barWidth, 18.0f * 1.15f);
-        EXPECT_NEAR (view.barAt (600.0f), under, 1e-4);
+        EXPECT_NEAR (view.barAt (600.0f), under, 0.5 / view.barWidth + 1e-9);
+        for (int i = 0; i < 8; ++i)
+            view.mouseWheelMove (at (600.0f, ctrl), up);
+        EXPECT_NEAR (view.barAt (600.0f), under, 0.5 / view.barWidth + 1e-9);
 
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 32; ++i)
             view.mouseWheelMove (at (600.0f, ctrl), up);
         EXPECT_FLOAT_EQ (view.barWidth, 120.0f);
         for (int i = 0; i < 60; ++i)

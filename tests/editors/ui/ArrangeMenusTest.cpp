@@ -549,6 +549,20 @@ namespace
         view.applyClipMenu (0, 0, 0.0, ArrangeView::cmTempo);
         EXPECT_EQ (clips[0].srcBpm, 0.0);
 
+        // A loop below the detection's range plays at its own tempo in a project at that tempo:
+        // the octave nearest the project's tempo, not the folded 180 (half speed).
+        const double slow = 60.0 / 90.0;
+        const auto loop90 = writeWav ("click90.wav", 12.0, [slow] (double t) { return std::fmod (t, slow) < 0.004 ? 0.9f : 0.0f; });
+        for (const auto& [project, expected] : { std::pair { 90.0, 90.0 }, std::pair { 174.0, 180.0 } })
+        {
+            statuses.clear();
+            engine.bpm.store (project);
+            clips = { fileClip (0, 4, loop90.getFullPathName()) };
+            view.applyClipMenu (0, 0, 0.0, ArrangeView::cmTempo);
+            EXPECT_NEAR (clips[0].srcBpm, expected, 0.5) << project;
+            EXPECT_EQ (statuses.joinIntoString ("|"), "Sample " + zdaw::numText (clips[0].srcBpm, 2) + " BPM: speelt nu mee op het projecttempo");
+        }
+
         for (const auto& file : { silent, tempHome.home().getChildFile ("gone.wav") })
         {
             statuses.clear();

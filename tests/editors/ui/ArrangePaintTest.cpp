@@ -241,6 +241,9 @@ namespace
             zdaw::ArrangeView fresh (engine);
             fresh.setSize (view.getWidth(), view.getHeight());
             fresh.barWidth = view.barWidth;
+            fresh.updateScroll();
+            fresh.hScroll.setCurrentRangeStart (view.hScroll.getCurrentRangeStart());
+            fresh.vScroll.setCurrentRangeStart (view.vScroll.getCurrentRangeStart());
             fresh.selectedClip = view.selectedClip;
             fresh.selection = view.selection;
             fresh.laneChoice = view.laneChoice;
@@ -325,5 +328,81 @@ namespace
             change();
             EXPECT_TRUE (sameAsFreshPaint()) << what;
         }
+    }
+
+    // A scroll moves the kept tiles by whole pixels and paints only those it brings in: every
+    // stop of a scroll and a zoom, back and forth, over tiles kept, let go and never painted,
+    // shows what a view without kept pictures paints; and a change to a clip whose tiles are
+    // kept out of view shows when the view comes back to it.
+    TEST_F (ArrangePictureTest, ScrolledAndZoomedTilesMatchAFreshPaint)
+    {
+        engine.bars = 400;
+        auto& synth = add (0, "SYNTH", 1);
+        auto& drums = add (1, "DRUMS", 2);
+        auto& audio = add (2, "AUDIO", 3);
+        auto& kick = add (3, "KICK", 4);
+        const auto file = writeWav ("loop.wav", 2.0, [] (double t) { return t < 1.0 ? 0.9f : 0.2f; });
+        engine.loadSample (file);
+        for (int bar = 0; bar < 400; bar += 6)
+        {
+            synth.clips.push_back (noteClip (bar, 3));
+            synth.clips.back().notes = {{0.0, 1.0, 60 + bar % 12, 100}, {2.5, 3.0, 64, 90}};
+            drums.clips.push_back (clip (bar + 1, 5));
+            audio.clips.push_back (fileClip (bar, 4, file.getFullPathName()));
+            audio.clips.back().fadeIn = 1.0;
+            kick.clips.push_back (noteClip (bar + 2, 2));
+        }
+        synth.showLane = true;
+        auto& lanes = synth.instrument->song.lanes;
+        lanes.resize (1);
+        lanes[0].param = "cutoff";
+        lanes[0].points = {{0.0, 0.2f}, {40.0, 0.9f}, {300.0, 0.1f}, {900.0, 0.7f}};
+        engine.position = 22.0;
+        engine.playing = true;
+        view.barWidth = 17.3f;
+        ASSERT_TRUE (sameAsFreshPaint());
+
+        const double stops[]{0.37, 1.5, 2.9, 17.25, 16.8, 40.0, 200.33, 3.1, 0.0, 55.55, 54.9};
+        for (const double bar : stops)
+        {
+            view.hScroll.setCurrentRangeStart (bar);
+            EXPECT_TRUE (sameAsFreshPaint()) << "scrolled to bar " << bar;
+        }
+        for (const float width : {4.0f, 9.7f, 31.0f, 120.0f, 17.3f})
+        {
+            view.barWidth = width;
+            view.hScroll.setCurrentRangeStart (12.4);
+            EXPECT_TRUE (sameAsFreshPaint()) << "zoomed to " << width;
+            view.hScroll.setCurrentRangeStart (13.0);
+            EXPECT_TRUE (sameAsFreshPaint()) << "zoomed to " << width << ", scrolled";
+        }
+
+        // Away from the start (its tiles kept), a change there, and back.
+        view.barWidth = 17.3f;
+        view.hScroll.setCurrentRangeStart (0.0);
+        ASSERT_TRUE (sameAsFreshPaint());
+        view.hScroll.setCurrentRangeStart (30.0);
+        ASSERT_TRUE (sameAsFreshPaint());
+        const std::pair<const char*, std::function<void()>> changes[]{
+            {"note pitch", [&] { synth.clips[0].notes[0].pitch = 80; }},
+            {"clip gain", [&] { audio.clips[0].gain = 0.3f; }},
+            {"clip moved", [&] { kick.clips[0].start = 3; }},
+            {"the first clips play", [&] { engine.position = 1.0; }},
+        };
+        for (const auto& [what, change] : changes)
+        {
+            view.hScroll.setCurrentRangeStart (30.0);
+            paintView();
+            change();
+            view.hScroll.setCurrentRangeStart (0.0);
+            EXPECT_TRUE (sameAsFreshPaint()) << what << ", out of view";
+        }
+
+        // Scrolled down, rows move by whole pixels too.
+        for (int i = 0; i < 12; ++i)
+            add (0, "MEER " + juce::String (i), i % 8);
+        view.updateScroll();
+        view.vScroll.setCurrentRangeStart (100.0);
+        EXPECT_TRUE (sameAsFreshPaint()) << "scrolled down";
     }
 } // namespace

@@ -574,3 +574,30 @@ TEST_F (MasterPage, AJobOutlivingThePageIsDropped)
     EXPECT_EQ (zdaw::masterProfileFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
     EXPECT_EQ (statuses.size(), statusesAfter + 1);   // only the job's start
 }
+
+// Closing the page (or the program) during an analysis stops it at once: the render of a long
+// song is left where it was, the engine is back from its offline render, and nothing is posted.
+TEST_F (MasterPage, ClosingThePageStopsARunningAnalysis)
+{
+    auto& track = songClip();
+    for (int bar = 8; bar < 128; bar += 8)   // 128 bars: over four minutes at 120 BPM
+    {
+        auto clip = track.clips.front();
+        clip.start = bar;
+        track.clips.push_back (clip);
+    }
+    makePage().analyse();
+    ASSERT_TRUE (ztest::pumpUntil ([this] { return engine.offlineProgress.load() > 0.0f; }, 10000));
+
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    page.reset();
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - before;
+    EXPECT_LT (engine.offlineProgress.load(), 0.5f);   // the render did not run on to its end
+    EXPECT_FALSE (engine.offline.load());
+    EXPECT_LT (waited, 1000.0);   // one render step and the way out, not the whole song
+
+    const int statusesAfter = statuses.size();
+    ztest::pumpUntil ([] { return false; }, 200);
+    EXPECT_EQ (statuses.size(), statusesAfter);
+    EXPECT_FALSE (engine.masterSettings.analysed);
+}

@@ -565,6 +565,49 @@ namespace
         }
     }
 
+    // The kept picture paints again only the strips whose values changed (and what their panels
+    // touch): after every change it is the picture of a view that has kept nothing, pixel for
+    // pixel, also where a change shows in another strip (the key track's name on the master).
+    TEST_F (MixerViewTest, KeptStripsMatchAFreshPaintAfterEveryChange)
+    {
+        for (int i = 0; i < 8; ++i)
+            add (i % 3, "SPOOR " + juce::String (i), i);
+        engine.scKey = 2;
+        view.wide = true;
+        const auto same = [&] {
+            const auto kept = ztest::paintPage (view, 1000, 398);
+            MixerView fresh (engine);
+            fresh.wide = view.wide;
+            const auto image = ztest::paintPage (fresh, 1000, 398);
+            for (int y = 0; y < kept.getHeight(); ++y)
+                for (int x = 0; x < kept.getWidth(); ++x)
+                    if (kept.getPixelAt (x, y) != image.getPixelAt (x, y))
+                        return false;
+            return true;
+        };
+        ASSERT_TRUE (same());
+
+        auto& t = *engine.tracks[3];
+        const std::pair<const char*, std::function<void()>> changes[] {
+            { "a fader", [&] { t.vol = 0.2f; } },
+            { "the same fader again", [&] { t.vol = 0.9f; } },
+            { "two faders side by side", [&] { engine.tracks[4]->vol = 0.1f; engine.tracks[5]->vol = 1.1f; } },
+            { "a knob", [&] { t.pan = -0.7f; } },
+            { "a pad", [&] { t.mute = true; } },
+            { "the key track's name", [&] { engine.tracks[(size_t) engine.keyTrack()]->name = "SLEUTEL"; } },
+            { "the selected track", [&] { engine.liveTrack = 3; } },
+            { "a return", [&] { engine.revSize = 0.1f; } },
+            { "the master", [&] { engine.masterGain = 0.3f; } },
+            { "a track more", [&] { add (0, "NIEUW", 1); } },
+            { "the theme", [&] { useTheme (2); } },
+        };
+        for (const auto& [what, change] : changes)
+        {
+            change();
+            EXPECT_TRUE (same()) << what;
+        }
+    }
+
     TEST_F (MixerViewTest, FaderThumbSitsAtItsValue)
     {
         add (0, "LEAD");

@@ -105,7 +105,7 @@ TEST_F (PlayerTest, PlayerShowsTheFrameUnderThePlayPositionAndClearsIt)
     engine.position.store (18.0);
 
     zdaw::VideoPlayer player (engine);
-    EXPECT_EQ (player.getThreadName(), "ZavoStudio video");
+    EXPECT_EQ (player.getThreadName(), "ZavoStudio vide");
     ASSERT_TRUE (ztest::pumpUntil ([&] { return shown (player).first.isValid(); }, 10000));
     auto [frame, name] = shown (player);
     EXPECT_EQ (frameNumberOf (frame), 75);   // 3 s at 25 fps

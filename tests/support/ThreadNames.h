@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace ztest
+{
+    // The names the kernel shows for this process's threads (/proc/self/task/*/comm).
+    inline juce::StringArray kernelThreadNames()
+    {
+        juce::StringArray names;
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            names.add (task.getChildFile ("comm").loadFileAsString().trimEnd());
+        return names;
+    }
+}
