@@ -147,7 +147,8 @@ namespace
         ztest::JackServer jack (name, log);
         if (! jack.started() || ! ztest::JackServer::waitUntilReady())
         {
-            std::printf ("paced run skipped: no JACK dummy server (%s)\n", log.loadFileAsString().toRawUTF8());
+            std::printf ("paced run skipped: no JACK dummy server (%s%s)\n", jack.failure().toRawUTF8(),
+                         log.loadFileAsString().toRawUTF8());
             return;
         }
 

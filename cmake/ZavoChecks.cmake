@@ -6,8 +6,11 @@
 # - ZAVO_TSAN: ThreadSanitizer, which cannot share a build with AddressSanitizer: only the
 #   instrument, what it needs and its thread test program (scripts/test --threads), the framework
 #   included, since an unchecked framework shows its own locks as races.
-# The framework's sources get AddressSanitizer only: its own undefined behaviour is not ours to
-# mend, and every check of our code stays fatal.
+# In the suite's checked build the framework's sources get AddressSanitizer only: its own
+# undefined behaviour is not ours to mend, and every check of our code stays fatal. The fuzz
+# build checks the framework for undefined behaviour as well (ZAVO_FRAMEWORK_CHECK_FLAGS): the
+# readers hand outside input to its parsers, and what the input makes them do there (an int that
+# overflows in the JSON reader) is ours to keep out.
 option (ZAVO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option (ZAVO_FUZZ "Build the libFuzzer targets in tests/fuzz (clang only)" OFF)
 option (ZAVO_TSAN "Build only the instrument's thread test, all of it with ThreadSanitizer" OFF)
@@ -22,6 +25,7 @@ if (ZAVO_TSAN)
 endif()
 
 set (ZAVO_CHECK_FLAGS)
+set (ZAVO_FRAMEWORK_CHECK_FLAGS)
 if (ZAVO_FUZZ OR ZAVO_SANITIZE)
     set (instrument -fsanitize=address)
     if (ZAVO_FUZZ)
@@ -29,6 +33,9 @@ if (ZAVO_FUZZ OR ZAVO_SANITIZE)
             message (FATAL_ERROR "ZAVO_FUZZ needs clang: -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
         endif()
         set (instrument -fsanitize=fuzzer-no-link,address)
+        # Less the check of null pointers handed to the C library with a length of 0, which
+        # the framework does throughout (copying an empty block) and which does no harm.
+        set (ZAVO_FRAMEWORK_CHECK_FLAGS -fsanitize=undefined -fno-sanitize=nonnull-attribute -fno-sanitize-recover=undefined)
     endif()
     # -O1 keeps the checked builds quick to compile and their reports readable.
     add_compile_options (${instrument} -O1 -fno-omit-frame-pointer -g1)

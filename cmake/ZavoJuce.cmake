@@ -62,4 +62,4 @@ foreach (module IN LISTS ZAVO_JUCE_MODULES)
     endif()
 endforeach()
 # JUCE's own sources compile quietly; our targets get the warning set below.
-target_compile_options (zavo_juce PRIVATE -w)
+target_compile_options (zavo_juce PRIVATE -w ${ZAVO_FRAMEWORK_CHECK_FLAGS})

@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 
 #include <cmath>
+#include <limits>
 
 namespace zatem
 {
@@ -24,7 +25,9 @@ namespace zatem
             beatsFallback = 4 * juce::jmax (1, root.getIntAttribute ("bars"));
         s.readAutoSwitchXml (root, beatsFallback);
         s.clock = root.getIntAttribute ("clock", s.clock);
-        s.bpm = (float) root.getDoubleAttribute ("bpm", (double) s.bpm);
+        // Kept as it stands unless no float can hold it (not finite, or too large).
+        if (const double read = root.getDoubleAttribute ("bpm", (double) s.bpm); std::abs (read) <= (double) std::numeric_limits<float>::max())
+            s.bpm = (float) read;
         return s;
     }
 

@@ -4,6 +4,9 @@
 #include "platform/SecretStore.h"
 #include "platform/TextInput.h"
 
+#include <cmath>
+#include <limits>
+
 namespace svx::zatem
 {
     namespace
@@ -53,7 +56,9 @@ namespace svx::zatem
     void AtemSettings::readXml (const juce::XmlElement& root)
     {
         readAutoSwitchXml (root, beats);
-        bpm = (float) root.getDoubleAttribute ("bpm", (double) bpm);
+        // Kept as it stands unless no float can hold it (not finite, or too large).
+        if (const double read = root.getDoubleAttribute ("bpm", (double) bpm); std::abs (read) <= (double) std::numeric_limits<float>::max())
+            bpm = (float) read;
         target = root.getIntAttribute ("target", target);
         for (size_t i = 0; i < stars.size(); ++i)
             stars[i] = juce::jlimit (1, 5, root.getIntAttribute ("s" + juce::String ((int) i + 1), stars[i]));

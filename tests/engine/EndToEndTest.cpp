@@ -179,6 +179,7 @@ TEST_F (EndToEnd, PlaysThroughARealDevice)
     const ztest::ScopedEnv server ("JACK_DEFAULT_SERVER", name);
     const auto serverLog = tempHome.home().getChildFile ("jackd.log");
     ztest::JackServer jack (name, serverLog);
+    ASSERT_TRUE (jack.failure().isEmpty()) << jack.failure();
     if (! jack.started())
         GTEST_SKIP() << "jackd is not installed";
     ASSERT_TRUE (ztest::JackServer::waitUntilReady()) << serverLog.loadFileAsString();

@@ -5,9 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -42,17 +42,26 @@ namespace ztest
         bool hadValue = false;
     };
 
-    // A private JACK server on the dummy back-end, stopped when the object goes. Servers share
-    // JACK's registry in shared memory, so test processes that run side by side take turns: each
-    // server holds an exclusive lock on one file for its life.
+    // A private JACK server on the dummy back-end, stopped when the object goes, and by the
+    // system when the thread that made it ends by any means (a time limit's kill, a crash): it
+    // never outlives its test or bench. Servers share JACK's registry in shared memory, so test
+    // processes that run side by side take turns: each server holds an exclusive lock on one
+    // file for its life. The server itself never holds it (a server left running by anything
+    // else cannot block the tests), and a turn that does not come within turnWaitSeconds is
+    // given up with a reason (failure()) rather than waited for.
     class JackServer
     {
     public:
-        JackServer (const juce::String& name, const juce::File& logFile)
-            : turn (::open ("/tmp/zavo-test-jack.lock", O_RDWR | O_CREAT, 0666))
+        static constexpr int turnWaitSeconds = 240;
+
+        // withoutTurn starts a server that waits for no one (as a musician's own would run).
+        enum class Turn { take, withoutTurn };
+
+        JackServer (const juce::String& name, const juce::File& logFile, Turn turns = Turn::take)
+            : turn (turns == Turn::take ? ::open ("/tmp/zavo-test-jack-turn.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666) : -1)
         {
-            if (turn >= 0)
-                ::flock (turn, LOCK_EX);
+            if (! takeTurn())
+                return;
 
             const auto jackd = juce::File ("/usr/bin/jackd");
             if (! jackd.existsAsFile())
@@ -63,15 +72,29 @@ namespace ztest
             for (auto& a : args)
                 argv.push_back (a.data());
             argv.push_back (nullptr);
+            const auto path = jackd.getFullPathName().toStdString();
+            const auto log = logFile.getFullPathName().toStdString();
+            const pid_t parent = ::getpid();
 
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init (&actions);
-            posix_spawn_file_actions_addopen (&actions, 1, logFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-            posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-            if (posix_spawn (&pid, jackd.getFullPathName().toRawUTF8(), &actions, nullptr, argv.data(), environ) != 0)
+            // Between fork and exec only calls that are safe in a child of a threaded process.
+            pid = ::fork();
+            if (pid == 0)
+            {
+                ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+                if (::getppid() != parent)
+                    ::_exit (127);   // the parent is already gone
+                const int in = ::open ("/dev/null", O_RDONLY);
+                const int out = ::open (log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (in < 0 || out < 0 || ::dup2 (in, 0) < 0 || ::dup2 (out, 1) < 0 || ::dup2 (out, 2) < 0)
+                    ::_exit (127);
+                ::execve (path.c_str(), argv.data(), environ);
+                ::_exit (127);
+            }
+            if (pid < 0)
+            {
                 pid = 0;
-            posix_spawn_file_actions_destroy (&actions);
+                reason = "jackd could not be started";
+            }
         }
 
         ~JackServer()
@@ -81,7 +104,10 @@ namespace ztest
                 ::close (turn); // releases the lock
         }
 
+        // False when jackd is not installed or could not be started, or the turn did not come;
+        // failure() then says which (empty when jackd is simply not installed).
         bool started() const { return pid > 0; }
+        const juce::String& failure() const { return reason; }
 
         // Waits until a client can see the server's "system" ports.
         static bool waitUntilReady()
@@ -101,6 +127,20 @@ namespace ztest
         }
 
     private:
+        bool takeTurn()
+        {
+            if (turn < 0)
+                return true;   // no turns, or no lock file
+            for (int i = 0; i < turnWaitSeconds * 10; ++i)
+            {
+                if (::flock (turn, LOCK_EX | LOCK_NB) == 0)
+                    return true;
+                juce::Thread::sleep (100);
+            }
+            reason = "another process held /tmp/zavo-test-jack-turn.lock for " + juce::String (turnWaitSeconds) + " s";
+            return false;
+        }
+
         void stop()
         {
             if (pid <= 0)
@@ -118,5 +158,6 @@ namespace ztest
 
         int turn = -1;
         pid_t pid = 0;
+        juce::String reason;
     };
 }

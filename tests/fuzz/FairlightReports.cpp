@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // A copy of exactly the payload's length, so a read past it is seen.
     std::vector<juce::uint8> payload (data + 1, data + size);
     client->handleCommand (code, payload.data(), (int) payload.size());
-    (void) client->getAudioSources();
+    // The mirror stays in its order, each source once.
+    const auto sources = client->getAudioSources();
+    for (size_t i = 1; i < sources.size(); ++i)
+        ZFUZZ_CHECK (sources[i - 1] < sources[i], "source " + juce::String ((int) i) + " of " + juce::String ((int) sources.size()));
     return 0;
 }

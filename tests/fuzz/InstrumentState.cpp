@@ -1,5 +1,4 @@
-#include "instrument/PluginProcessor.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/InstrumentChecks.h"
 
 ZAVO_FUZZ_INIT
 
@@ -16,7 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     wrapped.writeByte (0);
     processor.setStateInformation (wrapped.getData(), (int) wrapped.getDataSize());
 
-    juce::MemoryBlock saved;
+    zfuzz::checkInstrument (processor);
+    // What the host keeps reads back as the same state.
+    juce::MemoryBlock saved, again;
     processor.getStateInformation (saved);
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    processor.getStateInformation (again);
+    ZFUZZ_CHECK (saved == again, juce::String ((int) saved.getSize()) + " / " + juce::String ((int) again.getSize()));
     return 0;
 }

@@ -1,5 +1,4 @@
-#include "instrument/PluginProcessor.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/InstrumentChecks.h"
 
 ZAVO_FUZZ_INIT
 
@@ -7,6 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static ZavoVSTProcessor processor;
     juce::String error;
-    processor.loadUserPreset (zfuzz::asFile ("preset.zvp", data, size), error);
+    if (processor.loadUserPreset (zfuzz::asFile ("preset.zvp", data, size), error))
+        zfuzz::checkInstrument (processor);
     return 0;
 }

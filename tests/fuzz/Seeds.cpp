@@ -1,5 +1,7 @@
 #include "engine/DawEngine.h"
 #include "instrument/PluginProcessor.h"
+#include "live/core/AtemClient.h"
+#include "live/core/SvxAtemClient.h"
 #include "mixing/core/MasterSettings.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/HostileAudio.h"
@@ -42,15 +44,78 @@ namespace
     juce::MemoryBlock giftZip (const juce::String& state, const juce::MemoryBlock& image)
     {
         juce::ZipFile::Builder builder;
+        // Zip's dates start in 1980: the framework shifts a negative year for an earlier one.
+        const juce::Time stamp (2024, 4, 1, 12, 0);
         const juce::String gift ("<ZavoVSTGift to=\"Anna\" from=\"Jan\" message=\"Veel plezier\"><ZavoVSTSettings theme=\"2\"/></ZavoVSTGift>");
         builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (gift.toRawUTF8(), gift.getNumBytesAsUTF8()), true), 9,
-                          "gift.xml", juce::Time());
+                          "gift.xml", stamp);
         builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (state.toRawUTF8(), state.getNumBytesAsUTF8()), true), 9,
-                          "state.xml", juce::Time());
-        builder.addEntry (new juce::MemoryInputStream (image, true), 0, "background.jpg", juce::Time());
+                          "state.xml", stamp);
+        builder.addEntry (new juce::MemoryInputStream (image, true), 0, "background.jpg", stamp);
         juce::MemoryOutputStream zip;
         builder.writeToStream (zip, nullptr);
         return zip.getMemoryBlock();
+    }
+
+    // Switcher datagrams as the datagram target reads them: each behind its two-byte length.
+    struct Datagrams
+    {
+        juce::MemoryBlock bytes;
+
+        static juce::MemoryBlock record (const char* code, const juce::MemoryBlock& payload)
+        {
+            juce::MemoryOutputStream out;
+            out.writeShortBigEndian ((short) (8 + payload.getSize()));
+            out.writeShort (0);
+            out.write (code, 4);
+            out.write (payload.getData(), payload.getSize());
+            return out.getMemoryBlock();
+        }
+
+        void add (uint8_t flags, int packetId, const juce::MemoryBlock& body)
+        {
+            const int total = 12 + (int) body.getSize();
+            juce::MemoryOutputStream out;
+            out.writeShortBigEndian ((short) total);
+            out.writeByte ((char) (flags | ((total >> 8) & 7)));
+            out.writeByte ((char) (total & 0xFF));
+            out.writeShortBigEndian ((short) 0x8001);
+            out.writeShortBigEndian (0);
+            out.writeInt (0);
+            out.writeShortBigEndian ((short) packetId);
+            out.write (body.getData(), body.getSize());
+            bytes.append (out.getData(), out.getDataSize());
+        }
+    };
+
+    juce::MemoryBlock filled (size_t size, std::initializer_list<std::pair<size_t, uint8_t>> bytes, const char* text = nullptr, size_t at = 0)
+    {
+        juce::MemoryBlock block (size, true);
+        auto* p = static_cast<uint8_t*> (block.getData());
+        for (const auto& [where, value] : bytes)
+            p[where] = value;
+        if (text != nullptr)
+            std::memcpy (p + at, text, std::strlen (text));
+        return block;
+    }
+
+    juce::MemoryBlock text (const juce::String& t) { return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); }
+
+    juce::MemoryBlock joined (std::initializer_list<juce::MemoryBlock> parts)
+    {
+        juce::MemoryBlock out;
+        for (const auto& part : parts)
+            out.append (part.getData(), part.getSize());
+        return out;
+    }
+
+    juce::MemoryBlock picture (const juce::MemoryBlock& jpeg)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("QRTF", 4);
+        out.writeIntBigEndian ((int) jpeg.getSize());
+        out.write (jpeg.getData(), jpeg.getSize());
+        return out.getMemoryBlock();
     }
 }
 
@@ -169,6 +234,73 @@ int main (int argc, char** argv)
             corpus.add ("fuzz_fairlight", withPrefix (code, report));
         }
     }
+
+    // Switcher datagrams: the hello's answer, then the reports both clients mirror, a packet of
+    // several records, and the Fairlight reports.
+    {
+        Datagrams d;
+        d.add (0x10, 0, filled (8, { { 0, 2 } }));
+        d.add (0x08, 1, Datagrams::record ("_pin", filled (44, {}, "ATEM Mini Pro")));
+        d.add (0x08, 2, joined ({ Datagrams::record ("PrgI", filled (4, { { 3, 2 } })), Datagrams::record ("PrvI", filled (4, { { 3, 3 } })),
+                                  Datagrams::record ("InPr", filled (36, { { 1, 1 } }, "Camera 1", 2)) }));
+        d.add (0x08, 3, joined ({ Datagrams::record ("MPrp", filled (16, { { 1, 4 }, { 2, 1 }, { 5, 5 } }, "Intro", 8)),
+                                  Datagrams::record ("RMSu", filled (128, {}, "Opname", 0)),
+                                  Datagrams::record ("DskS", filled (4, { { 0, 1 }, { 1, 1 } })),
+                                  Datagrams::record ("KeOn", filled (4, { { 1, 2 }, { 2, 1 } })),
+                                  Datagrams::record ("RTMS", filled (4, { { 1, 1 } })), Datagrams::record ("StRS", filled (4, { { 1, 2 } })),
+                                  Datagrams::record ("TrPs", filled (8, { { 1, 1 }, { 5, 100 } })),
+                                  Datagrams::record ("AuxS", filled (4, { { 3, 7 } })), Datagrams::record ("VidM", filled (4, { { 0, 9 } })) }));
+        d.add (0x08, 4, Datagrams::record ("SRSU", filled (1096, { { 1090, 0x10 } }, "YouTube")));
+        const char* const fairlight[] = { "FASP", "FAMP", "AICP", "AILP", "MOCP", "MOLP" };
+        const size_t fairlightLengths[] = { 50, 17, 40, 36, 24, 20 };
+        for (int i = 0; i < 6; ++i)
+            d.add (0x08, 5 + i, Datagrams::record (fairlight[i], filled (fairlightLengths[i], { { 1, 5 } })));
+        corpus.add ("fuzz_atem_datagrams", d.bytes);
+        Datagrams refused;
+        refused.add (0x10, 0, filled (8, { { 0, 3 } }));
+        corpus.add ("fuzz_atem_datagrams", refused.bytes);
+    }
+
+    // atem.xml: the live module's own (or its fallback) and the instrument's, and an older
+    // instrument file with "bars" and a live file with a stream key in clear.
+    {
+        svx::zatem::AtemSettings live;
+        live.bpm = 120.5f;
+        live.beats = 8;
+        live.stars = { 1, 2, 3, 4, 5, 1, 2, 3 };
+        live.bridgeIp = "127.0.0.1";
+        live.recName = "Avond";
+        zatem::AtemSettings own;
+        own.bpm = 126.0f;
+        own.rnd = true;
+        for (const uint8_t first : { (uint8_t) 0, (uint8_t) 1 })
+        {
+            corpus.add ("fuzz_atem_settings", withPrefix (first, text (live.toXml().toString())));
+            corpus.add ("fuzz_atem_settings", withPrefix (first, text (own.toXml().toString())));
+        }
+        corpus.add ("fuzz_atem_settings", withPrefix (1, text ("<ZavoVSTAtem ip=\"127.0.0.1\" bars=\"2\" clock=\"0\" bpm=\"140\"/>")));
+        corpus.add ("fuzz_atem_settings",
+                    withPrefix (0, text ("<ZavoPanelAtem ip=\"127.0.0.1\" bridgeIp=\"127.0.0.2\" bridgeKey=\"geheim\" customUrl=\"rtmp://127.0.0.1/live\" customKey=\"ook\"/>")));
+    }
+
+    // midi.xml with inputs, an output and bindings of both kinds.
+    corpus.add ("fuzz_live_midi",
+                juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SorvantixMidi inputs=\"in-1|in-2\" output=\"out-1\">"
+                              "<a0 t=\"0\" c=\"10\" n=\"36\"/><a42 t=\"1\" c=\"0\" n=\"7\"/><a51 t=\"1\" c=\"16\" n=\"127\"/></SorvantixMidi>"));
+
+    // Picture sharing: hellos for the server, and what a server sends a viewer.
+    for (const auto* hello : { "QRTV1 pelu\n", "QRTV1  pelu \r\n", "QRTV1 fout\n", "GET / HTTP/1.1\r\n\r\n" })
+        corpus.add ("fuzz_screen_hello", juce::String (hello));
+    corpus.add ("fuzz_screen_stream", joined ({ text ("OK\n"), picture (jpeg.getMemoryBlock()), picture (png.getMemoryBlock()) }));
+    corpus.add ("fuzz_screen_stream", joined ({ text ("OK\n"), picture (jpeg.getMemoryBlock()), picture (jpeg.getMemoryBlock()) }));
+    corpus.add ("fuzz_screen_stream", juce::String ("NO\n"));
+
+    // The preset exchange: a list reply, and a download of the instrument's own state.
+    corpus.add ("fuzz_online_replies",
+                withPrefix (0, text ("{\"presets\": [{\"id\": \"7\", \"name\": \"Acid Bass\", \"author\": \"Jan\", \"category\": \"Acid\", "
+                                     "\"downloads\": 12}, {\"id\": 8, \"name\": \"Pad\", \"author\": \"Anna\", \"downloads\": 1.5e3}]}")));
+    corpus.add ("fuzz_online_replies", withPrefix (1, text ("Acid Bass\n" + state)));
+    corpus.add ("fuzz_online_replies", withPrefix (1, text ("../../Gevaar\n" + state)));
 
     zfuzz::home().deleteRecursively();
     return 0;

@@ -200,6 +200,14 @@ TEST_F (InstrumentAtemTest, AHostileSettingsFileGivesTheDefaults)
         EXPECT_EQ (loaded.getSettings().ip, AtemSettings().ip);
         EXPECT_EQ (loaded.getSettings().beats, AtemSettings().beats);
     }
+
+    // A tempo no float can hold counts as not given (the cast was undefined).
+    for (const char* bpm : { "1e39", "-1e300", "nan", "inf" })
+    {
+        ASSERT_TRUE (folder().getChildFile ("atem.xml").replaceWithText ("<ZavoVSTAtem bpm=\"" + juce::String (bpm) + "\"/>"));
+        AtemClient loaded (options());
+        EXPECT_EQ (loaded.getSettings().bpm, AtemSettings().bpm) << bpm;
+    }
 }
 
 TEST_F (InstrumentAtemTest, StatusTextsAndReports)

@@ -107,6 +107,15 @@ TEST_F (SwitcherSettingsTest, SeededFilesLoadWithBeatsAndStarsChecked)
     EXPECT_EQ (s.bpm, 500.25f);
     EXPECT_EQ (s.vmode, 77);
     EXPECT_EQ (s.recName, "dienst");
+
+    // A tempo that no float holds counts as not given: belang.json stays JSON.
+    for (const auto* bpm : { "1e300", "-1e39", "nan", "inf" })
+    {
+        seed (file(), juce::String ("<ZavoPanelAtem bpm=\"") + bpm + "\"/>");
+        const auto read = makeClient()->getSettings();
+        EXPECT_EQ (read.bpm, 128.0f) << bpm;
+        EXPECT_TRUE (juce::JSON::parse (read.toBelangJson()).isObject()) << read.toBelangJson();
+    }
 }
 
 TEST_F (SwitcherSettingsTest, InstrumentsFileIsTheFallback)

@@ -352,6 +352,7 @@ TEST_F (DeviceTest, OpensAPrivateJackServerByDefaultFromStoredStateAndByFallback
     const ScopedEnv server ("JACK_DEFAULT_SERVER", name);
     const auto serverLog = tempHome.home().getChildFile ("jackd.log");
     JackServer jack (name, serverLog);
+    ASSERT_TRUE (jack.failure().isEmpty()) << jack.failure();
     if (! jack.started())
         GTEST_SKIP() << "jackd is not installed";
     ASSERT_TRUE (JackServer::waitUntilReady()) << serverLog.loadFileAsString();
