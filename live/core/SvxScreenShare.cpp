@@ -425,9 +425,11 @@ namespace svx::zavo
     {
         running = false;
         {
+            // Shut down only, which ends the thread's blocking reads: the thread closes its own
+            // socket, as the framework's close is not safe from two threads at once.
             const juce::ScopedLock sl (lock);
             if (socket != nullptr)
-                socket->close();
+                hangUp (*socket);
         }
         stopThread (3000);
         setStatus ("Uit");
@@ -502,7 +504,12 @@ namespace svx::zavo
                     setStatus ("Geen Sorvantix op " + h);
                 }
             }
-            s->close();
+            {
+                // Under the lock that a stop shuts the socket down under, so the stop never
+                // reaches a descriptor that is closed and handed on.
+                const juce::ScopedLock sl (lock);
+                s->close();
+            }
             for (int i = 0; i < 30 && running.load() && ! threadShouldExit(); ++i)
                 wait (100);
         }
