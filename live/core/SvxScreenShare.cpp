@@ -164,6 +164,7 @@ namespace svx::zavo
         }
         // A viewer that is refused, gone or too slow learns at once that the connection ended;
         // the socket itself goes with this object.
+        ended = true;
         hangUp (*socket);
     }
 
@@ -272,11 +273,16 @@ namespace svx::zavo
                 break;
             const auto peer = next->getHostName();
             const juce::ScopedLock sl (lock);
+            int viewers = 0;
             for (int i = conns.size(); --i >= 0;)
+            {
                 if (! conns[i]->isThreadRunning())
                     conns.remove (i);
+                else if (! conns[i]->ended.load())
+                    ++viewers;
+            }
             const auto now = nowMs();
-            if (conns.size() >= maxViewers || isShutOut (peer, now))
+            if (viewers >= maxViewers || isShutOut (peer, now))
             {
                 sendAll (*next, "NO\n", 3);
                 next->close();

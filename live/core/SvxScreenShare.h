@@ -51,6 +51,9 @@ namespace svx::zavo
             ScreenServer& owner;
             std::unique_ptr<juce::StreamingSocket> socket;
             juce::WaitableEvent wake;
+            // Set once the connection has ended (refused, gone or dropped), before its thread
+            // has quite finished: it takes no viewer's place from then on.
+            std::atomic<bool> ended { false };
 
         private:
             void run() override;
