@@ -280,7 +280,7 @@ namespace zdaw
         static std::vector<Note> repeatMotif (const std::vector<Note>& motif, double period, double clipBeats);
 
         //==============================================================================
-        // Commands of pages and dialogs still to come: the menus call them already.
+        // Commands behind the main menu's items (MainMenus.cpp and the files named after them).
         void openProject();
         void exportMastered (double lufs);
         void exportYouTube();
