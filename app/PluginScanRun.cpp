@@ -81,7 +81,7 @@ namespace zdaw
 
     void PluginScanRun::takeLines()
     {
-        for (;;)
+        while (pending.getSize() > 0)
         {
             const auto* data = static_cast<const char*> (pending.getData());
             const auto* end = static_cast<const char*> (std::memchr (data, '\n', pending.getSize()));
