@@ -348,6 +348,9 @@ namespace zdaw
         keyBox.setTextToShowWhenEmpty (TR (keyHint), juce::Colours::grey);
         for (int i = 0; i < scaleChoice.getNumItems(); ++i)
             scaleChoice.changeItemText (i + 1, TR (scaleNames[i]));
+        // The box shows its chosen item's text as it was when chosen: shown again in the language now.
+        if (spec.scale >= 0 && spec.scale < scaleChoice.getNumItems())
+            scaleChoice.setText (scaleChoice.getItemText (spec.scale), juce::dontSendNotification);
     }
 
     void AIView::lookAndFeelChanged()

@@ -79,6 +79,7 @@ TEST_F (FitSnapshot, AssistantPageSpeaksTheChosenLanguage)
         texts.add (n.text);
     for (int i = 0; i < m.ai.scaleChoice.getNumItems(); ++i)
         texts.add (m.ai.scaleChoice.getItemText (i));
+    texts.add (m.ai.scaleChoice.getText());   // what the closed box shows
     texts.add (m.ai.keyBox.getTextToShowWhenEmpty());
     const auto all = texts.joinIntoString (" | ");
     for (const char* dutch : {"NOTEN", "mineur", " goed, ", " niet, ", "sleutel", "slimme modus"})
