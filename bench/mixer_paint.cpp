@@ -50,20 +50,26 @@ namespace
         engine.liveTrack.store (1);
     }
 
+    // The meters' levels of one frame, moving from frame to frame.
+    void moveMeters (zdaw::DawEngine& engine, int frame)
+    {
+        for (size_t i = 0; i < engine.tracks.size(); ++i)
+        {
+            const float level = (float) ((frame * 7 + (int) i * 13) % 100) / 100.0f;
+            engine.tracks[i]->meterL.store (level);
+            engine.tracks[i]->meterR.store (1.0f - level);
+        }
+        engine.masterPeakL.store (0.01f * (float) (frame % 90));
+        engine.masterPeakR.store (0.01f * (float) (frame % 80));
+    }
+
     // One frame: the meters move (and, while a fader is dragged, a volume), then the visible
     // part is painted.
     double paintTime (zdaw::DawEngine& engine, zdaw::MixerView& view, juce::Rectangle<int> visible, bool dragging = false)
     {
         juce::Image image (juce::Image::ARGB, visible.getWidth(), visible.getHeight(), true);
         return zbench::bestSecondsPerCall (5, 40, [&] (int frame) {
-            for (size_t i = 0; i < engine.tracks.size(); ++i)
-            {
-                const float level = (float) ((frame * 7 + (int) i * 13) % 100) / 100.0f;
-                engine.tracks[i]->meterL.store (level);
-                engine.tracks[i]->meterR.store (1.0f - level);
-            }
-            engine.masterPeakL.store (0.01f * (float) (frame % 90));
-            engine.masterPeakR.store (0.01f * (float) (frame % 80));
+            moveMeters (engine, frame);
             engine.sendAPeak.store (0.3f);
             engine.cpuLoad.store (0.25f);
             if (dragging)
@@ -75,21 +81,6 @@ namespace
             view.paintEntireComponent (g, true);
             return (float) image.getPixelAt (visible.getWidth() / 2, visible.getHeight() / 2).getGreen();
         });
-    }
-}
-
-namespace
-{
-    void moveMeters (zdaw::DawEngine& engine, int frame)
-    {
-        for (size_t i = 0; i < engine.tracks.size(); ++i)
-        {
-            const float level = (float) ((frame * 7 + (int) i * 13) % 100) / 100.0f;
-            engine.tracks[i]->meterL.store (level);
-            engine.tracks[i]->meterR.store (1.0f - level);
-        }
-        engine.masterPeakL.store (0.01f * (float) (frame % 90));
-        engine.masterPeakR.store (0.01f * (float) (frame % 80));
     }
 
     void dragReplay (zdaw::DawEngine& engine, zdaw::MixerView& view, juce::Rectangle<int> visible)
