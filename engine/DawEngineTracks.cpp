@@ -99,7 +99,7 @@ namespace zdaw
         std::stable_sort (sorted.begin(), sorted.end(),
                           [] (const Clip& a, const Clip& b) { return a.start < b.start; });
 
-        if (track.kind == Track::instrumentKind && track.instrument != nullptr)
+        if (track.kind == Track::instrumentKind && track.instrument != nullptr && InstrumentTracks::needsKeys (sorted))
             InstrumentTracks::keepKeysMode (*track.instrument);
 
         if (track.kind == Track::audioKind)

@@ -1,6 +1,8 @@
 #include "engine/InstrumentTracks.h"
 #include "instrument/patterns/PatternText.h"
 
+#include <algorithm>
+
 namespace zdaw
 {
     namespace
@@ -39,6 +41,11 @@ namespace zdaw
         if (const auto* mode = instrument.apvts.getRawParameterValue ("play_mode"))
             if (juce::roundToInt (mode->load()) == 1)
                 setPlain (instrument, "play_mode", 0.0f);
+    }
+
+    bool InstrumentTracks::needsKeys (const std::vector<Clip>& clips)
+    {
+        return clips.empty() || std::any_of (clips.begin(), clips.end(), [] (const Clip& c) { return c.noteClip; });
     }
 
     std::vector<zavo::SongBlock> InstrumentTracks::songBlocks (const std::vector<Clip>& sortedClips, bool drumTrack)

@@ -19,6 +19,12 @@ namespace zdaw
         // A synth track's instrument in "Sequencer" mode goes back to "Keys"; other modes stay.
         static void keepKeysMode (ZavoVSTProcessor& instrument);
 
+        // Whether a synth track's clips need "Keys": in "Sequencer" mode the synth holds its
+        // gates shut outside pattern clips, so note clips would be silent. A track with pattern
+        // clips only keeps the mode it was given (the demo's acid lines run as sequencers);
+        // a track without clips goes to "Keys" so that it plays what the keyboard sends.
+        static bool needsKeys (const std::vector<Clip>& clips);
+
         // The song blocks of clips sorted by start: empty blocks for gaps, blocks of at most 64
         // bars for each clip's part after the earlier clips, and a closing empty block of 4 bars,
         // 64 blocks at most. Pattern clips name their slot (clamped to 0-7) as the synth slot, or

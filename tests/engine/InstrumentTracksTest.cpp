@@ -214,6 +214,21 @@ TEST_F (InstrumentTracksTest, SyncPutsASynthInSequencerModeBackToKeys)
     EXPECT_EQ (plain (*synth.instrument, "play_mode"), 2.0f);
 }
 
+TEST_F (InstrumentTracksTest, ASequencerWithPatternClipsOnlyKeepsItsModeUntilANoteClipComes)
+{
+    auto& synth = add (Track::instrumentKind);
+    synth.clips = { patternClip (0, 4, 0), patternClip (8, 4, 1) };
+    set (*synth.instrument, "play_mode", 1.0f);
+    engine.syncTrack (indexOf (synth));
+    EXPECT_EQ (plain (*synth.instrument, "play_mode"), 1.0f);
+
+    // In "Sequencer" mode the synth holds its gates shut outside pattern blocks: a note clip
+    // would stay silent.
+    synth.clips.push_back (noteClip (16, 4));
+    engine.syncTrack (indexOf (synth));
+    EXPECT_EQ (plain (*synth.instrument, "play_mode"), 0.0f);
+}
+
 TEST_F (InstrumentTracksTest, TracksWithoutAnInstrumentAreLeftAlone)
 {
     auto& bare = appendTrack (Track::instrumentKind, "BARE");

@@ -85,6 +85,14 @@ TEST_F (DefaultProjectTest, TheDemoIsAcidNightWithItsSectionsTracksAndClips)
     EXPECT_EQ (lead.getProgramName (lead.getCurrentProgram()), "Acid Lead");
     EXPECT_FLOAT_EQ (plain (*e.tracks[2]->instrument, "dm_model"), 1.0f);
 
+    // The acid lines run as sequencers, through the closing sync and a reload of their text.
+    EXPECT_FLOAT_EQ (plain (acid, "play_mode"), 1.0f);
+    EXPECT_FLOAT_EQ (plain (lead, "play_mode"), 1.0f);
+    zdaw::DawEngine reloaded;
+    ASSERT_TRUE (reloaded.fromXml (*e.toXml()));
+    EXPECT_FLOAT_EQ (plain (*reloaded.tracks[0]->instrument, "play_mode"), 1.0f);
+    EXPECT_EQ (reloaded.toXml()->toString(), e.toXml()->toString());
+
     // Slot 1 is a variation of slot 0: a few steps differ, not the whole pattern.
     const auto slot0 = acid.slots.seqSlots[0];
     const auto slot1 = acid.slots.seqSlots[1];
