@@ -147,6 +147,84 @@ namespace zui
         return uiFont (14.0f, false);
     }
 
+    void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                         bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                         const juce::String& text, const juce::String& shortcutKeyText,
+                                         const juce::Drawable* icon, const juce::Colour* textColour)
+    {
+        if (isSeparator)
+        {
+            auto r = area.reduced (5, 0);
+            r.removeFromTop (juce::roundToInt (((float) r.getHeight() * 0.5f) - 0.5f));
+            g.setColour (findColour (juce::PopupMenu::textColourId).withAlpha (0.3f));
+            g.fillRect (r.removeFromTop (1));
+            return;
+        }
+
+        const auto colour = textColour == nullptr ? findColour (juce::PopupMenu::textColourId) : *textColour;
+        auto r = area.reduced (1);
+        if (isHighlighted && isActive)
+        {
+            g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+            g.fillRect (r);
+            g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+        }
+        else
+            g.setColour (colour.withMultipliedAlpha (isActive ? 1.0f : 0.5f));
+
+        r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
+        auto font = getPopupMenuFont();
+        const auto maxFontHeight = (float) r.getHeight() / 1.3f;
+        if (font.getHeight() > maxFontHeight)
+            font.setHeight (maxFontHeight);
+        g.setFont (font);
+
+        const auto iconArea = r.removeFromLeft (juce::roundToInt (maxFontHeight)).toFloat();
+        if (icon != nullptr)
+        {
+            icon->drawWithin (g, iconArea,
+                              juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+            r.removeFromLeft (juce::roundToInt (maxFontHeight * 0.5f));
+        }
+        else if (isTicked)
+        {
+            const auto tick = getTickShape (1.0f);
+            g.fillPath (tick, tick.getTransformToScaleToFit (iconArea.reduced (iconArea.getWidth() / 5, 0), true));
+        }
+
+        if (hasSubMenu)
+        {
+            const auto arrowH = 0.6f * getPopupMenuFont().getAscent();
+            const auto x = (float) r.removeFromRight ((int) arrowH).getX();
+            const auto halfH = (float) r.getCentreY();
+            juce::Path path;
+            path.startNewSubPath (x, halfH - arrowH * 0.5f);
+            path.lineTo (x + arrowH * 0.6f, halfH);
+            path.lineTo (x, halfH + arrowH * 0.5f);
+            g.strokePath (path, juce::PathStrokeType (2.0f));
+        }
+
+        r.removeFromRight (3);
+        zfit::drawFittedText (g, text, r, juce::Justification::centredLeft, 1);
+        if (shortcutKeyText.isNotEmpty())
+        {
+            auto small = font;
+            small.setHeight (small.getHeight() * 0.75f);
+            small.setHorizontalScale (0.95f);
+            g.setFont (small);
+            zfit::drawText (g, shortcutKeyText, r, juce::Justification::centredRight, true);
+        }
+    }
+
+    void LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                  const juce::String& sectionName)
+    {
+        g.setFont (getPopupMenuFont().boldened());
+        g.setColour (findColour (juce::PopupMenu::headerTextColourId));
+        zfit::drawFittedText (g, sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16,
+                              (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
+    }
+
     void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                     juce::ComboBox& box)
     {
@@ -344,7 +422,8 @@ namespace zui
                 while (font.getStringWidthFloat (word) > alertWidestWord)
                 {
                     int n = 1;
-                    while (n < word.length() && font.getStringWidthFloat (word.substring (0, n + 1)) <= alertWidestWord)
+                    while (n < word.length() &&
+                           font.getStringWidthFloat (word.substring (0, n + 1)) <= alertWidestWord)
                         ++n;
                     out << word.substring (0, n) << "\n";
                     word = word.substring (n);
@@ -369,12 +448,15 @@ namespace zui
     } // namespace
 
     juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
-                                                       const juce::String& button1, const juce::String& button2,
-                                                       const juce::String& button3, juce::MessageBoxIconType iconType,
-                                                       int numButtons, juce::Component* associatedComponent)
+                                                       const juce::String& button1,
+                                                       const juce::String& button2,
+                                                       const juce::String& button3,
+                                                       juce::MessageBoxIconType iconType, int numButtons,
+                                                       juce::Component* associatedComponent)
     {
-        auto* alert = juce::LookAndFeel_V2::createAlertWindow (title, breakLongWords (message, getAlertWindowMessageFont()), button1, button2, button3, iconType,
-                                                               numButtons, associatedComponent);
+        auto* alert = juce::LookAndFeel_V2::createAlertWindow (
+            title, breakLongWords (message, getAlertWindowMessageFont()), button1, button2, button3, iconType,
+            numButtons, associatedComponent);
         // The buttons were measured in the look the window was made in: measured again in this
         // one, and the window laid out anew by the change of look.
         juce::Array<juce::TextButton*> buttons;
@@ -385,8 +467,9 @@ namespace zui
         for (int i = 0; i < buttons.size(); ++i)
             buttons[i]->setSize (widths[i], getAlertWindowButtonHeight());
         alert->setLookAndFeel (this);
-        alerts.erase (std::remove_if (alerts.begin(), alerts.end(), [] (const auto& a) { return a == nullptr; }),
-                      alerts.end());
+        alerts.erase (
+            std::remove_if (alerts.begin(), alerts.end(), [] (const auto& a) { return a == nullptr; }),
+            alerts.end());
         alerts.emplace_back (alert);
         return alert;
     }
@@ -399,10 +482,11 @@ namespace zui
 
         juce::Rectangle<float> alertTextColumn (juce::AlertWindow& alert)
         {
-            const float left = (alert.getAlertType() != juce::MessageBoxIconType::NoIcon ? alertIconSpace : 0.0f)
-                               + alertTextSide;
-            return {left, alertTextTop, std::max (0.0f, (float) alert.getWidth() - left - alertTextSide),
-                    std::max (0.0f, (float) alert.getHeight() - alertTextTop)};
+            const float left =
+                (alert.getAlertType() != juce::MessageBoxIconType::NoIcon ? alertIconSpace : 0.0f) +
+                alertTextSide;
+            return {left, alertTextTop, std::max (0.0f, (float)alert.getWidth() - left - alertTextSide),
+                    std::max (0.0f, (float)alert.getHeight() - alertTextTop)};
         }
 
         int titleLines (juce::AlertWindow& alert, const juce::TextLayout& layout)
@@ -426,13 +510,15 @@ namespace zui
         }
     } // namespace
 
-    juce::Rectangle<float> LookAndFeel::alertTitleBox (juce::AlertWindow& alert, const juce::TextLayout& layout)
+    juce::Rectangle<float> LookAndFeel::alertTitleBox (juce::AlertWindow& alert,
+                                                       const juce::TextLayout& layout)
     {
         const auto font = alert.getLookAndFeel().getAlertWindowTitleFont();
-        return alertTextColumn (alert).withHeight ((float) titleLines (alert, layout) * font.getHeight());
+        return alertTextColumn (alert).withHeight ((float)titleLines (alert, layout) * font.getHeight());
     }
 
-    juce::Rectangle<float> LookAndFeel::alertMessageBox (juce::AlertWindow& alert, const juce::TextLayout& layout)
+    juce::Rectangle<float> LookAndFeel::alertMessageBox (juce::AlertWindow& alert,
+                                                         const juce::TextLayout& layout)
     {
         auto column = alertTextColumn (alert);
         const auto font = alert.getLookAndFeel().getAlertWindowMessageFont();
@@ -443,12 +529,12 @@ namespace zui
         float bottom = column.getY() + std::max (layout.getHeight(), title);
         for (auto* child : alert.getChildren())
             if (child->isVisible() && dynamic_cast<juce::Label*> (child) == nullptr) // not the reader's copy
-                bottom = std::min (bottom, (float) child->getY() - 4.0f);
+                bottom = std::min (bottom, (float)child->getY() - 4.0f);
         return column.withTop (top).withBottom (std::max (top, bottom));
     }
 
-    void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
-                                    juce::TextLayout& layout)
+    void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
+                                    const juce::Rectangle<int>& textArea, juce::TextLayout& layout)
     {
         // The frame, the background and the icon as the framework draws them; the texts follow.
         juce::TextLayout none;
@@ -470,7 +556,8 @@ namespace zui
         if (message.isNotEmpty())
         {
             g.setFont (getAlertWindowMessageFont());
-            zfit::drawFitting (g, message, alertMessageBox (alert, layout), justification, 64, alertSmallestText);
+            zfit::drawFitting (g, message, alertMessageBox (alert, layout), justification, 64,
+                               alertSmallestText);
         }
         g.setFont (before);
     }

@@ -24,6 +24,14 @@ namespace zui
         void drawBubble (juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
                          const juce::Rectangle<float>& body) override;
         juce::Font getPopupMenuFont() override;
+        // Menu rows and headings as the framework draws them, their texts through the kit's
+        // checked text calls.
+        void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                                const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                const juce::Colour* textColour) override;
+        void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
+                                         const juce::String& sectionName) override;
         void drawComboBox (juce::Graphics&, int width, int height, bool buttonDown, int buttonX, int buttonY,
                            int buttonW, int buttonH, juce::ComboBox&) override;
         juce::Font getComboBoxFont (juce::ComboBox&) override;
@@ -45,11 +53,11 @@ namespace zui
         void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                            juce::TextLayout&) override;
 
+    private:
         // Where drawAlertBox puts the title and the message of a dialog laid out as it is now.
         static juce::Rectangle<float> alertTitleBox (juce::AlertWindow&, const juce::TextLayout&);
         static juce::Rectangle<float> alertMessageBox (juce::AlertWindow&, const juce::TextLayout&);
 
-    private:
         std::vector<juce::Component::SafePointer<juce::AlertWindow>> alerts;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)
