@@ -96,6 +96,15 @@ namespace
                                  false);
              },
              {"Gift ready"}},
+            // The gift edition's own failures are Dutch.
+            {"compile-for-failed",
+             [&]
+             {
+                 juce::File zip;
+                 const auto made = c->makeGift ({}, "Zavo", {}, garbage, zip);
+                 c->showMessage ("Compile for...", made.getErrorMessage(), true);
+             },
+             {"Compile for...", "Vul in voor wie het cadeau is."}},
         };
 
         for (const auto& [w, h] :
