@@ -37,6 +37,39 @@ namespace
             ztest::pumpUntil ([] { return modal().getNumModalComponents() == 0; }, 3000);
         }
 
+        // The menu window on screen, if one is.
+        static juce::Component* menuWindow()
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* comp = desktop.getComponent (i);
+                    comp->isVisible() && juce::String (typeid (*comp).name()).contains ("MenuWindow"))
+                    return comp;
+            return nullptr;
+        }
+
+        // Checks the menu that open shows, and closes it.
+        static void checkMenu (const juce::String& name, const std::function<void()>& open)
+        {
+            open();
+            ASSERT_TRUE (ztest::pumpUntil ([] { return menuWindow() != nullptr; }, 3000)) << name;
+            auto* menu = menuWindow();
+            auto faults = ztest::textFaults (*menu, "instrument_menu_" + name);
+            // A list taller than the screen scrolls: its rows past the window's edge are out of sight.
+            int rows = 0;
+            for (auto* row : menu->getChildren())
+                rows += row->getHeight();
+            if (rows > menu->getHeight())
+                faults.erase (std::remove_if (faults.begin(), faults.end(),
+                                              [] (const zfit::Note& n)
+                                              { return n.fault == zfit::Fault::outsideParent; }),
+                              faults.end());
+            EXPECT_TRUE (faults.empty()) << name << "\n" << ztest::describe (faults);
+            EXPECT_FALSE (ztest::drawnTexts (*menu).empty()) << name << " is not drawn by the kit";
+            juce::PopupMenu::dismissAllActiveMenus();
+            ASSERT_TRUE (ztest::pumpUntil ([] { return menuWindow() == nullptr; }, 3000)) << name;
+        }
+
         // The texts the window shows, as the kit drew them, with the line breaks it made left out.
         static juce::String plain (const juce::String& text) { return text.removeCharacters (" \n"); }
         static juce::StringArray drawn (juce::AlertWindow& w)
@@ -179,15 +212,6 @@ namespace
         listed->setProperty ("list", online);
         const juce::var onlineResult (listed);
 
-        const auto menuWindow = []
-        {
-            auto& desktop = juce::Desktop::getInstance();
-            for (int i = 0; i < desktop.getNumComponents(); ++i)
-                if (auto* comp = desktop.getComponent (i);
-                    comp->isVisible() && juce::String (typeid (*comp).name()).contains ("MenuWindow"))
-                    return comp;
-            return static_cast<juce::Component*> (nullptr);
-        };
         const auto atMenu = [c] (juce::PopupMenu menu)
         { c->showMenu (std::move (menu), c->menuButton, [] (int) {}); };
         const auto subMenu = [] (const juce::PopupMenu& menu, const juce::String& text)
@@ -219,25 +243,51 @@ namespace
             {"preset-box", [&] { c->presetBox.showPopup(); }},
         };
         for (const auto& [name, open] : cases)
+            checkMenu (name, open);
+    }
+
+    // The lists of every choice box on every page.
+    TEST_F (EditorDialogs, EveryListOnEveryPageShowsItsRowsWhole)
+    {
+        ZavoVSTEditor editor (*proc);
+        auto* c = editor.content();
+        ASSERT_NE (c, nullptr);
+        c->stopTimer();
+        juce::Component window;
+        window.setBounds (0, 0, 1480, 1092);
+        window.addAndMakeVisible (editor);
+        window.addToDesktop (0);
+        window.setVisible (true);
+
+        std::function<void (juce::Component&, juce::Array<juce::ComboBox*>&)> boxes =
+            [&boxes] (juce::Component& under, juce::Array<juce::ComboBox*>& out)
         {
-            open();
-            ASSERT_TRUE (ztest::pumpUntil ([&] { return menuWindow() != nullptr; }, 3000)) << name;
-            auto* menu = menuWindow();
-            auto faults = ztest::textFaults (*menu, "instrument_menu_" + juce::String (name));
-            // A list taller than the screen scrolls: its rows past the window's edge are out of sight.
-            int rows = 0;
-            for (auto* row : menu->getChildren())
-                rows += row->getHeight();
-            if (rows > menu->getHeight())
-                faults.erase (std::remove_if (faults.begin(), faults.end(),
-                                              [] (const zfit::Note& n)
-                                              { return n.fault == zfit::Fault::outsideParent; }),
-                              faults.end());
-            EXPECT_TRUE (faults.empty()) << name << "\n" << ztest::describe (faults);
-            EXPECT_FALSE (ztest::drawnTexts (*menu).empty()) << name << " is not drawn by the kit";
-            juce::PopupMenu::dismissAllActiveMenus();
-            ASSERT_TRUE (ztest::pumpUntil ([&] { return menuWindow() == nullptr; }, 3000)) << name;
+            for (auto* child : under.getChildren())
+                if (child->isVisible())
+                {
+                    if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+                        out.add (box);
+                    else
+                        boxes (*child, out);
+                }
+        };
+        int shown = 0;
+        for (int page = 0; page < ZavoContent::numPages; ++page)
+        {
+            c->setPage (page);
+            juce::Array<juce::ComboBox*> found;
+            boxes (*c, found);
+            for (auto* box : found)
+                if (box != &c->presetBox && box->getNumItems() > 0)
+                {
+                    ++shown;
+                    const auto param = box->getProperties()["paramId"].toString();
+                    checkMenu ("page" + juce::String (page) + "_" +
+                                   (param.isNotEmpty() ? param : "list" + juce::String (shown)),
+                               [box] { box->showPopup(); });
+                }
         }
+        EXPECT_GT (shown, 0);
     }
 
     // A message box the content opened stays usable when the content goes first: it falls back
