@@ -20,8 +20,13 @@ void ZavoContent::buildPresetBrowser()
     };
     openUrl = [] (const juce::String& url) { zplat::openInShell (url); };
     revealFile = [] (const juce::File& file) { zplat::openInShell (file.getParentDirectory().getFullPathName()); };
-    showMenu = [] (juce::PopupMenu menu, juce::Component& at, std::function<void (int)> chosen)
-    { menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&at), std::move (chosen)); };
+    showMenu = [this] (juce::PopupMenu menu, juce::Component& at, std::function<void (int)> chosen)
+    {
+        // In the editor's look, as the preset box's own list is (a menu still open when the
+        // content goes falls back to the framework's look until it closes).
+        menu.setLookAndFeel (&lookAndFeel);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&at), std::move (chosen));
+    };
     giftManual = [] { return zui::manualFile (false); };
 
     favButton.onClick = [this] { toggleFavourite(); };

@@ -1,6 +1,8 @@
 #include "instrument/ui/LookAndFeel.h"
 #include "platform/TextFit.h"
 
+#include <algorithm>
+
 namespace zui
 {
     namespace
@@ -55,7 +57,13 @@ namespace zui
         setColour (juce::TextEditor::focusedOutlineColourId, Colours::filter);
     }
 
-    LookAndFeel::~LookAndFeel() = default;
+    LookAndFeel::~LookAndFeel()
+    {
+        // A message box still open keeps its place on screen in the framework's look.
+        for (auto& alert : alerts)
+            if (alert != nullptr)
+                alert->setLookAndFeel (nullptr);
+    }
 
     void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                             bool highlighted, bool down)
@@ -137,6 +145,84 @@ namespace zui
     juce::Font LookAndFeel::getPopupMenuFont()
     {
         return uiFont (14.0f, false);
+    }
+
+    void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                         bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                         const juce::String& text, const juce::String& shortcutKeyText,
+                                         const juce::Drawable* icon, const juce::Colour* textColour)
+    {
+        if (isSeparator)
+        {
+            auto r = area.reduced (5, 0);
+            r.removeFromTop (juce::roundToInt (((float) r.getHeight() * 0.5f) - 0.5f));
+            g.setColour (findColour (juce::PopupMenu::textColourId).withAlpha (0.3f));
+            g.fillRect (r.removeFromTop (1));
+            return;
+        }
+
+        const auto colour = textColour == nullptr ? findColour (juce::PopupMenu::textColourId) : *textColour;
+        auto r = area.reduced (1);
+        if (isHighlighted && isActive)
+        {
+            g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+            g.fillRect (r);
+            g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+        }
+        else
+            g.setColour (colour.withMultipliedAlpha (isActive ? 1.0f : 0.5f));
+
+        r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
+        auto font = getPopupMenuFont();
+        const auto maxFontHeight = (float) r.getHeight() / 1.3f;
+        if (font.getHeight() > maxFontHeight)
+            font.setHeight (maxFontHeight);
+        g.setFont (font);
+
+        const auto iconArea = r.removeFromLeft (juce::roundToInt (maxFontHeight)).toFloat();
+        if (icon != nullptr)
+        {
+            icon->drawWithin (g, iconArea,
+                              juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+            r.removeFromLeft (juce::roundToInt (maxFontHeight * 0.5f));
+        }
+        else if (isTicked)
+        {
+            const auto tick = getTickShape (1.0f);
+            g.fillPath (tick, tick.getTransformToScaleToFit (iconArea.reduced (iconArea.getWidth() / 5, 0), true));
+        }
+
+        if (hasSubMenu)
+        {
+            const auto arrowH = 0.6f * getPopupMenuFont().getAscent();
+            const auto x = (float) r.removeFromRight ((int) arrowH).getX();
+            const auto halfH = (float) r.getCentreY();
+            juce::Path path;
+            path.startNewSubPath (x, halfH - arrowH * 0.5f);
+            path.lineTo (x + arrowH * 0.6f, halfH);
+            path.lineTo (x, halfH + arrowH * 0.5f);
+            g.strokePath (path, juce::PathStrokeType (2.0f));
+        }
+
+        r.removeFromRight (3);
+        zfit::drawFittedText (g, text, r, juce::Justification::centredLeft, 1);
+        if (shortcutKeyText.isNotEmpty())
+        {
+            auto small = font;
+            small.setHeight (small.getHeight() * 0.75f);
+            small.setHorizontalScale (0.95f);
+            g.setFont (small);
+            zfit::drawText (g, shortcutKeyText, r, juce::Justification::centredRight, true);
+        }
+    }
+
+    void LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                  const juce::String& sectionName)
+    {
+        g.setFont (getPopupMenuFont().boldened());
+        g.setColour (findColour (juce::PopupMenu::headerTextColourId));
+        zfit::drawFittedText (g, sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16,
+                              (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
     }
 
     void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
@@ -319,5 +405,160 @@ namespace zui
     juce::Font LookAndFeel::getSliderPopupFont (juce::Slider&)
     {
         return uiFont (13.0f, true);
+    }
+
+    //==============================================================================
+    namespace
+    {
+        // The window wraps its message only between words: a word wider than a line (a path, an
+        // address, a server's answer) is broken into pieces that fit.
+        constexpr float alertWidestWord = 400.0f;
+
+        juce::String breakLongWords (const juce::String& text, const juce::Font& font)
+        {
+            juce::String out, word;
+            const auto flush = [&]
+            {
+                while (font.getStringWidthFloat (word) > alertWidestWord)
+                {
+                    int n = 1;
+                    while (n < word.length() &&
+                           font.getStringWidthFloat (word.substring (0, n + 1)) <= alertWidestWord)
+                        ++n;
+                    out << word.substring (0, n) << "\n";
+                    word = word.substring (n);
+                }
+                out << word;
+                word.clear();
+            };
+            for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            {
+                const auto c = p.getAndAdvance();
+                if (juce::CharacterFunctions::isWhitespace (c))
+                {
+                    flush();
+                    out << juce::String::charToString (c);
+                }
+                else
+                    word << juce::String::charToString (c);
+            }
+            flush();
+            return out;
+        }
+    } // namespace
+
+    juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                       const juce::String& button1,
+                                                       const juce::String& button2,
+                                                       const juce::String& button3,
+                                                       juce::MessageBoxIconType iconType, int numButtons,
+                                                       juce::Component* associatedComponent)
+    {
+        auto* alert = juce::LookAndFeel_V2::createAlertWindow (
+            title, breakLongWords (message, getAlertWindowMessageFont()), button1, button2, button3, iconType,
+            numButtons, associatedComponent);
+        // The buttons were measured in the look the window was made in: measured again in this
+        // one, and the window laid out anew by the change of look.
+        juce::Array<juce::TextButton*> buttons;
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                buttons.add (button);
+        const auto widths = getWidthsForTextButtons (*alert, buttons);
+        for (int i = 0; i < buttons.size(); ++i)
+            buttons[i]->setSize (widths[i], getAlertWindowButtonHeight());
+        alert->setLookAndFeel (this);
+        alerts.erase (
+            std::remove_if (alerts.begin(), alerts.end(), [] (const auto& a) { return a == nullptr; }),
+            alerts.end());
+        alerts.emplace_back (alert);
+        return alert;
+    }
+
+    namespace
+    {
+        constexpr float alertTextTop = 30.0f, alertTextSide = 12.0f, alertIconSpace = 80.0f;
+        // The message stays readable: below this it is cut rather than shrunk further.
+        constexpr float alertSmallestText = 10.0f;
+
+        juce::Rectangle<float> alertTextColumn (juce::AlertWindow& alert)
+        {
+            const float left =
+                (alert.getAlertType() != juce::MessageBoxIconType::NoIcon ? alertIconSpace : 0.0f) +
+                alertTextSide;
+            return {left, alertTextTop, std::max (0.0f, (float)alert.getWidth() - left - alertTextSide),
+                    std::max (0.0f, (float)alert.getHeight() - alertTextTop)};
+        }
+
+        int titleLines (juce::AlertWindow& alert, const juce::TextLayout& layout)
+        {
+            const auto length = alert.getName().length();
+            if (length == 0)
+                return 0;
+            int lines = 0;
+            for (int i = 0; i < layout.getNumLines(); ++i)
+                if (layout.getLine (i).stringRange.getStart() < length)
+                    ++lines;
+            return std::max (1, lines);
+        }
+
+        // The window keeps its message only in the description it gives screen readers.
+        juce::String messageOf (juce::AlertWindow& alert)
+        {
+            const auto description = alert.getDescription();
+            const auto lead = alert.getName() + ". ";
+            return description.startsWith (lead) ? description.substring (lead.length()) : juce::String();
+        }
+    } // namespace
+
+    juce::Rectangle<float> LookAndFeel::alertTitleBox (juce::AlertWindow& alert,
+                                                       const juce::TextLayout& layout)
+    {
+        const auto font = alert.getLookAndFeel().getAlertWindowTitleFont();
+        return alertTextColumn (alert).withHeight ((float)titleLines (alert, layout) * font.getHeight());
+    }
+
+    juce::Rectangle<float> LookAndFeel::alertMessageBox (juce::AlertWindow& alert,
+                                                         const juce::TextLayout& layout)
+    {
+        auto column = alertTextColumn (alert);
+        const auto font = alert.getLookAndFeel().getAlertWindowMessageFont();
+        const float title = alertTitleBox (alert, layout).getHeight();
+        const float top = column.getY() + title + (title > 0.0f ? font.getHeight() : 0.0f);
+        // Down to where the window's own layout ends the text, and never under its fields or
+        // buttons (a window held to the screen's height puts them over the text).
+        float bottom = column.getY() + std::max (layout.getHeight(), title);
+        for (auto* child : alert.getChildren())
+            if (child->isVisible() && dynamic_cast<juce::Label*> (child) == nullptr) // not the reader's copy
+                bottom = std::min (bottom, (float)child->getY() - 4.0f);
+        return column.withTop (top).withBottom (std::max (top, bottom));
+    }
+
+    void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
+                                    const juce::Rectangle<int>& textArea, juce::TextLayout& layout)
+    {
+        // The frame, the background and the icon as the framework draws them; the texts follow.
+        juce::TextLayout none;
+        juce::LookAndFeel_V4::drawAlertBox (g, alert, textArea, none);
+
+        const auto justification = alert.getAlertType() == juce::MessageBoxIconType::NoIcon
+                                       ? juce::Justification::centredTop
+                                       : juce::Justification::topLeft;
+        const auto before = g.getCurrentFont();
+        g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+        const auto titleBox = alertTitleBox (alert, layout);
+        if (! titleBox.isEmpty())
+        {
+            g.setFont (getAlertWindowTitleFont());
+            zfit::drawFitting (g, alert.getName(), titleBox, justification, titleLines (alert, layout),
+                               alertSmallestText);
+        }
+        const auto message = messageOf (alert);
+        if (message.isNotEmpty())
+        {
+            g.setFont (getAlertWindowMessageFont());
+            zfit::drawFitting (g, message, alertMessageBox (alert, layout), justification, 64,
+                               alertSmallestText);
+        }
+        g.setFont (before);
     }
 } // namespace zui

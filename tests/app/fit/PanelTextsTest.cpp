@@ -8,7 +8,8 @@
 #include <cstdlib>
 
 // The dialogs and panels that open over the main window, in each language: the settings dialog's
-// tabs, the strip editor, the DJ page at each window size and the instrument editor's pages.
+// tabs, the strip editor, the DJ page at each window size and the instrument editor's pages at
+// each of its sizes.
 
 namespace
 {
@@ -86,10 +87,18 @@ TEST_F (FitSnapshot, InstrumentEditorPages)
     auto* content = editor.content();
     ASSERT_NE (content, nullptr);
     std::vector<zfit::Note> faults;
-    for (int page = 0; page < ZavoContent::numPages; ++page)
+    // The smallest, the opening and the largest size the editor allows.
+    for (const auto& [w, h] : {std::pair{740, 546}, std::pair{editor.getWidth(), editor.getHeight()},
+                               std::pair{2960, 2184}})
     {
-        content->setPage (page);
-        append (faults, ztest::textFaults (editor, "Instrument-page" + juce::String (page)));
+        editor.setSize (w, h);
+        ASSERT_EQ (editor.getWidth(), w);
+        for (int page = 0; page < ZavoContent::numPages; ++page)
+        {
+            content->setPage (page);
+            append (faults, ztest::textFaults (editor, "Instrument-" + juce::String (w) + "x" + juce::String (h) +
+                                                           "-page" + juce::String (page)));
+        }
     }
     expectFit (faults, true);
 }
