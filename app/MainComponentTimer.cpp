@@ -304,9 +304,9 @@ namespace zdaw
         if (view == 0)
             arrange.repaint();
         if (view == 1)
-            mixerBig.repaint();
+            mixerBig.refresh();
         if (mixerSmallW.isVisible())
-            mixerSmall.repaint();
+            mixerSmall.refresh();
         if (patternW.isVisible() && engine.playing.load())
             pattern.repaint();
 

@@ -8,7 +8,11 @@
 // Then a fader dragged for 2 s (a frame every 1/60 s, the volume moving every frame, the meters
 // moving) on the 64-strip console shown 1920 x 1080, replayed frame by frame: the mean, the 99th
 // percentile and the longest frame as fractions of a 60 fps frame, and the longest against a
-// fill of the same picture (the frame filled and a whole-size picture drawn over it).
+// fill of the same picture (the frame filled and a whole-size picture drawn over it). The view
+// lies in a 1920 x 1080 holder, as in the window. Once with every frame painted whole, and once
+// as the window paints it: each frame only the areas the view's refresh asks for (the strip
+// whose fader moves, the rows of the meters whose lit segments changed), as the interface timer
+// does.
 
 #include "app/ui/Look.h"
 #include "bench/BenchUtil.h"
@@ -83,7 +87,7 @@ namespace
         });
     }
 
-    void dragReplay (zdaw::DawEngine& engine, zdaw::MixerView& view, juce::Rectangle<int> visible)
+    void dragReplay (zdaw::DawEngine& engine, zdaw::MixerView& view, juce::Rectangle<int> visible, bool asked)
     {
         juce::Image image (juce::Image::ARGB, visible.getWidth(), visible.getHeight(), true);
         juce::Image picture (juce::Image::RGB, visible.getWidth(), visible.getHeight(), true);
@@ -96,12 +100,19 @@ namespace
         });
         const auto frame = [&] {
             juce::Graphics g (image);
+            if (asked)
+                g.reduceClipRegion (view.changedAreas());
             g.fillAll (zdaw::look().pal.bg);
             g.setOrigin (-visible.getPosition());
             g.reduceClipRegion (visible);
             view.paintEntireComponent (g, true);
         };
-        frame();
+        view.changedAreas();
+        {
+            juce::Graphics g (image);
+            g.fillAll (zdaw::look().pal.bg);
+            view.paintEntireComponent (g, true);
+        }
         std::vector<double> times;
         constexpr int frames = 120;
         for (int f = 0; f < frames; ++f)
@@ -115,10 +126,11 @@ namespace
             sum += t;
         std::sort (times.begin(), times.end());
         const double p99 = times[(size_t) std::ceil (0.99 * frames) - 1];
-        std::printf ("fill of a %d x %d picture: %.2f ms, %.3f of a 60 fps frame\n", visible.getWidth(),
-                     visible.getHeight(), fill * 1.0e3, fill / frame60);
+        if (! asked)
+            std::printf ("fill of a %d x %d picture: %.2f ms, %.3f of a 60 fps frame\n", visible.getWidth(),
+                         visible.getHeight(), fill * 1.0e3, fill / frame60);
         std::printf ("%-46s %d frames  mean %.3f  p99 %.3f  max %.3f of a 60 fps frame  (max %.1fx the fill)\n",
-                     "fader dragged 2 s, 64 tracks, 1920 x 1080", frames, sum / frames / frame60, p99 / frame60,
+                     asked ? "  painting what the refresh asks for" : "fader dragged 2 s, 64 tracks, 1920 x 1080", frames, sum / frames / frame60, p99 / frame60,
                      times.back() / frame60, times.back() / fill);
     }
 }
@@ -144,6 +156,11 @@ int main()
     report ("64 tracks squeezed into 1600 x 600", paintTime (engine, view, { 0, 0, 1600, 600 }), baseline);
 
     view.setSize (74 * 64 + 238, 1080);
-    dragReplay (engine, view, { 0, 0, 1920, 1080 });
+    juce::Component holder;
+    holder.setSize (1920, 1080);
+    holder.addAndMakeVisible (view);
+    dragReplay (engine, view, { 0, 0, 1920, 1080 }, false);
+    dragReplay (engine, view, { 0, 0, 1920, 1080 }, true);
+    holder.removeChildComponent (&view);
     return 0;
 }

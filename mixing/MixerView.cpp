@@ -539,19 +539,156 @@ namespace zdaw
         }
     }
 
-    uint64_t MixerView::staticSignature (juce::Rectangle<int> clip, float scale) const
+    namespace
     {
-        // What every strip's picture shares; each strip's own values are in stripSignature.
+        constexpr int meterSegments = 18;
+
+        // Segments light from the bottom while level >= i / (count - 1), as the kit draws them.
+        int litSegments (float level)
+        {
+            int lit = 0;
+            if (level > 0.001f)
+                while (lit < meterSegments && level >= (float) lit / (float) (meterSegments - 1))
+                    ++lit;
+            return lit;
+        }
+
+        float meterLevel (float v) { return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f; }
+
+        // Draws, of an unscaled picture whose top left lies at origin, only the part inside area
+        // that the clip region touches. Against a region of many small areas (a frame of moving
+        // meters) the renderer clips a picture's whole placement against every one of them; a
+        // picture cut to the touched bounds first costs it only what it fills.
+        void drawTouched (juce::Graphics& g, const juce::Image& image, juce::Point<int> origin, juce::Rectangle<int> area)
+        {
+            juce::Graphics::ScopedSaveState save (g);
+            g.reduceClipRegion (area);
+            const auto part = g.getClipBounds().getIntersection (image.getBounds() + origin);
+            if (! part.isEmpty())
+                g.drawImageAt (image.getClippedImage (part - origin), part.getX(), part.getY());
+        }
+
+        // Where the lit part of a meter in r begins, from the top; below the meter when none is.
+        float meterSplit (juce::Rectangle<float> r, int lit)
+        {
+            const float along = juce::jmax (0.0f, (r.getHeight() - 2.0f * (float) (meterSegments - 1)) / (float) meterSegments);
+            return lit == 0 ? r.getBottom() + 1.0f : r.getBottom() - (float) (lit - 1) * (along + 2.0f) - along - 1.0f;
+        }
+
+        // The meters of a strip whose centre is at x, left and right, as drawMeter is given them.
+        juce::Rectangle<float> meterRect (const MixerStripRects& r, int side)
+        {
+            const float x = std::round (r.strip.getCentreX());
+            return { x - (side == 0 ? 22.0f : 11.0f), r.fader.getY(), 7.0f, r.fader.getHeight() };
+        }
+    }
+
+    uint64_t MixerView::layoutSignature() const
+    {
         Hasher k;
         k.add (lookKey());
         k.add (uiLang());
-        k.add (clip);
-        k.add (scale);
         k.add (getWidth());
         k.add (getHeight());
         k.add (wide);
         k.add (engine.tracks.size());
         return k.h;
+    }
+
+    uint64_t MixerView::staticSignature (juce::Rectangle<int> area, float scale) const
+    {
+        // What every strip's picture shares; each strip's own values are in stripSignature.
+        Hasher k;
+        k.add (layoutSignature());
+        k.add (area);
+        k.add (scale);
+        return k.h;
+    }
+
+    juce::Rectangle<int> MixerView::shownArea() const
+    {
+        auto area = getLocalBounds();
+        for (auto* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
+            area = area.getIntersection (getLocalArea (p, p->getLocalBounds()));
+        return area;
+    }
+
+    juce::Rectangle<int> MixerView::meterChange (const MixerStripRects& r, int side, int litBefore, int litNow) const
+    {
+        if (litBefore == litNow || r.strip.getWidth() <= 0.0f || r.fader.getHeight() <= 0.0f)
+            return {};
+        // The meter is its dark picture above the split and its lit one below: only the rows
+        // between the two splits change (the whole meter when it was never drawn).
+        const auto m = meterRect (r, side);
+        const float top = litBefore < 0 ? m.getY() - 1.0f : juce::jmin (meterSplit (m, litBefore), meterSplit (m, litNow));
+        const float bottom = litBefore < 0 ? m.getBottom() + 1.0f
+                                           : juce::jmax (meterSplit (m, litBefore), meterSplit (m, litNow));
+        return juce::Rectangle<float> (m.getX() - 2.0f, top - 2.0f, m.getWidth() + 4.0f, bottom - top + 4.0f)
+            .getSmallestIntegerContainer();
+    }
+
+    std::pair<float, float> MixerView::levelsOf (int strip) const
+    {
+        float levelL = 0.0f, levelR = 0.0f;
+        switch (kindOf (strip))
+        {
+            case trackStrip:
+                levelL = engine.tracks[(size_t) strip]->meterL.load();
+                levelR = engine.tracks[(size_t) strip]->meterR.load();
+                break;
+            case fxAStrip: levelL = levelR = engine.sendAPeak.load(); break;
+            case fxBStrip: levelL = levelR = engine.sendBPeak.load(); break;
+            case masterStrip: levelL = engine.masterPeakL.load(); levelR = engine.masterPeakR.load(); break;
+        }
+        return { meterLevel (levelL), meterLevel (levelR) };
+    }
+
+    std::pair<int, int> MixerView::litOf (int strip) const
+    {
+        const auto [left, right] = levelsOf (strip);
+        return { litSegments (left), litSegments (right) };
+    }
+
+    juce::RectangleList<int> MixerView::changedAreas()
+    {
+        juce::RectangleList<int> areas;
+        const int n = numStrips();
+        const auto layout = layoutSignature();
+        const int load = juce::roundToInt (engine.cpuLoad.load() * 100.0f);
+        const bool whole = layout != reportedLayout || (int) reportedStrips.size() != n;
+        reportedLayout = layout;
+        reportedStrips.resize ((size_t) n, 0);
+        reportedLit.resize ((size_t) n, { -1, -1 });
+        if (whole)
+            areas.add (getLocalBounds());
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto key = stripSignature (i);
+            const auto lit = litOf (i);
+            const auto r = rectsOf (i);
+            if (! whole && key != reportedStrips[(size_t) i])
+                areas.add (r.strip.expanded (2.0f).getSmallestIntegerContainer());
+            else if (! whole)
+            {
+                const auto before = reportedLit[(size_t) i];
+                areas.add (meterChange (r, 0, before.first, lit.first));
+                areas.add (meterChange (r, 1, before.second, lit.second));
+            }
+            if (! whole && i == n - 1 && load != reportedLoad)
+                areas.add (r.buttons.expanded (1.0f).getSmallestIntegerContainer());
+            reportedStrips[(size_t) i] = key;
+            reportedLit[(size_t) i] = lit;
+        }
+        reportedLoad = load;
+        areas.clipTo (getLocalBounds());
+        return areas;
+    }
+
+    void MixerView::refresh()
+    {
+        for (const auto& r : changedAreas())
+            repaint (r);
     }
 
     uint64_t MixerView::stripSignature (int strip) const
@@ -595,25 +732,30 @@ namespace zdaw
         if (clip.isEmpty())
             return;
         const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-        const auto key = staticSignature (clip, scale);
+        // The picture covers what the parents leave visible, so a frame that paints only a
+        // meter or a strip uses it as it is.
+        auto area = shownArea();
+        if (! area.contains (clip))
+            area = area.getUnion (clip);
+        const auto key = staticSignature (area, scale);
         std::vector<int> shown;
         std::vector<uint64_t> keys;
         for (int i = 0; i < numStrips(); ++i)
-            if (rectsOf (i).strip.expanded (2.0f).intersects (clip.toFloat()))
+            if (rectsOf (i).strip.expanded (2.0f).intersects (area.toFloat()))
             {
                 shown.push_back (i);
                 keys.push_back (stripSignature (i));
             }
         const auto toLayer = [&] (juce::Rectangle<float> r) {
-            return ((r - clip.getPosition().toFloat()) * scale).getSmallestIntegerContainer();
+            return ((r - area.getPosition().toFloat()) * scale).getSmallestIntegerContainer();
         };
 
         if (! staticLayer.isValid() || key != staticKey || shown != stripsShown)
         {
-            staticLayer = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) clip.getWidth() * scale),
-                                       juce::roundToInt ((float) clip.getHeight() * scale), true);
+            staticLayer = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) area.getWidth() * scale),
+                                       juce::roundToInt ((float) area.getHeight() * scale), true);
             juce::Graphics cg (staticLayer);
-            cg.addTransform (juce::AffineTransform::translation ((float) -clip.getX(), (float) -clip.getY()).scaled (scale));
+            cg.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale));
             for (const int i : shown)
                 paintStrip (cg, i);
             staticKey = key;
@@ -634,7 +776,7 @@ namespace zdaw
                 juce::Graphics cg (staticLayer);
                 cg.reduceClipRegion (changed);
                 cg.addTransform (
-                    juce::AffineTransform::translation ((float) -clip.getX(), (float) -clip.getY()).scaled (scale));
+                    juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale));
                 for (const int i : shown)
                     if (changed.intersectsRectangle (toLayer (rectsOf (i).strip.expanded (2.0f))))
                         paintStrip (cg, i);
@@ -642,15 +784,55 @@ namespace zdaw
         }
         stripsShown = std::move (shown);
         stripKeys = std::move (keys);
-        g.drawImage (staticLayer, clip.toFloat());
+        // The picture is drawn a column per strip, each only where the clip region touches it
+        // (see drawTouched); neighbouring columns the region's bounds cover whole are drawn as
+        // one, so a whole frame costs one draw. The columns split the area at the middle of the
+        // gaps, so no pixel is drawn twice.
+        juce::Rectangle<int> run;
+        const auto flush = [&] {
+            if (! run.isEmpty())
+                drawTouched (g, staticLayer, area.getPosition(), run);
+            run = {};
+        };
+        for (size_t n = 0; n < stripsShown.size(); ++n)
+        {
+            const auto here = rectsOf (stripsShown[n]).strip;
+            const float left = n == 0 ? (float) area.getX()
+                                      : (rectsOf (stripsShown[n - 1]).strip.getRight() + here.getX()) / 2.0f;
+            const float right = n + 1 == stripsShown.size()
+                                    ? (float) area.getRight()
+                                    : (here.getRight() + rectsOf (stripsShown[n + 1]).strip.getX()) / 2.0f;
+            const auto column = juce::Rectangle<int> (juce::roundToInt (left), area.getY(),
+                                                      juce::roundToInt (right) - juce::roundToInt (left), area.getHeight());
+            if (! g.clipRegionIntersects (column))
+            {
+                flush();
+                continue;
+            }
+            if (scale != 1.0f)
+            {
+                g.drawImage (staticLayer.getClippedImage (toLayer (column.toFloat())), column.toFloat());
+                continue;
+            }
+            if (clip.contains (column))
+                run = run.isEmpty() ? column : run.getUnion (column);
+            else
+            {
+                flush();
+                drawTouched (g, staticLayer, area.getPosition(), column);
+            }
+        }
+        flush();
 
         for (const int i : stripsShown)
-            paintLive (g, i);
+            if (rectsOf (i).strip.expanded (2.0f).intersects (clip.toFloat()))
+                paintLive (g, i);
+
     }
 
     void MixerView::drawMeter (juce::Graphics& g, juce::Rectangle<float> r, float level, float scale)
     {
-        constexpr int count = 18;
+        constexpr int count = meterSegments;
         const float h = r.getHeight();
         auto& c = meterCache;
         const auto lk = lookKey();
@@ -671,26 +853,22 @@ namespace zdaw
             c.lookKey = lk;
         }
 
-        // Segments light from the bottom while level >= i / (count - 1), as the kit draws them.
-        int lit = 0;
-        if (level > 0.001f)
-            while (lit < count && level >= (float) lit / (float) (count - 1))
-                ++lit;
-        const float along = juce::jmax (0.0f, (h - 2.0f * (float) (count - 1)) / (float) count);
-        const float split = lit == 0 ? r.getBottom() + 1.0f
-                                     : r.getBottom() - (float) (lit - 1) * (along + 2.0f) - along - 1.0f;
+        const int lit = litSegments (level);
+        const float split = meterSplit (r, lit);
         const juce::Rectangle<float> whole (r.getX() - 1.0f, r.getY() - 1.0f, 9.0f, h + 2.0f);
-        {
+        // On the pixel grid at scale 1 the picture is its own size and only its touched part is
+        // drawn (see drawTouched); elsewhere it is drawn scaled into place.
+        const bool onGrid = scale == 1.0f && whole == whole.toNearestInt().toFloat();
+        const auto part = [&] (const juce::Image& image, juce::Rectangle<int> area) {
+            if (onGrid)
+                return drawTouched (g, image, whole.toNearestInt().getPosition(), area);
             juce::Graphics::ScopedSaveState save (g);
-            g.reduceClipRegion (whole.withBottom (split).getSmallestIntegerContainer());
-            g.drawImage (c.off, whole);
-        }
+            g.reduceClipRegion (area);
+            g.drawImage (image, whole);
+        };
+        part (c.off, whole.withBottom (split).getSmallestIntegerContainer());
         if (lit > 0)
-        {
-            juce::Graphics::ScopedSaveState save (g);
-            g.reduceClipRegion (whole.withTop (split).getSmallestIntegerContainer());
-            g.drawImage (c.on, whole);
-        }
+            part (c.on, whole.withTop (split).getSmallestIntegerContainer());
     }
 
     void MixerView::paintLive (juce::Graphics& g, int strip)
@@ -699,29 +877,19 @@ namespace zdaw
         if (r.strip.getWidth() <= 0.0f)
             return;
         const auto kind = kindOf (strip);
-        const float mid = r.strip.getCentreX();
-        float levelL = 0.0f, levelR = 0.0f;
-        switch (kind)
-        {
-            case trackStrip:
-                levelL = engine.tracks[(size_t) strip]->meterL.load();
-                levelR = engine.tracks[(size_t) strip]->meterR.load();
-                break;
-            case fxAStrip: levelL = levelR = engine.sendAPeak.load(); break;
-            case fxBStrip: levelL = levelR = engine.sendBPeak.load(); break;
-            case masterStrip: levelL = engine.masterPeakL.load(); levelR = engine.masterPeakR.load(); break;
-        }
-        const auto clip = [] (float v) { return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f; };
         if (r.fader.getHeight() > 0.0f)
         {
+            const auto [levelL, levelR] = levelsOf (strip);
             const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-            // Whole pixels, so the cached meter pictures land on the pixel grid.
-            const float x = std::round (mid);
-            drawMeter (g, { x - 22.0f, r.fader.getY(), 7.0f, r.fader.getHeight() }, clip (levelL), scale);
-            drawMeter (g, { x - 11.0f, r.fader.getY(), 7.0f, r.fader.getHeight() }, clip (levelR), scale);
+            // Whole pixels, so the cached meter pictures land on the pixel grid. A frame that
+            // paints a few changed areas draws only the meters in them: every picture drawn is
+            // clipped against the whole region.
+            for (const auto& [side, level] : { std::pair { 0, levelL }, std::pair { 1, levelR } })
+                if (g.clipRegionIntersects (meterRect (r, side).expanded (1.0f).getSmallestIntegerContainer()))
+                    drawMeter (g, meterRect (r, side), level, scale);
         }
 
-        if (kind == masterStrip)
+        if (kind == masterStrip && g.clipRegionIntersects (r.buttons.getSmallestIntegerContainer()))
         {
             g.setColour (look().pal.dim);
             g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 9.0f, juce::Font::plain));

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <utility>
 #include <functional>
 #include <vector>
 
@@ -108,6 +109,14 @@ namespace zdaw
         void stripMenuResult (const MenuTarget& target, int id);
         void stripMenu (int strip);
 
+        // What the next frame must paint again: the strips whose values changed, each meter
+        // whose lit segments changed, the load read-out; the whole view when its look, language,
+        // size or strip count changed. It remembers what it reported, so asking again with
+        // nothing changed gives an empty list.
+        juce::RectangleList<int> changedAreas();
+        // The interface timer's refresh: repaints the changed areas only.
+        void refresh();
+
         void paint (juce::Graphics& g) override;
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;
@@ -125,7 +134,17 @@ namespace zdaw
         void paintStrip (juce::Graphics& g, int strip);
         void paintLive (juce::Graphics& g, int strip);
         void drawMeter (juce::Graphics& g, juce::Rectangle<float> r, float level, float scale);
-        uint64_t staticSignature (juce::Rectangle<int> clip, float scale) const;
+        uint64_t staticSignature (juce::Rectangle<int> area, float scale) const;
+        uint64_t layoutSignature() const;
+        // The part of the view its parents leave visible (all of it without a parent).
+        juce::Rectangle<int> shownArea() const;
+        // What of a strip's left (side 0) or right meter changes when its lit segments go from
+        // litBefore (-1: never drawn) to litNow; empty when nothing does.
+        juce::Rectangle<int> meterChange (const MixerStripRects& r, int side, int litBefore, int litNow) const;
+        // The strip's meter levels, left and right, held to 0 .. 1 (0 when not finite), and as
+        // lit segments.
+        std::pair<float, float> levelsOf (int strip) const;
+        std::pair<int, int> litOf (int strip) const;
         uint64_t stripSignature (int strip) const;
 
         struct MeterCache
@@ -141,6 +160,12 @@ namespace zdaw
         std::vector<int> stripsShown;
         std::vector<uint64_t> stripKeys;
         MeterCache meterCache;
+
+        // What changedAreas last reported, to find what changed since.
+        uint64_t reportedLayout = 0;
+        std::vector<uint64_t> reportedStrips;
+        std::vector<std::pair<int, int>> reportedLit;
+        int reportedLoad = -1;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerView)
     };

@@ -608,6 +608,99 @@ namespace
         }
     }
 
+    // The interface timer repaints only what changed: a strip whose values changed, the rows of
+    // a meter between its old and new lit segments, the load read-out, everything when the look
+    // or the strips change. A frame painted only there over the last one is, pixel for pixel,
+    // the picture of a view that has kept nothing.
+    TEST_F (MixerViewTest, RefreshPaintsOnlyWhatChangedAndKeepsTheFrameWhole)
+    {
+        for (int i = 0; i < 8; ++i)
+            add (i % 3, "SPOOR " + juce::String (i), i);
+        view.wide = true;
+        juce::Component holder;
+        holder.setSize (1000, 398);
+        holder.addAndMakeVisible (view);
+        for (auto& t : engine.tracks)
+            t->meterL = t->meterR = 0.5f;
+
+        juce::Image frame (juce::Image::ARGB, 1000, 398, true);
+        const auto paintOver = [&] (const juce::RectangleList<int>& areas) {
+            juce::Graphics g (frame);
+            g.reduceClipRegion (areas);
+            g.fillAll (zdaw::look().pal.bg);
+            view.paintEntireComponent (g, true);
+        };
+        paintOver (view.changedAreas());
+        EXPECT_TRUE (view.changedAreas().isEmpty()) << "nothing changed";
+
+        const auto stripArea = [&] (int strip) {
+            return view.rectsOf (strip).strip.expanded (2.0f).getSmallestIntegerContainer();
+        };
+        const auto meterColumn = [&] (int strip) {
+            const auto r = view.rectsOf (strip);
+            const float x = std::round (r.strip.getCentreX());
+            return juce::Rectangle<float> (x - 25.0f, r.fader.getY() - 3.0f, 25.0f, r.fader.getHeight() + 6.0f)
+                .getSmallestIntegerContainer();
+        };
+        const int master = view.numStrips() - 1;
+        auto& t = *engine.tracks[3];
+        enum Expect { nothing, segmentRows, meter, strip, wholeView };
+        struct Step
+        {
+            const char* what;
+            std::function<void()> change;
+            Expect expect;
+            int strip;
+        };
+        const Step steps[] {
+            { "a level within its segment", [&] { t.meterL = 0.51f; }, nothing, 3 },
+            { "a meter one segment up", [&] { t.meterL = 0.57f; }, segmentRows, 3 },
+            { "a meter falls silent", [&] { t.meterL = 0.0f; }, meter, 3 },
+            { "a meter to the top", [&] { t.meterR = 1.0f; }, meter, 3 },
+            { "the master's right meter", [&] { engine.masterPeakR = 0.3f; }, meter, master },
+            { "a level that is no number", [&] { t.meterL = std::numeric_limits<float>::quiet_NaN(); }, nothing, 3 },
+            { "a fader", [&] { t.vol = 0.2f; }, strip, 3 },
+            { "the key track's name shows on the master", [&] { engine.tracks[(size_t) engine.keyTrack()]->name = "SLEUTEL"; }, strip, -1 },
+            { "the load", [&] { engine.cpuLoad = 0.61f; }, meter, master },
+            { "the theme", [&] { useTheme (2); }, wholeView, -1 },
+            { "a track more", [&] { add (0, "NIEUW", 1); }, wholeView, -1 },
+        };
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.what);
+            step.change();
+            const auto areas = view.changedAreas();
+            const auto bounds = areas.getBounds();
+            switch (step.expect)
+            {
+                case nothing: EXPECT_TRUE (areas.isEmpty()); break;
+                case segmentRows:
+                    EXPECT_TRUE (meterColumn (step.strip).contains (bounds)) << bounds.toString();
+                    EXPECT_LT (bounds.getHeight(), 20);
+                    break;
+                case meter: EXPECT_TRUE (stripArea (step.strip).contains (bounds)) << bounds.toString(); break;
+                case strip:
+                    EXPECT_FALSE (areas.isEmpty());
+                    if (step.strip >= 0)
+                    {
+                        EXPECT_EQ (bounds, stripArea (step.strip));
+                    }
+                    break;
+                case wholeView: EXPECT_EQ (bounds, view.getLocalBounds()); break;
+            }
+            paintOver (areas);
+            MixerView fresh (engine);
+            fresh.wide = true;
+            const auto image = ztest::paintPage (fresh, 1000, 398);
+            int differing = 0;
+            for (int y = 0; y < frame.getHeight(); ++y)
+                for (int x = 0; x < frame.getWidth(); ++x)
+                    differing += frame.getPixelAt (x, y) != image.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+        }
+        holder.removeChildComponent (&view);
+    }
+
     TEST_F (MixerViewTest, FaderThumbSitsAtItsValue)
     {
         add (0, "LEAD");
