@@ -747,11 +747,35 @@ namespace zdaw
         }
     }
 
-    void DJView::paintSurface (juce::Graphics& g)
+    std::array<juce::uint32, 10> DJView::backdropKey() const
     {
         const auto& l = look();
-        g.setColour (l.pal.panel2.withAlpha (0.94f));
-        g.fillRect (deckSurface->getLocalBounds());
+        return { (juce::uint32) l.theme,
+                 l.pal.panel.getARGB(),
+                 l.pal.panel2.getARGB(),
+                 l.pal.line.getARGB(),
+                 l.pal.dim.getARGB(),
+                 cardFill().getARGB(),
+                 deckColour (0).getARGB(),
+                 deckColour (1).getARGB(),
+                 (juce::uint32) juce::roundToInt (l.panelAlpha * 10000.0f),
+                 (juce::uint32) (deckSurface->getWidth() * 65536 + deckSurface->getHeight()) };
+    }
+
+    void DJView::paintSurface (juce::Graphics& g)
+    {
+        const auto key = backdropKey();
+        if (backdrop.isNull() || key != shownBackdrop)
+        {
+            shownBackdrop = key;
+            backdrop = juce::Image (juce::Image::ARGB, juce::jmax (1, deckSurface->getWidth()),
+                                    juce::jmax (1, deckSurface->getHeight()), true);
+            juce::Graphics bg (backdrop);
+            paintBackdrop (bg);
+            ++backdropDraws;
+        }
+        g.setOpacity (1.0f);
+        g.drawImageAt (backdrop, 0, 0);
 
         for (int d = 0; d < 2; ++d)
         {
@@ -765,50 +789,106 @@ namespace zdaw
             paintMixer (g);
     }
 
-    void DJView::paintMixer (juce::Graphics& g)
+    namespace
+    {
+        // Draws with the clip narrowed to the box, where the box is to be painted: a path filled
+        // under a clip of many rectangles costs the height of their whole span, under one box
+        // only the box's.
+        template <typename Draw>
+        void within (juce::Graphics& g, juce::Rectangle<int> box, Draw&& draw)
+        {
+            if (! g.clipRegionIntersects (box))
+                return;
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (box);
+            draw();
+        }
+    }
+
+    // What never moves: the page, the deck cards and the rack with their frames, and the beds of
+    // the overviews, waveforms, LCDs, pitch faders, volume faders and crossfader. Texts are drawn
+    // with the moving parts, so that each paint notes them.
+    void DJView::paintBackdrop (juce::Graphics& g)
     {
         const auto& l = look();
+        g.setColour (l.pal.panel2.withAlpha (0.94f));
+        g.fillRect (deckSurface->getLocalBounds());
+
+        for (int deck = 0; deck < 2; ++deck)
+        {
+            const auto& ui = decks[(size_t) deck];
+            const auto area = deckArea[(size_t) deck].toFloat();
+            g.setColour (cardFill());
+            g.fillRoundedRectangle (area, 12.0f);
+            g.setColour (deckColour (deck).withAlpha (0.5f));
+            g.drawRoundedRectangle (area, 12.0f, 1.2f);
+
+            drawLcd (g, lcdArea[(size_t) deck]);
+            g.setColour (juce::Colours::black.withAlpha (0.45f));
+            g.fillRoundedRectangle (ui.overview.toFloat(), 5.0f);
+            g.setColour (juce::Colours::black.withAlpha (0.6f));
+            g.fillRoundedRectangle (ui.wave.toFloat(), 6.0f);
+            const auto p = ui.pitchArea.toFloat();
+            g.setColour (juce::Colours::black.withAlpha (0.5f));
+            g.fillRoundedRectangle (p, 6.0f);
+            g.setColour (l.pal.dim);
+            g.fillRect (p.getX() + 6.0f, p.getCentreY(), juce::jmax (0.0f, p.getWidth() - 12.0f), 1.0f);
+        }
+
         const auto m = mixerArea.toFloat();
         fillRack (g, m);
         g.setColour (l.theme == 2 ? juce::Colours::white.withAlpha (0.16f) : l.pal.line.withAlpha (0.45f));
         g.drawRoundedRectangle (m, 12.0f, 1.0f);
-        g.setColour (l.pal.text);
-        g.setFont (juce::Font (14.0f, juce::Font::bold));
-        zfit::drawFitting (g, TR ("MIXER"), juce::Rectangle<float> (m.getX(), m.getY(), m.getWidth(), 44.0f),
-                           juce::Justification::centred, 1);
+        g.setColour (juce::Colours::black);
+        for (const auto& f : faderArea)
+            g.fillRoundedRectangle (f.getCentreX() - 2.0f, f.getY(), 4.0f, f.getHeight(), 2.0f);
+        const auto& c = xfadeArea;
+        g.fillRoundedRectangle (c.getX(), c.getY() + (c.getHeight() - 6.0f) / 2.0f, c.getWidth(), 6.0f, 3.0f);
+    }
 
+    void DJView::paintMixer (juce::Graphics& g)
+    {
+        const auto& l = look();
+        const auto m = mixerArea.toFloat();
         for (int d = 0; d < 2; ++d)
         {
             const auto& f = faderArea[(size_t) d];
             const auto& deck = engine.dj.decks[(size_t) d];
             const auto& meter = layout.meters[(size_t) d];
-            if (g.clipRegionIntersects (meter.getSmallestIntegerContainer().expanded (2)))
+            within (g, meter.getSmallestIntegerContainer().expanded (2), [&] {
                 drawSegments (g, meter, juce::jmin (1.0f, 1.3f * deck.meter.load()), 20, true);
+            });
             const juce::Rectangle<float> column (f.getX(), f.getY() - 26.0f, f.getWidth(), f.getHeight() + 36.0f);
-            if (! g.clipRegionIntersects (column.getSmallestIntegerContainer()))
-                continue;
-            g.setColour (juce::Colours::black);
-            g.fillRoundedRectangle (f.getCentreX() - 2.0f, f.getY(), 4.0f, f.getHeight(), 2.0f);
-            const float capY = f.getY() + f.getHeight() * (1.0f - deck.volume.load()) - 9.0f;
-            fillCap (g, { f.getCentreX() - 18.0f, capY, 36.0f, 18.0f });
-            g.setColour (deckColour (d));
-            g.fillRect (f.getCentreX() - 14.0f, capY + 8.0f, 28.0f, 2.0f);
-            g.setColour (l.pal.dim);
-            g.setFont (juce::Font (10.0f, juce::Font::bold));
-            zfit::drawText (g, d == 0 ? "A" : "B",
-                            juce::Rectangle<float> (f.getX(), f.getY() - 26.0f, f.getWidth(), 20.0f),
-                            juce::Justification::centred, false);
+            within (g, column.getSmallestIntegerContainer(), [&] {
+                const float capY = f.getY() + f.getHeight() * (1.0f - deck.volume.load()) - 9.0f;
+                fillCap (g, { f.getCentreX() - 18.0f, capY, 36.0f, 18.0f });
+                g.setColour (deckColour (d));
+                g.fillRect (f.getCentreX() - 14.0f, capY + 8.0f, 28.0f, 2.0f);
+                g.setColour (l.pal.dim);
+                g.setFont (juce::Font (10.0f, juce::Font::bold));
+                zfit::drawText (g, d == 0 ? "A" : "B", juce::Rectangle<float> (f.getX(), f.getY() - 26.0f, f.getWidth(), 20.0f),
+                                juce::Justification::centred, false);
+            });
         }
 
+        const juce::Rectangle<float> title (m.getX(), m.getY(), m.getWidth(), 44.0f);
+        within (g, title.getSmallestIntegerContainer(), [&] {
+            g.setColour (l.pal.text);
+            g.setFont (juce::Font (14.0f, juce::Font::bold));
+            zfit::drawFitting (g, TR ("MIXER"), title, juce::Justification::centred, 1);
+        });
+
         const auto& c = xfadeArea;
-        g.setColour (juce::Colours::black);
-        g.fillRoundedRectangle (c.getX(), c.getY() + (c.getHeight() - 6.0f) / 2.0f, c.getWidth(), 6.0f, 3.0f);
-        const float capX = c.getX() + engine.dj.crossfader.load() * c.getWidth();
-        fillCap (g, { capX - 12.0f, c.getY() + c.getHeight() / 2.0f - 16.0f, 24.0f, 32.0f });
-        g.setColour (l.pal.dim);
-        g.setFont (juce::Font (9.0f, juce::Font::bold));
-        zfit::drawFitting (g, TR ("CROSSFADER"), juce::Rectangle<float> (c.getX(), c.getY() - 14.0f, c.getWidth(), 12.0f),
-                           juce::Justification::centred, 1);
+        const juce::Rectangle<float> label (c.getX(), c.getY() - 14.0f, c.getWidth(), 12.0f);
+        within (g, juce::Rectangle<float> (c.getX() - 13.0f, c.getY() - 14.0f, c.getWidth() + 26.0f, c.getHeight() + 14.0f)
+                       .getSmallestIntegerContainer(),
+                [&] {
+                    const float capX = c.getX() + engine.dj.crossfader.load() * c.getWidth();
+                    fillCap (g, { capX - 12.0f, c.getY() + c.getHeight() / 2.0f - 16.0f, 24.0f, 32.0f });
+                    g.setColour (l.pal.dim);
+                    g.setFont (juce::Font (9.0f, juce::Font::bold));
+                    zfit::drawFitting (g, TR ("CROSSFADER"), label, juce::Justification::centred, 1);
+                });
     }
 
     void DJView::paintDeck (juce::Graphics& g, int deck)
@@ -817,17 +897,11 @@ namespace zdaw
         const auto k = deckColour (deck);
         const auto& ui = decks[(size_t) deck];
         const auto& d = engine.dj.decks[(size_t) deck];
-
-        const auto area = deckArea[(size_t) deck].toFloat();
-        g.setColour (cardFill());
-        g.fillRoundedRectangle (area, 12.0f);
-        g.setColour (k.withAlpha (0.5f));
-        g.drawRoundedRectangle (area, 12.0f, 1.2f);
+        const auto& lcd = lcdArea[(size_t) deck];
+        const auto& name = layout.decks[(size_t) deck].name;
 
         // Header: letter, name and LCD.
-        if (g.clipRegionIntersects (ui.header))
-        {
-            const auto& name = layout.decks[(size_t) deck].name;
+        within (g, name.withX (ui.header.getX()).withWidth (name.getRight() - ui.header.getX()), [&] {
             g.setColour (k);
             g.setFont (juce::Font (22.0f, juce::Font::bold));
             zfit::drawText (g, deck == 0 ? "A" : "B", juce::Rectangle<int> (ui.header.getX(), name.getY(), 30, name.getHeight()),
@@ -836,25 +910,16 @@ namespace zdaw
             g.setFont (juce::Font (15.0f, juce::Font::bold));
             zfit::drawFitting (g, d.sample != nullptr ? d.name : TR ("sleep een track hierheen of LAAD"), name.toFloat(),
                                juce::Justification::centredLeft, 2);
-
-            const auto& lcd = lcdArea[(size_t) deck];
-            drawLcd (g, lcd);
+        });
+        within (g, lcd.getSmallestIntegerContainer(), [&] {
             zdaw::lcdText (g, lcdText (deck), lcd.reduced (8.0f, 4.0f), 15.0f, juce::Justification::centred);
-        }
-
-        if (g.clipRegionIntersects (ui.overview.expanded (2, 0)))
-            paintOverview (g, deck);
-        if (g.clipRegionIntersects (ui.wave.expanded (2, 0)))
-            paintWave (g, deck);
+        });
+        within (g, ui.overview.expanded (2, 0), [&] { paintOverview (g, deck); });
+        within (g, ui.wave.expanded (2, 0), [&] { paintWave (g, deck); });
 
         // Pitch fader: downwards is faster.
-        const auto p = ui.pitchArea.toFloat();
-        if (g.clipRegionIntersects (ui.pitchArea.withHeight (ui.pitchArea.getHeight() + pitchTextHeight)))
-        {
-            g.setColour (juce::Colours::black.withAlpha (0.5f));
-            g.fillRoundedRectangle (p, 6.0f);
-            g.setColour (l.pal.dim);
-            g.fillRect (p.getX() + 6.0f, p.getCentreY(), juce::jmax (0.0f, p.getWidth() - 12.0f), 1.0f);
+        within (g, ui.pitchArea.withHeight (ui.pitchArea.getHeight() + pitchTextHeight), [&] {
+            const auto p = ui.pitchArea.toFloat();
             const float c = p.getY() + p.getHeight() / 2.0f + (p.getHeight() / 2.0f - 12.0f) * d.pitch.load();
             fillCap (g, { p.getX() + 6.0f, c - 10.0f, juce::jmax (0.0f, p.getWidth() - 12.0f), 20.0f });
             g.setColour (l.pal.text);
@@ -863,7 +928,7 @@ namespace zdaw
             zfit::drawText (g, juce::String (shift, 1) + "%",
                             juce::Rectangle<float> (p.getX(), p.getBottom() + 2.0f, p.getWidth(), (float) pitchTextHeight - 2.0f),
                             juce::Justification::centred, false);
-        }
+        });
     }
 
     void DJView::paintOverview (juce::Graphics& g, int deck)
@@ -876,8 +941,6 @@ namespace zdaw
         const auto box = decks[(size_t) deck].overview;
         const auto o = box.toFloat();
 
-        g.setColour (juce::Colours::black.withAlpha (0.45f));
-        g.fillRoundedRectangle (o, 5.0f);
         if (sample == nullptr || d.peaks.empty() || len <= 0.0 || box.isEmpty())
             return;
 
@@ -952,8 +1015,6 @@ namespace zdaw
         const auto box = decks[(size_t) deck].wave;
         const auto w = box.toFloat();
 
-        g.setColour (juce::Colours::black.withAlpha (0.6f));
-        g.fillRoundedRectangle (w, 6.0f);
         const int n = box.getWidth();
         if (sample != nullptr && n > 0 && box.getHeight() > 0)
         {

@@ -134,6 +134,7 @@ namespace zdaw
         // The number of times the cached pictures were drawn: the overview bars of a deck and
         // its stretch of waveform (for the tests of when they are drawn again).
         std::array<int, 2> overviewDraws {}, waveDraws {};
+        int backdropDraws = 0;
 
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;
@@ -187,6 +188,12 @@ namespace zdaw
         std::array<Shown, 2> shown;
         float shownCrossfader = std::nan ("");
         bool shownValid = false;
+
+        // Everything that does not move, kept as one picture of the surface.
+        juce::Image backdrop;
+        std::array<juce::uint32, 10> shownBackdrop {};
+        std::array<juce::uint32, 10> backdropKey() const;
+        void paintBackdrop (juce::Graphics& g);
 
         void paintSurface (juce::Graphics& g);
         void paintDeck (juce::Graphics& g, int deck);

@@ -314,3 +314,100 @@ TEST_F (DJViewTest, KnobsWriteTheirDeckValuesAndTheWaveformShowsOnlySetCues)
     const int cx = w.getX() + (int) std::lround ((0.0 - (0.5 - 4.0)) / 8.0 * w.getWidth());
     EXPECT_EQ (image.getPixelAt (cx, w.getY() + 40), cueColour);
 }
+
+// A frame repaints only what its timer reports as changed; what it shows then is what a page
+// built afresh paints whole, also after the kept pictures had to be drawn again.
+TEST_F (DJViewTest, FramesRepaintWhatMovedAndKeptPicturesFollowWhatTheyShow)
+{
+    page.load (0, clicksWithSideFile());
+    page.load (1, writeClicks ("click128.wav", 128.0, 60.0));
+    auto& a = deckA();
+    auto& b = deckB();
+    a.playing = true;
+    b.playing = true;
+    a.position = 3.0;
+    b.position = 10.0;
+    a.meter = 0.5f;
+    auto image = ztest::paintPage (page, 1400, 800);
+    page.frameChanges();
+
+    auto frame = [&] {
+        const auto changes = page.frameChanges();
+        if (changes.isEmpty())
+            return;
+        juce::Graphics g (image);
+        g.reduceClipRegion (changes);
+        g.fillAll (zdaw::look().pal.bg);
+        page.paintEntireComponent (g, true);
+    };
+    auto whole = [&] { image = ztest::paintPage (page, page.getWidth(), page.getHeight()); };
+    // The same picture, allowing the framework's rounding where a clip edge crosses a text.
+    auto expectAsFresh = [&] (const char* step) {
+        zdaw::DJView fresh (engine);
+        const auto expected = ztest::paintPage (fresh, page.getWidth(), page.getHeight());
+        const auto near = [] (juce::Colour p, juce::Colour q) {
+            return std::abs (p.getRed() - q.getRed()) <= 2 && std::abs (p.getGreen() - q.getGreen()) <= 2
+                   && std::abs (p.getBlue() - q.getBlue()) <= 2;
+        };
+        int differing = 0;
+        juce::Point<int> first;
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+                if (! near (image.getPixelAt (x, y), expected.getPixelAt (x, y)) && differing++ == 0)
+                    first = { x, y };
+        EXPECT_EQ (differing, 0) << step << ": first at " << first.toString();
+    };
+    const auto draws = [&] (int deck) {
+        return std::pair { page.overviewDraws[(size_t) deck], page.waveDraws[(size_t) deck] };
+    };
+
+    // Nothing moved: the frame paints nothing.
+    EXPECT_TRUE (page.frameChanges().isEmpty());
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool repaintsWhole;         // as a load or a resize does
+        std::pair<int, int> drawsA, drawsB;   // overview and waveform pictures drawn again
+    };
+    const std::vector<Step> steps = {
+        { "a second of playback with moving meters",
+          [&] {
+              for (int i = 0; i < 60; ++i)
+              {
+                  a.position = a.position.load() + 1.0 / 60.0;
+                  b.position = b.position.load() + 1.0 / 60.0;
+                  a.meter = 0.01f * (float) (i % 90);
+                  frame();
+              }
+          },
+          false, { 0, 0 }, { 0, 0 } },
+        { "a jump of 20 s", [&] { page.hotCue (1, 3, false); b.position = 30.0; }, false, { 0, 0 }, { 0, 1 } },
+        { "a cue set and the faders moved",
+          [&] {
+              page.hotCue (0, 6, false);
+              b.pitch = 0.4f;
+              b.volume = 0.3f;
+              engine.dj.crossfader = 0.8f;
+              page.jog (0, 5);
+          },
+          false, { 0, 0 }, { 0, 0 } },
+        { "a new track on deck B", [&] { page.load (1, writeClicks ("other.wav", 140.0, 40.0)); }, true, { 0, 0 }, { 1, 1 } },
+        { "a narrower page (more seconds a pixel)", [&] { page.setSize (1100, 800); }, true, { 1, 1 }, { 1, 1 } },
+    };
+    for (const auto& step : steps)
+    {
+        const auto beforeA = draws (0), beforeB = draws (1);
+        step.change();
+        if (step.repaintsWhole)
+            whole();
+        frame();
+        expectAsFresh (step.what);
+        EXPECT_EQ (draws (0).first - beforeA.first, step.drawsA.first) << step.what;
+        EXPECT_EQ (draws (0).second - beforeA.second, step.drawsA.second) << step.what;
+        EXPECT_EQ (draws (1).first - beforeB.first, step.drawsB.first) << step.what;
+        EXPECT_EQ (draws (1).second - beforeB.second, step.drawsB.second) << step.what;
+    }
+    EXPECT_TRUE (page.frameChanges().isEmpty());
+}
