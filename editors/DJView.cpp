@@ -729,6 +729,12 @@ namespace zdaw
             deckSurface->repaint (r);
     }
 
+    // Shown again, the page paints whole; the next frame reports every moving part once more.
+    void DJView::visibilityChanged()
+    {
+        shownValid = false;
+    }
+
     void DJView::repaintAll()
     {
         shownValid = false;

@@ -141,6 +141,7 @@ namespace zdaw
         void mouseUp (const juce::MouseEvent& e) override;
         void paint (juce::Graphics& g) override;
         void resized() override;
+        void visibilityChanged() override;
         bool keyPressed (const juce::KeyPress& key) override;
 
         bool isInterestedInDragSource (const SourceDetails& details) override;

@@ -411,3 +411,64 @@ TEST_F (DJViewTest, FramesRepaintWhatMovedAndKeptPicturesFollowWhatTheyShow)
     }
     EXPECT_TRUE (page.frameChanges().isEmpty());
 }
+
+// The page at the sizes the main window gives it (960 x 600 up to 1920 x 1080) and at full screen:
+// every control has room of its own inside its deck or the mixer, and a page lower than the
+// surface needs scrolls to every control.
+TEST_F (DJViewTest, LayoutGivesEveryControlItsOwnRoomAndScrollsWhereThePageIsLow)
+{
+    struct Case
+    {
+        int width, height;
+        bool narrow, scrolls;
+    };
+    const Case cases[] = { { 733, 197, true, true },    { 1053, 305, true, true }, { 1373, 505, false, false },
+                           { 1693, 585, false, false }, { 1920, 1080, false, false } };
+    for (const auto& c : cases)
+    {
+        page.setSize (c.width, c.height);
+        const auto& surface = page.surface();
+        const auto l = zdaw::DJView::computeLayout (surface.getLocalBounds());
+        const auto where = juce::String (c.width) + " x " + juce::String (c.height);
+        EXPECT_EQ (l.narrow, c.narrow) << where;
+        EXPECT_EQ (surface.getHeight() > c.height, c.scrolls) << where;
+        EXPECT_GE (surface.getHeight(), zdaw::DJView::minimumHeight) << where;
+        EXPECT_TRUE (page.getLocalBounds().contains (surface.getBounds().withHeight (1))) << where;
+
+        for (int d = 0; d < 2; ++d)
+        {
+            const auto& deck = l.decks[(size_t) d];
+            std::vector<juce::Rectangle<int>> parts { deck.name, deck.lcd.getSmallestIntegerContainer(), deck.overview,
+                                                      deck.wave, deck.pitch.withHeight (deck.pitch.getHeight() + zdaw::DJView::pitchTextHeight) };
+            parts.insert (parts.end(), deck.buttons.begin(), deck.buttons.end());
+            parts.insert (parts.end(), deck.cues.begin(), deck.cues.end());
+            parts.insert (parts.end(), deck.knobs.begin(), deck.knobs.end());
+            for (size_t i = 0; i < parts.size(); ++i)
+            {
+                EXPECT_GE (parts[i].getWidth(), 28) << where << " deck " << d << " part " << i;
+                EXPECT_GE (parts[i].getHeight(), 16) << where << " deck " << d << " part " << i;
+                EXPECT_TRUE (deck.area.contains (parts[i])) << where << " deck " << d << " part " << i;
+                for (size_t j = 0; j < i; ++j)
+                    EXPECT_FALSE (parts[i].intersects (parts[j])) << where << " deck " << d << " parts " << j << ", " << i;
+            }
+            EXPECT_FALSE (deck.area.intersects (l.mixer)) << where;
+            for (const auto& r : { l.faders[(size_t) d], l.meters[(size_t) d], l.xfade })
+                EXPECT_TRUE (l.mixer.toFloat().contains (r)) << where;
+        }
+    }
+
+    // Scrolled to its end, the low page shows the knobs, and a press lands where it is shown.
+    page.load (0, clicksWithSideFile());
+    page.setSize (733, 197);
+    auto& surface = page.surface();
+    page.scroller.setViewPosition (0, surface.getHeight());
+    const int offset = surface.getHeight() - page.getHeight();
+    ASSERT_EQ (page.scroller.getViewPositionY(), offset);
+    const auto knob = page.decks[0].knobs[4]->getBounds().translated (0, -offset);
+    EXPECT_TRUE (page.getLocalBounds().contains (knob));
+    const auto pitch = page.decks[1].pitchArea.toFloat().getCentre();
+    page.scroller.setViewPosition (0, juce::roundToInt (pitch.y) - 40);
+    const auto shownAt = pitch.translated (0.0f, (float) -page.scroller.getViewPositionY());
+    ztest::drag (page, shownAt, shownAt.translated (0.0f, (float) page.decks[1].pitchArea.getHeight()));
+    EXPECT_FLOAT_EQ (deckB().pitch.load(), 1.0f);
+}
