@@ -98,7 +98,6 @@ namespace zdaw
                     // The press's own buttons decide: a right click or a shift click clears.
                     const bool clear = pad->downMods.isRightButtonDown() || pad->downMods.isShiftDown();
                     hotCue (d, n, clear);
-                    repaintChanges();
                 };
                 surface.addAndMakeVisible (pad);
             }
@@ -113,7 +112,7 @@ namespace zdaw
             }
         }
         setWantsKeyboardFocus (true);
-        startTimerHz (30);
+        startTimerHz (60);
     }
 
     juce::Component& DJView::surface()
@@ -208,7 +207,6 @@ namespace zdaw
                     break;
             }
         }
-        repaintChanges();
     }
 
     void DJView::jog (int deck, int steps)
@@ -265,9 +263,13 @@ namespace zdaw
         }
     }
 
+    // Sixty frames a second: each repaints what moved since the one before (a press, a drag or
+    // a controller changes the engine and the next frame shows it); the tempo nudge decays at
+    // every second frame.
     void DJView::timerCallback()
     {
-        tick();
+        if (++frames % 2 == 0)
+            tick();
         if (isShowing())
             repaintChanges();
     }
@@ -282,7 +284,6 @@ namespace zdaw
             case 'p': playPause (1); break;
             default: return false;
         }
-        repaintChanges();
         return true;
     }
 
@@ -463,7 +464,6 @@ namespace zdaw
                 {
                     deck.pitch.store (0.0f);
                     dragFrom = 0.0f;
-                    repaintChanges();
                 }
                 return;
             }
@@ -472,7 +472,6 @@ namespace zdaw
                 dragType = 5 + d;
                 const auto o = ui.overview.toFloat();
                 setPosition (d, (p.x - o.getX()) / o.getWidth() * length (d));
-                repaintChanges();
                 return;
             }
             if (ui.wave.toFloat().contains (p))
@@ -489,7 +488,6 @@ namespace zdaw
         {
             dragType = 9;
             engine.dj.crossfader.store (doubleClick ? 0.5f : juce::jlimit (0.0f, 1.0f, (p.x - c.getX()) / c.getWidth()));
-            repaintChanges();
         }
     }
 
@@ -535,7 +533,6 @@ namespace zdaw
             default:
                 break;
         }
-        repaintChanges();
     }
 
     void DJView::mouseUp (const juce::MouseEvent&)

@@ -7,7 +7,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -19,8 +18,9 @@ namespace zdaw
     // play position with the beat grid and cue names, a pitch fader, the deck buttons, eight hot
     // cues and five knobs. Every deck value lives in the engine's DJ mixer: the page writes them
     // as atomic stores and changes hot cues under the engine's djLock. The main window keeps the
-    // page hidden and drives it through the controller actions (button, hotCue, jog); its 30 Hz
-    // timer, which pulls the jog's tempo nudge back, runs also while it is hidden.
+    // page hidden and drives it through the controller actions (button, hotCue, jog); its timer
+    // pulls the jog's tempo nudge back 30 times a second, also while the page is hidden, and
+    // while it shows repaints the parts that moved 60 times a second.
     class DJView : public juce::Component,
                    public juce::DragAndDropTarget,
                    public juce::FileDragAndDropTarget,
@@ -67,8 +67,8 @@ namespace zdaw
             juce::Rectangle<int> header, overview, wave, pitchArea;
         };
 
-        // Where everything of the page goes on a surface of the given size. Decks narrower than
-        // wideDeck put the deck's name above its LCD, the pitch fader beside the waveform and the
+        // Where everything of the page goes on a surface of the given size. Decks whose inside is
+        // narrower than wideDeck put the deck's name above its LCD, the pitch fader beside the waveform and the
         // range button in the first row; a surface is never laid out lower than minimumHeight
         // (the page scrolls instead).
         struct DeckLayout
@@ -178,17 +178,19 @@ namespace zdaw
         std::array<OverviewPicture, 2> overviews;
         std::array<WavePicture, 2> waves;
 
-        // What the last frame showed of each moving part (NaN: not yet shown).
+        // What the last frame showed of each moving part; while shownValid is false the next
+        // frame reports every one of them.
         using Key = std::array<double, 16>;
         struct Shown
         {
             juce::String lcd;
             Key overview {}, wave {}, pitch {};
-            float meter = std::nan (""), volume = std::nan ("");
+            float meter = 0.0f, volume = 0.0f;
         };
         std::array<Shown, 2> shown;
-        float shownCrossfader = std::nan ("");
+        float shownCrossfader = 0.0f;
         bool shownValid = false;
+        int frames = 0;
 
         // Everything that does not move, kept as one picture of the surface.
         juce::Image backdrop;

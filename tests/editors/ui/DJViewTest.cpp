@@ -396,6 +396,7 @@ TEST_F (DJViewTest, FramesRepaintWhatMovedAndKeptPicturesFollowWhatTheyShow)
         { "a new track on deck B", [&] { page.load (1, writeClicks ("other.wav", 140.0, 40.0)); }, true, { 0, 0 }, { 1, 1 } },
         { "a narrower page (more seconds a pixel)", [&] { page.setSize (1100, 800); }, true, { 1, 1 }, { 1, 1 } },
     };
+    const int backdrops = page.backdropDraws;
     for (const auto& step : steps)
     {
         const auto beforeA = draws (0), beforeB = draws (1);
@@ -409,6 +410,7 @@ TEST_F (DJViewTest, FramesRepaintWhatMovedAndKeptPicturesFollowWhatTheyShow)
         EXPECT_EQ (draws (1).first - beforeB.first, step.drawsB.first) << step.what;
         EXPECT_EQ (draws (1).second - beforeB.second, step.drawsB.second) << step.what;
     }
+    EXPECT_EQ (page.backdropDraws - backdrops, 1) << "the still parts are drawn again only for the new size";
     EXPECT_TRUE (page.frameChanges().isEmpty());
 }
 
