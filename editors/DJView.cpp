@@ -697,6 +697,9 @@ namespace zdaw
                     changes.add (area);
                 }
             };
+            const auto& name = layout.decks[(size_t) d].name;
+            update (was.name, deck.sample != nullptr ? deck.name : juce::String(),
+                    name.withX (ui.header.getX()).withWidth (name.getRight() - ui.header.getX()));
             update (was.lcd, lcdText (d), lcdArea[(size_t) d].getSmallestIntegerContainer());
             update (was.overview, overviewKey (d), ui.overview.expanded (2, 0));
             update (was.wave, waveKey (d), ui.wave.expanded (2, 0));

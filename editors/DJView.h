@@ -183,7 +183,7 @@ namespace zdaw
         using Key = std::array<double, 16>;
         struct Shown
         {
-            juce::String lcd;
+            juce::String name, lcd;
             Key overview {}, wave {}, pitch {};
             float meter = 0.0f, volume = 0.0f;
         };

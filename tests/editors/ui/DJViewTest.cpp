@@ -368,7 +368,7 @@ TEST_F (DJViewTest, FramesRepaintWhatMovedAndKeptPicturesFollowWhatTheyShow)
     {
         const char* what;
         std::function<void()> change;
-        bool repaintsWhole;         // as a load or a resize does
+        bool repaintsWhole;         // as a resize does
         std::pair<int, int> drawsA, drawsB;   // overview and waveform pictures drawn again
     };
     const std::vector<Step> steps = {
@@ -393,7 +393,7 @@ TEST_F (DJViewTest, FramesRepaintWhatMovedAndKeptPicturesFollowWhatTheyShow)
               page.jog (0, 5);
           },
           false, { 0, 0 }, { 0, 0 } },
-        { "a new track on deck B", [&] { page.load (1, writeClicks ("other.wav", 140.0, 40.0)); }, true, { 0, 0 }, { 1, 1 } },
+        { "a new track on deck B", [&] { page.load (1, writeClicks ("other.wav", 140.0, 40.0)); }, false, { 0, 0 }, { 1, 1 } },
         { "a narrower page (more seconds a pixel)", [&] { page.setSize (1100, 800); }, true, { 1, 1 }, { 1, 1 } },
     };
     const int backdrops = page.backdropDraws;
