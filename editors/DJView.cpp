@@ -268,7 +268,8 @@ namespace zdaw
     // every second frame.
     void DJView::timerCallback()
     {
-        if (++frames % 2 == 0)
+        secondFrame = ! secondFrame;
+        if (secondFrame)
             tick();
         if (isShowing())
             repaintChanges();

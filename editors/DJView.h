@@ -190,7 +190,7 @@ namespace zdaw
         std::array<Shown, 2> shown;
         float shownCrossfader = 0.0f;
         bool shownValid = false;
-        int frames = 0;
+        bool secondFrame = false;
 
         // Everything that does not move, kept as one picture of the surface.
         juce::Image backdrop;
