@@ -1,6 +1,11 @@
-// The DJ decks page painted at 1920 x 1080 with two loaded, playing decks (loops, hot cues, meters
-// and play positions moving between frames), against the same page with both decks empty, and
-// the kick designer's shape preview: rendering the 1.2 s shape alone, and the designer's paint at
+// The DJ decks page painted whole at 1920 x 1080 with two loaded, playing decks (loops, hot cues,
+// meters and play positions moving between frames), against the same page with both decks empty;
+// then 10 s of playback of both decks replayed frame by frame at 60 frames a second, with a pitch
+// fader dragged for 2 s and a jog wheel turned for 2 s: each frame takes the parts the page's
+// timer would repaint and paints those, as the window does. It prints the mean, the 99th
+// percentile and the longest frame as fractions of a 60 fps frame, and the longest against a fill
+// of the same picture (the frame filled and a whole-size picture drawn over it). Then the kick
+// designer's shape preview: rendering the 1.2 s shape alone, and the designer's paint at
 // 1200 x 240 with the cached shape and with the shape rendered again (as after every knob move),
 // each as a fraction of a frame at 30 and at 60 frames a second. Best of five runs.
 
@@ -14,9 +19,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -69,6 +76,80 @@ namespace
             return (float) image.getPixelAt (page.getWidth() / 2, page.getHeight() / 2).getGreen();
         });
     }
+
+    juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce::Point<float> down, bool dragged)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &c, &c, now, down, now, 1, dragged);
+    }
+
+    void playbackReplay (zdaw::DawEngine& engine, zdaw::DJView& page)
+    {
+        const int width = page.getWidth(), height = page.getHeight();
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Image picture (juce::Image::RGB, width, height, true);
+        picture.clear (picture.getBounds(), juce::Colours::darkgrey);
+        const double fill = zbench::bestSecondsPerCall (5, 20, [&] (int) {
+            juce::Graphics g (image);
+            g.fillAll (zdaw::look().pal.bg);
+            g.drawImageAt (picture, 0, 0);
+            return (float) image.getPixelAt (width / 2, height / 2).getGreen();
+        });
+        {
+            juce::Graphics g (image);
+            g.fillAll (zdaw::look().pal.bg);
+            page.paintEntireComponent (g, true);
+            page.frameChanges();
+        }
+
+        const auto pitch = page.decks[0].pitchArea.toFloat().getCentre();
+        constexpr int frames = 600;
+        std::vector<double> times;
+        times.reserve ((size_t) frames);
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            for (int d = 0; d < 2; ++d)
+            {
+                auto& deck = engine.dj.decks[(size_t) d];
+                const double rate = page.effectiveTempo (d) / juce::jmax (1.0, deck.bpm);
+                deck.position.store (deck.position.load() + rate / 60.0);
+                deck.meter.store ((float) ((frame * 7 + d * 31) % 100) / 100.0f);
+            }
+            // The pitch fader of deck A dragged from 2 to 4 s, the jog of deck B turned from 5 to 7 s.
+            if (frame == 120)
+                page.mouseDown (mouseAt (page, pitch, pitch, false));
+            else if (frame > 120 && frame < 240)
+                page.mouseDrag (mouseAt (page, pitch.translated (0.0f, (float) (frame - 120) * 0.5f), pitch, true));
+            else if (frame == 240)
+                page.mouseUp (mouseAt (page, pitch.translated (0.0f, 60.0f), pitch, true));
+            if (frame >= 300 && frame < 420)
+                page.jog (1, frame % 10 < 5 ? 2 : -1);
+            times.push_back (zbench::seconds ([&] {
+                if (frame % 2 == 0)
+                    page.tick();
+                const auto changes = page.frameChanges();
+                if (changes.isEmpty())
+                    return;
+                juce::Graphics g (image);
+                g.reduceClipRegion (changes);
+                g.fillAll (zdaw::look().pal.bg);
+                page.paintEntireComponent (g, true);
+            }));
+            zbench::sink = (float) image.getPixelAt (width / 2, height / 2).getGreen();
+        }
+        double sum = 0.0;
+        for (const auto t : times)
+            sum += t;
+        std::sort (times.begin(), times.end());
+        const double p99 = times[(size_t) std::ceil (0.99 * frames) - 1];
+        std::printf ("fill of a %d x %d picture: %.2f ms, %.3f of a 60 fps frame\n", width, height, fill * 1.0e3,
+                     fill / frame60);
+        std::printf ("%-52s %d frames  mean %.3f  p99 %.3f  max %.3f of a 60 fps frame  (max %.1fx the fill)\n",
+                     "DJ page 1920 x 1080, 10 s of playback, pitch and jog", frames, sum / frames / frame60,
+                     p99 / frame60, times.back() / frame60, times.back() / fill);
+    }
 }
 
 int main()
@@ -97,6 +178,7 @@ int main()
             }
         }
         report ("DJ page 1920 x 1080, two loaded decks", paintTime (engine, page, 30), empty, "the empty page");
+        playbackReplay (engine, page);
     }
     {
         zdaw::DawEngine engine;

@@ -54,7 +54,7 @@ TEST_F (FitSnapshot, SettingsDialogTabs)
 TEST_F (FitSnapshot, StripEditorAndDjPage)
 {
     auto& m = window (1600, 1000);
-    std::vector<zfit::Note> faults, smallDj;
+    std::vector<zfit::Note> faults;
     for (int lang = 0; lang < zdaw::langCount; ++lang)
     {
         useLanguage (lang);
@@ -62,20 +62,31 @@ TEST_F (FitSnapshot, StripEditorAndDjPage)
         strip.setSize (760, 440);
         append (faults, ztest::textFaults (strip, "Strip-" + langCode (lang)));
 
+        // Deck A holds a track with a long name and eight named cues, deck B is empty.
+        if (m.engine.dj.decks[0].sample == nullptr)
+        {
+            auto& deck = m.engine.dj.decks[0];
+            auto sample = std::make_shared<zdaw::Sample>();
+            sample->buffer.setSize (2, 44100 * 20);
+            sample->buffer.clear();
+            deck.sample = sample;
+            deck.name = "Hard Anthem (Extended Festival Mix)";
+            deck.bpm = 150.0;
+            deck.cueNames = {"BREAKDOWN", "MAINDROP", "WARM UP", "BUILDUP", "VOCAL", "DROP 2", "MIDBREAK", "OUTRO"};
+            for (int c = 0; c < zdaw::DJDeck::numCues; ++c)
+                deck.cues[(size_t) c] = 1.0 + 2.0 * c;
+        }
         for (const auto& [w, h] :
              {std::pair{960, 600}, std::pair{1280, 800}, std::pair{1600, 1000}, std::pair{1920, 1080}})
         {
             m.setSize (w, h);
             m.dj.setVisible (true);
-            // The DJ page is held at the larger sizes; below them its pads are still to lay out.
-            append (w >= 1600 ? faults : smallDj,
-                    ztest::textFaults (m.dj, "DJ-" + juce::String (w) + "x" + juce::String (h) + "-" +
-                                                 langCode (lang)));
+            append (faults, ztest::textFaults (m.dj, "DJ-" + juce::String (w) + "x" + juce::String (h) + "-" +
+                                                          langCode (lang)));
             m.dj.setVisible (false);
         }
     }
     expectFit (faults, true);
-    expectFit (smallDj, false);
 }
 
 TEST_F (FitSnapshot, InstrumentEditorPages)

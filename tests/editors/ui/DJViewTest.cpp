@@ -314,3 +314,163 @@ TEST_F (DJViewTest, KnobsWriteTheirDeckValuesAndTheWaveformShowsOnlySetCues)
     const int cx = w.getX() + (int) std::lround ((0.0 - (0.5 - 4.0)) / 8.0 * w.getWidth());
     EXPECT_EQ (image.getPixelAt (cx, w.getY() + 40), cueColour);
 }
+
+// A frame repaints only what its timer reports as changed; what it shows then is what a page
+// built afresh paints whole, also after the kept pictures had to be drawn again.
+TEST_F (DJViewTest, FramesRepaintWhatMovedAndKeptPicturesFollowWhatTheyShow)
+{
+    page.load (0, clicksWithSideFile());
+    page.load (1, writeClicks ("click128.wav", 128.0, 60.0));
+    auto& a = deckA();
+    auto& b = deckB();
+    a.playing = true;
+    b.playing = true;
+    a.position = 3.0;
+    b.position = 10.0;
+    a.meter = 0.5f;
+    auto image = ztest::paintPage (page, 1400, 800);
+    page.frameChanges();
+
+    auto frame = [&] {
+        const auto changes = page.frameChanges();
+        if (changes.isEmpty())
+            return;
+        juce::Graphics g (image);
+        g.reduceClipRegion (changes);
+        g.fillAll (zdaw::look().pal.bg);
+        page.paintEntireComponent (g, true);
+    };
+    auto whole = [&] { image = ztest::paintPage (page, page.getWidth(), page.getHeight()); };
+    // The same picture, allowing the framework's rounding where a clip edge crosses a text.
+    auto expectAsFresh = [&] (const char* step) {
+        zdaw::DJView fresh (engine);
+        const auto expected = ztest::paintPage (fresh, page.getWidth(), page.getHeight());
+        const auto near = [] (juce::Colour p, juce::Colour q) {
+            return std::abs (p.getRed() - q.getRed()) <= 2 && std::abs (p.getGreen() - q.getGreen()) <= 2
+                   && std::abs (p.getBlue() - q.getBlue()) <= 2;
+        };
+        int differing = 0;
+        juce::Point<int> first;
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+                if (! near (image.getPixelAt (x, y), expected.getPixelAt (x, y)) && differing++ == 0)
+                    first = { x, y };
+        EXPECT_EQ (differing, 0) << step << ": first at " << first.toString();
+    };
+    const auto draws = [&] (int deck) {
+        return std::pair { page.overviewDraws[(size_t) deck], page.waveDraws[(size_t) deck] };
+    };
+
+    // Nothing moved: the frame paints nothing.
+    EXPECT_TRUE (page.frameChanges().isEmpty());
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool repaintsWhole;         // as a resize does
+        std::pair<int, int> drawsA, drawsB;   // overview and waveform pictures drawn again
+    };
+    const std::vector<Step> steps = {
+        { "a second of playback with moving meters",
+          [&] {
+              for (int i = 0; i < 60; ++i)
+              {
+                  a.position = a.position.load() + 1.0 / 60.0;
+                  b.position = b.position.load() + 1.0 / 60.0;
+                  a.meter = 0.01f * (float) (i % 90);
+                  frame();
+              }
+          },
+          false, { 0, 0 }, { 0, 0 } },
+        { "a jump of 20 s", [&] { page.hotCue (1, 3, false); b.position = 30.0; }, false, { 0, 0 }, { 0, 1 } },
+        { "a cue set and the faders moved",
+          [&] {
+              page.hotCue (0, 6, false);
+              b.pitch = 0.4f;
+              b.volume = 0.3f;
+              engine.dj.crossfader = 0.8f;
+              page.jog (0, 5);
+          },
+          false, { 0, 0 }, { 0, 0 } },
+        { "a new track on deck B", [&] { page.load (1, writeClicks ("other.wav", 140.0, 40.0)); }, false, { 0, 0 }, { 1, 1 } },
+        { "a narrower page (more seconds a pixel)", [&] { page.setSize (1100, 800); }, true, { 1, 1 }, { 1, 1 } },
+    };
+    const int backdrops = page.backdropDraws;
+    for (const auto& step : steps)
+    {
+        const auto beforeA = draws (0), beforeB = draws (1);
+        step.change();
+        if (step.repaintsWhole)
+            whole();
+        frame();
+        expectAsFresh (step.what);
+        EXPECT_EQ (draws (0).first - beforeA.first, step.drawsA.first) << step.what;
+        EXPECT_EQ (draws (0).second - beforeA.second, step.drawsA.second) << step.what;
+        EXPECT_EQ (draws (1).first - beforeB.first, step.drawsB.first) << step.what;
+        EXPECT_EQ (draws (1).second - beforeB.second, step.drawsB.second) << step.what;
+    }
+    EXPECT_EQ (page.backdropDraws - backdrops, 1) << "the still parts are drawn again only for the new size";
+    EXPECT_TRUE (page.frameChanges().isEmpty());
+}
+
+// The page at the sizes the main window gives it (960 x 600 up to 1920 x 1080) and at full screen:
+// every control has room of its own inside its deck or the mixer, and a page lower than the
+// surface needs scrolls to every control.
+TEST_F (DJViewTest, LayoutGivesEveryControlItsOwnRoomAndScrollsWhereThePageIsLow)
+{
+    struct Case
+    {
+        int width, height;
+        bool narrow, scrolls;
+    };
+    const Case cases[] = { { 733, 197, true, true },    { 1053, 305, true, true }, { 1373, 505, false, false },
+                           { 1693, 585, false, false }, { 1920, 1080, false, false } };
+    for (const auto& c : cases)
+    {
+        page.setSize (c.width, c.height);
+        const auto& surface = page.surface();
+        const auto l = zdaw::DJView::computeLayout (surface.getLocalBounds());
+        const auto where = juce::String (c.width) + " x " + juce::String (c.height);
+        EXPECT_EQ (l.narrow, c.narrow) << where;
+        EXPECT_EQ (surface.getHeight() > c.height, c.scrolls) << where;
+        EXPECT_GE (surface.getHeight(), zdaw::DJView::minimumHeight) << where;
+        EXPECT_TRUE (page.getLocalBounds().contains (surface.getBounds().withHeight (1))) << where;
+
+        for (int d = 0; d < 2; ++d)
+        {
+            const auto& deck = l.decks[(size_t) d];
+            std::vector<juce::Rectangle<int>> parts { deck.name, deck.lcd.getSmallestIntegerContainer(), deck.overview,
+                                                      deck.wave, deck.pitch.withHeight (deck.pitch.getHeight() + zdaw::DJView::pitchTextHeight) };
+            parts.insert (parts.end(), deck.buttons.begin(), deck.buttons.end());
+            parts.insert (parts.end(), deck.cues.begin(), deck.cues.end());
+            parts.insert (parts.end(), deck.knobs.begin(), deck.knobs.end());
+            for (size_t i = 0; i < parts.size(); ++i)
+            {
+                EXPECT_GE (parts[i].getWidth(), 28) << where << " deck " << d << " part " << i;
+                EXPECT_GE (parts[i].getHeight(), 16) << where << " deck " << d << " part " << i;
+                EXPECT_TRUE (deck.area.contains (parts[i])) << where << " deck " << d << " part " << i;
+                for (size_t j = 0; j < i; ++j)
+                    EXPECT_FALSE (parts[i].intersects (parts[j])) << where << " deck " << d << " parts " << j << ", " << i;
+            }
+            EXPECT_FALSE (deck.area.intersects (l.mixer)) << where;
+            for (const auto& r : { l.faders[(size_t) d], l.meters[(size_t) d], l.xfade })
+                EXPECT_TRUE (l.mixer.toFloat().contains (r)) << where;
+        }
+    }
+
+    // Scrolled to its end, the low page shows the knobs, and a press lands where it is shown.
+    page.load (0, clicksWithSideFile());
+    page.setSize (733, 197);
+    auto& surface = page.surface();
+    page.scroller.setViewPosition (0, surface.getHeight());
+    const int offset = surface.getHeight() - page.getHeight();
+    ASSERT_EQ (page.scroller.getViewPositionY(), offset);
+    const auto knob = page.decks[0].knobs[4]->getBounds().translated (0, -offset);
+    EXPECT_TRUE (page.getLocalBounds().contains (knob));
+    const auto pitch = page.decks[1].pitchArea.toFloat().getCentre();
+    page.scroller.setViewPosition (0, juce::roundToInt (pitch.y) - 40);
+    const auto shownAt = pitch.translated (0.0f, (float) -page.scroller.getViewPositionY());
+    ztest::drag (page, shownAt, shownAt.translated (0.0f, (float) page.decks[1].pitchArea.getHeight()));
+    EXPECT_FLOAT_EQ (deckB().pitch.load(), 1.0f);
+}

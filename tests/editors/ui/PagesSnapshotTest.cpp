@@ -75,4 +75,10 @@ TEST_F (PagesSnapshotTest, DJPageSnapshot)
     engine.dj.crossfader = 0.35f;
     const auto image = ztest::saveSnapshot (page, "DJPage", 1400, 800);
     EXPECT_EQ (image.getWidth(), 1400);
+
+    // In the smallest window the page scrolls: the whole of what it scrolls.
+    page.setSize (733, 197);
+    auto& surface = page.surface();
+    ASSERT_GT (surface.getHeight(), page.getHeight());
+    ztest::saveSnapshot (surface, "DJPageScrolled", surface.getWidth(), surface.getHeight());
 }
