@@ -129,14 +129,14 @@ namespace zdaw
                         dj.hotCue (d, c - 14, false);
                     break;
             }
-            dj.repaint();
+            // The page's next frame shows what moved; a whole repaint here would cost a frame
+            // for every message of a turning jog wheel.
             return;
         }
 
         if (id == 100)
         {
             engine.dj.crossfader.store (value);
-            dj.repaint();
             return;
         }
 

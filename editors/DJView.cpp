@@ -610,13 +610,22 @@ namespace zdaw
                 changed.add (pad.getBounds());
             }
         }
+        // The knobs show the deck's values, also when a controller or a load moved them; a knob
+        // the user is turning keeps its own.
         const auto k = deckColour (deck);
-        for (auto* knob : ui.knobs)
-            if (knob->colour != k)
+        for (int i = 0; i < ui.knobs.size(); ++i)
+        {
+            auto* knob = ui.knobs[i];
+            const float v = knobTarget (engine.dj.decks[(size_t) deck], i).load();
+            const bool follow = ! knob->isMouseButtonDown() && std::isfinite (v) && knob->value != v;
+            if (knob->colour != k || follow)
             {
                 knob->colour = k;
+                if (follow)
+                    knob->value = v;
                 changed.add (knob->getBounds());
             }
+        }
         return changed;
     }
 

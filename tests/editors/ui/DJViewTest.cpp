@@ -2,6 +2,8 @@
 #include "tests/editors/ui/PagesFixture.h"
 #include "tests/support/Mouse.h"
 
+#include <limits>
+
 namespace
 {
     class DJViewTest : public ztest::PagesTest
@@ -291,6 +293,16 @@ TEST_F (DJViewTest, KnobsWriteTheirDeckValuesAndTheWaveformShowsOnlySetCues)
     filter.mouseDown (event (filter, at, at, juce::ModifierKeys::leftButtonModifier));
     filter.mouseDrag (event (filter, at.translated (0.0f, -32.0f), at, juce::ModifierKeys::leftButtonModifier, 1, true));
     EXPECT_NEAR (deckB().filter.load(), 0.7f, 1.0e-4f);
+
+    // A value moved elsewhere (a controller, a load) moves its knob at the next frame.
+    page.frameChanges();
+    deckB().eqHigh = 0.9f;
+    deckB().filter = std::numeric_limits<float>::quiet_NaN();
+    auto& high = *page.decks[1].knobs[1];
+    EXPECT_TRUE (page.frameChanges().containsRectangle (high.getBounds()));
+    EXPECT_FLOAT_EQ (high.value, 0.9f);
+    EXPECT_NEAR (filter.value, 0.7f, 1.0e-4f);
+    EXPECT_TRUE (page.frameChanges().isEmpty());
 
     // Near the start the cue window reaches before 0: the empty cues (-1) draw no mark there.
     page.load (0, clicksWithSideFile());
