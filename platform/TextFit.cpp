@@ -84,8 +84,8 @@ namespace zfit
                 if (glyph.isWhitespace())
                     continue;
                 bool between = false;
-                while (pos < chars.size() && chars[pos] != glyph.getCharacter())
-                    between = between || blank (chars[pos++]);
+                for (; pos < chars.size() && chars[pos] != glyph.getCharacter(); ++pos)
+                    between = between || blank (chars[pos]);
                 if (pos >= chars.size())
                     return {};
                 if (lastPos >= 0 && std::abs (glyph.getBaselineY() - lastBaseline) >= 0.5f && ! between &&

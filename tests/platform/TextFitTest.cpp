@@ -40,6 +40,7 @@ TEST (TextFit, ShrinksBeforeItBreaksAWord)
         {"DSK 1\nAUTO", {0, 0, 40, 40}, zfit::Fault::brokenWord, zfit::Fault::drawn, true},
         {"DSK 1\nAUTO", {0, 0, 26, 40}, zfit::Fault::brokenWord, zfit::Fault::drawn, true},
         {"DSK 1\nAUTO", {0, 0, 60, 40}, zfit::Fault::drawn, zfit::Fault::drawn, false},
+        {"DSK  1 \n AUTO", {0, 0, 40, 40}, zfit::Fault::brokenWord, zfit::Fault::drawn, true},
         {"KEY 1\nON AIR", {0, 0, 40, 40}, zfit::Fault::outside, zfit::Fault::drawn, true},
         // Wider than the box at any readable height: breaking it is all that is left.
         {"DSK 1\nOVERGANGSAUTOMAAT", {0, 0, 40, 40}, zfit::Fault::outside, zfit::Fault::drawn, true},
