@@ -210,6 +210,12 @@ namespace zdaw
         out.menuBar = cutTop (r, 24);
         out.headerArea = cutTop (r, 80);
         layoutRack (out.headerArea, out);
+        {
+            auto strip = out.menuBar;
+            out.menuNames = s.menuNamesWidth > 0 ? cutLeft (strip, s.menuNamesWidth) : strip;
+            strip = strip.withTrimmedLeft (juce::jmin (strip.getWidth(), 16)).withTrimmedRight (juce::jmin (strip.getWidth(), 12));
+            out.statusLine = out.infoArea.isEmpty() && s.menuNamesWidth > 0 && strip.getWidth() >= 160 ? strip : Rect();
+        }
         out.rowArea = cutTop (r, 44);
         layoutRow (out.rowArea, out);
 

@@ -147,8 +147,10 @@ namespace zfit
                 if (const auto word = brokenWord (arrangement, text); word.isNotEmpty())
                 {
                     // Unavoidable only where the word is wider than the box even at the smallest
-                    // height a kit draws.
-                    const auto least = font.withHeight (minHeight).getStringWidthFloat (word) * minScale;
+                    // height a kit draws (squeezed as far as allowed, where the layout squeezes:
+                    // a text with line breaks of its own is wrapped unsqueezed).
+                    const float squeeze = text.containsAnyOf ("\r\n") ? 1.0f : minScale;
+                    const auto least = font.withHeight (minHeight).getStringWidthFloat (word) * squeeze;
                     if (least <= box.getWidth())
                     {
                         detail = "breaks inside \"" + word + "\"";
@@ -465,6 +467,15 @@ namespace zfit
             return viewport != nullptr && viewport->getViewedComponent() == &c;
         }
 
+        // A list keeps row components past its last item, parked at the foot of its content
+        // (as short as its items): nothing shows there.
+        bool spareRow (const juce::Component& c)
+        {
+            auto* content = c.getParentComponent();
+            return content != nullptr && scrolls (*content) &&
+                   content->findParentComponentOfClass<juce::ListBox>() != nullptr && c.getY() >= content->getHeight();
+        }
+
         void walk (juce::Component& root, juce::Component& c, const juce::String& path,
                    std::vector<Note>& out)
         {
@@ -477,7 +488,7 @@ namespace zfit
                 const auto bounds = c.getBoundsInParent();
                 if ((c.getWidth() <= 0 || c.getHeight() <= 0) && isControl (c))
                     out.push_back ({Fault::noSize, path, {}, inRoot (c.getLocalBounds()), ""});
-                else if (parent != nullptr && ! scrolls (c) && ! c.isOnDesktop() &&
+                else if (parent != nullptr && ! scrolls (c) && ! c.isOnDesktop() && ! spareRow (c) &&
                          ! parent->getLocalBounds().expanded (1).contains (bounds))
                     out.push_back ({Fault::outsideParent,
                                     path,

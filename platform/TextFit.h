@@ -99,8 +99,9 @@ namespace zfit
     // Walks root and the visible components under it and notes, with the component's
     // path as owner and boxes in root's coordinates: visible controls (buttons, sliders, combo
     // boxes, text editors, labels) with no size, components that stick out of their parent
-    // (except a viewport's content, which scrolls), and labels whose text does not fit as the
-    // look-and-feel draws it. Works whether or not recording is on.
+    // (except a viewport's content, which scrolls, and a list's spare rows past its last item),
+    // and labels whose text does not fit as the look-and-feel draws it. Works whether or not
+    // recording is on.
     std::vector<Note> checkTree (juce::Component& root);
 
     // The component's name for notes: what the namer gives (a kit can name its own controls),

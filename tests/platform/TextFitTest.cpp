@@ -56,3 +56,35 @@ TEST (TextFit, ShrinksBeforeItBreaksAWord)
         EXPECT_GE (font.getHeight(), zfit::minHeight);
     }
 }
+
+// A list keeps row components below its last item, where nothing shows: they are not controls
+// sticking out of the list. A child that does stick out of its parent still is.
+TEST (TextFit, AListsSpareRowsAreNotOutsideTheirParent)
+{
+    struct Rows : juce::ListBoxModel
+    {
+        int count = 0;
+        int getNumRows() override { return count; }
+        void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
+    };
+    for (const int count : {0, 2})
+    {
+        Rows rows;
+        rows.count = count;
+        juce::Component root;
+        root.setSize (300, 200);
+        juce::ListBox list ({}, &rows);
+        root.addAndMakeVisible (list);
+        list.setRowHeight (22);
+        list.setBounds (10, 10, 200, 60);
+        list.updateContent();
+        juce::Label wide ({}, "x");
+        root.addAndMakeVisible (wide);
+        wide.setBounds (250, 10, 100, 20);
+
+        const auto notes = zfit::checkTree (root);
+        ASSERT_EQ (notes.size(), 1u) << count << ": " << (notes.empty() ? "" : notes[0].describe());
+        EXPECT_EQ (notes[0].fault, zfit::Fault::outsideParent);
+        EXPECT_EQ (notes[0].box, juce::Rectangle<float> (250.0f, 10.0f, 100.0f, 20.0f));
+    }
+}

@@ -172,8 +172,7 @@ namespace ztest
         // page of its own to finish (see the sizes checkWindow does not hold).
         static bool notMendedYet (const zfit::Note& n)
         {
-            return n.owner.contains ("VideoPanel / pad \"GROOT SCHERM\"") ||
-                   n.owner.contains ("AudioDeviceSelectorComponent");
+            return n.owner.contains ("VideoPanel / pad \"GROOT SCHERM\"");
         }
 
         // The faults the named mends answer for, held at every size: the header's status line and
