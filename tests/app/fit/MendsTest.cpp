@@ -112,3 +112,47 @@ TEST_F (FitSnapshot, ProjectNameReadsWholeInTheHeader)
     EXPECT_EQ (name->fault, zfit::Fault::drawn) << name->describe();
     ztest::saveSnapshot (m, "Header-1600x1000-project-name", 1600, 1000);
 }
+
+// The menu bar shows its names in the language just chosen (the framework's bar would take them
+// on the next turn of the message loop), drawn through the text record.
+TEST_F (FitSnapshot, MenuBarNamesFollowTheLanguage)
+{
+    auto& m = window (1280, 800);
+    for (int lang = 0; lang < zdaw::langCount; ++lang)
+    {
+        useLanguage (lang);
+        juce::StringArray shown;
+        for (const auto& n : ztest::drawnTexts (m.menuBar))
+            shown.add (n.text);
+        EXPECT_EQ (shown, m.getMenuBarNames()) << langCode (lang);
+        EXPECT_EQ (shown.contains ("Bewerken"), lang == zdaw::langDutch) << shown.joinIntoString (" ");
+    }
+}
+
+// In the smallest window the rack has no project line: the status text stands whole in the menu
+// bar's strip, beside the names, in every language; once it is over, the strip is empty again.
+TEST_F (FitSnapshot, StatusTextReadsWholeInTheSmallestWindow)
+{
+    auto& m = window (960, 600);
+    for (int lang = 0; lang < zdaw::langCount; ++lang)
+    {
+        useLanguage (lang);
+        ASSERT_TRUE (m.layout.infoArea.isEmpty());
+        ASSERT_FALSE (m.layout.statusLine.isEmpty());
+        EXPECT_LE (m.menuBar.getRight(), m.layout.statusLine.getX());
+        const auto drawn = ztest::drawnTexts (m);
+        const auto* status = find (drawn, m.shownStatus());
+        ASSERT_NE (status, nullptr) << langCode (lang);
+        EXPECT_EQ (status->fault, zfit::Fault::drawn) << status->describe();
+        EXPECT_TRUE (m.layout.statusLine.toFloat().contains (status->box)) << status->describe();
+    }
+    ztest::saveSnapshot (m, "Header-960x600-status", 960, 600);
+    clockMs += 5000.0;
+    for (const auto& n : ztest::drawnTexts (m))
+    {
+        if (n.owner == zfit::nameOf (m)) // the window's own painting, in its coordinates
+        {
+            EXPECT_FALSE (m.layout.statusLine.toFloat().intersects (n.box)) << n.describe();
+        }
+    }
+}
