@@ -215,8 +215,10 @@ namespace zdaw
         {
             auto strip = out.menuBar;
             out.menuNames = s.menuNamesWidth > 0 ? cutLeft (strip, s.menuNamesWidth) : strip;
-            strip = strip.withTrimmedLeft (juce::jmin (strip.getWidth(), 16)).withTrimmedRight (juce::jmin (strip.getWidth(), 12));
-            out.statusLine = out.infoArea.isEmpty() && s.menuNamesWidth > 0 && strip.getWidth() >= 160 ? strip : Rect();
+            cutLeft (strip, 16);
+            cutRight (strip, 12);
+            const bool room = s.menuNamesWidth > 0 && strip.getWidth() >= 160;
+            out.statusLine = out.infoArea.isEmpty() && room ? strip : Rect();
         }
         out.rowArea = cutTop (r, 44);
         layoutRow (out.rowArea, out);

@@ -94,8 +94,8 @@ void ZavoDAWApp::Laf::drawTooltip (juce::Graphics& g, const juce::String& text, 
 
 // As the framework draws a menu-bar name, through the kit's text record.
 void ZavoDAWApp::Laf::drawMenuBarItem (juce::Graphics& g, int width, int height, int itemIndex,
-                                       const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen, bool,
-                                       juce::MenuBarComponent& menuBar)
+                                       const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen,
+                                       bool, juce::MenuBarComponent& menuBar)
 {
     if (! menuBar.isEnabled())
         g.setColour (menuBar.findColour (juce::TextButton::textColourOffId).withMultipliedAlpha (0.5f));

@@ -642,7 +642,8 @@ namespace zdaw
                 // A low row lends its label the height of the text, centred on the key and kept
                 // inside the keyboard.
                 const float labelH = std::min (std::max (rh, 10.0f), std::max (0.0f, nh));
-                const float labelY = juce::jlimit (gy, std::max (gy, gy + nh - labelH), t + rh * 0.5f - labelH * 0.5f);
+                const float labelY =
+                    juce::jlimit (gy, std::max (gy, gy + nh - labelH), t + rh * 0.5f - labelH * 0.5f);
                 zfit::drawText (g, juce::String (names[pc]) + juce::String (n / 12 - 1),
                                 juce::Rectangle<float> (gx + 3.0f, labelY, 38.0f, labelH),
                                 juce::Justification::centredRight, false);

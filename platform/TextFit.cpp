@@ -473,7 +473,8 @@ namespace zfit
         {
             auto* content = c.getParentComponent();
             return content != nullptr && scrolls (*content) &&
-                   content->findParentComponentOfClass<juce::ListBox>() != nullptr && c.getY() >= content->getHeight();
+                   content->findParentComponentOfClass<juce::ListBox>() != nullptr &&
+                   c.getY() >= content->getHeight();
         }
 
         void walk (juce::Component& root, juce::Component& c, const juce::String& path,

@@ -75,7 +75,8 @@ namespace zdaw
                 sum += cell.width;
             widest = juce::jmax (widest, sum);
         }
-        l.screen = area.removeFromLeft (juce::jmin (h * 16 / 9, w / 2, juce::jmax (w / 3, w - screenGap - widest)));
+        l.screen =
+            area.removeFromLeft (juce::jmin (h * 16 / 9, w / 2, juce::jmax (w / 3, w - screenGap - widest)));
         area.removeFromLeft (juce::jmin (screenGap, area.getWidth()));
 
         bool firstRow = true;

@@ -156,3 +156,56 @@ TEST_F (FitSnapshot, StatusTextReadsWholeInTheSmallestWindow)
         }
     }
 }
+
+// Over the smallest main window the settings dialog is no larger than the window and scrolls its
+// panel, which keeps its full size: every control of every tab can be scrolled to.
+TEST_F (FitSnapshot, SettingsDialogScrollsOverTheSmallestWindow)
+{
+    auto& m = window (960, 600);
+    auto* panel = zdaw::showSettingsDialog (m, zdaw::SettingsPanel::lookTab);
+    ASSERT_NE (panel, nullptr);
+    auto* dialog = panel->findParentComponentOfClass<juce::DialogWindow>();
+    ASSERT_NE (dialog, nullptr);
+    auto* content = dialog->getContentComponent();
+    ASSERT_NE (content, nullptr);
+    EXPECT_LE (content->getWidth(), 960);
+    EXPECT_LE (content->getHeight(), 560);
+    auto* viewport = panel->findParentComponentOfClass<juce::Viewport>();
+    ASSERT_NE (viewport, nullptr);
+    EXPECT_EQ (panel->getLocalBounds(), juce::Rectangle<int> (0, 0, 900, 720));
+    viewport->setViewPosition (panel->getWidth(), panel->getHeight());
+    EXPECT_EQ (viewport->getViewArea().getBottomRight(), panel->getLocalBounds().getBottomRight());
+    std::vector<zfit::Note> faults;
+    for (int tab = 0; tab <= zdaw::SettingsPanel::controllerTab; ++tab)
+    {
+        panel->selectTab (tab);
+        append (faults, ztest::textFaults (*content, "Settings-960x600-tab" + juce::String (tab)));
+    }
+    EXPECT_TRUE (faults.empty()) << ztest::describe (faults);
+    delete dialog;
+}
+
+// The audio tab's device selector speaks the interface language (the framework writes it in
+// English).
+TEST_F (FitSnapshot, AudioTabSpeaksTheChosenLanguage)
+{
+    auto& m = window (1600, 1000);
+    for (int lang = 0; lang < zdaw::langCount; ++lang)
+    {
+        useLanguage (lang);
+        auto* panel = zdaw::showSettingsDialog (m, zdaw::SettingsPanel::audioTab);
+        ASSERT_NE (panel, nullptr);
+        juce::StringArray labels;
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+        {
+            if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && label->isVisible())
+                labels.add (label->getText());
+            for (auto* child : c.getChildren())
+                collect (*child);
+        };
+        collect (*panel);
+        EXPECT_TRUE (labels.contains (zdaw::TR ("Soort audio-apparaat:"))) << labels.joinIntoString (" | ");
+        EXPECT_EQ (labels.contains ("Audio device type:"), lang == zdaw::langEnglish) << labels.joinIntoString (" | ");
+        delete panel->findParentComponentOfClass<juce::DialogWindow>();
+    }
+}

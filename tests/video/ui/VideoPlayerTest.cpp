@@ -323,7 +323,7 @@ TEST_F (PlayerTest, VideoPanelSnapshot)
     EXPECT_EQ (panel.button (zdaw::VideoPanel::add).text, "VIDEO TOEVOEGEN...");
     EXPECT_EQ (panel.button (zdaw::VideoPanel::fit).text, "LENGTE = VIDEO");
     EXPECT_FLOAT_EQ (panel.button (zdaw::VideoPanel::sound).fontSize, 10.5f);
-    EXPECT_EQ (player.maxWidth.load(), 380);
+    EXPECT_EQ (player.maxWidth.load(), 334); // the screen's width
     ASSERT_TRUE (ztest::pumpUntil ([&] { return shown (player).first.isValid(); }, 10000));
 
     const auto image = ztest::saveSnapshot (panel, "VideoPanel", 900, 230);
