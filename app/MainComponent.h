@@ -61,7 +61,8 @@ namespace zdaw
                           public juce::Timer,
                           public juce::MenuBarModel,
                           public juce::DragAndDropContainer,
-                          public juce::FileBrowserListener
+                          public juce::FileBrowserListener,
+                          public juce::TooltipClient
     {
     public:
         // The global mouse listener that stamps the engine's last-activity time.
@@ -130,6 +131,7 @@ namespace zdaw
         void resized() override;
         void timerCallback() override;
         juce::StringArray getMenuBarNames() override;
+        juce::String getTooltip() override;
         juce::PopupMenu getMenuForIndex (int index, const juce::String& name) override;
         void menuItemSelected (int id, int menuIndex) override;
         void selectionChanged() override;
@@ -455,6 +457,9 @@ namespace zdaw
         VideoPanel video { engine, videoPlayer };
         std::unique_ptr<juce::DocumentWindow> videoWindow;
         juce::MenuBarComponent menuBar;
+        // Shows the tooltips the pages' controls carry (a text drawn cut shows whole on hover).
+        juce::TooltipWindow tooltipWindow { nullptr, 700 };
+        int menuNamesWidth();
 
         // File, instrument and plug-in browser.
         int browserTab = 0;
@@ -608,6 +613,7 @@ namespace zdaw
         juce::Rectangle<int> headerArea, pageRowArea, browserArea, centreArea, dockArea;
         void paintLcd (juce::Graphics&);
         void paintProjectLine (juce::Graphics&);
+        void paintStatusStrip (juce::Graphics&);
         void paintMasterBox (juce::Graphics&);
         void paintBrowser (juce::Graphics&);
         bool lcdDrag = false;

@@ -123,6 +123,7 @@ namespace zdaw
             // 10. Master box.
             paintMasterBox (g);
         }
+        paintStatusStrip (g);
 
         // 11-12. The page-button row's strip and the live module's status box.
         if (! l.rowArea.isEmpty())
@@ -237,6 +238,28 @@ namespace zdaw
         g.setColour (shown.isNotEmpty() ? pal.lime : pal.dim);
         zfit::drawFittedText (g, shown.isNotEmpty() ? shown : projectSummary(), line,
                               juce::Justification::centredTop, 1, 0.8f);
+    }
+
+    // Where the rack has no room for the project line, a status message stands in the menu
+    // bar's strip beside the names, on two lines where one does not hold it.
+    void MainComponent::paintStatusStrip (juce::Graphics& g)
+    {
+        const auto strip = layout.statusLine;
+        const auto shown = shownStatus();
+        if (strip.isEmpty() || shown.isEmpty())
+            return;
+        g.setColour (look().pal.lime);
+        g.setFont (juce::Font (11.0f));
+        zfit::drawFitting (g, shown, strip.toFloat(), juce::Justification::centredLeft, 2);
+    }
+
+    juce::String MainComponent::getTooltip()
+    {
+        // The status text whole under the mouse, for one the line cannot hold.
+        const auto at = getMouseXYRelative();
+        if (layout.statusLine.contains (at) || layout.infoArea.contains (at))
+            return shownStatus();
+        return {};
     }
 
     void MainComponent::paintMasterBox (juce::Graphics& g)

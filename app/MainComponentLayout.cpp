@@ -18,10 +18,23 @@ namespace zdaw
         return s;
     }
 
+    // The names side by side as the bar lays them out.
+    int MainComponent::menuNamesWidth()
+    {
+        auto& lf = menuBar.getLookAndFeel();
+        const auto names = getMenuBarNames();
+        int width = 0;
+        for (int i = 0; i < names.size(); ++i)
+            width += lf.getMenuBarItemWidth (menuBar, i, names[i]);
+        return width;
+    }
+
     // The layout itself is computeLayout's; this only hands its rectangles to the children.
     void MainComponent::resized()
     {
-        layout = computeLayout (getLocalBounds(), layoutState());
+        auto state = layoutState();
+        state.menuNamesWidth = menuNamesWidth();
+        layout = computeLayout (getLocalBounds(), state);
         const auto& l = layout;
         headerArea = l.headerArea;
         pageRowArea = l.rowArea;
@@ -29,7 +42,7 @@ namespace zdaw
         centreArea = l.page;
         dockArea = l.dockArea;
 
-        menuBar.setBounds (l.menuBar);
+        menuBar.setBounds (l.menuNames);
 
         PadButton* transport[] = { &recordButton, &toStartButton, &playButton, &stopButton, &loopButton };
         for (size_t i = 0; i < l.transport.size(); ++i)

@@ -71,7 +71,9 @@ namespace zdaw
             out.tabs[2] = { bx + t + v + 7, by + 5, last < 3 ? 0 : last - 2, 24 };
 
             const int d = juce::jmax (0, bh - 34);
-            const int e = juce::jlimit (150, 300, d / 2);
+            // The palette takes half, and at least what holds its seven cards at 21 px where the
+            // browser is low (the preset list below gives way).
+            const int e = juce::jmax (juce::jlimit (150, 300, d / 2), juce::jmin (d, 180));
             out.paletteArea = { bx + 10, by + 40, juce::jmax (0, bw - 20), juce::jmax (0, e - 12) };
             out.presetList = { bx + 8, by + e + 68, juce::jmax (0, bw - 16), juce::jmax (0, d - e - 38) };
 
@@ -210,6 +212,14 @@ namespace zdaw
         out.menuBar = cutTop (r, 24);
         out.headerArea = cutTop (r, 80);
         layoutRack (out.headerArea, out);
+        {
+            auto strip = out.menuBar;
+            out.menuNames = s.menuNamesWidth > 0 ? cutLeft (strip, s.menuNamesWidth) : strip;
+            cutLeft (strip, 16);
+            cutRight (strip, 12);
+            const bool room = s.menuNamesWidth > 0 && strip.getWidth() >= 160;
+            out.statusLine = out.infoArea.isEmpty() && room ? strip : Rect();
+        }
         out.rowArea = cutTop (r, 44);
         layoutRow (out.rowArea, out);
 
@@ -262,7 +272,7 @@ namespace zdaw
     {
         int slotHeight (int paletteHeight)
         {
-            return paletteHeight < 184 ? 24 : juce::jmin ((paletteHeight - titleHeight) / count, 38);
+            return juce::jlimit (0, 38, (paletteHeight - titleHeight) / count);
         }
 
         juce::Rectangle<int> card (juce::Rectangle<int> palette, int index, int& slot)

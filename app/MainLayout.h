@@ -20,6 +20,7 @@ namespace zdaw
         bool pianoMode = false;
         bool kickMode = false;
         bool videoMode = false;
+        int menuNamesWidth = 0; // the menu bar's names side by side (0: the whole strip)
     };
 
     // Every rectangle of the main window, as computeLayout cuts it: the three bands at the top
@@ -62,6 +63,9 @@ namespace zdaw
         };
 
         Rect menuBar, headerArea, rowArea;
+        Rect menuNames;  // the menu bar's names, at the strip's left
+        Rect statusLine; // the strip right of them, for the status text where the rack has no
+                         // project line to show it in
 
         // Header rack.
         bool compactHeader = false;

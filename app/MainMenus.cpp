@@ -572,7 +572,11 @@ namespace zdaw
         uiLang() = lang;
         settings.lang = lang;
         settings.save();
+        // The bar takes its names now, not on the next turn of the message loop: it is laid out
+        // and painted in the new language below.
         menuItemsChanged();
+        menuBar.setModel (nullptr);
+        menuBar.setModel (this);
         sendLookAndFeelChange();
         resized();
         repaint();

@@ -5,6 +5,7 @@
 #include "app/core/Lang.h"
 #include "app/ui/Draw.h"
 #include "app/ui/Look.h"
+#include "app/ui/ScrollWrap.h"
 #include "app/ui/StudioLogo.h"
 
 namespace zdaw
@@ -111,7 +112,8 @@ namespace zdaw
         tabResolume.onClick = [this] { selectTab (resolumeTab); };
         tabController.onClick = [this] { selectTab (controllerTab); };
 
-        // AUDIO & MIDI
+        // AUDIO & MIDI, with the framework's texts in the interface language.
+        juce::LocalisedStrings::setCurrentMappings (frameworkTexts (uiLang()));
         devices = std::make_unique<juce::AudioDeviceSelectorComponent> (mc.engine.deviceManager, 0, 0, 1, 2, true, false,
                                                                         true, false);
         addChildComponent (*devices);
@@ -665,19 +667,53 @@ namespace zdaw
     }
 
     //==============================================================================
+    namespace
+    {
+        // The panel at its full size in a window smaller than it, scrolled.
+        struct ScrolledPanel : public juce::Component
+        {
+            explicit ScrolledPanel (SettingsPanel* p)
+                : panel (p), wrap (*p, [size = p->getBounds().getBottomRight()] { return size; })
+            {
+                addAndMakeVisible (wrap);
+            }
+            void resized() override { wrap.setBounds (getLocalBounds()); }
+
+            std::unique_ptr<SettingsPanel> panel;
+            ScrollWrap wrap;
+        };
+    } // namespace
+
     SettingsPanel* showSettingsDialog (MainComponent& main, int tab)
     {
         auto* panel = new SettingsPanel (main);
         if (tab >= 0)
             panel->selectTab (tab);
         juce::DialogWindow::LaunchOptions options;
-        options.content.setOwned (panel);
+        // Over a main window smaller than the panel (and its title bar), the dialog takes the
+        // window's size and scrolls the panel.
+        const int roomW = main.getWidth(), roomH = main.getHeight() - 40;
+        juce::Rectangle<int> scrolledSize;
+        if (roomW > 0 && roomH > 0 && (panel->getWidth() > roomW || panel->getHeight() > roomH))
+        {
+            scrolledSize = { juce::jmin (panel->getWidth() + ScrollWrap::barThickness, roomW),
+                             juce::jmin (panel->getHeight() + ScrollWrap::barThickness, roomH) };
+            auto* scrolled = new ScrolledPanel (panel);
+            scrolled->setSize (scrolledSize.getWidth(), scrolledSize.getHeight());
+            options.content.setOwned (scrolled);
+        }
+        else
+            options.content.setOwned (panel);
         options.dialogTitle = TR ("ZavoStudio - instellingen");
         options.dialogBackgroundColour = look().pal.bg;
         options.escapeKeyTriggersCloseButton = true;
         options.useNativeTitleBar = true;
         options.resizable = false;
-        options.launchAsync();
+        auto* window = options.launchAsync();
+        // The title bar chosen after the content was set leaves the content the window's old
+        // frame: it gets its size back.
+        if (window != nullptr && ! scrolledSize.isEmpty())
+            window->setContentComponentSize (scrolledSize.getWidth(), scrolledSize.getHeight());
         return panel;
     }
 }

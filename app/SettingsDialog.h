@@ -124,6 +124,7 @@ namespace zdaw
 
     // Opens the settings dialog "ZavoStudio - instellingen" without blocking: a new panel on
     // the look's background, at the given tab when it is 0 or more (else "UITERLIJK"). The
-    // window owns the panel. Returns the panel.
+    // window owns the panel; over a main window too small for it, it scrolls the panel in a
+    // window of the main window's size. Returns the panel.
     SettingsPanel* showSettingsDialog (MainComponent& main, int tab);
 }

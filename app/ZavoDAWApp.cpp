@@ -92,6 +92,24 @@ void ZavoDAWApp::Laf::drawTooltip (juce::Graphics& g, const juce::String& text, 
     juce::LookAndFeel_V4::drawTooltip (g, zdaw::TR (text), width, height);
 }
 
+// As the framework draws a menu-bar name, through the kit's text record.
+void ZavoDAWApp::Laf::drawMenuBarItem (juce::Graphics& g, int width, int height, int itemIndex,
+                                       const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen,
+                                       bool, juce::MenuBarComponent& menuBar)
+{
+    if (! menuBar.isEnabled())
+        g.setColour (menuBar.findColour (juce::TextButton::textColourOffId).withMultipliedAlpha (0.5f));
+    else if (isMenuOpen || isMouseOverItem)
+    {
+        g.fillAll (menuBar.findColour (juce::TextButton::buttonOnColourId));
+        g.setColour (menuBar.findColour (juce::TextButton::textColourOnId));
+    }
+    else
+        g.setColour (menuBar.findColour (juce::TextButton::textColourOffId));
+    g.setFont (getMenuBarFont (menuBar, itemIndex, itemText));
+    zfit::drawFittedText (g, itemText, 0, 0, width, height, juce::Justification::centred, 1);
+}
+
 //==============================================================================
 juce::Point<int> ZavoDAWApp::MainWindow::sizeFor (juce::Rectangle<int> userArea)
 {

@@ -30,6 +30,9 @@ public:
         juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                                juce::Rectangle<int> parentArea) override;
         void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+        void drawMenuBarItem (juce::Graphics&, int width, int height, int itemIndex,
+                              const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen,
+                              bool isMouseOverBar, juce::MenuBarComponent&) override;
     };
 
     // The main window; its content is the main component.

@@ -91,8 +91,7 @@ namespace zdaw
 
         const auto upper = middle.removeFromTop (middle.getHeight() * 0.5f);
         g.setFont (juce::Font (9.5f, juce::Font::bold));
-        zfit::drawFittedText (g, TR (kind), upper.toNearestInt(), juce::Justification::centredBottom, 1,
-                              0.6f);
+        zfit::drawFitting (g, TR (kind), upper, juce::Justification::centredBottom, 2);
         g.setFont (juce::Font (15.0f, juce::Font::bold));
         zfit::drawText (g, juce::String (value) + "x", middle, juce::Justification::centredTop, false);
     }

@@ -639,8 +639,13 @@ namespace zdaw
             {
                 g.setColour (dark);
                 g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 8.5f, juce::Font::bold));
+                // A low row lends its label the height of the text, centred on the key and kept
+                // inside the keyboard.
+                const float labelH = std::min (std::max (rh, 10.0f), std::max (0.0f, nh));
+                const float labelY =
+                    juce::jlimit (gy, std::max (gy, gy + nh - labelH), t + rh * 0.5f - labelH * 0.5f);
                 zfit::drawText (g, juce::String (names[pc]) + juce::String (n / 12 - 1),
-                                juce::Rectangle<float> (gx + 3.0f, t, 38.0f, std::max (0.0f, rh)),
+                                juce::Rectangle<float> (gx + 3.0f, labelY, 38.0f, labelH),
                                 juce::Justification::centredRight, false);
             }
             if (black)
@@ -687,7 +692,9 @@ namespace zdaw
                 g.setGradientFill (juce::ColourGradient (k.brighter (0.25f), 0.0f, bar.getY(), k.darker (0.2f), 0.0f,
                                                          bar.getBottom(), false));
                 g.fillRoundedRectangle (bar, 3.0f);
-                if (acc || slide)
+                // The letters repeat what the ACC and SLD pads under the grid show; a bar too low
+                // for them goes without.
+                if ((acc || slide) && bar.getHeight() >= 8.0f)
                 {
                     g.setColour (dark);
                     g.setFont (juce::Font (8.0f, juce::Font::bold));

@@ -123,7 +123,7 @@ namespace zdaw
                 drawPad (g, sw, lit, accent, false, 5.0f);
                 g.setColour (lit ? juce::Colour (0xff0b0c0f) : available (i) ? pal.text : pal.dim.withAlpha (0.4f));
                 g.setFont (juce::Font (10.0f, juce::Font::bold));
-                zfit::drawText (g, TR (label (i)), sw, juce::Justification::centred, true);
+                zfit::drawFitting (g, TR (label (i)), sw, juce::Justification::centred, 2);
             }
 
             const auto area = starRects[(size_t) i];

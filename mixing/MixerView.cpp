@@ -914,7 +914,39 @@ namespace zdaw
                                   cell.withTrimmedTop (juce::jmax (0.0f, cell.getHeight() - 9.0f))
                                       .reduced (1.5f, 0.0f)
                                       .toNearestInt(),
-                                  juce::Justification::centred, 1, 0.6f);
+                                  juce::Justification::centred, 1, zfit::minScale);
+        }
+
+        // The second row's two knobs. Where a half is too narrow for its label, the knobs shrink
+        // and the labels take the row's whole width on two lines: the left one's at the left,
+        // the right one's at the right.
+        void knobPair (juce::Graphics& g, juce::Rectangle<float> row, float left, float right,
+                       juce::Colour colour, const char* leftLabel, const char* rightLabel)
+        {
+            const juce::Font font (7.5f, juce::Font::bold);
+            const float half = row.getWidth() / 2.0f;
+            const auto inHalf = [&] (const char* label) {
+                return zfit::fits (font, TR (label), { 0.0f, 0.0f, juce::jmax (0.0f, half - 3.0f), 9.0f }, 1);
+            };
+            if (inHalf (leftLabel) && inHalf (rightLabel))
+            {
+                knobCell (g, row.withWidth (half), left, colour, false, leftLabel);
+                knobCell (g, row.withTrimmedLeft (half), right, colour, false, rightLabel);
+                return;
+            }
+            const float side = juce::jmax (0.0f, juce::jmin (row.getHeight() - 17.0f, 26.0f));
+            for (const auto& [cell, value] :
+                 { std::pair { row.withWidth (half), left }, std::pair { row.withTrimmedLeft (half), right } })
+                drawKnob (g,
+                          juce::Rectangle<float> (cell.getCentreX() - side / 2.0f, cell.getY(), side, side),
+                          value, colour, false);
+            g.setColour (look().pal.dim);
+            g.setFont (font);
+            auto lines = row.withTrimmedTop (juce::jmax (0.0f, row.getHeight() - 17.0f)).reduced (1.0f, 0.0f);
+            zfit::drawFittedText (g, TR (leftLabel), lines.removeFromTop (8.5f).toNearestInt(),
+                                  juce::Justification::centredLeft, 1, zfit::minScale);
+            zfit::drawFittedText (g, TR (rightLabel), lines.toNearestInt(), juce::Justification::centredRight,
+                                  1, zfit::minScale);
         }
 
         void padCell (juce::Graphics& g, juce::Rectangle<float> r, bool lit, juce::Colour colour,
@@ -968,14 +1000,12 @@ namespace zdaw
         {
             case trackStrip:
                 knobCell (g, r.row1, (t->pan.load() + 1.0f) / 2.0f, accent, true, "PAN");
-                knobCell (g, r.row2Left(), t->sendA.load(), accent, false, "REV");
-                knobCell (g, r.row2Right(), t->sendB.load(), accent, false, "DLY");
+                knobPair (g, r.row2, t->sendA.load(), t->sendB.load(), accent, "REV", "DLY");
                 padCell (g, r.row3, t->duck.load(), accent, TR ("SIDECHAIN"));
                 break;
             case fxAStrip:
                 knobCell (g, r.row1, engine.revSize.load(), accent, false, "SIZE");
-                knobCell (g, r.row2Left(), engine.revDamp.load(), accent, false, "DAMP");
-                knobCell (g, r.row2Right(), engine.revWidth.load(), accent, false, "WIDTH");
+                knobPair (g, r.row2, engine.revDamp.load(), engine.revWidth.load(), accent, "DAMP", "WIDTH");
                 break;
             case fxBStrip:
             {
@@ -989,11 +1019,11 @@ namespace zdaw
                 }
                 g.setColour (pal.dim);
                 g.setFont (juce::Font (7.5f, juce::Font::bold));
-                zfit::drawText (g, TR ("TIJD (klik)"),
-                                r.row1.withTrimmedTop (juce::jmax (0.0f, r.row1.getHeight() - 9.0f)),
-                                juce::Justification::centred, false);
-                knobCell (g, r.row2Left(), engine.dlyFb.load() / 0.95f, accent, false, "FEEDBACK");
-                knobCell (g, r.row2Right(), engine.dlyTone.load(), accent, false, "TOON");
+                zfit::drawFitting (g, TR ("TIJD (klik)"),
+                                   r.row1.withTrimmedTop (juce::jmax (0.0f, r.row1.getHeight() - 9.0f)),
+                                   juce::Justification::centred, 1);
+                knobPair (g, r.row2, engine.dlyFb.load() / 0.95f, engine.dlyTone.load(), accent, "FEEDBACK",
+                          "TOON");
                 break;
             }
             case masterStrip:
@@ -1001,8 +1031,8 @@ namespace zdaw
                 g.setColour (pal.dim);
                 g.setFont (juce::Font (9.0f, juce::Font::bold));
                 zfit::drawFitting (g, TR ("LIMITER -0.3"), r.row1, juce::Justification::centred, 1);
-                knobCell (g, r.row2Left(), engine.scAmount.load(), accent, false, "SC DIEPTE");
-                knobCell (g, r.row2Right(), (engine.scRelease.load() - 30.0f) / 570.0f, accent, false, "SC RELEASE");
+                knobPair (g, r.row2, engine.scAmount.load(), (engine.scRelease.load() - 30.0f) / 570.0f,
+                          accent, "SC DIEPTE", "SC RELEASE");
                 padCell (g, r.row3, engine.scKey.load() >= 0, accent, keyPadText());
                 break;
             }

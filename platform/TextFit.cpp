@@ -62,6 +62,51 @@ namespace zfit
                    juce::String (r.getWidth(), 1) + " x " + juce::String (r.getHeight(), 1);
         }
 
+        bool blank (juce::juce_wchar c)
+        {
+            return juce::CharacterFunctions::isWhitespace (c) && c != 0xa0;
+        }
+
+        // The word a line of the layout ends inside (its characters go on on the next line with
+        // no blank or hyphen between), or empty when every line ends between words. The
+        // layout's glyphs show the text's characters in order, blanks left out at line ends.
+        juce::String brokenWord (juce::GlyphArrangement& arrangement, const juce::String& text)
+        {
+            juce::Array<juce::juce_wchar> chars;
+            for (auto p = text.getCharPointer(); ! p.isEmpty();)
+                chars.add (p.getAndAdvance());
+
+            int pos = 0, lastPos = -1;
+            float lastBaseline = 0.0f;
+            for (int i = 0; i < arrangement.getNumGlyphs(); ++i)
+            {
+                const auto& glyph = arrangement.getGlyph (i);
+                if (glyph.isWhitespace())
+                    continue;
+                bool between = false;
+                for (; pos < chars.size() && chars[pos] != glyph.getCharacter(); ++pos)
+                    between = between || blank (chars[pos]);
+                if (pos >= chars.size())
+                    return {};
+                if (lastPos >= 0 && std::abs (glyph.getBaselineY() - lastBaseline) >= 0.5f && ! between &&
+                    chars[pos - 1] != '-')
+                {
+                    int from = lastPos, to = pos;
+                    while (from > 0 && ! blank (chars[from - 1]))
+                        --from;
+                    while (to < chars.size() && ! blank (chars[to]))
+                        ++to;
+                    juce::String word;
+                    for (int c = from; c < to; ++c)
+                        word << juce::String::charToString (chars[c]);
+                    return word;
+                }
+                lastBaseline = glyph.getBaselineY();
+                lastPos = pos++;
+            }
+            return {};
+        }
+
         // How a laid-out text sits in its box: the first fault found, or drawn.
         Fault judge (juce::GlyphArrangement& arrangement, const juce::Font& font, const juce::String& text,
                      juce::Rectangle<float> box, float minimumScale, juce::String& detail)
@@ -98,6 +143,20 @@ namespace zfit
                     return Fault::squeezed;
                 }
             }
+            if (! oneLine)
+                if (const auto word = brokenWord (arrangement, text); word.isNotEmpty())
+                {
+                    // Unavoidable only where the word is wider than the box even at the smallest
+                    // height a kit draws (squeezed as far as allowed, where the layout squeezes:
+                    // a text with line breaks of its own is wrapped unsqueezed).
+                    const float squeeze = text.containsAnyOf ("\r\n") ? 1.0f : minScale;
+                    const auto least = font.withHeight (minHeight).getStringWidthFloat (word) * squeeze;
+                    if (least <= box.getWidth())
+                    {
+                        detail = "breaks inside \"" + word + "\"";
+                        return Fault::brokenWord;
+                    }
+                }
             const float slack = 0.15f * font.getHeight() + 0.5f;
             if (inked.getX() < box.getX() - 1.5f || inked.getRight() > box.getRight() + 1.5f ||
                 inked.getY() < box.getY() - slack || inked.getBottom() > box.getBottom() + slack)
@@ -166,6 +225,8 @@ namespace zfit
             return "cut";
         case Fault::squeezed:
             return "squeezed";
+        case Fault::brokenWord:
+            return "broken inside a word";
         case Fault::outside:
             return "outside its box";
         case Fault::noSize:
@@ -406,6 +467,16 @@ namespace zfit
             return viewport != nullptr && viewport->getViewedComponent() == &c;
         }
 
+        // A list keeps row components past its last item, parked at the foot of its content
+        // (as short as its items): nothing shows there.
+        bool spareRow (const juce::Component& c)
+        {
+            auto* content = c.getParentComponent();
+            return content != nullptr && scrolls (*content) &&
+                   content->findParentComponentOfClass<juce::ListBox>() != nullptr &&
+                   c.getY() >= content->getHeight();
+        }
+
         void walk (juce::Component& root, juce::Component& c, const juce::String& path,
                    std::vector<Note>& out)
         {
@@ -418,7 +489,7 @@ namespace zfit
                 const auto bounds = c.getBoundsInParent();
                 if ((c.getWidth() <= 0 || c.getHeight() <= 0) && isControl (c))
                     out.push_back ({Fault::noSize, path, {}, inRoot (c.getLocalBounds()), ""});
-                else if (parent != nullptr && ! scrolls (c) && ! c.isOnDesktop() &&
+                else if (parent != nullptr && ! scrolls (c) && ! c.isOnDesktop() && ! spareRow (c) &&
                          ! parent->getLocalBounds().expanded (1).contains (bounds))
                     out.push_back ({Fault::outsideParent,
                                     path,

@@ -19,6 +19,7 @@ namespace zfit
         drawn,         // drawn whole inside its box (the record tests read texts from)
         cut,           // shortened with an ellipsis or lost lines
         squeezed,      // squeezed narrower than minScale, or drawn smaller than minHeight
+        brokenWord,    // a line break inside a word that would fit on one line at minHeight
         outside,       // drawn past the edges of its box
         noSize,        // a visible control with no width or height
         outsideParent, // a visible control that sticks out of its parent
@@ -68,13 +69,15 @@ namespace zfit
 
     // The font that shows the text whole in the box: the given font when the text fits on as many
     // lines as the box holds (at most maxLines), else the largest smaller height down to
-    // smallest that does; smallest when none does.
+    // smallest that does; smallest when none does. A layout that breaks a word counts as not
+    // fitting while the word would fit on its line at minHeight: the text shrinks first.
     juce::Font fittingFont (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box,
                             int maxLines, float smallest = minHeight);
 
-    // Draws the text whole where the box allows: on one line, else wrapped onto as many lines as
-    // the box holds (at most maxLines), else in a smaller font down to smallest; only what still
-    // does not fit is cut (and noted while recording). Uses the Graphics' current font.
+    // Draws the text whole where the box allows: on one line, else wrapped between words onto as
+    // many lines as the box holds (at most maxLines), else in a smaller font down to smallest;
+    // a word breaks only where even that cannot hold it on its line, and only what still does
+    // not fit is cut (and noted while recording). Uses the Graphics' current font.
     void drawFitting (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box,
                       juce::Justification justification, int maxLines = 2, float smallest = minHeight);
 
@@ -96,8 +99,9 @@ namespace zfit
     // Walks root and the visible components under it and notes, with the component's
     // path as owner and boxes in root's coordinates: visible controls (buttons, sliders, combo
     // boxes, text editors, labels) with no size, components that stick out of their parent
-    // (except a viewport's content, which scrolls), and labels whose text does not fit as the
-    // look-and-feel draws it. Works whether or not recording is on.
+    // (except a viewport's content, which scrolls, and a list's spare rows past its last item),
+    // and labels whose text does not fit as the look-and-feel draws it. Works whether or not
+    // recording is on.
     std::vector<Note> checkTree (juce::Component& root);
 
     // The component's name for notes: what the namer gives (a kit can name its own controls),

@@ -66,7 +66,17 @@ namespace zdaw
         const int w = area.getWidth();
         const int h = area.getHeight();
 
-        l.screen = area.removeFromLeft (juce::jmin (h * 16 / 9, w / 2));
+        // The screen gives way to the buttons' widest row, down to a third of the width.
+        int widest = 0;
+        for (const auto& row : rows())
+        {
+            int sum = buttonGap * juce::jmax (0, (int) row.size() - 1);
+            for (const auto& cell : row)
+                sum += cell.width;
+            widest = juce::jmax (widest, sum);
+        }
+        l.screen =
+            area.removeFromLeft (juce::jmin (h * 16 / 9, w / 2, juce::jmax (w / 3, w - screenGap - widest)));
         area.removeFromLeft (juce::jmin (screenGap, area.getWidth()));
 
         bool firstRow = true;

@@ -71,4 +71,27 @@ namespace zdaw
         const char* cell = lookUp (dutch);
         return juce::String::fromUTF8 (cell != nullptr ? cell : dutch);
     }
+
+    juce::LocalisedStrings* frameworkTexts (int lang)
+    {
+        if (lang == langEnglish || lang < 0 || lang >= langCount)
+            return nullptr;
+        // The texts of the framework's audio device selector the settings dialog shows.
+        static const char* const english[] = {
+            "Audio device type:", "Output:", "Input:", "Device:", "Test", "Plays a test tone",
+            "Active output channels:", "Active input channels:", "Sample rate:", "Audio buffer size:",
+            "Active MIDI inputs:", "No MIDI inputs available", "MIDI Output:", "Control Panel", "Reset Device",
+            "Show advanced settings...", "(no audio output channels found)", "(no audio input channels found)",
+            "Error when trying to open audio device!", "none",
+        };
+        juce::String file = "language: " + juce::String (lang) + "\n";
+        for (const char* text : english)
+            for (int i = 0; i < rowCount; ++i)
+                if (std::string_view (rows[i].text[langEnglish]) == text)
+                {
+                    file << "\"" << text << "\" = \"" << juce::String::fromUTF8 (rows[i].text[lang]) << "\"\n";
+                    break;
+                }
+        return new juce::LocalisedStrings (file, false);
+    }
 }

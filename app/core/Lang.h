@@ -42,4 +42,10 @@ namespace zdaw
 
     // The same for a UTF-8 literal.
     juce::String TR (const char* dutch);
+
+    // The framework's own texts (its audio device selector writes them in English) in the given
+    // language, as its translation mappings: each of those English texts that a row of the table
+    // holds as its English cell maps to the row's cell. Null for English. The caller owns it;
+    // juce::LocalisedStrings::setCurrentMappings takes it over.
+    juce::LocalisedStrings* frameworkTexts (int lang);
 }

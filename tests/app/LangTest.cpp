@@ -2,6 +2,7 @@
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -70,7 +71,7 @@ namespace
     {
         int count = 0;
         const zdaw::LangRow* rows = zdaw::langTable (count);
-        ASSERT_EQ (count, 949);
+        ASSERT_EQ (count, 969);
 
         std::set<std::string_view> keys;
         for (int i = 0; i < count; ++i)
@@ -267,5 +268,26 @@ namespace
             EXPECT_EQ (languageSet, juce::String::fromUTF8 (cases[lang].languageSet));
             EXPECT_EQ (saved, juce::String::fromUTF8 (cases[lang].saved));
         }
+    }
+}
+
+// The framework's English texts (its audio device selector's) in each language: the mapping
+// takes them to the table's cells, Dutch included; English needs none.
+TEST_F (LangTest, TheFrameworksTextsFollowTheLanguage)
+{
+    EXPECT_EQ (zdaw::frameworkTexts (zdaw::langEnglish), nullptr);
+    for (int lang = 0; lang < zdaw::langCount; ++lang)
+    {
+        if (lang == zdaw::langEnglish)
+            continue;
+        std::unique_ptr<juce::LocalisedStrings> texts (zdaw::frameworkTexts (lang));
+        ASSERT_NE (texts, nullptr);
+        use (lang);
+        for (const auto& [english, dutch] : { std::pair { "Audio device type:", "Soort audio-apparaat:" },
+                                              std::pair { "Output:", "Uitgang:" },
+                                              std::pair { "Active MIDI inputs:", "Actieve MIDI-ingangen:" },
+                                              std::pair { "Test", "Test" } })
+            EXPECT_EQ (texts->translate (english), TR (dutch)) << lang << ": " << english;
+        EXPECT_EQ (texts->translate ("Not a text of the framework"), "Not a text of the framework");
     }
 }

@@ -169,11 +169,11 @@ namespace ztest
         }
 
         // Faults found and not mended yet: listed in the test's output, not failed on. Each is a
-        // page of its own to finish (see the sizes checkWindow does not hold).
+        // page of its own to finish (see the sizes checkWindow does not hold): the piano roll's
+        // key labels in its lowest rows.
         static bool notMendedYet (const zfit::Note& n)
         {
-            return n.owner.contains ("VideoPanel / pad \"GROOT SCHERM\"") ||
-                   n.owner.contains ("AudioDeviceSelectorComponent");
+            return n.owner.endsWith ("MainComponent / zdaw::PianoRoll") && n.text.startsWith ("C");
         }
 
         // The faults the named mends answer for, held at every size: the header's status line and

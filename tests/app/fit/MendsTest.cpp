@@ -112,3 +112,100 @@ TEST_F (FitSnapshot, ProjectNameReadsWholeInTheHeader)
     EXPECT_EQ (name->fault, zfit::Fault::drawn) << name->describe();
     ztest::saveSnapshot (m, "Header-1600x1000-project-name", 1600, 1000);
 }
+
+// The menu bar shows its names in the language just chosen (the framework's bar would take them
+// on the next turn of the message loop), drawn through the text record.
+TEST_F (FitSnapshot, MenuBarNamesFollowTheLanguage)
+{
+    auto& m = window (1280, 800);
+    for (int lang = 0; lang < zdaw::langCount; ++lang)
+    {
+        useLanguage (lang);
+        juce::StringArray shown;
+        for (const auto& n : ztest::drawnTexts (m.menuBar))
+            shown.add (n.text);
+        EXPECT_EQ (shown, m.getMenuBarNames()) << langCode (lang);
+        EXPECT_EQ (shown.contains ("Bewerken"), lang == zdaw::langDutch) << shown.joinIntoString (" ");
+    }
+}
+
+// In the smallest window the rack has no project line: the status text stands whole in the menu
+// bar's strip, beside the names, in every language; once it is over, the strip is empty again.
+TEST_F (FitSnapshot, StatusTextReadsWholeInTheSmallestWindow)
+{
+    auto& m = window (960, 600);
+    for (int lang = 0; lang < zdaw::langCount; ++lang)
+    {
+        useLanguage (lang);
+        ASSERT_TRUE (m.layout.infoArea.isEmpty());
+        ASSERT_FALSE (m.layout.statusLine.isEmpty());
+        EXPECT_LE (m.menuBar.getRight(), m.layout.statusLine.getX());
+        const auto drawn = ztest::drawnTexts (m);
+        const auto* status = find (drawn, m.shownStatus());
+        ASSERT_NE (status, nullptr) << langCode (lang);
+        EXPECT_EQ (status->fault, zfit::Fault::drawn) << status->describe();
+        EXPECT_TRUE (m.layout.statusLine.toFloat().contains (status->box)) << status->describe();
+    }
+    ztest::saveSnapshot (m, "Header-960x600-status", 960, 600);
+    clockMs += 5000.0;
+    for (const auto& n : ztest::drawnTexts (m))
+    {
+        if (n.owner == zfit::nameOf (m)) // the window's own painting, in its coordinates
+        {
+            EXPECT_FALSE (m.layout.statusLine.toFloat().intersects (n.box)) << n.describe();
+        }
+    }
+}
+
+// Over the smallest main window the settings dialog is no larger than the window and scrolls its
+// panel, which keeps its full size: every control of every tab can be scrolled to.
+TEST_F (FitSnapshot, SettingsDialogScrollsOverTheSmallestWindow)
+{
+    auto& m = window (960, 600);
+    auto* panel = zdaw::showSettingsDialog (m, zdaw::SettingsPanel::lookTab);
+    ASSERT_NE (panel, nullptr);
+    auto* dialog = panel->findParentComponentOfClass<juce::DialogWindow>();
+    ASSERT_NE (dialog, nullptr);
+    auto* content = dialog->getContentComponent();
+    ASSERT_NE (content, nullptr);
+    EXPECT_LE (content->getWidth(), 960);
+    EXPECT_LE (content->getHeight(), 560);
+    auto* viewport = panel->findParentComponentOfClass<juce::Viewport>();
+    ASSERT_NE (viewport, nullptr);
+    EXPECT_EQ (panel->getLocalBounds(), juce::Rectangle<int> (0, 0, 900, 720));
+    viewport->setViewPosition (panel->getWidth(), panel->getHeight());
+    EXPECT_EQ (viewport->getViewArea().getBottomRight(), panel->getLocalBounds().getBottomRight());
+    std::vector<zfit::Note> faults;
+    for (int tab = 0; tab <= zdaw::SettingsPanel::controllerTab; ++tab)
+    {
+        panel->selectTab (tab);
+        append (faults, ztest::textFaults (*content, "Settings-960x600-tab" + juce::String (tab)));
+    }
+    EXPECT_TRUE (faults.empty()) << ztest::describe (faults);
+    delete dialog;
+}
+
+// The audio tab's device selector speaks the interface language (the framework writes it in
+// English).
+TEST_F (FitSnapshot, AudioTabSpeaksTheChosenLanguage)
+{
+    auto& m = window (1600, 1000);
+    for (int lang = 0; lang < zdaw::langCount; ++lang)
+    {
+        useLanguage (lang);
+        auto* panel = zdaw::showSettingsDialog (m, zdaw::SettingsPanel::audioTab);
+        ASSERT_NE (panel, nullptr);
+        juce::StringArray labels;
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+        {
+            if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && label->isVisible())
+                labels.add (label->getText());
+            for (auto* child : c.getChildren())
+                collect (*child);
+        };
+        collect (*panel);
+        EXPECT_TRUE (labels.contains (zdaw::TR ("Soort audio-apparaat:"))) << labels.joinIntoString (" | ");
+        EXPECT_EQ (labels.contains ("Audio device type:"), lang == zdaw::langEnglish) << labels.joinIntoString (" | ");
+        delete panel->findParentComponentOfClass<juce::DialogWindow>();
+    }
+}

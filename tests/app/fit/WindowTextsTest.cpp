@@ -11,25 +11,29 @@ namespace
 {
     using ztest::FitSnapshot;
 
-    // held: every fault fails the case; otherwise only those of the mended kinds do, and the
+    // The workstation's own pages are held at every size. liveHeld: every fault on the live
+    // module's pages fails the case too; otherwise only those of the mended kinds do, and the
     // rest are printed for the pages still to finish.
-    void checkWindow (FitSnapshot& t, int width, int height, bool held)
+    void checkWindow (FitSnapshot& t, int width, int height, bool liveHeld)
     {
         auto& m = t.window (width, height);
         const juce::String size = juce::String (width) + "x" + juce::String (height);
-        std::vector<zfit::Note> faults;
+        std::vector<zfit::Note> faults, liveFaults;
         for (int lang = 0; lang < zdaw::langCount; ++lang)
         {
             t.useLanguage (lang);
             for (const auto& page : FitSnapshot::pages())
             {
                 t.showPage (page);
-                t.append (faults, ztest::textFaults (m, "Window-" + size + "-" + FitSnapshot::langCode (lang) +
-                                                            "-" + page.name));
+                t.append (page.livePage >= 0 ? liveFaults : faults,
+                          ztest::textFaults (m, "Window-" + size + "-" + FitSnapshot::langCode (lang) + "-" +
+                                                    page.name));
             }
         }
-        juce::String reported;
-        const auto failed = FitSnapshot::failing (faults, held, reported);
+        juce::String reported, liveReported;
+        auto failed = FitSnapshot::failing (faults, true, reported);
+        FitSnapshot::append (failed, FitSnapshot::failing (liveFaults, liveHeld, liveReported));
+        reported += liveReported;
         if (reported.isNotEmpty())
             std::printf ("Not mended yet at %s:\n%s", size.toRawUTF8(), reported.toRawUTF8());
         EXPECT_TRUE (failed.empty()) << failed.size() << " texts or controls do not fit at " << size << ":\n"

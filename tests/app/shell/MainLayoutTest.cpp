@@ -142,6 +142,31 @@ TEST (MainLayout, HeaderRackAndItsCompactForm)
     EXPECT_EQ (l.meterArea.getWidth(), 0);
 }
 
+// The menu bar's names at the strip's left; the strip right of them carries the status text
+// where the rack has no project line for it (and is not used where it has one).
+TEST (MainLayout, MenuNamesAndTheStatusStrip)
+{
+    struct Case
+    {
+        int width, names;
+        Rect menuNames, statusLine;
+    };
+    for (const auto& c : { Case { 960, 400, { 0, 0, 400, 24 }, { 416, 0, 532, 24 } },
+                           Case { 960, 0, { 0, 0, 960, 24 }, {} },
+                           Case { 960, 790, { 0, 0, 790, 24 }, {} }, // too little room left
+                           Case { 1280, 400, { 0, 0, 400, 24 }, {} },
+                           Case { 1600, 400, { 0, 0, 400, 24 }, {} } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + " " + juce::String (c.names));
+        auto s = state();
+        s.menuNamesWidth = c.names;
+        const auto l = computeLayout ({ 0, 0, c.width, 800 }, s);
+        EXPECT_EQ (l.menuNames, c.menuNames);
+        EXPECT_EQ (l.statusLine, c.statusLine);
+        EXPECT_EQ (l.infoArea.isEmpty(), c.width == 960);
+    }
+}
+
 // The page-button row: full size from 1294 px, scaled down to 55 % below about 723 px of
 // row, where the last buttons are cut or get nothing; fonts never below 78 %.
 TEST (MainLayout, PageRowScalesAndCutsOff)
@@ -314,17 +339,31 @@ TEST (MainLayout, LiveStatusBoxNeedsRoomBesideTheRow)
     EXPECT_TRUE (computeLayout ({ 0, 0, 1713, 1000 }, state()).liveBoxShown());
 }
 
-// Card slots: 24 px in a low palette, else a seventh of it up to 38; the title strip belongs to
-// the first card.
+// Card slots: a seventh of the palette below its title, up to 38 px, so all seven cards stand
+// in a low palette too; the title strip belongs to the first card.
 TEST (MainLayout, InstrumentCardSlots)
 {
     struct Case
     {
         int height, slot;
     };
-    for (const auto& c : { Case { 100, 24 }, Case { 183, 24 }, Case { 184, 24 }, Case { 223, 29 }, Case { 288, 38 },
-                           Case { 500, 38 } })
+    for (const auto& c : { Case { 0, 0 }, Case { 100, 12 }, Case { 151, 19 }, Case { 183, 23 }, Case { 184, 24 },
+                           Case { 223, 29 }, Case { 288, 38 }, Case { 500, 38 } })
         EXPECT_EQ (zdaw::cards::slotHeight (c.height), c.slot) << c.height;
+
+    // The smaller windows: every card has its slot inside the palette, which stays in the browser.
+    for (const auto& size : { Rect (0, 0, 960, 600), Rect (0, 0, 1280, 800) })
+    {
+        const auto l = computeLayout (size, state());
+        EXPECT_TRUE (l.browserArea.contains (l.paletteArea)) << size.toString();
+        for (int i = 0; i < zdaw::cards::count; ++i)
+        {
+            int slot = 0;
+            const auto card = zdaw::cards::card (l.paletteArea, i, slot);
+            EXPECT_GE (card.getHeight(), 15) << size.toString() << " card " << i;
+            EXPECT_TRUE (l.paletteArea.contains (card)) << size.toString() << " card " << i;
+        }
+    }
 
     const Rect palette (10, 188, 200, 223);
     EXPECT_EQ (zdaw::cards::indexAt (palette, 188), 0);
@@ -338,9 +377,11 @@ TEST (MainLayout, InstrumentCardSlots)
     EXPECT_EQ (slot, 29);
     EXPECT_EQ (zdaw::cards::card (palette, 6, slot), Rect (10, 380, 200, 25));
 
-    // A palette too low for all seven: the last cards get what is left, then nothing.
+    // A very low palette: the seven share it, and a click finds the card drawn under it.
     const Rect low (0, 0, 100, 80);
-    EXPECT_EQ (zdaw::cards::card (low, 2, slot).getHeight(), 12);
-    EXPECT_EQ (zdaw::cards::card (low, 3, slot).getHeight(), 0);
+    EXPECT_EQ (zdaw::cards::card (low, 6, slot), Rect (0, 16 + 6 * 9 + 2, 100, 5));
+    EXPECT_EQ (slot, 9);
+    EXPECT_EQ (zdaw::cards::indexAt (low, 16 + 6 * 9 + 4), 6);
+    EXPECT_EQ (zdaw::cards::card (low, 7, slot).getHeight(), 0);
     EXPECT_EQ (slot, 0);
 }
