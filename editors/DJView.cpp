@@ -607,6 +607,7 @@ namespace zdaw
                 pad.lit = set;
                 pad.colour = cueColour;
                 pad.text = named ? d.cueNames[i].substring (0, 7) : juce::String (i + 1);
+                pad.translated = false;
                 changed.add (pad.getBounds());
             }
         }

@@ -93,7 +93,7 @@ namespace zdaw
             g.setFont (juce::Font (fontSize, juce::Font::bold));
             const auto textArea = area.withTrimmedLeft (3.0f).withWidth (juce::jmax (0.0f, area.getWidth() - 6.0f));
             // One line when it fits, else two, else a smaller font: the text stays whole.
-            zfit::drawFitting (g, shownText (text), textArea.toNearestInt().toFloat(),
+            zfit::drawFitting (g, translated ? shownText (text) : text, textArea.toNearestInt().toFloat(),
                                juce::Justification::centred, 2);
         }
     }

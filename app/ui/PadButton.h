@@ -23,6 +23,8 @@ namespace zdaw
         juce::Path icon;
         bool iconFilled = false;
         bool pressed = false;
+        // Off for a text of the user's own (a cue's name), which shows as it stands.
+        bool translated = true;
 
         void mouseDown (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;

@@ -5,6 +5,7 @@
 #include "app/ui/Splitter.h"
 #include "tests/app/ui/LookFixture.h"
 #include "tests/support/Mouse.h"
+#include "tests/support/TextFitCheck.h"
 
 namespace
 {
@@ -97,6 +98,15 @@ namespace
         zdaw::uiLang() = zdaw::langGerman;
         EXPECT_EQ (zdaw::PadButton::shownText ("16 MATEN"), "16 TAKTE");
         EXPECT_EQ (zdaw::PadButton::shownText ("KICK 2"), "KICK 2");
+
+        // A text of the user's own (a cue named like a word of the table) stays as it stands.
+        zdaw::PadButton named ("UIT");
+        named.translated = false;
+        named.setSize (140, 30);
+        zdaw::uiLang() = zdaw::langEnglish;
+        const auto texts = ztest::drawnTexts (named);
+        ASSERT_EQ (texts.size(), 1u);
+        EXPECT_EQ (texts[0].text, "UIT");
     }
 
     TEST_F (LookTest, PadButtonPaintsLitInItsColourAndWithDarkContent)
