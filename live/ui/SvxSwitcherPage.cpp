@@ -177,6 +177,8 @@ namespace svx
         }
 
         resized();
+        if (onMinimumHeightChanged)
+            onMinimumHeightChanged();
     }
 
     void SwitcherPage::refresh()
@@ -281,6 +283,37 @@ namespace svx
             buttons[(int) i]->setBounds (cells[i]);
     }
 
+    bool SwitcherPage::stacksKeyers (int width, int keyRowCount)
+    {
+        // The keyer panel's half of the left side, its buttons 6 apart inside 10 px margins.
+        const int half = (width - 8 - juce::jmin (250, width - 8) - 10) / 2;
+        return keyRowCount > 0 && (half - 20 - 6 * (keyRowCount - 1)) / keyRowCount < minKeyerWidth;
+    }
+
+    int SwitcherPage::macroHeight (int macroCount)
+    {
+        const int chrome = 100 - content ({0, 0, 100, 100}).getHeight();
+        return chrome + (macroCount > 8 ? 2 * 36 + 6 : 36) + 8;
+    }
+
+    int SwitcherPage::minimumHeight (int width, int keyRowCount, int macroCount)
+    {
+        // PROGRAM, PREVIEW, the keyers beside or above AUTO BEAT, USB / AUX, the macros and the
+        // set-up panel at its full 150, in 4 px margins.
+        const int rows = 100 + 8 + 100 + 8 + (stacksKeyers (width, keyRowCount) ? 110 + 8 + 110 : 110) + 8 + 90 + 8;
+        return 4 + rows + macroHeight (macroCount) + 150 + 4;
+    }
+
+    int SwitcherPage::minimumHeight (int width) const
+    {
+        return minimumHeight (width, keyRowCount(), macroButtons.size());
+    }
+
+    int SwitcherPage::keyRowCount() const
+    {
+        return 1 + keyButtons.size() + 3 * dskOnAirButtons.size();
+    }
+
     SwitcherLayout SwitcherPage::computeLayout (juce::Rectangle<int> bounds, int keyRowCount, int macroCount)
     {
         SwitcherLayout l;
@@ -297,10 +330,20 @@ namespace svx
         l.panels.emplace_back (previewPanel, "PREVIEW");
         l.preview = content (previewPanel);
         area.removeFromTop (8);
-        auto middle = area.removeFromTop (110);
-        const auto keyPanel = middle.removeFromLeft (middle.getWidth() / 2);
-        middle.removeFromLeft (8);
-        const auto autoPanel = middle;
+        juce::Rectangle<int> keyPanel, autoPanel;
+        if (stacksKeyers (bounds.getWidth(), keyRowCount))
+        {
+            keyPanel = area.removeFromTop (110);
+            area.removeFromTop (8);
+            autoPanel = area.removeFromTop (110);
+        }
+        else
+        {
+            auto middle = area.removeFromTop (110);
+            keyPanel = middle.removeFromLeft (middle.getWidth() / 2);
+            middle.removeFromLeft (8);
+            autoPanel = middle;
+        }
         l.panels.emplace_back (keyPanel, "KEYERS  (UPSTREAM / DOWNSTREAM)");
         l.panels.emplace_back (autoPanel, "AUTO BEAT / OPNAME / STREAM / FTB");
         area.removeFromTop (8);
@@ -310,8 +353,7 @@ namespace svx
         l.aux.setHeight (juce::jmin (50, l.aux.getHeight()));
         area.removeFromTop (8);
         // The set-up panel gives way to the macros: two rows of them need their height.
-        const int chrome = 100 - content ({0, 0, 100, 100}).getHeight();
-        const int macroNeed = chrome + (macroCount > 8 ? 2 * 36 + 6 : 36) + 8;
+        const int macroNeed = macroHeight (macroCount);
         const auto setupPanel = area.removeFromBottom (juce::jlimit (0, 150, area.getHeight() - macroNeed));
         area.removeFromBottom (8);
         const auto macroPanel = area;
@@ -370,8 +412,7 @@ namespace svx
 
     void SwitcherPage::resized()
     {
-        const int keyRowCount = 1 + keyButtons.size() + 3 * dskOnAirButtons.size();
-        const auto l = computeLayout (getLocalBounds(), keyRowCount, macroButtons.size());
+        const auto l = computeLayout (getLocalBounds(), keyRowCount(), macroButtons.size());
         panels = l.panels;
 
         layoutButtons (programButtons, l.program);

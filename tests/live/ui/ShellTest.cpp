@@ -32,10 +32,9 @@ TEST_F (ModuleTest, EntryFunctionsMakeFeedReportAndDeleteTheModule)
     auto holder = zdaw::createSorvantix ([&] { return beat.load(); }, [&] { return playing.load(); });
     ASSERT_NE (holder, nullptr);
     EXPECT_EQ (zdaw::sorvantixCreated(), created + 1);
-    auto* main = dynamic_cast<svx::MainComponent*> (holder->getChildComponent (0));
+    auto* main = zdaw::sorvantixModule (holder.get());
     ASSERT_NE (main, nullptr);
-    holder->setSize (800, 600);
-    EXPECT_EQ (main->getBounds(), juce::Rectangle<int> (0, 0, 800, 600));
+    EXPECT_EQ (zdaw::sorvantixModule (&other), nullptr);
 
     auto& atem = main->ctx.atem;
     EXPECT_TRUE (pumpUntil ([&] { return atem.extBeat.load() == 12.5 && atem.dawPlaying.load(); }));
@@ -72,6 +71,55 @@ TEST_F (ModuleTest, EntryFunctionsMakeFeedReportAndDeleteTheModule)
     EXPECT_EQ (svx::zui::dawTheme, 0);
 }
 
+// The holder gives the module its width and the height of the page on view: all of its own where
+// that is enough, and where the page needs more, that height, scrolled under a vertical bar.
+TEST_F (ModuleTest, HolderGivesTheModuleItsWidthAndScrollsWhereThePageNeedsMoreHeight)
+{
+    seedAtem ("");
+    auto holder = zdaw::createSorvantix ([] { return 0.0; }, [] { return false; });
+    auto* main = zdaw::sorvantixModule (holder.get());
+    ASSERT_NE (main, nullptr);
+    auto* viewport = dynamic_cast<juce::Viewport*> (holder->getChildComponent (0));
+    ASSERT_NE (viewport, nullptr);
+    const int bar = viewport->getScrollBarThickness();
+    struct Case
+    {
+        int width, height, page;
+    };
+    for (const auto& c : { Case { 1900, 1400, 0 }, Case { 960, 450, 0 }, Case { 1260, 650, 3 }, Case { 1260, 650, 1 },
+                           Case { 960, 450, 7 }, Case { 940, 420, 4 } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height) + " page " + juce::String (c.page));
+        holder->setSize (c.width, c.height);
+        zdaw::sorvantixShowPage (holder.get(), c.page);
+        const bool scrolls = main->minimumHeight (c.width) > c.height;
+        EXPECT_EQ (main->getWidth(), scrolls ? c.width - bar : c.width);
+        EXPECT_EQ (main->getHeight(), scrolls ? main->minimumHeight (c.width - bar) : c.height);
+        EXPECT_EQ (viewport->getVerticalScrollBar().isVisible(), scrolls);
+        EXPECT_FALSE (viewport->getHorizontalScrollBar().isVisible());
+        // The page on view has every control inside it, down to the last row.
+        auto* page = main->pages[c.page];
+        EXPECT_TRUE (main->getLocalBounds().contains (page->getBounds()));
+        for (auto* child : page->getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+            EXPECT_TRUE (page->getLocalBounds().contains (child->getBounds())) << child->getName();
+        }
+    }
+    // The switcher announcing its keyers puts their panel on a row of its own: the module grows.
+    holder->setSize (1300, 400);
+    zdaw::sorvantixShowPage (holder.get(), 0);
+    auto* switcher = dynamic_cast<svx::SwitcherPage*> (main->pages[0]);
+    ASSERT_NE (switcher, nullptr);
+    const int before = main->getHeight();
+    main->ctx.atem.uskCount.store (4);
+    main->ctx.atem.dskCount.store (2);
+    switcher->rebuild ({ 1, 2, 3, 4 }, {});
+    EXPECT_EQ (main->getHeight(), before + 118);
+    EXPECT_EQ (main->getHeight(), main->minimumHeight (main->getWidth()));
+}
+
 TEST_F (ModuleTest, StatusOfAConnectedModuleNamesTheProgramAndAutoBeat)
 {
     sim.setDumpAfterHello ({ { { "PrgI", AtemSimulator::bytesOf ({ 0, 0, 0, 2 }) } } });
@@ -79,7 +127,7 @@ TEST_F (ModuleTest, StatusOfAConnectedModuleNamesTheProgramAndAutoBeat)
     const auto savedOptions = entry;
     entry.port = sim.port();
     auto holder = zdaw::createSorvantix ([] { return 0.0; }, [] { return false; });
-    auto* m = dynamic_cast<svx::MainComponent*> (holder->getChildComponent (0));
+    auto* m = zdaw::sorvantixModule (holder.get());
     ASSERT_NE (m, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return m->ctx.atem.connected.load() && m->ctx.atem.program.load() == 2; }));
     EXPECT_EQ (zdaw::sorvantixStatus (holder.get()), "Sorvantix  -  PGM CAM 2");
