@@ -172,19 +172,18 @@ namespace ztest
         // page of its own to finish (see the sizes checkWindow does not hold).
         static bool notMendedYet (const zfit::Note& n)
         {
-            return n.owner.contains ("VideoPanel / pad \"GROOT SCHERM\"") ||
-                   n.owner.contains ("AudioDeviceSelectorComponent");
+            return n.owner.contains ("AudioDeviceSelectorComponent");
         }
 
         // The faults the named mends answer for, held at every size: the header's status line and
         // pads, the piano roll's toolbar, the kick designer's captions, and everything inside the
-        // live module and its mini panel.
+        // live module.
         static bool mended (const zfit::Note& n)
         {
             return n.text.startsWith ("GEEN GELUID") || n.owner.contains ("PianoRoll / pad") ||
                    n.owner.contains ("KickEditor / zdaw::KnobControl") ||
                    n.owner.endsWith ("MainComponent / pad \"SAVE\"") ||
-                   n.owner.contains ("svx::MainComponent") || n.owner.contains ("svx::MiniPanel");
+                   n.owner.contains ("svx::MainComponent");
         }
 
         // Splits the faults: those a test fails on (every one when held, else the mended kinds)

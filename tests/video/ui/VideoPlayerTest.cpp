@@ -273,13 +273,13 @@ TEST_F (PlayerTest, PanelLayoutPlacesScreenButtonsAndHelp)
     };
     const Case cases[] = {
         { 900, 230, R (10, 8, 380, 214),
-          { { B::add, R (404, 8, 180, 40) }, { B::montage, R (590, 8, 200, 40) }, { B::bigScreen, R (796, 8, 94, 40) },
+          { { B::add, R (404, 8, 180, 40) }, { B::montage, R (590, 8, 200, 40) }, { B::bigScreen, R (590, 152, 140, 40) },
             { B::cut1, R (404, 56, 130, 40) }, { B::cut2, R (540, 56, 120, 40) }, { B::cut4, R (666, 56, 120, 40) },
             { B::back, R (404, 104, 90, 40) }, { B::forward, R (500, 104, 90, 40) }, { B::fit, R (596, 104, 140, 40) },
             { B::sound, R (404, 152, 180, 40) } },
           R (404, 200, 486, 22) },
         { 1600, 300, R (10, 8, 504, 284),
-          { { B::bigScreen, R (920, 8, 140, 40) }, { B::sound, R (528, 152, 180, 40) } },
+          { { B::bigScreen, R (714, 152, 140, 40) }, { B::sound, R (528, 152, 180, 40) } },
           R (528, 200, 1062, 92) },
         // Half the width bounds the screen.
         { 400, 300, R (10, 8, 190, 284), { { B::add, R (214, 8, 176, 40) }, { B::montage, R (390, 8, 0, 40) } },
