@@ -17,10 +17,10 @@ namespace svx
         ShellLayout l;
         auto area = bounds;
         // The header's controls from the right: STIJL, VIZORA, MINI-PANEEL, LOGO, VERBIND and the
-        // address, 784 px with their gaps. Where they leave the logo and the status line too little
-        // room, they move to a row of their own under them.
+        // address, 784 px with their gaps and the one before the status line. Where they leave the
+        // logo and the status line too little room, they move to a row of their own under them.
         constexpr int controlsWidth = 784, logoWidth = 330, statusWidth = 120;
-        const bool twoRows = bounds.getWidth() - 36 < logoWidth + 12 + statusWidth + controlsWidth;
+        const bool twoRows = bounds.getWidth() - 36 < logoWidth + statusWidth + controlsWidth;
         l.header = area.removeFromTop (juce::jmin (twoRows ? 122 : 70, area.getHeight()));
         auto h = l.header.withTrimmedLeft (18).withTrimmedRight (18).withTrimmedTop (14).withTrimmedBottom (14);
         h.setWidth (juce::jmax (0, h.getWidth()));

@@ -407,8 +407,8 @@ namespace svx
 
     bool ScreensPage::stacksHeader (int width)
     {
-        // The source row wants its two buttons, the device list, PREVIEW and a MULTIVIEW of 160.
-        return (width - 8) * 62 / 100 - 24 < 150 + 6 + 170 + 14 + 200 + 6 + 130 + 6 + 160;
+        // The source row wants its two buttons, the device list, PREVIEW and a MULTIVIEW of 110.
+        return (width - 8) * 62 / 100 - 24 < 150 + 6 + 170 + 14 + 200 + 6 + 130 + 6 + 110;
     }
 
     int ScreensPage::minimumHeight (int width) const

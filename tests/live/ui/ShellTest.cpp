@@ -281,13 +281,19 @@ TEST (ShellLayout, HeaderTabsAndPagesAtFullAndNarrowSizes)
             EXPECT_GE (t.getWidth(), 0);
         EXPECT_LE (l.header.getHeight(), c.h);
     }
-    // 700 wide: the logo area and the rightmost buttons take what there is, the status gets none.
-    const auto narrow = svx::computeShellLayout ({ 0, 0, 700, 400 }, 8);
-    EXPECT_EQ (narrow.style.getWidth(), 90);
-    EXPECT_EQ (narrow.vizora.getWidth(), 110);
-    EXPECT_EQ (narrow.mini.getWidth(), 118);   // 664 - 330 - 90 - 8 - 110 - 8
-    EXPECT_EQ (narrow.logo.getWidth(), 0);
-    EXPECT_EQ (narrow.status.getWidth(), 0);
+    // Narrower than the logo, a status line of 120 and the controls: the controls take a row of
+    // their own under the logo and the status line, the tabs and pages move down with it.
+    const auto narrow = svx::computeShellLayout ({ 0, 0, 960, 600 }, 8);
+    EXPECT_EQ (narrow.header, R (0, 0, 960, 122));
+    EXPECT_EQ (narrow.logoArea, R (18, 14, 330, 42));
+    EXPECT_EQ (narrow.status, R (360, 14, 582, 42));
+    EXPECT_EQ (narrow.style, R (852, 66, 90, 42));
+    EXPECT_EQ (narrow.ip, R (170, 66, 170, 42));
+    EXPECT_EQ (narrow.tabs[0].getY(), 130);
+    EXPECT_EQ (narrow.pages, R (10, 182, 940, 412));
+    // The widest two-row header and the narrowest one-row one.
+    EXPECT_EQ (svx::computeShellLayout ({ 0, 0, 1269, 800 }, 8).header.getHeight(), 122);
+    EXPECT_EQ (svx::computeShellLayout ({ 0, 0, 1270, 800 }, 8).status.getWidth(), 120);
 }
 
 TEST_F (ModuleTest, TheConnectButtonGoesIdleConnectingConnectedLostAndCancelled)
