@@ -15,8 +15,10 @@ namespace svx
 
     int Page::heightFor (const juce::Label& label, int width)
     {
-        const auto font = label.getFont();
-        const auto border = label.getBorderSize();
+        // As the look draws it: its label font and border.
+        auto& shown = const_cast<juce::Label&> (label);
+        const auto font = label.getLookAndFeel().getLabelFont (shown);
+        const auto border = label.getLookAndFeel().getLabelBorderSize (shown);
         const float textW = (float) juce::jmax (1, width - border.getLeftAndRight());
         int lines = 0;
         for (const auto& line : juce::StringArray::fromLines (label.getText()))
