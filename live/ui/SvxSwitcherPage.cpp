@@ -283,11 +283,30 @@ namespace svx
             buttons[(int) i]->setBounds (cells[i]);
     }
 
+    namespace
+    {
+        // The keyer panel holding count buttons of the given width, 6 apart inside 10 px margins.
+        int keyerPanelFor (int count, int buttonWidth) { return 20 + count * buttonWidth + 6 * (count - 1); }
+    }
+
+    int SwitcherPage::keyerPanelWidth (int middleWidth, int keyRowCount)
+    {
+        // Half of the row while that holds the keyers at their least width; else the AUTO BEAT
+        // panel narrows towards its least and the keyers take the rest.
+        const int half = middleWidth / 2;
+        if (keyRowCount <= 0 || keyerPanelFor (keyRowCount, minKeyerWidth) <= half)
+            return half;
+        const int shared = (middleWidth - 8) * keyRowCount / (keyRowCount + 4);
+        const int least = keyerPanelFor (keyRowCount, minKeyerWidth);
+        return juce::jmax (half, juce::jlimit (least, juce::jmax (least, middleWidth - 8 - minAutoPanelWidth), shared));
+    }
+
     bool SwitcherPage::stacksKeyers (int width, int keyRowCount)
     {
-        // The keyer panel's half of the left side, its buttons 6 apart inside 10 px margins.
-        const int half = (width - 8 - juce::jmin (250, width - 8) - 10) / 2;
-        return keyRowCount > 0 && (half - 20 - 6 * (keyRowCount - 1)) / keyRowCount < minKeyerWidth;
+        // The row beside TRANSITIE: the keyers beside AUTO BEAT while the panel that holds them
+        // at their least width leaves AUTO BEAT its least.
+        const int middle = width - 8 - juce::jmin (250, width - 8) - 10;
+        return keyRowCount > 0 && keyerPanelFor (keyRowCount, minKeyerWidth) > juce::jmax (middle / 2, middle - 8 - minAutoPanelWidth);
     }
 
     int SwitcherPage::macroHeight (int macroCount)
@@ -340,7 +359,7 @@ namespace svx
         else
         {
             auto middle = area.removeFromTop (110);
-            keyPanel = middle.removeFromLeft (middle.getWidth() / 2);
+            keyPanel = middle.removeFromLeft (keyerPanelWidth (middle.getWidth(), keyRowCount));
             middle.removeFromLeft (8);
             autoPanel = middle;
         }

@@ -43,14 +43,16 @@ namespace svx
         // The rules behind resized() and layoutButtons().
         static SwitcherLayout computeLayout (juce::Rectangle<int> bounds, int keyRowCount, int macroCount);
         static std::vector<juce::Rectangle<int>> buttonRow (int count, juce::Rectangle<int> area);
-        // Whether the keyer panel takes a row of its own above AUTO BEAT: where half the width
-        // leaves its buttons narrower than minKeyerWidth.
+        // Whether the keyer panel takes a row of its own above AUTO BEAT: where beside it, with
+        // AUTO BEAT at its least, its buttons would be narrower than minKeyerWidth.
         static bool stacksKeyers (int width, int keyRowCount);
+        // The keyer panel's width in a row of the given width shared with AUTO BEAT.
+        static int keyerPanelWidth (int middleWidth, int keyRowCount);
         static int macroHeight (int macroCount);
         static int minimumHeight (int width, int keyRowCount, int macroCount);
         int minimumHeight (int width) const override;
         int keyRowCount() const;
-        static constexpr int minKeyerWidth = 48;
+        static constexpr int minKeyerWidth = 64, minAutoPanelWidth = 398;
 
         // The program and preview sources: the external inputs, black, bars, and colour 1 and
         // media player 1 when the switcher announced them.

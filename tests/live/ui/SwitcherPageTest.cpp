@@ -285,6 +285,14 @@ TEST_F (SwitcherPageTest, LayoutRules)
     EXPECT_GE (stacked.macros[15].getHeight(), 30);
     EXPECT_LE (stacked.macros[15].getBottom(), stacked.panels[5].first.getBottom());
 
+    // Wider, the eleven stay beside AUTO BEAT, which narrows to its least to give them room.
+    ASSERT_FALSE (svx::SwitcherPage::stacksKeyers (1580, 11));
+    const auto wide = svx::SwitcherPage::computeLayout ({ 0, 0, 1580, 900 }, 11, 16);
+    EXPECT_EQ (wide.panels[2].first, juce::Rectangle<int> (4, 220, 1312 - 8 - svx::SwitcherPage::minAutoPanelWidth, 110));
+    EXPECT_EQ (wide.panels[3].first.getWidth(), svx::SwitcherPage::minAutoPanelWidth);
+    EXPECT_GE (wide.keyRow[10].getWidth(), svx::SwitcherPage::minKeyerWidth);
+    EXPECT_LE (wide.keyRow[10].getRight(), wide.panels[2].first.getRight() - 10);
+
     // A page far too small still lays out without negative sizes.
     const auto tiny = svx::SwitcherPage::computeLayout ({ 0, 0, 40, 30 }, 7, 16);
     for (const auto& r : tiny.keyRow)
