@@ -309,10 +309,25 @@ namespace svx
         return keyRowCount > 0 && keyerPanelFor (keyRowCount, minKeyerWidth) > juce::jmax (middle / 2, middle - 8 - minAutoPanelWidth);
     }
 
-    int SwitcherPage::macroHeight (int macroCount)
+    int SwitcherPage::macroRows (int available, int macroCount)
+    {
+        // Up to eight in a row, fewer where eight would be narrower than minMacroWidth.
+        const int perRow = juce::jlimit (1, 8, (available + 6) / (minMacroWidth + 6));
+        return juce::jmax (1, (macroCount + perRow - 1) / perRow);
+    }
+
+    int SwitcherPage::macroHeight (int rows)
     {
         const int chrome = 100 - content ({0, 0, 100, 100}).getHeight();
-        return chrome + (macroCount > 8 ? 2 * 36 + 6 : 36) + 8;
+        return chrome + rows * 36 + (rows - 1) * 6 + 8;
+    }
+
+    int SwitcherPage::macroRows (juce::Rectangle<int> bounds, int macroCount)
+    {
+        // The macro panel's content beside TRANSITIE, less STOP and its gap.
+        const int left = bounds.getWidth() - 8 - juce::jmin (250, bounds.getWidth() - 8) - 10;
+        const int inner = juce::jmax (0, left - 20);
+        return macroRows (juce::jmax (0, inner - juce::jmin (90, inner) - 6), macroCount);
     }
 
     int SwitcherPage::minimumHeight (int width, int keyRowCount, int macroCount)
@@ -320,7 +335,7 @@ namespace svx
         // PROGRAM, PREVIEW, the keyers beside or above AUTO BEAT, USB / AUX, the macros and the
         // set-up panel at its full 150, in 4 px margins.
         const int rows = 100 + 8 + 100 + 8 + (stacksKeyers (width, keyRowCount) ? 110 + 8 + 110 : 110) + 8 + 90 + 8;
-        return 4 + rows + macroHeight (macroCount) + 150 + 4;
+        return 4 + rows + macroHeight (macroRows ({ 0, 0, width, 0 }, macroCount)) + 150 + 4;
     }
 
     int SwitcherPage::minimumHeight (int width) const
@@ -372,7 +387,8 @@ namespace svx
         l.aux.setHeight (juce::jmin (50, l.aux.getHeight()));
         area.removeFromTop (8);
         // The set-up panel gives way to the macros: two rows of them need their height.
-        const int macroNeed = macroHeight (macroCount);
+        const int macroLines = macroRows (bounds, macroCount);
+        const int macroNeed = macroHeight (macroLines);
         const auto setupPanel = area.removeFromBottom (juce::jlimit (0, 150, area.getHeight() - macroNeed));
         area.removeFromBottom (8);
         const auto macroPanel = area;
@@ -391,7 +407,8 @@ namespace svx
         addCells (l.autoRow, 4, autoPanel.getX() + 10, autoPanel.getY() + 26,
                   (juce::jmax (20, autoPanel.getWidth()) - 38) / 4, rowHeight (autoPanel));
 
-        // Macros: STOP at the right, the macro buttons in one row (up to 8) or two.
+        // Macros: STOP at the right, the macro buttons in one row (up to 8) or two, or where they
+        // would be too narrow, in more.
         const auto mc = content (macroPanel);
         const int stopW = juce::jmin (90, mc.getWidth());
         l.stop = { mc.getRight() - stopW, mc.getY(), stopW, juce::jmin (50, mc.getHeight()) };
@@ -399,7 +416,16 @@ namespace svx
         // With two rows the first leaves the second at least 30 px, sharing the height when short.
         const bool shareRows = macroCount > 8 && mc.getHeight() - 56 < 30;
         const int h1 = shareRows ? juce::jmax (0, mc.getHeight() - 6) / 2 : juce::jmin (50, mc.getHeight());
-        if (macroCount > 0 && macroCount <= 8)
+        if (macroLines > (macroCount > 8 ? 2 : 1))
+        {
+            // Narrow: as many rows as keep each macro its least width, sharing the height.
+            const int perRow = (macroCount + macroLines - 1) / macroLines;
+            const int w = (available - 6 * (perRow - 1)) / perRow;
+            const int rowH = juce::jmin (50, juce::jmax (0, mc.getHeight() - 6 * (macroLines - 1)) / macroLines);
+            for (int i = 0; i < macroCount; ++i)
+                l.macros.push_back ({ mc.getX() + (i % perRow) * (w + 6), mc.getY() + (i / perRow) * (rowH + 6), w, rowH });
+        }
+        else if (macroCount > 0 && macroCount <= 8)
         {
             const int rowW = juce::jmin (available, 130 * macroCount);
             addCells (l.macros, macroCount, mc.getX(), mc.getY(), (rowW - 6 * (macroCount - 1)) / macroCount, h1);

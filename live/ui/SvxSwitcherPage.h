@@ -48,11 +48,15 @@ namespace svx
         static bool stacksKeyers (int width, int keyRowCount);
         // The keyer panel's width in a row of the given width shared with AUTO BEAT.
         static int keyerPanelWidth (int middleWidth, int keyRowCount);
-        static int macroHeight (int macroCount);
+        // The macro panel's height for the given number of rows of buttons, and the rows the
+        // macros take in a page of the given bounds (or beside STOP in the given width).
+        static int macroHeight (int rows);
+        static int macroRows (juce::Rectangle<int> bounds, int macroCount);
+        static int macroRows (int available, int macroCount);
         static int minimumHeight (int width, int keyRowCount, int macroCount);
         int minimumHeight (int width) const override;
         int keyRowCount() const;
-        static constexpr int minKeyerWidth = 64, minAutoPanelWidth = 398;
+        static constexpr int minKeyerWidth = 64, minAutoPanelWidth = 398, minMacroWidth = 100;
 
         // The program and preview sources: the external inputs, black, bars, and colour 1 and
         // media player 1 when the switcher announced them.

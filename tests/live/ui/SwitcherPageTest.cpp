@@ -293,6 +293,23 @@ TEST_F (SwitcherPageTest, LayoutRules)
     EXPECT_GE (wide.keyRow[10].getWidth(), svx::SwitcherPage::minKeyerWidth);
     EXPECT_LE (wide.keyRow[10].getRight(), wide.panels[2].first.getRight() - 10);
 
+    // As narrow as the smallest window leaves it: sixteen macros in four rows of four, each at
+    // least its least width, all inside the macro panel at the page's least height.
+    const int narrowLeast = svx::SwitcherPage::minimumHeight (932, 11, 16);
+    const auto narrow = svx::SwitcherPage::computeLayout ({ 0, 0, 932, narrowLeast }, 11, 16);
+    ASSERT_EQ (narrow.macros.size(), 16u);
+    EXPECT_EQ (narrow.macros[3].getY(), narrow.macros[0].getY());
+    EXPECT_EQ (narrow.macros[4].getX(), narrow.macros[0].getX());
+    EXPECT_GT (narrow.macros[15].getY(), narrow.macros[11].getBottom());
+    for (const auto& cell : narrow.macros)
+    {
+        EXPECT_GE (cell.getWidth(), svx::SwitcherPage::minMacroWidth);
+        EXPECT_GE (cell.getHeight(), 30);
+        EXPECT_TRUE (narrow.panels[5].first.contains (cell)) << cell.toString();
+        EXPECT_FALSE (cell.intersects (narrow.stop)) << cell.toString();
+    }
+    EXPECT_EQ (narrow.panels[6].first.getHeight(), 150);
+
     // A page far too small still lays out without negative sizes.
     const auto tiny = svx::SwitcherPage::computeLayout ({ 0, 0, 40, 30 }, 7, 16);
     for (const auto& r : tiny.keyRow)
