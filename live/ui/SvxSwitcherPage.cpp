@@ -330,12 +330,20 @@ namespace svx
         return macroRows (juce::jmax (0, inner - juce::jmin (90, inner) - 6), macroCount);
     }
 
+    int SwitcherPage::setupHeight (juce::Rectangle<int> bounds)
+    {
+        // The set-up panel's content is as wide as the macro panel's: the left side less 20.
+        const int left = bounds.getWidth() - 8 - juce::jmin (250, bounds.getWidth() - 8) - 10;
+        const int chrome = 100 - content ({0, 0, 100, 100}).getHeight();
+        return juce::jmax (150, chrome + AtemSetupPanel::neededHeight (juce::jmax (0, left - 20)) + 4);
+    }
+
     int SwitcherPage::minimumHeight (int width, int keyRowCount, int macroCount)
     {
         // PROGRAM, PREVIEW, the keyers beside or above AUTO BEAT, USB / AUX, the macros and the
-        // set-up panel at its full 150, in 4 px margins.
+        // set-up panel at its full height, in 4 px margins.
         const int rows = 100 + 8 + 100 + 8 + (stacksKeyers (width, keyRowCount) ? 110 + 8 + 110 : 110) + 8 + 90 + 8;
-        return 4 + rows + macroHeight (macroRows ({ 0, 0, width, 0 }, macroCount)) + 150 + 4;
+        return 4 + rows + macroHeight (macroRows ({ 0, 0, width, 0 }, macroCount)) + setupHeight ({ 0, 0, width, 0 }) + 4;
     }
 
     int SwitcherPage::minimumHeight (int width) const
@@ -389,7 +397,7 @@ namespace svx
         // The set-up panel gives way to the macros: two rows of them need their height.
         const int macroLines = macroRows (bounds, macroCount);
         const int macroNeed = macroHeight (macroLines);
-        const auto setupPanel = area.removeFromBottom (juce::jlimit (0, 150, area.getHeight() - macroNeed));
+        const auto setupPanel = area.removeFromBottom (juce::jlimit (0, setupHeight (bounds), area.getHeight() - macroNeed));
         area.removeFromBottom (8);
         const auto macroPanel = area;
         l.panels.emplace_back (macroPanel, "MACRO'S");

@@ -54,6 +54,8 @@ namespace svx
         static int macroRows (juce::Rectangle<int> bounds, int macroCount);
         static int macroRows (int available, int macroCount);
         static int minimumHeight (int width, int keyRowCount, int macroCount);
+        // The set-up panel's full height in a page of the given bounds (150, more on three rows).
+        static int setupHeight (juce::Rectangle<int> bounds);
         int minimumHeight (int width) const override;
         int keyRowCount() const;
         static constexpr int minKeyerWidth = 64, minAutoPanelWidth = 398, minMacroWidth = 100;

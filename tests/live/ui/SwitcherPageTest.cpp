@@ -308,7 +308,11 @@ TEST_F (SwitcherPageTest, LayoutRules)
         EXPECT_TRUE (narrow.panels[5].first.contains (cell)) << cell.toString();
         EXPECT_FALSE (cell.intersects (narrow.stop)) << cell.toString();
     }
-    EXPECT_EQ (narrow.panels[6].first.getHeight(), 150);
+    // The set-up panel's fields take three rows there, and it has the height for them.
+    ASSERT_TRUE (svx::AtemSetupPanel::inThreeRows (narrow.setup.getWidth()));
+    EXPECT_FALSE (svx::AtemSetupPanel::inThreeRows (l.setup.getWidth()));
+    EXPECT_EQ (narrow.setup.getHeight(), svx::AtemSetupPanel::neededHeight (narrow.setup.getWidth()) + 4);
+    EXPECT_EQ (narrow.panels[6].first.getBottom(), narrowLeast - 4);
 
     // A page far too small still lays out without negative sizes.
     const auto tiny = svx::SwitcherPage::computeLayout ({ 0, 0, 40, 30 }, 7, 16);
