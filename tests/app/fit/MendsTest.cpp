@@ -144,7 +144,8 @@ TEST_F (FitSnapshot, LivePagesScrollToTheirLastRowAt960x600)
         ASSERT_GT (lowest, 0);
         viewport->setViewPosition (0, live->getHeight());
         EXPECT_LE (lowest - viewport->getViewPositionY(), viewport->getViewHeight());
-        EXPECT_EQ (live->getWidth() + (viewport->getVerticalScrollBar().isVisible() ? viewport->getScrollBarThickness() : 0),
+        EXPECT_EQ (live->getWidth() +
+                       (viewport->getVerticalScrollBar().isVisible() ? viewport->getScrollBarThickness() : 0),
                    viewport->getWidth());
         ztest::saveSnapshot (m, "Window-960x600-" + page.name + "-scrolled", 960, 600);
         viewport->setViewPosition (0, 0);

@@ -112,8 +112,8 @@ TEST_F (FitSnapshot, LiveMiniPanel)
         for (const auto& [w, h] : {std::pair{300, 140}, std::pair{620, 220}, std::pair{1600, 600}})
         {
             mini.setSize (w, h);
-            append (faults, ztest::textFaults (mini, "LiveMini-" + juce::String (w) + "x" + juce::String (h) + "-" +
-                                                         langCode (lang)));
+            append (faults, ztest::textFaults (mini, "LiveMini-" + juce::String (w) + "x" + juce::String (h) +
+                                                         "-" + langCode (lang)));
         }
         mini.closeButtonPressed();
     }
