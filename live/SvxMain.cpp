@@ -48,28 +48,62 @@ namespace zdaw
             bool lastPlaying = false;
         };
 
+        // The module in the workstation's page: as wide as the page, and as tall as the page or,
+        // where the page on view needs more height than that, as tall as it needs, scrolled.
         class Holder : public juce::Component
         {
         public:
+            Holder()
+            {
+                viewport.setScrollBarsShown (true, false);
+                addAndMakeVisible (viewport);
+            }
+
             ~Holder() override
             {
                 if (feeder != nullptr)
                     feeder->stopTimer();
                 if (main != nullptr)
                 {
+                    main->onMinimumHeightChanged = nullptr;
                     main->saveAll();
                     main->ctx.atem.setAutoSwitch (false);
                 }
+                viewport.setViewedComponent (nullptr, false);
                 feeder.reset();
                 main.reset();
             }
 
-            void resized() override
+            void hold (std::unique_ptr<svx::MainComponent> module)
             {
-                if (main != nullptr)
-                    main->setBounds (getLocalBounds());
+                main = std::move (module);
+                viewport.setViewedComponent (main.get(), false);
+                main->onMinimumHeightChanged = [this] { layoutModule(); };
+                layoutModule();
             }
 
+            void resized() override
+            {
+                viewport.setBounds (getLocalBounds());
+                layoutModule();
+            }
+
+            void layoutModule()
+            {
+                if (main == nullptr || getWidth() <= 0)
+                    return;
+                const int w = getWidth(), h = getHeight();
+                int width = w;
+                int need = main->minimumHeight (width);
+                if (need > h)
+                {
+                    width = juce::jmax (0, w - viewport.getScrollBarThickness());
+                    need = main->minimumHeight (width);
+                }
+                main->setSize (width, juce::jmax (h, need));
+            }
+
+            juce::Viewport viewport;
             std::unique_ptr<svx::MainComponent> main;
             std::unique_ptr<BeatFeeder> feeder;
         };
@@ -84,13 +118,14 @@ namespace zdaw
     std::unique_ptr<juce::Component> createSorvantix (std::function<double()> beatPosition, std::function<bool()> isPlaying)
     {
         auto holder = std::make_unique<Holder>();
-        holder->main = std::make_unique<svx::MainComponent> (svx::MainComponent::entryOptions());
-        holder->addAndMakeVisible (*holder->main);
+        holder->hold (std::make_unique<svx::MainComponent> (svx::MainComponent::entryOptions()));
         holder->feeder = std::make_unique<BeatFeeder> (holder->main.get(), std::move (beatPosition), std::move (isPlaying));
         holder->feeder->startTimer (5);
         ++created;
         return holder;
     }
+
+    svx::MainComponent* sorvantixModule (juce::Component* c) { return moduleOf (c); }
 
     juce::String sorvantixStatus (juce::Component* c)
     {

@@ -12,6 +12,8 @@ namespace svx::zatem
 
 namespace svx
 {
+    class MainComponent;
+
     // One step of the 5 ms beat feeder: while playing, the beat position and its time go to the
     // client's atomics; a change of the playing flag is stored once. Returns the new last-playing
     // value. Allocation-free.
@@ -25,6 +27,8 @@ namespace zdaw
     // module once, when its LIVE page first shows, with its transport's beat position and playing
     // flag (both read every 5 ms on a timer thread: they must be cheap and thread-safe).
     std::unique_ptr<juce::Component> createSorvantix (std::function<double()> beatPosition, std::function<bool()> isPlaying);
+    // The module inside a holder createSorvantix made (null for any other component).
+    svx::MainComponent* sorvantixModule (juce::Component* c);
     juce::String sorvantixStatus (juce::Component* c);
     void sorvantixSave (juce::Component* c);
     void sorvantixSetTheme (juce::Component* c, int theme);

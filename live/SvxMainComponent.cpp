@@ -16,24 +16,41 @@ namespace svx
     {
         ShellLayout l;
         auto area = bounds;
-        l.header = area.removeFromTop (juce::jmin (70, area.getHeight()));
+        // The header's controls from the right: STIJL, VIZORA, MINI-PANEEL, LOGO, VERBIND and the
+        // address, 784 px with their gaps and the one before the status line. Where they leave the
+        // logo and the status line too little room, they move to a row of their own under them.
+        constexpr int controlsWidth = 784, logoWidth = 330, statusWidth = 120;
+        const bool twoRows = bounds.getWidth() - 36 < logoWidth + statusWidth + controlsWidth;
+        l.header = area.removeFromTop (juce::jmin (twoRows ? 122 : 70, area.getHeight()));
         auto h = l.header.withTrimmedLeft (18).withTrimmedRight (18).withTrimmedTop (14).withTrimmedBottom (14);
         h.setWidth (juce::jmax (0, h.getWidth()));
         h.setHeight (juce::jmax (0, h.getHeight()));
-        l.logoArea = h.removeFromLeft (330);
-        l.style = h.removeFromRight (90);
-        h.removeFromRight (8);
-        l.vizora = h.removeFromRight (110);
-        h.removeFromRight (8);
-        l.mini = h.removeFromRight (130);
-        h.removeFromRight (8);
-        l.logo = h.removeFromRight (90);
-        h.removeFromRight (20);
-        l.connect = h.removeFromRight (130);
-        h.removeFromRight (8);
-        l.ip = h.removeFromRight (170);
-        h.removeFromRight (12);
-        l.status = h;
+        auto top = twoRows ? h.removeFromTop (juce::jmin (42, h.getHeight())) : h;
+        if (twoRows)
+            h.removeFromTop (juce::jmin (10, h.getHeight()));
+        l.logoArea = top.removeFromLeft (logoWidth);
+        auto controls = twoRows ? h : top;
+        l.style = controls.removeFromRight (90);
+        controls.removeFromRight (8);
+        l.vizora = controls.removeFromRight (110);
+        controls.removeFromRight (8);
+        l.mini = controls.removeFromRight (130);
+        controls.removeFromRight (8);
+        l.logo = controls.removeFromRight (90);
+        controls.removeFromRight (20);
+        l.connect = controls.removeFromRight (130);
+        controls.removeFromRight (8);
+        l.ip = controls.removeFromRight (170);
+        if (twoRows)
+        {
+            top.removeFromLeft (juce::jmin (12, top.getWidth()));
+            l.status = top;
+        }
+        else
+        {
+            controls.removeFromRight (12);
+            l.status = controls;
+        }
 
         auto row = area.removeFromTop (54).reduced (14, 8);
         row.setHeight (juce::jmax (0, row.getHeight()));
@@ -115,6 +132,10 @@ namespace svx
             auto* tab = tabs.add (new juce::TextButton (tabTexts[i]));
             zui::styleButton (*tab, zui::col::acc);
             tab->onClick = [this, i] { showPage (i); };
+            pages[i]->onMinimumHeightChanged = [this, i] {
+                if (i == currentPage && onMinimumHeightChanged)
+                    onMinimumHeightChanged();
+            };
             addAndMakeVisible (tab);
         }
 
@@ -202,6 +223,14 @@ namespace svx
             p->setBounds (l.pages);
     }
 
+    int MainComponent::minimumHeight (int width) const
+    {
+        const auto l = computeShellLayout ({ 0, 0, width, 100000 }, tabs.size());
+        const int chrome = l.pages.getY() + 6;
+        const auto* page = (unsigned) currentPage < (unsigned) pages.size() ? pages[currentPage] : nullptr;
+        return chrome + (page != nullptr ? page->minimumHeight (l.pages.getWidth()) : 0);
+    }
+
     void MainComponent::paint (juce::Graphics& g)
     {
         g.fillAll (zui::col::bg);
@@ -221,8 +250,9 @@ namespace svx
             }
             g.drawImageAt (scaledBackground, 0, 0);
         }
+        const int headerH = computeShellLayout (getLocalBounds(), tabs.size()).header.getHeight();
         g.setColour (zui::col::bg.withAlpha (zui::headerAlpha()));
-        g.fillRect (0, 0, w, juce::jmin (70, h));
+        g.fillRect (0, 0, w, headerH);
 
         static const juce::uint32 letterColours[] = { 0xFFFF3D3D, 0xFFFFC21C, 0xFF35D65A, 0xFF3DA5FF, 0xFFB36BFF };
         const juce::Font logoFont (30.0f, juce::Font::bold);
@@ -248,7 +278,7 @@ namespace svx
                         juce::Justification::centredLeft, true);
 
         g.setColour (zui::col::line);
-        g.drawHorizontalLine (70, 0.0f, (float) w);
+        g.drawHorizontalLine (headerH, 0.0f, (float) w);
     }
 
     //==============================================================================
@@ -261,6 +291,8 @@ namespace svx
             if (tabs[i]->getToggleState() != (i == n))
                 tabs[i]->setToggleState (i == n, juce::dontSendNotification);
         }
+        if (onMinimumHeightChanged)
+            onMinimumHeightChanged();
     }
 
     void MainComponent::tick()

@@ -25,6 +25,8 @@ namespace svx
         void resized() override;
 
         void showPage (int n);
+        // The least height at which the shell and the page on view hold at the given width.
+        int minimumHeight (int width) const;
         void saveAll();
         static juce::XmlElement session();
         // The switcher options of modules made through zdaw::createSorvantix (tests point them
@@ -64,6 +66,7 @@ namespace svx
 
     public:
         std::function<void()> onDestroying;   // tests: called as the destructor starts
+        std::function<void()> onMinimumHeightChanged;   // the holder: a page shown or rebuilt
         Migrate migrate;
         zui::Look look;
         Ctx ctx;

@@ -13,7 +13,8 @@ namespace zdaw
                                        "ELKE 4 MATEN",       "GELUID UIT VIDEO",      "< 1 TEL",        "1 TEL >",
                                        "GROOT SCHERM",       "LENGTE = VIDEO" };
 
-        // The four rows of buttons, with their widths.
+        // The four rows of buttons, with their widths; none wider than the first two of them, so
+        // the panel beside a screen in the dock has every button whole.
         struct Cell
         {
             int button;
@@ -23,10 +24,10 @@ namespace zdaw
         {
             using B = VideoPanel::ButtonIndex;
             static const std::vector<std::vector<Cell>> table {
-                { { B::add, 180 }, { B::montage, 200 }, { B::bigScreen, 140 } },
+                { { B::add, 180 }, { B::montage, 200 } },
                 { { B::cut1, 130 }, { B::cut2, 120 }, { B::cut4, 120 } },
                 { { B::back, 90 }, { B::forward, 90 }, { B::fit, 140 } },
-                { { B::sound, 180 } },
+                { { B::sound, 180 }, { B::bigScreen, 140 } },
             };
             return table;
         }

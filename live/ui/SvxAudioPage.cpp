@@ -482,6 +482,27 @@ namespace svx
         return inputName;
     }
 
+    int ChannelStrip::neededHeight (bool master)
+    {
+        // Margins, the name, the knob rows (gain and balance only on a source), the two section
+        // buttons, the slot buttons at the foot (one on the master, three on a source) and a fader.
+        const int knobRows = (master ? 4 : 5) * 74, sections = 2 * (4 + 24 + 2), slots = (master ? 1 : 3) * 28;
+        return 16 + 22 + knobRows + sections + 4 + slots + minFaderHeight;
+    }
+
+    int AudioPage::minimumHeight (int width) const
+    {
+        int need = ChannelStrip::neededHeight (true);
+        if (! strips.isEmpty())
+        {
+            const int viewW = juce::jmax (0, width - 8 - meterWidth - 8 - masterWidth - 8);
+            const int w = stripWidth (strips.size(), viewW);
+            const bool scrolls = strips.size() * (w + 8) - 8 > viewW;
+            need = juce::jmax (need, ChannelStrip::neededHeight (false) + (scrolls ? viewport.getScrollBarThickness() : 0));
+        }
+        return 8 + need;
+    }
+
     void AudioPage::resized()
     {
         panels.clear();
@@ -545,6 +566,8 @@ namespace svx
                 stripHolder.addAndMakeVisible (strip);
             }
             resized();
+            if (onMinimumHeightChanged)
+                onMinimumHeightChanged();
         }
 
         for (auto* s : strips)

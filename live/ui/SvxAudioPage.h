@@ -47,6 +47,9 @@ namespace svx
         void paint (juce::Graphics& g) override;
 
         bool isMaster() const noexcept { return index < 0; }
+        // The height at which every knob, button and the fader of a strip have their room.
+        static int neededHeight (bool master);
+        static constexpr int minFaderHeight = 60;
 
         // A control's value in switcher units: x 100, halves away from zero.
         static int units (double value);
@@ -114,6 +117,7 @@ namespace svx
         ~AudioPage() override;
 
         void resized() override;
+        int minimumHeight (int width) const override;
         void refresh() override;
 
         // Strips' clock (tests give their own); applies to the master and to later strips.

@@ -385,6 +385,25 @@ namespace svx
         }
     }
 
+    bool AutoPage::settingsInOneColumn (int width)
+    {
+        // The widest row of the right column: ORDE with its list, then OVERGANG with its list.
+        const int columnW = (width - 8 - 28) / 2 - 10;
+        return columnW < 160 + 180 + 10 + 110 + 110;
+    }
+
+    int AutoPage::settingsHeight (bool oneColumn)
+    {
+        return 34 + (oneColumn ? 6 : 3) * 44 + 6;
+    }
+
+    int AutoPage::minimumHeight (int width) const
+    {
+        // LIVE AUTO, the settings, the quick switch and the cameras' columns over their info row.
+        const int cameras = 36 + 48 + 4 + 28 + 24 + 4 + 30 + 14;
+        return 4 + 96 + 8 + settingsHeight (settingsInOneColumn (width)) + 8 + 164 + 8 + cameras + 4;
+    }
+
     void AutoPage::resized()
     {
         panels.clear();
@@ -409,13 +428,18 @@ namespace svx
         area.removeFromTop (8);
 
         // INSTELLINGEN: two columns of three rows.
-        const auto settingsPanel = area.removeFromTop (172);
+        // Where the right column's rows would not have their room, the six rows stack in one.
+        const bool oneColumn = settingsInOneColumn (getWidth());
+        const auto settingsPanel = area.removeFromTop (settingsHeight (oneColumn));
         panels.emplace_back (settingsPanel, "INSTELLINGEN");
         {
             const int rowH = juce::jmin (34, settingsPanel.getHeight() - 48);
             const auto all = inner (settingsPanel, 34, settingsPanel.getHeight() - 34);
-            const int leftW = juce::jmax (0, all.getWidth() / 2 - 10);
+            const int leftW = oneColumn ? all.getWidth() : juce::jmax (0, all.getWidth() / 2 - 10);
             const auto rowAt = [&] (int i, bool right) {
+                if (oneColumn)
+                    return juce::Rectangle<int> (all.getX(), all.getY() + (i + (right ? 3 : 0)) * (rowH + 10), leftW,
+                                                 juce::jmax (0, rowH));
                 const int x = right ? all.getX() + leftW + 20 : all.getX();
                 const int w = right ? all.getRight() - x : leftW;
                 return juce::Rectangle<int> (x, all.getY() + i * (rowH + 10), juce::jmax (0, w), juce::jmax (0, rowH));

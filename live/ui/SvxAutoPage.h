@@ -56,6 +56,9 @@ namespace svx
         void store();
         void refresh() override;
         void resized() override;
+        int minimumHeight (int width) const override;
+        static bool settingsInOneColumn (int width);
+        static int settingsHeight (bool oneColumn);
         void paint (juce::Graphics& g) override;
 
         // The texts refresh writes.

@@ -122,6 +122,8 @@ namespace svx
         }
         outputBox.setSelectedId (selected, juce::dontSendNotification);
         resized();
+        if (onMinimumHeightChanged)
+            onMinimumHeightChanged();
     }
 
     void MidiPage::outputChosen()
@@ -159,6 +161,14 @@ namespace svx
             setLit (*inputToggles[i], toggleIds[i].isNotEmpty() && midi.inputDeviceIds.contains (toggleIds[i]));
     }
 
+    int MidiPage::minimumHeight (int width) const
+    {
+        // The device column: its rows at full height and the help text whole.
+        const int leftW = (int) ((width - 8) * 0.42) - 28;
+        const int fixed = 32 + 6 + 28 * inputToggles.size() + 10 + 20 + 30 + 14 + 26 + 26 + 10;
+        return 4 + 34 + fixed + heightFor (helpLabel, juce::jmax (0, leftW)) + 14 + 4;
+    }
+
     void MidiPage::resized()
     {
         panels.clear();
@@ -187,7 +197,7 @@ namespace svx
         lastLabel.setBounds (take (26));
         clockLabel.setBounds (take (26));
         take (10);
-        helpLabel.setBounds (inner);
+        helpLabel.setBounds (inner.withHeight (juce::jmin (inner.getHeight(), heightFor (helpLabel, inner.getWidth()))));
 
         // Right: the scrolling rows.
         const auto rowsArea = right.reduced (14, 0).withTrimmedTop (34);

@@ -20,6 +20,7 @@ namespace svx
         ~MidiPage() override;
 
         void resized() override;
+        int minimumHeight (int width) const override;
         void refresh() override;
         void rebuildDevices();
 

@@ -19,6 +19,17 @@ namespace svx
         virtual void refresh();
         virtual void flush();
 
+        // The least height at which the page's layout holds at the given width: every control
+        // with its room and every text whole. Below it the module scrolls rather than squeeze.
+        virtual int minimumHeight (int width) const;
+
+        // The height a label needs to show its text whole at the given width: its words wrapped
+        // into lines of its font, its border and a spare line for the fitting's own breaks.
+        static int heightFor (const juce::Label& label, int width);
+
+        // Called when a rebuild changed what minimumHeight() answers (the module sets it).
+        std::function<void()> onMinimumHeightChanged;
+
         void paint (juce::Graphics& g) override;
 
         juce::Label& addLabel (juce::Label& label, const juce::String& text, float fontHeight, juce::Colour colour);

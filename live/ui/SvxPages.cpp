@@ -48,6 +48,11 @@ namespace svx
 
     void InfoPage::paint (juce::Graphics& g) { Page::paint (g); }
 
+    int InfoPage::minimumHeight (int width) const
+    {
+        return 4 + 110 + 10 + 36 + heightFor (overview, juce::jmax (0, width - 36)) + 14 + 4;
+    }
+
     void InfoPage::resized()
     {
         const auto b = getLocalBounds();

@@ -19,6 +19,7 @@ namespace svx
 
         void paint (juce::Graphics& g) override;
         void resized() override;
+        int minimumHeight (int width) const override;
 
         static juce::String overviewText();
         static juce::String versionText();

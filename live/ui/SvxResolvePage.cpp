@@ -262,6 +262,24 @@ namespace svx
         buttons.lightCamera (link.currentCam.load());
     }
 
+    bool ResolvePage::scriptOnItsOwnRow (int leftWidth)
+    {
+        // The installer and the grid list take 624 px; the script's state wants 160 beside them.
+        return leftWidth - 28 < 300 + 12 + 300 + 12 + 160;
+    }
+
+    int ResolvePage::minimumHeight (int width) const
+    {
+        // The left column: the status panel, the cameras at their least and the help panel with
+        // both texts whole; the right one: the key slots at their least pitch and the defaults.
+        const int L = juce::jmax (0, width - 8 - juce::jmin (width - 8, 360) - 10);
+        const int textW = juce::jmax (0, L - 28);
+        const int left = 130 + 10 + minCameraHeight + 10 + 28 + heightFor (helpLabel, textW) + heightFor (belangLabel, textW) + 38
+                         + (scriptOnItsOwnRow (L) ? scriptRow : 0);
+        const int right = 36 + zavo::ResolveLink::slotCount * 24 + 6 + 36 + 14;
+        return 8 + juce::jmax (left, right);
+    }
+
     void ResolvePage::resized()
     {
         const auto b = getLocalBounds();
@@ -284,8 +302,12 @@ namespace svx
             bx += bw + 8;
         }
 
+        // The cameras take up to 320 px of what the help texts and the installer row leave.
         const int camY = y0 + T + 10;
-        const int camH = juce::jlimit (0, 320, y0 + H - camY);
+        const int helpH = heightFor (helpLabel, juce::jmax (0, L - 28));
+        const int belangH = heightFor (belangLabel, juce::jmax (0, L - 28));
+        const bool scriptBelow = scriptOnItsOwnRow (L);
+        const int camH = juce::jlimit (0, 320, y0 + H - camY - 10 - (28 + helpH + belangH + 38 + (scriptBelow ? scriptRow : 0)));
         panels.emplace_back (juce::Rectangle<int> (x0, camY, L, camH), "CAMERA'S  (V1-V9 van de multicam-clip)");
         buttons.setBounds (x0 + 14, camY + 36, juce::jmax (0, L - 28), juce::jmax (0, camH - 50));
 
@@ -293,14 +315,14 @@ namespace svx
         const int restH = juce::jmax (0, y0 + H - restY);
         panels.emplace_back (juce::Rectangle<int> (x0, restY, L, restH), juce::String());
         auto inner = juce::Rectangle<int> (x0 + 14, restY + 14, juce::jmax (0, L - 28), juce::jmax (0, restH - 28));
-        helpLabel.setBounds (inner.removeFromTop (juce::jmin (70, inner.getHeight())));
-        belangLabel.setBounds (inner.removeFromTop (juce::jmin (54, inner.getHeight())));
+        helpLabel.setBounds (inner.removeFromTop (juce::jmin (helpH, inner.getHeight())));
+        belangLabel.setBounds (inner.removeFromTop (juce::jmin (belangH, inner.getHeight())));
         auto row = inner.removeFromTop (juce::jmin (38, inner.getHeight()));
         installButton.setBounds (row.removeFromLeft (juce::jmin (300, row.getWidth())));
         row.removeFromLeft (juce::jmin (12, row.getWidth()));
         gridBox.setBounds (row.removeFromLeft (juce::jmin (300, row.getWidth())));
         row.removeFromLeft (juce::jmin (12, row.getWidth()));
-        scriptLabel.setBounds (row);
+        scriptLabel.setBounds (scriptBelow ? inner.removeFromTop (juce::jmin (scriptRow, inner.getHeight())) : row);
 
         const int rx = x0 + W - R;
         panels.emplace_back (juce::Rectangle<int> (rx, y0, R, H), "SNELTOETSEN IN RESOLVE");

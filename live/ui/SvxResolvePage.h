@@ -59,6 +59,9 @@ namespace svx
         ~ResolvePage() override;
 
         void resized() override;
+        int minimumHeight (int width) const override;
+        static constexpr int minCameraHeight = 220, scriptRow = 26;
+        static bool scriptOnItsOwnRow (int leftWidth);
         void refresh() override;
 
         // Every slot editor shows its slot's key again.

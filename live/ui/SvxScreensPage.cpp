@@ -405,17 +405,32 @@ namespace svx
     //==============================================================================
     void ScreensPage::paint (juce::Graphics& g) { Page::paint (g); }
 
+    bool ScreensPage::stacksHeader (int width)
+    {
+        // The source row wants its two buttons, the device list, PREVIEW and a MULTIVIEW of 110.
+        return (width - 8) * 62 / 100 - 24 < 150 + 6 + 170 + 14 + 200 + 6 + 130 + 6 + 110;
+    }
+
+    int ScreensPage::minimumHeight (int width) const
+    {
+        return 4 + 106 + (stacksHeader (width) ? 10 + shareHeight : 0) + 10 + minViewHeight + 4;
+    }
+
     void ScreensPage::resized()
     {
         panels.clear();
         auto area = getLocalBounds().reduced (4);
-        auto header = area.removeFromTop (106);
+        const bool stacked = stacksHeader (getWidth());
+        auto header = area.removeFromTop (stacked ? 106 + 10 + shareHeight : 106);
         area.removeFromTop (10);
         view.setBounds (area);
         setup.setBounds (area.reduced (20, 10));
 
-        const auto sourcePanel = header.removeFromLeft (header.getWidth() * 62 / 100);
-        header.removeFromLeft (10);
+        const auto sourcePanel = stacked ? header.removeFromTop (106) : header.removeFromLeft (header.getWidth() * 62 / 100);
+        if (stacked)
+            header.removeFromTop (10);
+        else
+            header.removeFromLeft (10);
         const auto sharePanel = header;
         panels.emplace_back (sourcePanel, sourceTitle);
         panels.emplace_back (sharePanel, shareTitle);

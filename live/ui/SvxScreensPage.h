@@ -20,6 +20,10 @@ namespace svx
 
         void refresh() override;
         void resized() override;
+        int minimumHeight (int width) const override;
+        // Where the source and sharing panels sit one above the other rather than side by side.
+        static bool stacksHeader (int width);
+        static constexpr int shareHeight = 96, minViewHeight = 240;
         void paint (juce::Graphics& g) override;
         void visibilityChanged() override;
 

@@ -278,22 +278,52 @@ namespace svx
             statusLabel.setText (text, juce::dontSendNotification);
     }
 
+    bool AtemSetupPanel::inThreeRows (int width)
+    {
+        // A third of the width would cut the file name's hint ("bestandsnaam opname ...").
+        return (width - 16) / 3 < 260;
+    }
+
+    int AtemSetupPanel::neededHeight (int width)
+    {
+        return (inThreeRows (width) ? 3 * 32 + 2 * 6 : 2 * 32 + 6) + 4 + 18 + 18;
+    }
+
     void AtemSetupPanel::resized()
     {
         auto r = getLocalBounds();
         const int third = juce::jmax (0, (r.getWidth() - 16) / 3);
 
         auto row1 = r.removeFromTop (32);
-        videoModeBox.setBounds (row1.removeFromLeft (third));
-        row1.removeFromLeft (8);
-        qualityBox.setBounds (row1.removeFromLeft (third));
-        row1.removeFromLeft (8);
-        recNameEditor.setBounds (row1);
+        if (inThreeRows (getWidth()))
+        {
+            // Narrow: the two lists, then the file name beside the destination, then the rest.
+            const int half = juce::jmax (0, (r.getWidth() - 8) / 2);
+            videoModeBox.setBounds (row1.removeFromLeft (half));
+            row1.removeFromLeft (8);
+            qualityBox.setBounds (row1);
+            r.removeFromTop (6);
+            auto middle = r.removeFromTop (32);
+            recNameEditor.setBounds (middle.removeFromLeft (half));
+            middle.removeFromLeft (8);
+            destBox.setBounds (middle);
+        }
+        else
+        {
+            videoModeBox.setBounds (row1.removeFromLeft (third));
+            row1.removeFromLeft (8);
+            qualityBox.setBounds (row1.removeFromLeft (third));
+            row1.removeFromLeft (8);
+            recNameEditor.setBounds (row1);
+        }
 
         r.removeFromTop (6);
         auto row2 = r.removeFromTop (32);
-        destBox.setBounds (row2.removeFromLeft (third));
-        row2.removeFromLeft (8);
+        if (! inThreeRows (getWidth()))
+        {
+            destBox.setBounds (row2.removeFromLeft (third));
+            row2.removeFromLeft (8);
+        }
         applyButton.setBounds (row2.removeFromRight (juce::jmin (200, row2.getWidth())));
         row2.removeFromRight (8);
         const int w = row2.getWidth();

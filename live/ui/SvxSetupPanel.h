@@ -34,6 +34,10 @@ namespace svx
         juce::String statusText() const;
 
         void resized() override;
+        // Where the rows would leave the fields too narrow for their hints, three rows instead
+        // of two; the height the panel needs at a width.
+        static bool inThreeRows (int width);
+        static int neededHeight (int width);
         void timerCallback() override;
 
         static constexpr int statusIntervalMs = 500;

@@ -217,6 +217,12 @@ namespace svx
 
     void StreamPage::paint (juce::Graphics& g) { Page::paint (g); }
 
+    int StreamPage::minimumHeight (int) const
+    {
+        // ATEM, the restream panel with its six rows and buttons, PC REC, in 4 px margins.
+        return 4 + 100 + 10 + 400 + 10 + 130 + 4;
+    }
+
     void StreamPage::resized()
     {
         panels.clear();

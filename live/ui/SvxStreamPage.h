@@ -25,6 +25,7 @@ namespace svx
         void refresh() override;
         void flush() override;
         void resized() override;
+        int minimumHeight (int width) const override;
         void paint (juce::Graphics& g) override;
 
         // (Re)lists the capture devices and selects the saved choice again.

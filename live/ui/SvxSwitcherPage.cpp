@@ -177,6 +177,8 @@ namespace svx
         }
 
         resized();
+        if (onMinimumHeightChanged)
+            onMinimumHeightChanged();
     }
 
     void SwitcherPage::refresh()
@@ -281,6 +283,79 @@ namespace svx
             buttons[(int) i]->setBounds (cells[i]);
     }
 
+    namespace
+    {
+        // The keyer panel holding count buttons of the given width, 6 apart inside 10 px margins.
+        int keyerPanelFor (int count, int buttonWidth) { return 20 + count * buttonWidth + 6 * (count - 1); }
+    }
+
+    int SwitcherPage::keyerPanelWidth (int middleWidth, int keyRowCount)
+    {
+        // Half of the row while that holds the keyers at their least width; else the AUTO BEAT
+        // panel narrows towards its least and the keyers take the rest.
+        const int half = middleWidth / 2;
+        if (keyRowCount <= 0 || keyerPanelFor (keyRowCount, minKeyerWidth) <= half)
+            return half;
+        const int shared = (middleWidth - 8) * keyRowCount / (keyRowCount + 4);
+        const int least = keyerPanelFor (keyRowCount, minKeyerWidth);
+        return juce::jmax (half, juce::jlimit (least, juce::jmax (least, middleWidth - 8 - minAutoPanelWidth), shared));
+    }
+
+    bool SwitcherPage::stacksKeyers (int width, int keyRowCount)
+    {
+        // The row beside TRANSITIE: the keyers beside AUTO BEAT while the panel that holds them
+        // at their least width leaves AUTO BEAT its least.
+        const int middle = width - 8 - juce::jmin (250, width - 8) - 10;
+        return keyRowCount > 0 && keyerPanelFor (keyRowCount, minKeyerWidth) > juce::jmax (middle / 2, middle - 8 - minAutoPanelWidth);
+    }
+
+    int SwitcherPage::macroRows (int available, int macroCount)
+    {
+        // Up to eight in a row, fewer where eight would be narrower than minMacroWidth.
+        const int perRow = juce::jlimit (1, 8, (available + 6) / (minMacroWidth + 6));
+        return juce::jmax (1, (macroCount + perRow - 1) / perRow);
+    }
+
+    int SwitcherPage::macroHeight (int rows)
+    {
+        const int chrome = 100 - content ({0, 0, 100, 100}).getHeight();
+        return chrome + rows * 36 + (rows - 1) * 6 + 8;
+    }
+
+    int SwitcherPage::macroRows (juce::Rectangle<int> bounds, int macroCount)
+    {
+        // The macro panel's content beside TRANSITIE, less STOP and its gap.
+        const int left = bounds.getWidth() - 8 - juce::jmin (250, bounds.getWidth() - 8) - 10;
+        const int inner = juce::jmax (0, left - 20);
+        return macroRows (juce::jmax (0, inner - juce::jmin (90, inner) - 6), macroCount);
+    }
+
+    int SwitcherPage::setupHeight (juce::Rectangle<int> bounds)
+    {
+        // The set-up panel's content is as wide as the macro panel's: the left side less 20.
+        const int left = bounds.getWidth() - 8 - juce::jmin (250, bounds.getWidth() - 8) - 10;
+        const int chrome = 100 - content ({0, 0, 100, 100}).getHeight();
+        return juce::jmax (150, chrome + AtemSetupPanel::neededHeight (juce::jmax (0, left - 20)) + 4);
+    }
+
+    int SwitcherPage::minimumHeight (int width, int keyRowCount, int macroCount)
+    {
+        // PROGRAM, PREVIEW, the keyers beside or above AUTO BEAT, USB / AUX, the macros and the
+        // set-up panel at its full height, in 4 px margins.
+        const int rows = 100 + 8 + 100 + 8 + (stacksKeyers (width, keyRowCount) ? 110 + 8 + 110 : 110) + 8 + 90 + 8;
+        return 4 + rows + macroHeight (macroRows ({ 0, 0, width, 0 }, macroCount)) + setupHeight ({ 0, 0, width, 0 }) + 4;
+    }
+
+    int SwitcherPage::minimumHeight (int width) const
+    {
+        return minimumHeight (width, keyRowCount(), macroButtons.size());
+    }
+
+    int SwitcherPage::keyRowCount() const
+    {
+        return 1 + keyButtons.size() + 3 * dskOnAirButtons.size();
+    }
+
     SwitcherLayout SwitcherPage::computeLayout (juce::Rectangle<int> bounds, int keyRowCount, int macroCount)
     {
         SwitcherLayout l;
@@ -297,10 +372,20 @@ namespace svx
         l.panels.emplace_back (previewPanel, "PREVIEW");
         l.preview = content (previewPanel);
         area.removeFromTop (8);
-        auto middle = area.removeFromTop (110);
-        const auto keyPanel = middle.removeFromLeft (middle.getWidth() / 2);
-        middle.removeFromLeft (8);
-        const auto autoPanel = middle;
+        juce::Rectangle<int> keyPanel, autoPanel;
+        if (stacksKeyers (bounds.getWidth(), keyRowCount))
+        {
+            keyPanel = area.removeFromTop (110);
+            area.removeFromTop (8);
+            autoPanel = area.removeFromTop (110);
+        }
+        else
+        {
+            auto middle = area.removeFromTop (110);
+            keyPanel = middle.removeFromLeft (keyerPanelWidth (middle.getWidth(), keyRowCount));
+            middle.removeFromLeft (8);
+            autoPanel = middle;
+        }
         l.panels.emplace_back (keyPanel, "KEYERS  (UPSTREAM / DOWNSTREAM)");
         l.panels.emplace_back (autoPanel, "AUTO BEAT / OPNAME / STREAM / FTB");
         area.removeFromTop (8);
@@ -310,9 +395,9 @@ namespace svx
         l.aux.setHeight (juce::jmin (50, l.aux.getHeight()));
         area.removeFromTop (8);
         // The set-up panel gives way to the macros: two rows of them need their height.
-        const int chrome = 100 - content ({0, 0, 100, 100}).getHeight();
-        const int macroNeed = chrome + (macroCount > 8 ? 2 * 36 + 6 : 36) + 8;
-        const auto setupPanel = area.removeFromBottom (juce::jlimit (0, 150, area.getHeight() - macroNeed));
+        const int macroLines = macroRows (bounds, macroCount);
+        const int macroNeed = macroHeight (macroLines);
+        const auto setupPanel = area.removeFromBottom (juce::jlimit (0, setupHeight (bounds), area.getHeight() - macroNeed));
         area.removeFromBottom (8);
         const auto macroPanel = area;
         l.panels.emplace_back (macroPanel, "MACRO'S");
@@ -330,7 +415,8 @@ namespace svx
         addCells (l.autoRow, 4, autoPanel.getX() + 10, autoPanel.getY() + 26,
                   (juce::jmax (20, autoPanel.getWidth()) - 38) / 4, rowHeight (autoPanel));
 
-        // Macros: STOP at the right, the macro buttons in one row (up to 8) or two.
+        // Macros: STOP at the right, the macro buttons in one row (up to 8) or two, or where they
+        // would be too narrow, in more.
         const auto mc = content (macroPanel);
         const int stopW = juce::jmin (90, mc.getWidth());
         l.stop = { mc.getRight() - stopW, mc.getY(), stopW, juce::jmin (50, mc.getHeight()) };
@@ -338,7 +424,16 @@ namespace svx
         // With two rows the first leaves the second at least 30 px, sharing the height when short.
         const bool shareRows = macroCount > 8 && mc.getHeight() - 56 < 30;
         const int h1 = shareRows ? juce::jmax (0, mc.getHeight() - 6) / 2 : juce::jmin (50, mc.getHeight());
-        if (macroCount > 0 && macroCount <= 8)
+        if (macroLines > (macroCount > 8 ? 2 : 1))
+        {
+            // Narrow: as many rows as keep each macro its least width, sharing the height.
+            const int perRow = (macroCount + macroLines - 1) / macroLines;
+            const int w = (available - 6 * (perRow - 1)) / perRow;
+            const int rowH = juce::jmin (50, juce::jmax (0, mc.getHeight() - 6 * (macroLines - 1)) / macroLines);
+            for (int i = 0; i < macroCount; ++i)
+                l.macros.push_back ({ mc.getX() + (i % perRow) * (w + 6), mc.getY() + (i / perRow) * (rowH + 6), w, rowH });
+        }
+        else if (macroCount > 0 && macroCount <= 8)
         {
             const int rowW = juce::jmin (available, 130 * macroCount);
             addCells (l.macros, macroCount, mc.getX(), mc.getY(), (rowW - 6 * (macroCount - 1)) / macroCount, h1);
@@ -370,8 +465,7 @@ namespace svx
 
     void SwitcherPage::resized()
     {
-        const int keyRowCount = 1 + keyButtons.size() + 3 * dskOnAirButtons.size();
-        const auto l = computeLayout (getLocalBounds(), keyRowCount, macroButtons.size());
+        const auto l = computeLayout (getLocalBounds(), keyRowCount(), macroButtons.size());
         panels = l.panels;
 
         layoutButtons (programButtons, l.program);

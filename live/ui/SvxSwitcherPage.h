@@ -43,6 +43,22 @@ namespace svx
         // The rules behind resized() and layoutButtons().
         static SwitcherLayout computeLayout (juce::Rectangle<int> bounds, int keyRowCount, int macroCount);
         static std::vector<juce::Rectangle<int>> buttonRow (int count, juce::Rectangle<int> area);
+        // Whether the keyer panel takes a row of its own above AUTO BEAT: where beside it, with
+        // AUTO BEAT at its least, its buttons would be narrower than minKeyerWidth.
+        static bool stacksKeyers (int width, int keyRowCount);
+        // The keyer panel's width in a row of the given width shared with AUTO BEAT.
+        static int keyerPanelWidth (int middleWidth, int keyRowCount);
+        // The macro panel's height for the given number of rows of buttons, and the rows the
+        // macros take in a page of the given bounds (or beside STOP in the given width).
+        static int macroHeight (int rows);
+        static int macroRows (juce::Rectangle<int> bounds, int macroCount);
+        static int macroRows (int available, int macroCount);
+        static int minimumHeight (int width, int keyRowCount, int macroCount);
+        // The set-up panel's full height in a page of the given bounds (150, more on three rows).
+        static int setupHeight (juce::Rectangle<int> bounds);
+        int minimumHeight (int width) const override;
+        int keyRowCount() const;
+        static constexpr int minKeyerWidth = 64, minAutoPanelWidth = 398, minMacroWidth = 100;
 
         // The program and preview sources: the external inputs, black, bars, and colour 1 and
         // media player 1 when the switcher announced them.

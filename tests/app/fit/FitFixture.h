@@ -177,15 +177,14 @@ namespace ztest
         }
 
         // The faults the named mends answer for, held at every size: the header's status line and
-        // pads, the piano roll's toolbar, the kick designer's captions; and the switcher's keyer
-        // texts from 1280 x 800 up (at 960 x 600 the live module's pages are still to lay out).
+        // pads, the piano roll's toolbar, the kick designer's captions, and everything inside the
+        // live module.
         static bool mended (const zfit::Note& n)
         {
             return n.text.startsWith ("GEEN GELUID") || n.owner.contains ("PianoRoll / pad") ||
                    n.owner.contains ("KickEditor / zdaw::KnobControl") ||
                    n.owner.endsWith ("MainComponent / pad \"SAVE\"") ||
-                   (n.owner.contains ("SwitcherPage / ") && ! n.owner.startsWith ("Window-960x600") &&
-                    (n.text.startsWith ("KEY ") || n.text.startsWith ("DSK ")));
+                   n.owner.contains ("svx::MainComponent");
         }
 
         // Splits the faults: those a test fails on (every one when held, else the mended kinds)

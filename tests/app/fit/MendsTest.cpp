@@ -209,3 +209,42 @@ TEST_F (FitSnapshot, AudioTabSpeaksTheChosenLanguage)
         delete panel->findParentComponentOfClass<juce::DialogWindow>();
     }
 }
+
+// At the smallest window the live module's pages are taller than the room under the
+// workstation's header: scrolled to the end, the lowest control of each page stands whole in view.
+TEST_F (FitSnapshot, LivePagesScrollToTheirLastRowAt960x600)
+{
+    auto& m = window (960, 600);
+    for (const auto& page : pages())
+    {
+        if (page.livePage < 0)
+            continue;
+        SCOPED_TRACE (page.name);
+        showPage (page);
+        auto* live = liveRoot();
+        ASSERT_NE (live, nullptr);
+        auto* viewport = live->findParentComponentOfClass<juce::Viewport>();
+        ASSERT_NE (viewport, nullptr);
+        auto* shown = live->pages[page.livePage];
+        int lowest = 0;
+        std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+                if (child->isVisible() && ! child->getBounds().isEmpty())
+                {
+                    lowest = juce::jmax (lowest, live->getLocalArea (&c, child->getBounds()).getBottom());
+                    if (dynamic_cast<juce::Viewport*> (child) == nullptr)
+                        walk (*child);
+                }
+        };
+        walk (*shown);
+        ASSERT_GT (lowest, 0);
+        viewport->setViewPosition (0, live->getHeight());
+        EXPECT_LE (lowest - viewport->getViewPositionY(), viewport->getViewHeight());
+        EXPECT_EQ (live->getWidth() +
+                       (viewport->getVerticalScrollBar().isVisible() ? viewport->getScrollBarThickness() : 0),
+                   viewport->getWidth());
+        ztest::saveSnapshot (m, "Window-960x600-" + page.name + "-scrolled", 960, 600);
+        viewport->setViewPosition (0, 0);
+    }
+}

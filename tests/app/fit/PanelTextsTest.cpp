@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 // The dialogs and panels that open over the main window, in each language: the settings dialog's
-// tabs, the strip editor, the DJ page at each window size and the instrument editor's pages at
-// each of its sizes.
+// tabs, the strip editor, the DJ page at each window size, the instrument editor's pages at each
+// of its sizes and the live module's mini panel at the sizes it can be given.
 
 namespace
 {
@@ -110,6 +110,31 @@ TEST_F (FitSnapshot, InstrumentEditorPages)
             append (faults, ztest::textFaults (editor, "Instrument-" + juce::String (w) + "x" + juce::String (h) +
                                                            "-page" + juce::String (page)));
         }
+    }
+    expectFit (faults, true);
+}
+
+TEST_F (FitSnapshot, LiveMiniPanel)
+{
+    window (1280, 800);
+    std::vector<zfit::Note> faults;
+    for (int lang = 0; lang < zdaw::langCount; ++lang)
+    {
+        useLanguage (lang);
+        showPage ({"live-resolve", 2, -1, false, 5});
+        auto* live = liveRoot();
+        ASSERT_NE (live, nullptr);
+        live->ctx.openMiniPanel();
+        ASSERT_NE (live->miniPanel, nullptr);
+        auto& mini = *live->miniPanel;
+        // Its least size, the one it opens at, and its largest.
+        for (const auto& [w, h] : {std::pair{300, 140}, std::pair{620, 220}, std::pair{1600, 600}})
+        {
+            mini.setSize (w, h);
+            append (faults, ztest::textFaults (mini, "LiveMini-" + juce::String (w) + "x" + juce::String (h) +
+                                                         "-" + langCode (lang)));
+        }
+        mini.closeButtonPressed();
     }
     expectFit (faults, true);
 }

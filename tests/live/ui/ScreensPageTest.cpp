@@ -342,6 +342,17 @@ TEST_F (ScreensPageTest, LayoutRules)
     EXPECT_EQ (page->deviceBox.getWidth(), 489);
     EXPECT_EQ (page->multiviewButton.getWidth(), 178);
 
+    // Too narrow for MULTIVIEW beside the sharing panel: the sharing panel moves under the source
+    // panel, both as wide as the page, and the view starts below them.
+    page->setSize (1320, 724);
+    EXPECT_EQ (page->panels[0].first, juce::Rectangle<int> (4, 4, 1312, 106));
+    EXPECT_EQ (page->panels[1].first, juce::Rectangle<int> (4, 120, 1312, 96));
+    EXPECT_EQ (page->view.getBounds(), juce::Rectangle<int> (4, 226, 1312, 494));
+    EXPECT_EQ (page->shareButton.getBounds(), juce::Rectangle<int> (16, 148, 200, 36));
+    EXPECT_EQ (page->multiviewButton.getRight(), 1304);
+    EXPECT_EQ (page->minimumHeight (1320), 4 + 106 + 10 + 96 + 10 + svx::ScreensPage::minViewHeight + 4);
+    EXPECT_EQ (page->minimumHeight (1340), 4 + 106 + 10 + svx::ScreensPage::minViewHeight + 4);
+
     // Tiny: nothing goes below zero.
     page->setSize (30, 20);
     for (auto* c : page->getChildren())

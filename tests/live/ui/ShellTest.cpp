@@ -32,10 +32,9 @@ TEST_F (ModuleTest, EntryFunctionsMakeFeedReportAndDeleteTheModule)
     auto holder = zdaw::createSorvantix ([&] { return beat.load(); }, [&] { return playing.load(); });
     ASSERT_NE (holder, nullptr);
     EXPECT_EQ (zdaw::sorvantixCreated(), created + 1);
-    auto* main = dynamic_cast<svx::MainComponent*> (holder->getChildComponent (0));
+    auto* main = zdaw::sorvantixModule (holder.get());
     ASSERT_NE (main, nullptr);
-    holder->setSize (800, 600);
-    EXPECT_EQ (main->getBounds(), juce::Rectangle<int> (0, 0, 800, 600));
+    EXPECT_EQ (zdaw::sorvantixModule (&other), nullptr);
 
     auto& atem = main->ctx.atem;
     EXPECT_TRUE (pumpUntil ([&] { return atem.extBeat.load() == 12.5 && atem.dawPlaying.load(); }));
@@ -72,6 +71,55 @@ TEST_F (ModuleTest, EntryFunctionsMakeFeedReportAndDeleteTheModule)
     EXPECT_EQ (svx::zui::dawTheme, 0);
 }
 
+// The holder gives the module its width and the height of the page on view: all of its own where
+// that is enough, and where the page needs more, that height, scrolled under a vertical bar.
+TEST_F (ModuleTest, HolderGivesTheModuleItsWidthAndScrollsWhereThePageNeedsMoreHeight)
+{
+    seedAtem ("");
+    auto holder = zdaw::createSorvantix ([] { return 0.0; }, [] { return false; });
+    auto* main = zdaw::sorvantixModule (holder.get());
+    ASSERT_NE (main, nullptr);
+    auto* viewport = dynamic_cast<juce::Viewport*> (holder->getChildComponent (0));
+    ASSERT_NE (viewport, nullptr);
+    const int bar = viewport->getScrollBarThickness();
+    struct Case
+    {
+        int width, height, page;
+    };
+    for (const auto& c : { Case { 1900, 1400, 0 }, Case { 960, 450, 0 }, Case { 1260, 650, 3 }, Case { 1260, 650, 1 },
+                           Case { 960, 450, 7 }, Case { 940, 420, 4 } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height) + " page " + juce::String (c.page));
+        holder->setSize (c.width, c.height);
+        zdaw::sorvantixShowPage (holder.get(), c.page);
+        const bool scrolls = main->minimumHeight (c.width) > c.height;
+        EXPECT_EQ (main->getWidth(), scrolls ? c.width - bar : c.width);
+        EXPECT_EQ (main->getHeight(), scrolls ? main->minimumHeight (c.width - bar) : c.height);
+        EXPECT_EQ (viewport->getVerticalScrollBar().isVisible(), scrolls);
+        EXPECT_FALSE (viewport->getHorizontalScrollBar().isVisible());
+        // The page on view has every control inside it, down to the last row.
+        auto* page = main->pages[c.page];
+        EXPECT_TRUE (main->getLocalBounds().contains (page->getBounds()));
+        for (auto* child : page->getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+            EXPECT_TRUE (page->getLocalBounds().contains (child->getBounds())) << child->getName();
+        }
+    }
+    // The switcher announcing its keyers puts their panel on a row of its own: the module grows.
+    holder->setSize (1300, 400);
+    zdaw::sorvantixShowPage (holder.get(), 0);
+    auto* switcher = dynamic_cast<svx::SwitcherPage*> (main->pages[0]);
+    ASSERT_NE (switcher, nullptr);
+    const int before = main->getHeight();
+    main->ctx.atem.uskCount.store (4);
+    main->ctx.atem.dskCount.store (2);
+    switcher->rebuild ({ 1, 2, 3, 4 }, {});
+    EXPECT_EQ (main->getHeight(), before + 118);
+    EXPECT_EQ (main->getHeight(), main->minimumHeight (main->getWidth()));
+}
+
 TEST_F (ModuleTest, StatusOfAConnectedModuleNamesTheProgramAndAutoBeat)
 {
     sim.setDumpAfterHello ({ { { "PrgI", AtemSimulator::bytesOf ({ 0, 0, 0, 2 }) } } });
@@ -79,7 +127,7 @@ TEST_F (ModuleTest, StatusOfAConnectedModuleNamesTheProgramAndAutoBeat)
     const auto savedOptions = entry;
     entry.port = sim.port();
     auto holder = zdaw::createSorvantix ([] { return 0.0; }, [] { return false; });
-    auto* m = dynamic_cast<svx::MainComponent*> (holder->getChildComponent (0));
+    auto* m = zdaw::sorvantixModule (holder.get());
     ASSERT_NE (m, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return m->ctx.atem.connected.load() && m->ctx.atem.program.load() == 2; }));
     EXPECT_EQ (zdaw::sorvantixStatus (holder.get()), "Sorvantix  -  PGM CAM 2");
@@ -233,13 +281,19 @@ TEST (ShellLayout, HeaderTabsAndPagesAtFullAndNarrowSizes)
             EXPECT_GE (t.getWidth(), 0);
         EXPECT_LE (l.header.getHeight(), c.h);
     }
-    // 700 wide: the logo area and the rightmost buttons take what there is, the status gets none.
-    const auto narrow = svx::computeShellLayout ({ 0, 0, 700, 400 }, 8);
-    EXPECT_EQ (narrow.style.getWidth(), 90);
-    EXPECT_EQ (narrow.vizora.getWidth(), 110);
-    EXPECT_EQ (narrow.mini.getWidth(), 118);   // 664 - 330 - 90 - 8 - 110 - 8
-    EXPECT_EQ (narrow.logo.getWidth(), 0);
-    EXPECT_EQ (narrow.status.getWidth(), 0);
+    // Narrower than the logo, a status line of 120 and the controls: the controls take a row of
+    // their own under the logo and the status line, the tabs and pages move down with it.
+    const auto narrow = svx::computeShellLayout ({ 0, 0, 960, 600 }, 8);
+    EXPECT_EQ (narrow.header, R (0, 0, 960, 122));
+    EXPECT_EQ (narrow.logoArea, R (18, 14, 330, 42));
+    EXPECT_EQ (narrow.status, R (360, 14, 582, 42));
+    EXPECT_EQ (narrow.style, R (852, 66, 90, 42));
+    EXPECT_EQ (narrow.ip, R (170, 66, 170, 42));
+    EXPECT_EQ (narrow.tabs[0].getY(), 130);
+    EXPECT_EQ (narrow.pages, R (10, 182, 940, 412));
+    // The widest two-row header and the narrowest one-row one.
+    EXPECT_EQ (svx::computeShellLayout ({ 0, 0, 1269, 800 }, 8).header.getHeight(), 122);
+    EXPECT_EQ (svx::computeShellLayout ({ 0, 0, 1270, 800 }, 8).status.getWidth(), 120);
 }
 
 TEST_F (ModuleTest, TheConnectButtonGoesIdleConnectingConnectedLostAndCancelled)

@@ -267,6 +267,53 @@ TEST_F (SwitcherPageTest, LayoutRules)
     EXPECT_EQ (nine[5], juce::Rectangle<int> (14, 518, 234, 34));
     EXPECT_EQ (nine[8], juce::Rectangle<int> (14 + 3 * 240, 518, 234, 34));
 
+    // Eleven keyer buttons would be narrower than their least in half the width: the keyer panel
+    // takes the full width above AUTO BEAT, and at its least height the page gives the macros
+    // both rows and the set-up panel its 150.
+    EXPECT_FALSE (svx::SwitcherPage::stacksKeyers (1340, 5));
+    ASSERT_TRUE (svx::SwitcherPage::stacksKeyers (1340, 11));
+    const int least = svx::SwitcherPage::minimumHeight (1340, 11, 16);
+    EXPECT_EQ (least, svx::SwitcherPage::minimumHeight (1340, 5, 16) + 118);
+    const auto stacked = svx::SwitcherPage::computeLayout ({ 0, 0, 1340, least }, 11, 16);
+    EXPECT_EQ (stacked.panels[2].first, juce::Rectangle<int> (4, 220, 1072, 110));
+    EXPECT_EQ (stacked.panels[3].first, juce::Rectangle<int> (4, 338, 1072, 110));
+    EXPECT_EQ (stacked.panels[6].first.getHeight(), 150);
+    EXPECT_EQ (stacked.panels[6].first.getBottom(), least - 4);
+    EXPECT_GE (stacked.keyRow[10].getWidth(), svx::SwitcherPage::minKeyerWidth);
+    EXPECT_EQ (stacked.autoRow[0].getY(), 338 + 26);
+    ASSERT_EQ (stacked.macros.size(), 16u);
+    EXPECT_GE (stacked.macros[15].getHeight(), 30);
+    EXPECT_LE (stacked.macros[15].getBottom(), stacked.panels[5].first.getBottom());
+
+    // Wider, the eleven stay beside AUTO BEAT, which narrows to its least to give them room.
+    ASSERT_FALSE (svx::SwitcherPage::stacksKeyers (1580, 11));
+    const auto wide = svx::SwitcherPage::computeLayout ({ 0, 0, 1580, 900 }, 11, 16);
+    EXPECT_EQ (wide.panels[2].first, juce::Rectangle<int> (4, 220, 1312 - 8 - svx::SwitcherPage::minAutoPanelWidth, 110));
+    EXPECT_EQ (wide.panels[3].first.getWidth(), svx::SwitcherPage::minAutoPanelWidth);
+    EXPECT_GE (wide.keyRow[10].getWidth(), svx::SwitcherPage::minKeyerWidth);
+    EXPECT_LE (wide.keyRow[10].getRight(), wide.panels[2].first.getRight() - 10);
+
+    // As narrow as the smallest window leaves it: sixteen macros in four rows of four, each at
+    // least its least width, all inside the macro panel at the page's least height.
+    const int narrowLeast = svx::SwitcherPage::minimumHeight (932, 11, 16);
+    const auto narrow = svx::SwitcherPage::computeLayout ({ 0, 0, 932, narrowLeast }, 11, 16);
+    ASSERT_EQ (narrow.macros.size(), 16u);
+    EXPECT_EQ (narrow.macros[3].getY(), narrow.macros[0].getY());
+    EXPECT_EQ (narrow.macros[4].getX(), narrow.macros[0].getX());
+    EXPECT_GT (narrow.macros[15].getY(), narrow.macros[11].getBottom());
+    for (const auto& cell : narrow.macros)
+    {
+        EXPECT_GE (cell.getWidth(), svx::SwitcherPage::minMacroWidth);
+        EXPECT_GE (cell.getHeight(), 30);
+        EXPECT_TRUE (narrow.panels[5].first.contains (cell)) << cell.toString();
+        EXPECT_FALSE (cell.intersects (narrow.stop)) << cell.toString();
+    }
+    // The set-up panel's fields take three rows there, and it has the height for them.
+    ASSERT_TRUE (svx::AtemSetupPanel::inThreeRows (narrow.setup.getWidth()));
+    EXPECT_FALSE (svx::AtemSetupPanel::inThreeRows (l.setup.getWidth()));
+    EXPECT_EQ (narrow.setup.getHeight(), svx::AtemSetupPanel::neededHeight (narrow.setup.getWidth()) + 4);
+    EXPECT_EQ (narrow.panels[6].first.getBottom(), narrowLeast - 4);
+
     // A page far too small still lays out without negative sizes.
     const auto tiny = svx::SwitcherPage::computeLayout ({ 0, 0, 40, 30 }, 7, 16);
     for (const auto& r : tiny.keyRow)
@@ -360,9 +407,11 @@ TEST_F (SwitcherPageTest, KeyersPastTheFourthAlwaysAskForOnAndAreNeverLit)
     EXPECT_EQ (page->dskAutoButtons[4]->getButtonText(), "DSK 5\nAUTO");
     EXPECT_TRUE (page->keyButtons[0]->getToggleState());
     EXPECT_FALSE (page->keyButtons[5]->getToggleState());
-    // LOGO, six keyers and fifteen downstream buttons share one row.
+    // LOGO, six keyers and fifteen downstream buttons share one row, as wide as the left side
+    // with the AUTO BEAT row under it.
     EXPECT_EQ (page->dskAutoButtons[4]->getY(), page->logoButton.getY());
-    EXPECT_LE (page->dskAutoButtons[4]->getRight(), 4 + 536 - 10);
+    EXPECT_LE (page->dskAutoButtons[4]->getRight(), 4 + 1072 - 10);
+    EXPECT_GT (page->autoBeatButton.getY(), page->logoButton.getBottom());
     sim.clear();
 
     struct Case { juce::Button* button; const char* code; std::vector<int> payload; };

@@ -272,16 +272,16 @@ TEST_F (PlayerTest, PanelLayoutPlacesScreenButtonsAndHelp)
         R help;
     };
     const Case cases[] = {
-        // The screen leaves the widest row of buttons its room.
-        { 900, 230, R (10, 8, 334, 214),
-          { { B::add, R (358, 8, 180, 40) }, { B::montage, R (544, 8, 200, 40) }, { B::bigScreen, R (750, 8, 140, 40) },
-            { B::cut1, R (358, 56, 130, 40) }, { B::cut2, R (494, 56, 120, 40) }, { B::cut4, R (620, 56, 120, 40) },
-            { B::back, R (358, 104, 90, 40) }, { B::forward, R (454, 104, 90, 40) }, { B::fit, R (550, 104, 140, 40) },
-            { B::sound, R (358, 152, 180, 40) } },
-          R (358, 200, 532, 22) },
-        { 900, 340, R (10, 8, 334, 324), { { B::bigScreen, R (750, 8, 140, 40) } }, R (358, 200, 532, 132) },
+        // The screen leaves the widest row of buttons its room (here it needs none of it).
+        { 900, 230, R (10, 8, 380, 214),
+          { { B::add, R (404, 8, 180, 40) }, { B::montage, R (590, 8, 200, 40) }, { B::bigScreen, R (590, 152, 140, 40) },
+            { B::cut1, R (404, 56, 130, 40) }, { B::cut2, R (540, 56, 120, 40) }, { B::cut4, R (666, 56, 120, 40) },
+            { B::back, R (404, 104, 90, 40) }, { B::forward, R (500, 104, 90, 40) }, { B::fit, R (596, 104, 140, 40) },
+            { B::sound, R (404, 152, 180, 40) } },
+          R (404, 200, 486, 22) },
+        { 900, 340, R (10, 8, 440, 324), { { B::bigScreen, R (650, 152, 140, 40) } }, R (464, 200, 426, 132) },
         { 1600, 300, R (10, 8, 504, 284),
-          { { B::bigScreen, R (920, 8, 140, 40) }, { B::sound, R (528, 152, 180, 40) } },
+          { { B::bigScreen, R (714, 152, 140, 40) }, { B::sound, R (528, 152, 180, 40) } },
           R (528, 200, 1062, 92) },
         // A third of the width is the least the screen keeps.
         { 400, 300, R (10, 8, 126, 284), { { B::add, R (150, 8, 180, 40) }, { B::montage, R (336, 8, 54, 40) } },
@@ -323,7 +323,7 @@ TEST_F (PlayerTest, VideoPanelSnapshot)
     EXPECT_EQ (panel.button (zdaw::VideoPanel::add).text, "VIDEO TOEVOEGEN...");
     EXPECT_EQ (panel.button (zdaw::VideoPanel::fit).text, "LENGTE = VIDEO");
     EXPECT_FLOAT_EQ (panel.button (zdaw::VideoPanel::sound).fontSize, 10.5f);
-    EXPECT_EQ (player.maxWidth.load(), 334); // the screen's width
+    EXPECT_EQ (player.maxWidth.load(), 380); // the screen's width
     ASSERT_TRUE (ztest::pumpUntil ([&] { return shown (player).first.isValid(); }, 10000));
 
     const auto image = ztest::saveSnapshot (panel, "VideoPanel", 900, 230);
