@@ -118,6 +118,37 @@ int main()
         });
         std::printf ("fill of the same picture      %8.2f ms\n", fill * 1.0e3);
 
+        // One arriving multiview scaled into the four-input layout's six tiles: by the framework's
+        // drawImage, and as the view keeps it.
+        {
+            view.layout = 0;
+            const auto list = view.tiles();
+            const double framework = zbench::bestSecondsPerCall (5, 20, [&] (int i) {
+                juce::Graphics g (target);
+                for (const auto& t : list)
+                {
+                    const auto inner = t.area.reduced (3);
+                    const auto part = svx::VideoView::multiviewPart (t.source, 1920, 1080);
+                    g.drawImage (pictures[i % 2], inner.getX(), inner.getY(), inner.getWidth(), inner.getHeight(), part.getX(),
+                                 part.getY(), part.getWidth(), part.getHeight());
+                }
+            });
+            std::vector<svx::zui::ScaledPicture> keptTiles (list.size());
+            const double kept = zbench::bestSecondsPerCall (5, 20, [&] (int i) {
+                float acc = 0.0f;
+                for (size_t k = 0; k < list.size(); ++k)
+                {
+                    const auto inner = list[k].area.reduced (3);
+                    const auto part = svx::VideoView::multiviewPart (list[k].source, 1920, 1080);
+                    keptTiles[k] = svx::zui::ScaledPicture::ofPart (pictures[i % 2], part, inner, std::move (keptTiles[k].scaled));
+                    acc += (float) keptTiles[k].scaled.getPixelAt (1, 1).getGreen();
+                }
+                return acc;
+            });
+            std::printf ("a multiview into 6 tiles: drawImage %.2f ms, scaled to keep %.2f ms (%.3f of a 60 fps frame; %.1fx faster)\n",
+                         framework * 1.0e3, kept * 1.0e3, kept / (1.0 / 60.0), framework / kept);
+        }
+
         const char* const names[] = { "4 inputs", "8 inputs", "whole picture", "own, 2 cameras" };
         for (int layout = 0; layout < 4; ++layout)
         {

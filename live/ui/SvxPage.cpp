@@ -8,6 +8,7 @@ namespace svx
     Page::~Page() = default;
 
     void Page::refresh() {}
+    juce::RectangleList<int> Page::opaqueArea() { return {}; }
     void Page::flush() {}
 
     void Page::paint (juce::Graphics& g)
