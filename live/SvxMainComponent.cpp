@@ -209,7 +209,7 @@ namespace svx
         // only where no photo covers it.
         g.saveState();
         if (auto* page = (unsigned) currentPage < (unsigned) pages.size() ? pages[currentPage] : nullptr; page != nullptr && page->isVisible())
-            for (const auto& r : page->opaqueArea())
+            for (const auto& r : page->opaqueArea (g.getClipBounds() - page->getPosition()))
                 g.excludeClipRegion (r + page->getPosition());
         if (! background.isValid() || w <= 0 || h <= 0)
             g.fillAll (zui::col::bg);

@@ -8,7 +8,7 @@ namespace svx
     Page::~Page() = default;
 
     void Page::refresh() {}
-    juce::RectangleList<int> Page::opaqueArea() { return {}; }
+    juce::RectangleList<int> Page::opaqueArea (juce::Rectangle<int>) { return {}; }
     void Page::flush() {}
 
     void Page::paint (juce::Graphics& g)

@@ -180,7 +180,7 @@ namespace svx::zui
                         const int sx = (int) weights[i];
                         const auto* a = top + offsets[i];
                         const auto* b = bottom + offsets[i];
-                        int v[channels];
+                        int v[4];
                         for (int c = 0; c < channels; ++c)
                         {
                             const int upperRow = 256 * a[c] + sx * (a[stride + c] - a[c]);

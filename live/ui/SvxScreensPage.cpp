@@ -396,11 +396,11 @@ namespace svx
     }
 
     //==============================================================================
-    juce::RectangleList<int> ScreensPage::opaqueArea()
+    juce::RectangleList<int> ScreensPage::opaqueArea (juce::Rectangle<int> within)
     {
-        if (! view.isVisible())
+        if (! view.isVisible() || ! within.intersects (view.getBounds()))
             return {};
-        auto area = view.opaqueArea();
+        auto area = view.opaqueArea (within - view.getPosition());
         area.offsetAll (view.getPosition());
         return area;
     }
@@ -409,7 +409,7 @@ namespace svx
     {
         // The panels are not painted below the tile view's pictures, which cover them whole.
         g.saveState();
-        for (const auto& r : opaqueArea())
+        for (const auto& r : opaqueArea (g.getClipBounds()))
             g.excludeClipRegion (r);
         Page::paint (g);
         g.restoreState();

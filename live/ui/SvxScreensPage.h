@@ -22,7 +22,7 @@ namespace svx
         void resized() override;
         void paint (juce::Graphics& g) override;
         void visibilityChanged() override;
-        juce::RectangleList<int> opaqueArea() override;
+        juce::RectangleList<int> opaqueArea (juce::Rectangle<int> within) override;
 
         // screens.xml: load draws a fresh own code first and writes the file at once when it is
         // missing or does not parse; save writes the five attributes and both codes to the store.

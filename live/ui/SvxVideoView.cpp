@@ -116,7 +116,7 @@ namespace svx
         g.restoreState();
     }
 
-    juce::RectangleList<int> VideoView::opaqueArea()
+    juce::RectangleList<int> VideoView::opaqueArea (juce::Rectangle<int> within)
     {
         juce::RectangleList<int> area;
         const auto add = [&area] (const zui::ScaledPicture* p) {
@@ -131,7 +131,8 @@ namespace svx
             return area;
         }
         for (const auto& t : tiles())
-            add (pictureOf (t));
+            if (t.area.intersects (within))
+                add (pictureOf (t));
         return area;
     }
 
@@ -165,12 +166,14 @@ namespace svx
                 std::vector<const zui::ScaledPicture*> pictures;
                 for (const auto& t : list)
                 {
-                    pictures.push_back (pictureOf (t));
+                    // A tile outside what is painted keeps its picture as it is.
                     used[(size_t) juce::jlimit (0, zavo::NetCams::numTiles - 1, t.slot)] = true;
+                    pictures.push_back (g.clipRegionIntersects (t.area) ? pictureOf (t) : nullptr);
                 }
                 fillBackdrop (g, pictures);
                 for (size_t i = 0; i < list.size(); ++i)
-                    drawTile (g, list[i], pictures[i]);
+                    if (g.clipRegionIntersects (list[i].area))
+                        drawTile (g, list[i], pictures[i]);
             }
         }
         else

@@ -38,8 +38,9 @@ namespace svx
         void update();
 
         // Where the next paint covers every pixel with an opaque picture (the view's
-        // coordinates), so that what lies below need not be painted there.
-        juce::RectangleList<int> opaqueArea();
+        // coordinates; tiles outside `within` left out), so that what lies below need not be
+        // painted there.
+        juce::RectangleList<int> opaqueArea (juce::Rectangle<int> within);
 
         // The tile's picture as kept for painting (scaled once per arriving picture, tile and
         // layout), or nothing when the tile shows a message or is empty.
