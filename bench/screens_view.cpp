@@ -1,7 +1,8 @@
-// The SCHERMEN page's tile view painted at 1292 x 740 from a 1920 x 1080 zbench::multiviewPicture (a new picture
+// The SCHERMEN page's tile view painted at 1292 x 740 from a 1920 x 1080 multiview (a new picture
 // on every paint, as the USB preview hands them over) in each of its four layouts, the own layout
 // with two network camera pictures; as fractions of a frame at 30 and 60 frames a second and
-// against a fill of the same picture. Best of five runs.
+// against a fill of the same picture. Best of five runs. One arriving multiview scaled into the
+// four-input layout's six tiles, by the framework's drawImage and as the view keeps them.
 //
 // Then the SCHERMEN page in the module at 1360 x 860 replayed frame by frame for 10 s at the
 // module's 20 Hz in each layout: a new multiview from the USB preview every frame, in the own
