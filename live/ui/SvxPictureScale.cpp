@@ -1,5 +1,6 @@
 #include "live/ui/SvxPictureScale.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -108,6 +109,17 @@ namespace svx::zui
                 }
             }
 
+#if defined(__SSE2__)
+            // Each column's weights for a pixel and its right-hand neighbour, four channels each.
+            std::vector<std::array<short, 8>> alongRow ((size_t) w);
+            for (int i = 0; i < w; ++i)
+            {
+                const auto sx = (short) weight[(size_t) i];
+                const auto rest = (short) (256 - sx);
+                alongRow[(size_t) i] = { rest, rest, rest, rest, sx, sx, sx, sx };
+            }
+#endif
+
             // Where a three-byte pixel read as four would reach past the picture's row.
             int simdColumns = runStart;
             while (simdColumns < runEnd && (hiX[(size_t) simdColumns] >> 8) + 2 <= maxX)
@@ -153,6 +165,33 @@ namespace svx::zui
                         std::memcpy (&v, p, 4);
                         return _mm_cvtsi32_si128 ((int) v);
                     };
+                    // Two pixels at a time: each row's pair beside its right-hand neighbours,
+                    // weighted along the row, then both pixels down the column in one go.
+                    const __m128i up = _mm_set1_epi16 ((short) (256 - lower)), dn = _mm_set1_epi16 ((short) lower);
+                    const auto pairOf = [&] (const juce::uint8* p) {
+                        return _mm_unpacklo_epi8 (_mm_unpacklo_epi32 (load (p), load (p + stride)), zero);
+                    };
+                    for (; i + 1 < simdEnd; i += 2, out += 2 * dstStride)
+                    {
+                        const __m128i w0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (alongRow[(size_t) i].data()));
+                        const __m128i w1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (alongRow[(size_t) i + 1].data()));
+                        const __m128i a0 = _mm_mullo_epi16 (pairOf (top + offsets[i]), w0);
+                        const __m128i a1 = _mm_mullo_epi16 (pairOf (top + offsets[i + 1]), w1);
+                        const __m128i b0 = _mm_mullo_epi16 (pairOf (bottom + offsets[i]), w0);
+                        const __m128i b1 = _mm_mullo_epi16 (pairOf (bottom + offsets[i + 1]), w1);
+                        const __m128i u = _mm_add_epi16 (_mm_unpacklo_epi64 (a0, a1), _mm_unpackhi_epi64 (a0, a1));
+                        const __m128i l = _mm_add_epi16 (_mm_unpacklo_epi64 (b0, b1), _mm_unpackhi_epi64 (b0, b1));
+                        const __m128i high = _mm_add_epi16 (_mm_mullo_epi16 (_mm_srli_epi16 (u, 8), up),
+                                                            _mm_mullo_epi16 (_mm_srli_epi16 (l, 8), dn));
+                        const __m128i low = _mm_add_epi16 (_mm_mullo_epi16 (_mm_and_si128 (u, lowByte), up),
+                                                           _mm_mullo_epi16 (_mm_and_si128 (l, lowByte), dn));
+                        const __m128i v = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (high, _mm_srli_epi16 (low, 8)), half), 8);
+                        const __m128i packed = _mm_packus_epi16 (v, zero);
+                        const auto first = (juce::uint32) _mm_cvtsi128_si32 (packed);
+                        const auto second = (juce::uint32) _mm_cvtsi128_si32 (_mm_srli_si128 (packed, 4));
+                        std::memcpy (out, &first, (size_t) channels);
+                        std::memcpy (out + dstStride, &second, (size_t) channels);
+                    }
                     for (; i < simdEnd; ++i, out += dstStride)
                     {
                         const auto* a = top + offsets[i];
