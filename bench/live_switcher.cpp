@@ -2,6 +2,12 @@
 // and 16 macros against the module's 50 ms tick: a refresh with an unchanged switcher (the lit
 // states move), a refresh that rebuilds every source, keyer and macro button (an input renamed),
 // and a full paint in the module's look. Best of five runs.
+//
+// Then the page's refresh replayed frame by frame for 10 s at the module's 20 Hz with a show's
+// switcher moving (a cut every 1.5 s, a mix with the T-bar every 4 s, macros running): each
+// frame is the refresh plus the paint of what it asked to repaint, as the window paints it; the
+// mean, the 99th percentile and the longest frame as fractions of a 60 fps frame, against a fill
+// of the page's picture.
 
 #include "bench/BenchLive.h"
 #include "bench/BenchUtil.h"
@@ -14,34 +20,6 @@
 #include <cstdlib>
 #include <vector>
 
-namespace
-{
-    void report (svx::zatem::AtemClient& c, const char* code, const std::vector<juce::uint8>& p)
-    {
-        c.handleCommand (code, p.data(), (int) p.size());
-    }
-
-    std::vector<juce::uint8> inputName (int id, const juce::String& name)
-    {
-        std::vector<juce::uint8> p (26, 0);
-        p[0] = (juce::uint8) (id >> 8);
-        p[1] = (juce::uint8) id;
-        std::memcpy (p.data() + 2, name.toRawUTF8(), (size_t) juce::jmin (20, (int) name.getNumBytesAsUTF8()));
-        return p;
-    }
-
-    std::vector<juce::uint8> macro (int index, const juce::String& name)
-    {
-        const auto n = (size_t) name.getNumBytesAsUTF8();
-        std::vector<juce::uint8> p (8 + n, 0);
-        p[1] = (juce::uint8) index;
-        p[2] = 1;
-        p[5] = (juce::uint8) n;
-        std::memcpy (p.data() + 8, name.toRawUTF8(), n);
-        return p;
-    }
-}
-
 int main()
 {
     const auto home = zbench::liveModuleHome();
@@ -51,13 +29,7 @@ int main()
         options.runThread = false;
         auto ctx = std::make_unique<svx::Ctx> (options);
         auto& atem = ctx->atem;
-        for (int i = 1; i <= 20; ++i)
-            report (atem, "InPr", inputName (i, "Camera " + juce::String (i)));
-        for (int m = 0; m < 16; ++m)
-            report (atem, "MPrp", macro (m, "Macro " + juce::String (m + 1)));
-        for (const int k : { 0, 1 })
-            report (atem, "KeOn", { 0, (juce::uint8) k, 1 });
-        report (atem, "DskS", { 0, 1 });
+        zbench::fillSwitcher (atem);
 
         svx::zui::Look look;
         auto page = std::make_unique<svx::SwitcherPage> (*ctx);
@@ -75,7 +47,7 @@ int main()
             page->refresh();
         });
         const double rebuild = zbench::bestSecondsPerCall (5, 20, [&] (int i) {
-            report (atem, "InPr", inputName (3, "Preekstoel " + juce::String (i)));
+            zbench::report (atem, "InPr", zbench::inputNameReport (3, "Preekstoel " + juce::String (i)));
             page->refresh();
         });
         juce::Image image (juce::Image::ARGB, 1340, 724, true);
@@ -90,6 +62,15 @@ int main()
         std::printf ("refresh with a rebuild:      %8.1f us (%.5f of the 50 ms tick)\n", rebuild * 1e6, rebuild / tick);
         std::printf ("refresh and full paint:      %8.1f us (%.4f of the 50 ms tick, %.3f of a 60 fps frame)\n", paint * 1e6,
                      paint / tick, paint / (1.0 / 60.0));
+
+        auto& recorder = zbench::recordRepaints (*page);
+        const double fill = zbench::fillTime (page->getWidth(), page->getHeight());
+        std::printf ("fill of a %d x %d picture: %.2f ms, %.3f of a 60 fps frame\n", page->getWidth(), page->getHeight(),
+                     fill * 1.0e3, fill / zbench::frame60);
+        constexpr int frames = 200; // 10 s at 20 Hz
+        const auto figures = zbench::replay (
+            *page, recorder, frames, [&] (int f) { zbench::moveSwitcher (*ctx, f); }, [&] (int) { page->refresh(); });
+        zbench::printReplay ("SWITCHER, 10 s of a show", frames, figures, fill);
         page->setLookAndFeel (nullptr);
         page.reset();
         ctx.reset();

@@ -233,8 +233,15 @@ namespace svx
 
     void MainComponent::paint (juce::Graphics& g)
     {
-        g.fillAll (zui::col::bg);
         const int w = getWidth(), h = getHeight();
+        // Not below the pictures the page covers whole (the tile view's), and the plain fill
+        // only where no photo covers it.
+        g.saveState();
+        if (auto* page = (unsigned) currentPage < (unsigned) pages.size() ? pages[currentPage] : nullptr; page != nullptr && page->isVisible())
+            for (const auto& r : page->opaqueArea (g.getClipBounds() - page->getPosition()))
+                g.excludeClipRegion (r + page->getPosition());
+        if (! background.isValid() || w <= 0 || h <= 0)
+            g.fillAll (zui::col::bg);
         if (background.isValid() && w > 0 && h > 0)
         {
             if (scaledFrom != background.getPixelData() || scaledDim != zui::bgDim || scaledBackground.getWidth() != w
@@ -250,6 +257,7 @@ namespace svx
             }
             g.drawImageAt (scaledBackground, 0, 0);
         }
+        g.restoreState();
         const int headerH = computeShellLayout (getLocalBounds(), tabs.size()).header.getHeight();
         g.setColour (zui::col::bg.withAlpha (zui::headerAlpha()));
         g.fillRect (0, 0, w, headerH);

@@ -10,6 +10,7 @@ namespace svx
     Page::~Page() = default;
 
     void Page::refresh() {}
+    juce::RectangleList<int> Page::opaqueArea (juce::Rectangle<int>) { return {}; }
     void Page::flush() {}
     int Page::minimumHeight (int) const { return 0; }
 

@@ -32,6 +32,11 @@ namespace svx
 
         void paint (juce::Graphics& g) override;
 
+        // Where the page's next paint covers every pixel itself with opaque pictures (the
+        // page's coordinates, as far as `within` reaches): what lies below need not be painted
+        // there. Empty by default.
+        virtual juce::RectangleList<int> opaqueArea (juce::Rectangle<int> within);
+
         juce::Label& addLabel (juce::Label& label, const juce::String& text, float fontHeight, juce::Colour colour);
 
         std::vector<std::pair<juce::Rectangle<int>, juce::String>> panels;

@@ -323,11 +323,7 @@ namespace svx
         // 1. Cameras run only while their tile is on screen.
         ctx.netCams.setWanted (wantedCameras());
 
-        // 2. Camera pictures change on their own.
-        if (view.layout == 3)
-            view.repaint();
-
-        // 3. The source picture.
+        // 2. The source picture.
         juce::Image picture;
         int frames = 0;
         juce::String sourceStatus;
@@ -352,14 +348,11 @@ namespace svx
             lastFrames = frames;
             lastMode = mode;
             view.picture = picture;
-            view.repaint();
         }
-        else
-        {
-            const auto now = clock ? clock() : juce::Time::getMillisecondCounter();
-            if ((now / 250) % 2 == 0)
-                view.repaint();
-        }
+
+        // 3. The tiles whose picture (the source's or a camera's, which change on their own),
+        // tally, label or message changed are painted again.
+        view.update();
 
         // 4. Toggle states.
         setToggle (usbButton, mode == 0);
@@ -403,7 +396,24 @@ namespace svx
     }
 
     //==============================================================================
-    void ScreensPage::paint (juce::Graphics& g) { Page::paint (g); }
+    juce::RectangleList<int> ScreensPage::opaqueArea (juce::Rectangle<int> within)
+    {
+        if (! view.isVisible() || ! within.intersects (view.getBounds()))
+            return {};
+        auto area = view.opaqueArea (within - view.getPosition());
+        area.offsetAll (view.getPosition());
+        return area;
+    }
+
+    void ScreensPage::paint (juce::Graphics& g)
+    {
+        // The panels are not painted below the tile view's pictures, which cover them whole.
+        g.saveState();
+        for (const auto& r : opaqueArea (g.getClipBounds()))
+            g.excludeClipRegion (r);
+        Page::paint (g);
+        g.restoreState();
+    }
 
     bool ScreensPage::stacksHeader (int width)
     {

@@ -26,6 +26,7 @@ namespace svx
         static constexpr int shareHeight = 96, minViewHeight = 240;
         void paint (juce::Graphics& g) override;
         void visibilityChanged() override;
+        juce::RectangleList<int> opaqueArea (juce::Rectangle<int> within) override;
 
         // screens.xml: load draws a fresh own code first and writes the file at once when it is
         // missing or does not parse; save writes the five attributes and both codes to the store.
@@ -75,9 +76,6 @@ namespace svx
         int lastFrames = -1;
         int lastMode = -1;
         bool share = false;
-
-        // Milliseconds for the view's slow repaint while no new picture comes (tests set it).
-        std::function<juce::uint32()> clock;
 
         // The port both sharing ends use (tests put a free loopback port here before building).
         static int sharePort;

@@ -12,15 +12,6 @@ namespace svx
 
         juce::Rectangle<int> innerOf (juce::Rectangle<int> area) { return area.reduced (3); }
 
-        // The picture drawn whole into r, centred, its proportions kept.
-        void drawFitted (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> r)
-        {
-            if (r.isEmpty())
-                return;
-            g.setOpacity (1.0f);
-            g.drawImage (image, r.toFloat(), juce::RectanglePlacement::centred);
-        }
-
         juce::Font labelFont() { return juce::Font (14.0f, juce::Font::bold); }
     }
 
@@ -113,28 +104,160 @@ namespace svx
         return list;
     }
 
-    void VideoView::paint (juce::Graphics& g)
+    void VideoView::fillBackdrop (juce::Graphics& g, const std::vector<const zui::ScaledPicture*>& pictures)
     {
+        // Not below opaque pictures: they replace every pixel they cover.
+        g.saveState();
+        for (const auto* p : pictures)
+            if (p != nullptr && p->scaled.isValid() && p->scaled.getFormat() == juce::Image::RGB)
+                g.excludeClipRegion (p->covered);
         g.setColour (juce::Colours::black.withAlpha (0.85f));
         g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
+        g.restoreState();
+    }
 
+    juce::RectangleList<int> VideoView::opaqueArea (juce::Rectangle<int> within)
+    {
+        juce::RectangleList<int> area;
+        const auto add = [&area] (const zui::ScaledPicture* p) {
+            if (p != nullptr && p->scaled.isValid() && p->scaled.getFormat() == juce::Image::RGB)
+                area.add (p->covered);
+        };
+        if (! picture.isValid() && layout != 3)
+            return area;
+        if (layout == 2)
+        {
+            add (wholePicture());
+            return area;
+        }
+        for (const auto& t : tiles())
+            if (t.area.intersects (within))
+                add (pictureOf (t));
+        return area;
+    }
+
+    const zui::ScaledPicture* VideoView::wholePicture()
+    {
+        const auto area = getLocalBounds().reduced (inset);
+        auto& whole = scaled[(size_t) wholeSlot];
+        if (! whole.shows (picture, picture.getBounds(), area, true))
+        {
+            whole = zui::ScaledPicture::fitted (picture, area, std::move (whole.scaled));
+            ++scaledCount;
+        }
+        return &whole;
+    }
+
+    void VideoView::paint (juce::Graphics& g)
+    {
+        std::array<bool, std::tuple_size<decltype (scaled)>::value> used {};
         if (picture.isValid() || layout == 3)
         {
             if (layout == 2)
             {
-                drawFitted (g, picture, getLocalBounds().reduced (inset));
+                const auto* whole = wholePicture();
+                used[(size_t) wholeSlot] = true;
+                fillBackdrop (g, { whole });
+                whole->draw (g);
             }
             else
             {
-                for (const auto& t : tiles())
-                    drawTile (g, t);
+                const auto list = tiles();
+                std::vector<const zui::ScaledPicture*> pictures;
+                for (const auto& t : list)
+                {
+                    // A tile outside what is painted keeps its picture as it is.
+                    used[(size_t) juce::jlimit (0, zavo::NetCams::numTiles - 1, t.slot)] = true;
+                    pictures.push_back (g.clipRegionIntersects (t.area) ? pictureOf (t) : nullptr);
+                }
+                fillBackdrop (g, pictures);
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (g.clipRegionIntersects (list[i].area))
+                        drawTile (g, list[i], pictures[i]);
             }
-            return;
         }
-        g.setColour (zui::col::dim);
-        g.setFont (juce::Font (18.0f));
-        zfit::drawFittedText (g, noPictureText, getLocalBounds().reduced (30), juce::Justification::centred,
-                              4);
+        else
+        {
+            fillBackdrop (g, {});
+            g.setColour (zui::col::dim);
+            g.setFont (juce::Font (18.0f));
+            zfit::drawFittedText (g, noPictureText, getLocalBounds().reduced (30), juce::Justification::centred, 4);
+        }
+        // Pictures no tile shows any more are let go.
+        for (size_t i = 0; i < scaled.size(); ++i)
+            if (! used[i])
+                scaled[i] = {};
+    }
+
+    juce::Image VideoView::tilePicture (const Tile& tile) const
+    {
+        const auto kind = tile.source.kind;
+        if (kind == 4)
+            return ctx.netCams.cams[(size_t) juce::jlimit (0, zavo::NetCams::numCams - 1, tile.source.index)].getLatest();
+        if (kind >= 1 && kind <= 3 && messageOf (tile).isEmpty())
+            return picture;
+        return {};
+    }
+
+    const zui::ScaledPicture* VideoView::pictureOf (const Tile& tile)
+    {
+        const auto image = tilePicture (tile);
+        if (! image.isValid())
+            return nullptr;
+        const auto inner = innerOf (tile.area);
+        const bool fit = tile.source.kind == 4 || singleSource() >= 0;
+        const auto part = fit ? image.getBounds() : multiviewPart (tile.source, image.getWidth(), image.getHeight());
+        auto& s = scaled[(size_t) juce::jlimit (0, zavo::NetCams::numTiles - 1, tile.slot)];
+        if (! s.shows (image, part, inner, fit))
+        {
+            auto recycled = std::move (s.scaled);
+            s = fit ? zui::ScaledPicture::fitted (image, inner, std::move (recycled))
+                    : zui::ScaledPicture::ofPart (image, part, inner, std::move (recycled));
+            ++scaledCount;
+        }
+        return s.isEmpty() ? nullptr : &s;
+    }
+
+    int VideoView::tallyOf (const Tile& tile) const
+    {
+        const auto kind = tile.source.kind;
+        const bool onProgram = kind == 2 || (kind == 3 && tile.source.index == ctx.atem.program.load());
+        const bool onPreview = ! onProgram && (kind == 1 || (kind == 3 && tile.source.index == ctx.atem.preview.load()));
+        return onProgram ? 2 : onPreview ? 1 : 0;
+    }
+
+    VideoView::Shown VideoView::shownBy (const Tile& tile) const
+    {
+        return { tile.area, tilePicture (tile), tallyOf (tile), singleSource(), labelOf (tile), messageOf (tile) };
+    }
+
+    void VideoView::update()
+    {
+        const auto bounds = getLocalBounds();
+        const bool hasPicture = picture.isValid();
+        std::vector<Shown> now;
+        if (layout == 2)
+            now.push_back ({ bounds.reduced (inset), picture, 0, -1, {}, {} });
+        else if (hasPicture || layout == 3)
+            for (const auto& t : tiles())
+                now.push_back (shownBy (t));
+
+        if (layout != lastLayout || zoom != lastZoom || bounds != lastBounds || hasPicture != lastHadPicture
+            || now.size() != lastShown.size())
+        {
+            repaint();
+        }
+        else
+        {
+            for (size_t i = 0; i < now.size(); ++i)
+                if (! (now[i] == lastShown[i]))
+                    repaint (now[i].area.getUnion (lastShown[i].area));
+        }
+        lastShown = std::move (now);
+        lastLayout = layout;
+        lastZoom = zoom;
+        lastBounds = bounds;
+        lastHadPicture = hasPicture;
     }
 
     juce::String VideoView::labelOf (const Tile& tile) const
@@ -192,7 +315,9 @@ namespace svx
         return {};
     }
 
-    void VideoView::drawTile (juce::Graphics& g, const Tile& tile)
+    void VideoView::drawTile (juce::Graphics& g, const Tile& tile) { drawTile (g, tile, pictureOf (tile)); }
+
+    void VideoView::drawTile (juce::Graphics& g, const Tile& tile, const zui::ScaledPicture* scaledPicture)
     {
         const auto inner = innerOf (tile.area);
         const auto kind = tile.source.kind;
@@ -204,34 +329,10 @@ namespace svx
         }
 
         juce::String message;
-        if (kind == 4)
-        {
-            const int index = juce::jlimit (0, zavo::NetCams::numCams - 1, tile.source.index);
-            const auto latest = ctx.netCams.cams[(size_t) index].getLatest();
-            if (latest.isValid())
-                drawFitted (g, latest, inner);
-            else
-                message = messageOf (tile);
-        }
+        if (scaledPicture != nullptr)
+            scaledPicture->draw (g);
         else
-        {
             message = messageOf (tile);
-            if (message.isEmpty())
-            {
-                if (singleSource() >= 0)
-                {
-                    drawFitted (g, picture, inner);
-                }
-                else
-                {
-                    const auto part = multiviewPart (tile.source, picture.getWidth(), picture.getHeight());
-                    g.setOpacity (1.0f);
-                    if (! inner.isEmpty() && ! part.isEmpty())
-                        g.drawImage (picture, inner.getX(), inner.getY(), inner.getWidth(), inner.getHeight(),
-                                     part.getX(), part.getY(), part.getWidth(), part.getHeight());
-                }
-            }
-        }
 
         if (message.isNotEmpty())
         {
@@ -241,8 +342,8 @@ namespace svx
         }
 
         // Tally: red on program, green on preview, else a thin line.
-        const bool onProgram = kind == 2 || (kind == 3 && tile.source.index == ctx.atem.program.load());
-        const bool onPreview = ! onProgram && (kind == 1 || (kind == 3 && tile.source.index == ctx.atem.preview.load()));
+        const int tally = tallyOf (tile);
+        const bool onProgram = tally == 2, onPreview = tally == 1;
         const int thickness = onProgram || onPreview ? 3 : 1;
         g.setColour (onProgram ? zui::col::red : onPreview ? zui::col::green : zui::col::line);
         g.drawRect (inner.expanded (thickness), thickness);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "live/ui/SvxCtx.h"
+#include "live/ui/SvxPictureScale.h"
 
+#include <array>
 #include <vector>
 
 namespace svx
@@ -30,6 +32,19 @@ namespace svx
         void paint (juce::Graphics& g) override;
         void mouseDown (const juce::MouseEvent& e) override;
         void drawTile (juce::Graphics& g, const Tile& tile);
+
+        // The page's refresh: repaints the tiles whose picture, tally, label or message changed
+        // since the last call, the whole view when the layout, the size or the zoom did.
+        void update();
+
+        // Where the next paint covers every pixel with an opaque picture (the view's
+        // coordinates; tiles outside `within` left out), so that what lies below need not be
+        // painted there.
+        juce::RectangleList<int> opaqueArea (juce::Rectangle<int> within);
+
+        // The tile's picture as kept for painting (scaled once per arriving picture, tile and
+        // layout), or nothing when the tile shows a message or is empty.
+        const zui::ScaledPicture* pictureOf (const Tile& tile);
 
         // The number of tiles of the network cameras' layout: 6, 10, 5 and 5 for the templates,
         // columns times rows for the grid.
@@ -62,7 +77,37 @@ namespace svx
         int zoom = -1;         // in layout 3 the tile shown alone, -1 for none
         Ctx& ctx;
 
+        // How many tile pictures have been scaled (tests read it).
+        int scaledCount = 0;
+
     private:
+        // What a tile shows, to tell when it must be painted again.
+        struct Shown
+        {
+            juce::Rectangle<int> area;
+            juce::Image picture;   // held, so that a new picture cannot take its place in memory
+            int tally = 0, single = -1;
+            juce::String label, message;
+            bool operator== (const Shown& o) const
+            {
+                return area == o.area && picture.getPixelData() == o.picture.getPixelData() && tally == o.tally && single == o.single && label == o.label
+                    && message == o.message;
+            }
+        };
+        Shown shownBy (const Tile& tile) const;
+        const zui::ScaledPicture* wholePicture();
+        void drawTile (juce::Graphics& g, const Tile& tile, const zui::ScaledPicture* scaledPicture);
+        void fillBackdrop (juce::Graphics& g, const std::vector<const zui::ScaledPicture*>& pictures);
+        juce::Image tilePicture (const Tile& tile) const;
+        int tallyOf (const Tile& tile) const;
+
+        static constexpr int wholeSlot = zavo::NetCams::numTiles;   // layout 2's one picture
+        std::array<zui::ScaledPicture, zavo::NetCams::numTiles + 1> scaled;
+        std::vector<Shown> lastShown;
+        int lastLayout = -1, lastZoom = -2;
+        bool lastHadPicture = false;
+        juce::Rectangle<int> lastBounds;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VideoView)
     };
 }

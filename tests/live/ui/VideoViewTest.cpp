@@ -10,6 +10,26 @@ namespace
     using Rect = juce::Rectangle<int>;
 
     juce::Point<float> centreOf (const VideoView::Tile& t) { return t.area.getCentre().toFloat(); }
+
+    // Collects what the view asks to repaint, as a window would.
+    struct RepaintRecorder : juce::CachedComponentImage
+    {
+        explicit RepaintRecorder (juce::Component& c) : owner (c) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            dirty.add (owner.getLocalBounds());
+            return false;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            dirty.add (area);
+            return false;
+        }
+        void releaseResources() override {}
+        juce::Component& owner;
+        juce::RectangleList<int> dirty;
+    };
 }
 
 TEST_F (TileViewTest, TilesOfTheMultiviewLayoutsAtTheirSizes)
@@ -387,4 +407,90 @@ TEST_F (TileViewTest, SnapshotOwnLayoutWithCamerasAndTheMultiview)
     const auto im = saveSnapshot (*view, "ScreensTileViewOwnLayoutWithCameras", viewW, viewH);
     EXPECT_TRUE (near (im.getPixelAt (7, 100), zui::col::green));
     cams.stopAll();
+}
+
+// The tiles' pictures are scaled once and kept: made again for a new picture, for tiles a layout
+// change moves or adds, and only then; a refresh repaints only the tiles whose picture, tally or
+// label changed, and what it paints is what changed.
+TEST_F (TileViewTest, KeptPicturesFollowThePictureTheLayoutAndTheTally)
+{
+    auto* recorder = new RepaintRecorder (*view);
+    view->setVisible (true);
+    view->setCachedComponentImage (recorder);
+    atem().program = 2;
+    atem().preview = 3;
+    view->picture = multiview();
+    view->update();
+    auto im = render();
+    EXPECT_EQ (view->scaledCount, 6);
+    EXPECT_TRUE (near (im.getPixelAt (320, 200), cellColour (0)));
+
+    // Nothing changed: nothing repainted, nothing scaled again, the same pixels.
+    recorder->dirty.clear();
+    view->update();
+    EXPECT_TRUE (recorder->dirty.isEmpty());
+    EXPECT_EQ (render().getPixelAt (320, 200), im.getPixelAt (320, 200));
+    EXPECT_EQ (view->scaledCount, 6);
+
+    // The tally moves from input 2 to input 4: the two tiles are repainted, the border follows,
+    // no picture is scaled again.
+    const auto list = view->tiles();
+    atem().program = 4;
+    view->update();
+    EXPECT_EQ (recorder->dirty.getBounds(), list[3].area.getUnion (list[5].area));
+    im = render();
+    EXPECT_EQ (view->scaledCount, 6);
+    EXPECT_TRUE (near (im.getPixelAt (966 + 1, 450), zui::col::red)) << im.getPixelAt (967, 450).toString();
+    EXPECT_FALSE (near (im.getPixelAt (327, 450), zui::col::red));
+
+    // A new picture: every tile repainted and scaled again, showing it.
+    juce::Image other (juce::Image::RGB, 1920, 1080, true);
+    other.clear (other.getBounds(), juce::Colour (0xff10c0a0));
+    view->picture = other;
+    recorder->dirty.clear();
+    view->update();
+    EXPECT_EQ (recorder->dirty.getBounds(), list[0].area.getUnion (list.back().area));
+    im = render();
+    EXPECT_EQ (view->scaledCount, 12);
+    EXPECT_TRUE (near (im.getPixelAt (320, 200), juce::Colour (0xff10c0a0)));
+    EXPECT_TRUE (near (im.getPixelAt (160, 450), juce::Colour (0xff10c0a0)));
+
+    // Eight inputs: the six tiles that keep their place keep their pictures, the four new ones
+    // are scaled; the whole picture is scaled once and fills the view.
+    view->picture = multiview();
+    render();
+    EXPECT_EQ (view->scaledCount, 18);
+    view->layout = 1;
+    recorder->dirty.clear();
+    view->update();
+    EXPECT_EQ (recorder->dirty.getBounds(), view->getLocalBounds());
+    im = render();
+    EXPECT_EQ (view->scaledCount, 22);
+    EXPECT_TRUE (near (im.getPixelAt (160, 640), cellColour (6)));
+    view->layout = 2;
+    im = render();
+    render();
+    EXPECT_EQ (view->scaledCount, 23);
+    EXPECT_TRUE (near (im.getPixelAt (viewW / 4, viewH / 4), cellColour (0)));
+
+    // In the own layout a camera's new picture repaints and scales its tile alone.
+    auto& cams = ctx->netCams;
+    cams.mode = 0;
+    cams.sources[0] = { 1, 0 };
+    cams.sources[1] = { 4, 0 };
+    cams.sources[2] = { 4, 1 };
+    view->layout = 3;
+    setCameraPicture (0, juce::Colour (0xffc08020));
+    setCameraPicture (1, juce::Colour (0xff2080c0));
+    view->update();
+    render();
+    const int before = view->scaledCount;
+    const auto camTiles = view->tiles();
+    setCameraPicture (1, juce::Colour (0xff80c020));
+    recorder->dirty.clear();
+    view->update();
+    EXPECT_EQ (recorder->dirty.getBounds(), camTiles[2].area);
+    im = render();
+    EXPECT_EQ (view->scaledCount, before + 1);
+    EXPECT_TRUE (near (im.getPixelAt (camTiles[2].area.getCentreX(), camTiles[2].area.getCentreY()), juce::Colour (0xff80c020)));
 }
