@@ -6,7 +6,10 @@
 #include "editors/core/ArrangeRules.h"
 #include "editors/core/PatternPreview.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <set>
 
 namespace zdaw
@@ -363,69 +366,7 @@ namespace zdaw
         const double l = (double) (w - headerWidth) / (double) barWidth + f;
         const auto accent = pal.lime;
 
-        // Track rows: the header picture, the timeline's tiles under the view, then what is
-        // drawn every frame (the lanes' titles, the meters).
-        const auto offset = (int64_t) std::llround (f * (double) barWidth);
-        const int timelineWidth = getWidth() - headerWidth;
-        const int64_t firstTile = timelineWidth > 0 ? floorDiv (offset, tileWidth) : 0;
-        const int64_t lastTile = timelineWidth > 0 ? floorDiv (offset + timelineWidth - 1, tileWidth) : -1;
-        g.saveState();
-        g.reduceClipRegion (0, rulerHeight, getWidth(), getHeight() - rulerHeight);
-        std::set<uint64_t> shown;
-        for (int i = 0; i < (int) engine.tracks.size(); ++i)
-        {
-            const int r = rowTop (i);
-            const int rh = rowHeightOf (i);
-            if (r > getHeight() || r + rh <= rulerHeight - 1 || getWidth() <= 0)
-                continue;
-            const auto uid = engine.tracks[(size_t) i]->uid;
-            shown.insert (uid);
-            auto& pictures = rowPictures[uid];
-
-            const auto keyOfHeader = headerKey (i);
-            auto& header = pictures.header;
-            if (! header.image.isValid() || header.key != keyOfHeader || header.image.getHeight() != rh)
-            {
-                header.image = juce::Image (juce::Image::ARGB, headerWidth, rh, true);
-                juce::Graphics headerG (header.image);
-                headerG.setOrigin (0, -r);
-                paintMeters = false;
-                paintHeader (headerG, i, (float) r);
-                paintMeters = true;
-                header.key = keyOfHeader;
-            }
-            g.setOpacity (1.0f); // the meters of the row above left a translucent colour
-            g.drawImageAt (header.image, 0, r);
-
-            g.saveState();
-            g.reduceClipRegion (headerWidth, r, timelineWidth, rh);
-            const auto keyOfRow = rowKey (i);
-            for (auto k = firstTile; k <= lastTile; ++k)
-            {
-                const double startBar = (double) (k * tileWidth) / (double) barWidth;
-                const auto keyOfTile = tileKey (i, k, startBar, keyOfRow);
-                auto& tile = pictures.tiles[k];
-                if (! tile.image.isValid() || tile.key != keyOfTile || tile.image.getHeight() != rh)
-                {
-                    tile.image = juce::Image (juce::Image::ARGB, tileWidth, rh, true);
-                    juce::Graphics tileG (tile.image);
-                    tileG.setOrigin (0, -r);
-                    paintTimeline (tileG, i, startBar, 0.0f, (float) tileWidth, (float) r, false);
-                    tile.key = keyOfTile;
-                }
-                g.drawImageAt (tile.image, headerWidth + (int) (k * tileWidth - offset), r);
-            }
-            for (auto it = pictures.tiles.begin(); it != pictures.tiles.end();)
-                it = it->first >= firstTile - keptTiles && it->first <= lastTile + keptTiles
-                         ? std::next (it)
-                         : pictures.tiles.erase (it);
-            paintLaneTitle (g, i, (float) r, w);
-            g.restoreState();
-            paintMetersOf (g, i);
-        }
-        for (auto it = rowPictures.begin(); it != rowPictures.end();)
-            it = shown.count (it->first) > 0 ? std::next (it) : rowPictures.erase (it);
-        g.restoreState();
+        paintRows (g);
 
         // Top band.
         g.setColour (pal.panel2.withAlpha (panelAlpha()));
@@ -1022,6 +963,339 @@ namespace zdaw
             }
         }
         return mix.h;
+    }
+
+    void ArrangeView::paintRows (juce::Graphics& g)
+    {
+        const int width = getWidth();
+        const int height = getHeight();
+        const int timelineWidth = width - headerWidth;
+        if (width <= 0 || height <= rulerHeight)
+            return;
+        const double f = firstBar();
+        const float w = (float) width;
+        const auto offset = (int64_t) std::llround (f * (double) barWidth);
+        const int64_t firstTile = timelineWidth > 0 ? floorDiv (offset, tileWidth) : 0;
+        const int64_t lastTile = timelineWidth > 0 ? floorDiv (offset + timelineWidth - 1, tileWidth) : -1;
+
+        // The rows in view, and what places them.
+        struct Row
+        {
+            int index, top, height;
+            uint64_t uid;
+        };
+        std::vector<Row> rows;
+        KeyHash layout;
+        layout (width);
+        layout (height);
+        for (int i = 0; i < (int) engine.tracks.size(); ++i)
+        {
+            const int r = rowTop (i);
+            const int rh = rowHeightOf (i);
+            if (r > height || r + rh <= rulerHeight - 1)
+                continue;
+            rows.push_back ({i, r, rh, engine.tracks[(size_t) i]->uid});
+            layout (engine.tracks[(size_t) i]->uid);
+            layout (r);
+            layout (rh);
+        }
+        for (auto it = rowPictures.begin(); it != rowPictures.end();)
+            it = std::any_of (rows.begin(), rows.end(), [&] (const Row& row) { return row.uid == it->first; })
+                     ? std::next (it)
+                     : rowPictures.erase (it);
+
+        auto& c = composite;
+        if (! c.image.isValid() || c.image.getWidth() != width || c.image.getHeight() != height || c.layout != layout.h)
+        {
+            c.image = juce::Image (juce::Image::ARGB, width, height, true);
+            c.spare = {};
+            c.layout = layout.h;
+            c.barWidth = barWidth;
+            c.offset = offset;
+            c.approximate = false;
+            for (auto& [uid, pictures] : rowPictures)
+            {
+                pictures.headerShown = false;
+                pictures.shown.clear();
+            }
+        }
+        else if (c.barWidth != barWidth)
+        {
+            stretchComposite (offset);
+        }
+        else if (c.offset != offset)
+        {
+            shiftComposite (offset);
+        }
+
+        const juce::Rectangle<int> below (0, rulerHeight, width, height - rulerHeight);
+        std::optional<juce::Graphics> cg;
+        const auto drawIn = [&] (const juce::Image& picture, juce::Rectangle<int> area, int x, int y)
+        {
+            area = area.getIntersection (below);
+            if (area.isEmpty())
+                return;
+            if (! cg.has_value())
+                cg.emplace (c.image);
+            c.image.clear (area);
+            cg->saveState();
+            cg->reduceClipRegion (area);
+            cg->drawImageAt (picture, x, y);
+            cg->restoreState();
+        };
+
+        // Tiles left stretched after a zoom: painted again a few a frame, those over columns
+        // with nothing yet first.
+        struct Waiting
+        {
+            size_t row;
+            int64_t tile;
+            bool blank;
+        };
+        std::vector<Waiting> waiting;
+        std::vector<uint64_t> rowKeys (rows.size());
+
+        const auto tileArea = [&] (const Row& row, int64_t k)
+        {
+            const int x = headerWidth + (int) (k * tileWidth - offset);
+            return juce::Rectangle<int> (x, row.top, tileWidth, row.height)
+                .getIntersection ({headerWidth, row.top, timelineWidth, row.height});
+        };
+        const auto showTile = [&] (size_t n, int64_t k, uint64_t key)
+        {
+            const auto& row = rows[n];
+            auto& pictures = rowPictures[row.uid];
+            auto& tile = pictures.tiles[k];
+            if (! tile.image.isValid() || tile.key != key || tile.image.getHeight() != row.height)
+            {
+                if (tile.image.isValid() && tile.image.getHeight() == row.height)
+                    tile.image.clear (tile.image.getBounds());
+                else
+                    tile.image = juce::Image (juce::Image::ARGB, tileWidth, row.height, true);
+                juce::Graphics tileG (tile.image);
+                tileG.setOrigin (0, -row.top);
+                const double startBar = (double) (k * tileWidth) / (double) barWidth;
+                paintTimeline (tileG, row.index, startBar, 0.0f, (float) tileWidth, (float) row.top, false);
+                tile.key = key;
+            }
+            const auto area = tileArea (row, k);
+            drawIn (tile.image, area, headerWidth + (int) (k * tileWidth - offset), row.top);
+            pictures.shown[k] = key;
+            if (c.approximate)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    pictures.columns[(size_t) (x - headerWidth)] = stretched;
+        };
+
+        for (size_t n = 0; n < rows.size(); ++n)
+        {
+            const auto& row = rows[n];
+            const int i = row.index;
+            auto& pictures = rowPictures[row.uid];
+
+            const auto keyOfHeader = headerKey (i);
+            auto& header = pictures.header;
+            if (! header.image.isValid() || header.key != keyOfHeader || header.image.getHeight() != row.height)
+            {
+                header.image = juce::Image (juce::Image::ARGB, headerWidth, row.height, true);
+                juce::Graphics headerG (header.image);
+                headerG.setOrigin (0, -row.top);
+                paintMeters = false;
+                paintHeader (headerG, i, (float) row.top);
+                paintMeters = true;
+                header.key = keyOfHeader;
+                pictures.headerShown = false;
+            }
+            if (! pictures.headerShown)
+            {
+                drawIn (header.image, {0, row.top, headerWidth, row.height}, 0, row.top);
+                pictures.headerShown = true;
+            }
+
+            rowKeys[n] = rowKey (i);
+            for (auto k = firstTile; k <= lastTile; ++k)
+            {
+                const double startBar = (double) (k * tileWidth) / (double) barWidth;
+                const auto keyOfTile = tileKey (i, k, startBar, rowKeys[n]);
+                if (const auto held = pictures.shown.find (k); held != pictures.shown.end() && held->second == keyOfTile)
+                    continue;
+                if (c.approximate)
+                {
+                    const auto area = tileArea (row, k);
+                    bool anyEmpty = false, anyBlank = false;
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                    {
+                        const auto column = pictures.columns[(size_t) (x - headerWidth)];
+                        anyEmpty = anyEmpty || column == empty;
+                        anyBlank = anyBlank || column == blank;
+                    }
+                    if (! anyEmpty)
+                    {
+                        waiting.push_back ({n, k, anyBlank});
+                        continue;
+                    }
+                }
+                showTile (n, k, keyOfTile);
+            }
+            auto& tiles = pictures.tiles;
+            for (auto it = tiles.begin(); it != tiles.end();)
+                it = it->first >= firstTile - keptTiles && it->first <= lastTile + keptTiles ? std::next (it)
+                                                                                               : tiles.erase (it);
+        }
+
+        if (c.approximate)
+        {
+            std::stable_sort (waiting.begin(), waiting.end(),
+                              [] (const Waiting& a, const Waiting& b) { return a.blank && ! b.blank; });
+            for (size_t k = 0; k < waiting.size() && k < (size_t) tilesPerFrame; ++k)
+            {
+                const auto& item = waiting[k];
+                const auto& row = rows[item.row];
+                const double startBar = (double) (item.tile * tileWidth) / (double) barWidth;
+                showTile (item.row, item.tile, tileKey (row.index, item.tile, startBar, rowKeys[item.row]));
+            }
+            if (waiting.size() <= (size_t) tilesPerFrame)
+            {
+                c.approximate = false;
+                for (auto& [uid, pictures] : rowPictures)
+                    pictures.columns.clear();
+            }
+        }
+        cg.reset();
+
+        g.saveState();
+        g.reduceClipRegion (below);
+        g.setOpacity (1.0f);
+        g.drawImageAt (c.image, 0, 0);
+        for (const auto& row : rows)
+        {
+            g.saveState();
+            g.reduceClipRegion (headerWidth, row.top, timelineWidth, row.height);
+            paintLaneTitle (g, row.index, (float) row.top, w);
+            g.restoreState();
+            paintMetersOf (g, row.index);
+        }
+        g.restoreState();
+    }
+
+    // The composite's timelines stretched from the scale they show to the view's, each column
+    // taking the nearest one of the old picture; a column the old picture did not reach shows
+    // nothing. Every tile then waits to be painted again at the new scale.
+    void ArrangeView::stretchComposite (int64_t offset)
+    {
+        auto& c = composite;
+        const int width = c.image.getWidth();
+        const int height = c.image.getHeight();
+        const int timelineWidth = width - headerWidth;
+        if (timelineWidth <= 0)
+            return;
+        if (! c.spare.isValid() || c.spare.getBounds() != c.image.getBounds())
+            c.spare = juce::Image (juce::Image::ARGB, width, height, true);
+        {
+            const juce::Image::BitmapData source (c.image, juce::Image::BitmapData::readOnly);
+            juce::Image::BitmapData target (c.spare, juce::Image::BitmapData::writeOnly);
+            for (int y = rulerHeight; y < height; ++y)
+                std::memcpy (target.getLinePointer (y), source.getLinePointer (y), (size_t) headerWidth * 4);
+
+            // The old column under each new one, by the bar at its centre.
+            std::vector<int> from ((size_t) timelineWidth, -1);
+            for (int x = 0; x < timelineWidth; ++x)
+            {
+                const double bar = ((double) (x + offset) + 0.5) / (double) barWidth;
+                const auto old = (int64_t) std::floor (bar * (double) c.barWidth - (double) c.offset);
+                if (old >= 0 && old < timelineWidth)
+                    from[(size_t) x] = (int) old;
+            }
+            for (auto& [uid, pictures] : rowPictures)
+            {
+                // The rows are those the layout holds, one picture each; the header keeps its place.
+                const auto& header = pictures.header;
+                if (! header.image.isValid())
+                    continue;
+                int top = -1;
+                for (int i = 0; i < (int) engine.tracks.size(); ++i)
+                    if (engine.tracks[(size_t) i]->uid == uid)
+                        top = rowTop (i);
+                const int bottom = juce::jmin (height, top + header.image.getHeight());
+                std::vector<uint8_t> before = std::move (pictures.columns);
+                if (! c.approximate)
+                    before.assign ((size_t) timelineWidth, stretched);
+                auto& columns = pictures.columns;
+                columns.assign ((size_t) timelineWidth, blank);
+                for (int x = 0; x < timelineWidth; ++x)
+                    if (const int old = from[(size_t) x]; old >= 0 && before[(size_t) old] == stretched)
+                        columns[(size_t) x] = stretched;
+                for (int y = juce::jmax (top, rulerHeight); y < bottom; ++y)
+                {
+                    const auto* in = reinterpret_cast<const uint32_t*> (source.getPixelPointer (headerWidth, y));
+                    auto* out = reinterpret_cast<uint32_t*> (target.getPixelPointer (headerWidth, y));
+                    for (int x = 0; x < timelineWidth; ++x)
+                        out[x] = columns[(size_t) x] == stretched ? in[from[(size_t) x]] : 0u;
+                }
+                pictures.shown.clear();
+            }
+        }
+        std::swap (c.image, c.spare);
+        c.barWidth = barWidth;
+        c.offset = offset;
+        c.approximate = true;
+    }
+
+    // The composite's timelines moved by a scroll of whole pixels; what comes into view holds
+    // nothing until its tiles are drawn in.
+    void ArrangeView::shiftComposite (int64_t offset)
+    {
+        auto& c = composite;
+        const int width = c.image.getWidth();
+        const int height = c.image.getHeight();
+        const int timelineWidth = width - headerWidth;
+        const int64_t d = offset - c.offset;
+        c.offset = offset;
+        if (timelineWidth <= 0)
+            return;
+        juce::Rectangle<int> exposed;
+        if (std::abs (d) >= timelineWidth)
+        {
+            exposed = {headerWidth, rulerHeight, timelineWidth, height - rulerHeight};
+        }
+        else if (d > 0)
+        {
+            const int n = (int) d;
+            c.image.moveImageSection (headerWidth, rulerHeight, headerWidth + n, rulerHeight, timelineWidth - n,
+                                      height - rulerHeight);
+            exposed = {width - n, rulerHeight, n, height - rulerHeight};
+        }
+        else
+        {
+            const int n = (int) -d;
+            c.image.moveImageSection (headerWidth + n, rulerHeight, headerWidth, rulerHeight, timelineWidth - n,
+                                      height - rulerHeight);
+            exposed = {headerWidth, rulerHeight, n, height - rulerHeight};
+        }
+        c.image.clear (exposed);
+        if (c.approximate)
+            for (auto& [uid, pictures] : rowPictures)
+            {
+                auto& columns = pictures.columns;
+                const auto n = (std::ptrdiff_t) juce::jmin<int64_t> (std::abs (d), timelineWidth);
+                if (d > 0)
+                {
+                    columns.erase (columns.begin(), columns.begin() + n);
+                    columns.insert (columns.end(), (size_t) n, empty);
+                }
+                else
+                {
+                    columns.erase (columns.end() - n, columns.end());
+                    columns.insert (columns.begin(), (size_t) n, empty);
+                }
+            }
+        // The tiles reaching into what came into view are drawn in whole again.
+        for (auto& [uid, pictures] : rowPictures)
+            for (auto it = pictures.shown.begin(); it != pictures.shown.end();)
+            {
+                const auto x = headerWidth + it->first * tileWidth - offset;
+                it = x < exposed.getRight() && x + tileWidth > exposed.getX() ? pictures.shown.erase (it)
+                                                                              : std::next (it);
+            }
     }
 
     void ArrangeView::paintClipContent (juce::Graphics& g, Track& track, const Clip& clip,

@@ -287,6 +287,10 @@ namespace zdaw
         void paintClipContent (juce::Graphics& g, Track& track, const Clip& clip, juce::Rectangle<float> area,
                                juce::Colour colour);
 
+        // False while a zoom's stretched picture is still being painted again at the new scale:
+        // the frames painted then are not yet the ones a fresh paint shows.
+        bool pictureSettled() const { return ! composite.approximate; }
+
         Scroll hScroll{false};
         Scroll vScroll{true};
 
@@ -350,8 +354,37 @@ namespace zdaw
         {
             Picture header;
             std::map<int64_t, Picture> tiles;
+            bool headerShown = false;        // the composite holds the header picture
+            std::map<int64_t, uint64_t> shown; // tile -> the key of the tile the composite holds
+            std::vector<uint8_t> columns;      // per timeline column, while approximate
         };
         std::map<uint64_t, RowPictures> rowPictures;
+
+        // The rows below the ruler put together as the view shows them (headers and timelines,
+        // without the meters and the lanes' titles), so that a frame draws one picture. Each
+        // header and tile is drawn into it again when its key changes; a scroll moves its pixels
+        // and draws in only what it brings into the view. A zoom stretches the picture as it was
+        // to the new scale and then paints the tiles at the new scale again, at most
+        // tilesPerFrame a frame, until every one is exact again (settled).
+        static constexpr int tilesPerFrame = 4;
+        enum Column : uint8_t
+        {
+            empty,   // holds nothing: a tile is drawn in at once
+            stretched, // a picture stretched from another scale
+            blank    // nothing at this scale yet: drawn in first
+        };
+        struct Composite
+        {
+            juce::Image image, spare;
+            uint64_t layout = 0;
+            float barWidth = 0.0f;
+            int64_t offset = 0;
+            bool approximate = false;
+        };
+        Composite composite;
+        void paintRows (juce::Graphics& g);
+        void stretchComposite (int64_t offset);
+        void shiftComposite (int64_t offset);
         bool paintMeters = true; // off while a header is painted into its picture
         static int64_t floorDiv (int64_t a, int64_t b);
         uint64_t headerKey (int track);
