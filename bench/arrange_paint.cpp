@@ -168,8 +168,17 @@ namespace
 
     // Paints the frames of an interaction one by one; step (frame) sets up each frame.
     void replay (const char* what, zdaw::DawEngine& engine, zdaw::ArrangeView& view, int frames,
-                 const std::function<void (int)>& step, double fill)
+                 const std::function<void (int)>& step, double fill, bool fromRest = true)
     {
+        // From rest: the picture of the first frame's setting painted and settled before.
+        if (fromRest)
+        {
+            step (0);
+            for (int frame = 0; frame < 60 && ! view.pictureSettled(); ++frame)
+                paintOnce (view);
+            paintOnce (view);
+        }
+
         juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
         std::vector<double> times;
         times.reserve ((size_t) frames);
@@ -254,19 +263,19 @@ namespace
         view.hScroll.setCurrentRangeStart (20.0);
         if (chosen ("zoom sweep"))
         {
-            // From rest at the first scale.
-            view.barWidth = widths.front();
-            view.updateScroll();
-            for (int frame = 0; frame < 60 && ! view.pictureSettled(); ++frame)
-                paintOnce (view);
-            paintOnce (view);
             replay ("zoom sweep, 4 to 120 px a bar and back", engine, view, 2 * steps, [&] (int frame)
             {
                 view.barWidth = widths[(size_t) (frame < steps ? frame : 2 * steps - 1 - frame)];
                 view.updateScroll();
             }, fill);
             // Then the frames at rest until the picture is the one a fresh paint shows.
-            replay ("the half second after the sweep", engine, view, 30, [] (int) {}, fill);
+            int settled = -1;
+            replay ("the half second after the sweep", engine, view, 30, [&] (int frame)
+            {
+                if (settled < 0 && view.pictureSettled())
+                    settled = frame;
+            }, fill, false);
+            std::printf ("the picture is a fresh paint's again after %d frames at rest\n", settled);
         }
 
         // A clip held for 2 s: over a bar or two a frame, up and down its row, and back.

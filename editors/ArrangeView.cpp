@@ -1061,11 +1061,10 @@ namespace zdaw
             return juce::Rectangle<int> (x, row.top, tileWidth, row.height)
                 .getIntersection ({headerWidth, row.top, timelineWidth, row.height});
         };
-        const auto showTile = [&] (size_t n, int64_t k, uint64_t key)
+        int painted = 0;
+        const auto paintTile = [&] (const Row& row, int64_t k, uint64_t key) -> Picture&
         {
-            const auto& row = rows[n];
-            auto& pictures = rowPictures[row.uid];
-            auto& tile = pictures.tiles[k];
+            auto& tile = rowPictures[row.uid].tiles[k];
             if (! tile.image.isValid() || tile.key != key || tile.image.getHeight() != row.height)
             {
                 if (tile.image.isValid() && tile.image.getHeight() == row.height)
@@ -1077,7 +1076,15 @@ namespace zdaw
                 const double startBar = (double) (k * tileWidth) / (double) barWidth;
                 paintTimeline (tileG, row.index, startBar, 0.0f, (float) tileWidth, (float) row.top, false);
                 tile.key = key;
+                ++painted;
             }
+            return tile;
+        };
+        const auto showTile = [&] (size_t n, int64_t k, uint64_t key)
+        {
+            const auto& row = rows[n];
+            auto& pictures = rowPictures[row.uid];
+            const auto& tile = paintTile (row, k, key);
             const auto area = tileArea (row, k);
             drawIn (tile.image, area, headerWidth + (int) (k * tileWidth - offset), row.top);
             pictures.shown[k] = key;
@@ -1161,6 +1168,17 @@ namespace zdaw
             }
         }
         cg.reset();
+
+        // A frame that painted no tile paints one or two of those a scroll brings in next, so
+        // that a scroll does not paint a whole column of them in one frame.
+        if (! c.approximate && painted == 0 && timelineWidth > 0)
+            for (size_t n = 0; n < rows.size() && painted < 2; ++n)
+                for (const auto k : {lastTile + 1, firstTile - 1})
+                {
+                    const double startBar = (double) (k * tileWidth) / (double) barWidth;
+                    if (painted < 2 && k >= 0)
+                        paintTile (rows[n], k, tileKey (rows[n].index, k, startBar, rowKeys[n]));
+                }
 
         g.saveState();
         g.reduceClipRegion (below);
