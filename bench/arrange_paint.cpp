@@ -193,6 +193,14 @@ namespace
                 view.paintEntireComponent (g, true);
             }));
             zbench::sink = (float) image.getPixelAt (view.getWidth() / 2, view.getHeight() / 2).getGreen();
+            if (const char* dump = std::getenv ("ZAVO_BENCH_DUMP"); dump != nullptr && frame == std::atoi (dump))
+            {
+                juce::PNGImageFormat png;
+                juce::FileOutputStream out (juce::File ("/tmp/arrange_frame.png"));
+                out.setPosition (0);
+                out.truncate();
+                png.writeImageToStream (image, out);
+            }
         }
         if (std::getenv ("ZAVO_BENCH_FRAMES") != nullptr)
             for (int frame = 0; frame < frames; ++frame)

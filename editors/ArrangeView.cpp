@@ -1151,8 +1151,12 @@ namespace zdaw
 
         if (c.approximate)
         {
+            // Blank tiles first, each frame from the next row on, so that every row fills in.
+            const size_t turn = rows.empty() ? 0 : (size_t) (c.turn++ % rows.size());
+            const auto order = [&] (const Waiting& item) { return (item.row + rows.size() - turn) % rows.size(); };
             std::stable_sort (waiting.begin(), waiting.end(),
-                              [] (const Waiting& a, const Waiting& b) { return a.blank && ! b.blank; });
+                              [&] (const Waiting& a, const Waiting& b)
+                              { return a.blank != b.blank ? a.blank : order (a) < order (b); });
             for (size_t k = 0; k < waiting.size() && k < (size_t) tilesPerFrame; ++k)
             {
                 const auto& item = waiting[k];

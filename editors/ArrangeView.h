@@ -380,6 +380,7 @@ namespace zdaw
             float barWidth = 0.0f;
             int64_t offset = 0;
             bool approximate = false;
+            uint64_t turn = 0; // the row the tiles painted again start from, in turn
         };
         Composite composite;
         void paintRows (juce::Graphics& g);
