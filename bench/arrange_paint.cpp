@@ -170,13 +170,12 @@ namespace
     void replay (const char* what, zdaw::DawEngine& engine, zdaw::ArrangeView& view, int frames,
                  const std::function<void (int)>& step, double fill, bool fromRest = true)
     {
-        // From rest: the picture of the first frame's setting painted and settled before.
+        // From rest: the first frame's setting shown for 2 s before.
         if (fromRest)
         {
             step (0);
-            for (int frame = 0; frame < 60 && ! view.pictureSettled(); ++frame)
+            for (int frame = 0; frame < 120; ++frame)
                 paintOnce (view);
-            paintOnce (view);
         }
 
         juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);

@@ -1062,9 +1062,10 @@ namespace zdaw
                 .getIntersection ({headerWidth, row.top, timelineWidth, row.height});
         };
         int painted = 0;
-        const auto paintTile = [&] (const Row& row, int64_t k, uint64_t key) -> Picture&
+        const auto paintTile = [&] (const Row& row, int64_t k, uint64_t key, bool inOverview = false) -> Picture&
         {
-            auto& tile = rowPictures[row.uid].tiles[k];
+            auto& pictures = rowPictures[row.uid];
+            auto& tile = inOverview ? pictures.overview[k] : pictures.tiles[k];
             if (! tile.image.isValid() || tile.key != key || tile.image.getHeight() != row.height)
             {
                 if (tile.image.isValid() && tile.image.getHeight() == row.height)
@@ -1184,6 +1185,22 @@ namespace zdaw
                         paintTile (rows[n], k, tileKey (rows[n].index, k, startBar, rowKeys[n]));
                 }
 
+        // Then one row a frame, in turn, keeps its overview: the whole song at the smallest
+        // scale, which a zoom out stretches into what it brings into view.
+        if (! c.approximate && painted == 0 && ! rows.empty())
+        {
+            const auto& row = rows[(size_t) (c.turn++ % rows.size())];
+            const float shown = barWidth;
+            barWidth = minBarWidth;
+            const auto key = rowKey (row.index);
+            const auto count = (int64_t) std::ceil (hScroll.getMaximumRangeLimit() * minBarWidth / tileWidth);
+            for (int64_t k = 0; k < count && painted == 0; ++k)
+                paintTile (row, k, tileKey (row.index, k, (double) (k * tileWidth) / minBarWidth, key), true);
+            auto& overview = rowPictures[row.uid].overview;
+            overview.erase (overview.lower_bound (count), overview.end());
+            barWidth = shown;
+        }
+
         g.saveState();
         g.reduceClipRegion (below);
         g.setOpacity (1.0f);
@@ -1246,13 +1263,41 @@ namespace zdaw
                 for (int x = 0; x < timelineWidth; ++x)
                     if (const int old = from[(size_t) x]; old >= 0 && before[(size_t) old] == stretched)
                         columns[(size_t) x] = stretched;
-                for (int y = juce::jmax (top, rulerHeight); y < bottom; ++y)
+                // Where the old picture has nothing, the overview's column under the same bar.
+            std::vector<std::pair<const juce::Image*, int>> far ((size_t) timelineWidth, {nullptr, 0});
+            for (int x = 0; x < timelineWidth; ++x)
+            {
+                if (columns[(size_t) x] == stretched)
+                    continue;
+                const auto at = (int64_t) std::floor (((double) (x + offset) + 0.5) / (double) barWidth * minBarWidth);
+                const auto found = pictures.overview.find (floorDiv (at, tileWidth));
+                if (found == pictures.overview.end() || found->second.image.getHeight() != header.image.getHeight())
+                    continue;
+                far[(size_t) x] = {&found->second.image, (int) (at - found->first * tileWidth)};
+                columns[(size_t) x] = stretched;
+            }
+            std::map<const juce::Image*, std::unique_ptr<juce::Image::BitmapData>> overviewData;
+            std::vector<const juce::Image::BitmapData*> farData ((size_t) timelineWidth, nullptr);
+            for (int x = 0; x < timelineWidth; ++x)
+                if (const auto* picture = far[(size_t) x].first; picture != nullptr)
                 {
-                    const auto* in = reinterpret_cast<const uint32_t*> (source.getPixelPointer (headerWidth, y));
-                    auto* out = reinterpret_cast<uint32_t*> (target.getPixelPointer (headerWidth, y));
-                    for (int x = 0; x < timelineWidth; ++x)
+                    auto& data = overviewData[picture];
+                    if (data == nullptr)
+                        data = std::make_unique<juce::Image::BitmapData> (*picture, juce::Image::BitmapData::readOnly);
+                    farData[(size_t) x] = data.get();
+                }
+            for (int y = juce::jmax (top, rulerHeight); y < bottom; ++y)
+            {
+                const auto* in = reinterpret_cast<const uint32_t*> (source.getPixelPointer (headerWidth, y));
+                auto* out = reinterpret_cast<uint32_t*> (target.getPixelPointer (headerWidth, y));
+                for (int x = 0; x < timelineWidth; ++x)
+                {
+                    if (const auto* data = farData[(size_t) x]; data != nullptr)
+                        out[x] = *reinterpret_cast<const uint32_t*> (data->getPixelPointer (far[(size_t) x].second, y - top));
+                    else
                         out[x] = columns[(size_t) x] == stretched ? in[from[(size_t) x]] : 0u;
                 }
+            }
                 pictures.shown.clear();
             }
         }

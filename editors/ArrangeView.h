@@ -357,6 +357,7 @@ namespace zdaw
             bool headerShown = false;        // the composite holds the header picture
             std::map<int64_t, uint64_t> shown; // tile -> the key of the tile the composite holds
             std::vector<uint8_t> columns;      // per timeline column, while approximate
+            std::map<int64_t, Picture> overview; // the whole song at minBarWidth, in tiles
         };
         std::map<uint64_t, RowPictures> rowPictures;
 
