@@ -532,4 +532,62 @@ namespace
         EXPECT_LE (frames, tiles / 4 + 1);
         EXPECT_TRUE (sameAsFreshPaint());
     }
+
+    // At rest each row keeps an overview of the whole song at the smallest scale, and keeps it
+    // up to date; a zoom out shows it where the picture it stretches did not reach. Zoomed
+    // straight out to that scale, the first frame there is what a fresh paint shows, also after
+    // a clip out of view was moved.
+    TEST_F (ArrangePictureTest, AZoomOutShowsTheOverviewKeptAtRest)
+    {
+        engine.bars = 200;
+        auto& synth = add (0, "SYNTH", 1);
+        auto& drums = add (1, "DRUMS", 2);
+        auto& kick = add (3, "KICK", 4);
+        for (int bar = 0; bar < 200; bar += 6)
+        {
+            synth.clips.push_back (noteClip (bar, 3));
+            synth.clips.back().notes = {{0.0, 1.0, 60 + bar % 12, 100}};
+            drums.clips.push_back (clip (bar + 1, 4));
+            kick.clips.push_back (noteClip (bar + 2, 2));
+        }
+        const auto firstFrameAtTheSmallestScale = [&]
+        {
+            view.barWidth = 20.0f;
+            for (int frame = 0; frame < 60; ++frame) // 1 s at rest
+                paintView();
+            EXPECT_TRUE (view.pictureSettled());
+            view.barWidth = zdaw::ArrangeView::minBarWidth;
+            const auto stretched = paintView();
+            EXPECT_FALSE (view.pictureSettled());
+            return stretched;
+        };
+        // Beyond what the picture at 20 px a bar showed (48 bars, 194 px at the new scale).
+        const auto sameBeyondTheOldView = [&] (const juce::Image& stretched)
+        {
+            zdaw::ArrangeView fresh (engine);
+            fresh.setSize (view.getWidth(), view.getHeight());
+            fresh.barWidth = zdaw::ArrangeView::minBarWidth;
+            fresh.updateScroll();
+            juce::Image image (juce::Image::ARGB, fresh.getWidth(), fresh.getHeight(), true);
+            {
+                juce::Graphics g (image);
+                g.fillAll (zdaw::look().pal.bg);
+                fresh.paintEntireComponent (g, true);
+            }
+            const int left = zdaw::ArrangeView::headerWidth + 200;
+            for (int y = zdaw::ArrangeView::rulerHeight; y < zdaw::ArrangeView::rulerHeight + 3 * 74; ++y)
+                for (int x = left; x < view.getWidth() - zdaw::ArrangeView::barThickness; ++x)
+                    if (stretched.getPixelAt (x, y) != image.getPixelAt (x, y))
+                        return false;
+            return true;
+        };
+        EXPECT_TRUE (sameBeyondTheOldView (firstFrameAtTheSmallestScale()));
+        EXPECT_TRUE (sameAsFreshPaint());
+
+        kick.clips[20].start += 1;           // bar 122 to 123, out of view at 20 px a bar
+        drums.clips[25].len = 2;             // bar 151
+        synth.clips[30].notes[0].pitch = 40; // bar 180
+        EXPECT_TRUE (sameBeyondTheOldView (firstFrameAtTheSmallestScale()));
+        EXPECT_TRUE (sameAsFreshPaint());
+    }
 } // namespace
