@@ -1005,6 +1005,7 @@ namespace zdaw
                      : rowPictures.erase (it);
 
         auto& c = composite;
+        bool zoomed = false;
         if (! c.image.isValid() || c.image.getWidth() != width || c.image.getHeight() != height || c.layout != layout.h)
         {
             c.image = juce::Image (juce::Image::ARGB, width, height, true);
@@ -1022,6 +1023,7 @@ namespace zdaw
         else if (c.barWidth != barWidth)
         {
             stretchComposite (offset);
+            zoomed = true;
         }
         else if (c.offset != offset)
         {
@@ -1158,18 +1160,31 @@ namespace zdaw
             std::stable_sort (waiting.begin(), waiting.end(),
                               [&] (const Waiting& a, const Waiting& b)
                               { return a.blank != b.blank ? a.blank : order (a) < order (b); });
-            for (size_t k = 0; k < waiting.size() && k < (size_t) tilesPerFrame; ++k)
+            // While the zoom goes on only what shows nothing is worth painting: the next step
+            // stretches the rest again.
+            const auto budget = (size_t) (zoomed ? tilesWhileZooming : tilesAfterZoom);
+            size_t done = 0;
+            for (; done < waiting.size() && done < budget && (! zoomed || waiting[done].blank); ++done)
             {
-                const auto& item = waiting[k];
+                const auto& item = waiting[done];
                 const auto& row = rows[item.row];
                 const double startBar = (double) (item.tile * tileWidth) / (double) barWidth;
                 showTile (item.row, item.tile, tileKey (row.index, item.tile, startBar, rowKeys[item.row]));
             }
-            if (waiting.size() <= (size_t) tilesPerFrame)
+            if (done == waiting.size())
             {
                 c.approximate = false;
                 for (auto& [uid, pictures] : rowPictures)
                     pictures.columns.clear();
+            }
+            else
+            {
+                juce::MessageManager::callAsync (
+                    [view = juce::Component::SafePointer<ArrangeView> (this)]
+                    {
+                        if (view != nullptr)
+                            view->repaint();
+                    });
             }
         }
         cg.reset();
@@ -1276,29 +1291,40 @@ namespace zdaw
                 far[(size_t) x] = {&found->second.image, (int) (at - found->first * tileWidth)};
                 columns[(size_t) x] = stretched;
             }
+            // Each column read from its picture's line at the row's top onwards.
+            const int first = juce::jmax (top, rulerHeight);
             std::map<const juce::Image*, std::unique_ptr<juce::Image::BitmapData>> overviewData;
-            std::vector<const juce::Image::BitmapData*> farData ((size_t) timelineWidth, nullptr);
+            static const uint32_t nothing = 0;
+            std::vector<const uint8_t*> base ((size_t) timelineWidth);
+            std::vector<int> stride ((size_t) timelineWidth, 0);
             for (int x = 0; x < timelineWidth; ++x)
+            {
                 if (const auto* picture = far[(size_t) x].first; picture != nullptr)
                 {
                     auto& data = overviewData[picture];
                     if (data == nullptr)
                         data = std::make_unique<juce::Image::BitmapData> (*picture, juce::Image::BitmapData::readOnly);
-                    farData[(size_t) x] = data.get();
+                    base[(size_t) x] = data->getPixelPointer (far[(size_t) x].second, first - top);
+                    stride[(size_t) x] = data->lineStride;
                 }
-            for (int y = juce::jmax (top, rulerHeight); y < bottom; ++y)
-            {
-                const auto* in = reinterpret_cast<const uint32_t*> (source.getPixelPointer (headerWidth, y));
-                auto* out = reinterpret_cast<uint32_t*> (target.getPixelPointer (headerWidth, y));
-                for (int x = 0; x < timelineWidth; ++x)
+                else if (columns[(size_t) x] == stretched)
                 {
-                    if (const auto* data = farData[(size_t) x]; data != nullptr)
-                        out[x] = *reinterpret_cast<const uint32_t*> (data->getPixelPointer (far[(size_t) x].second, y - top));
-                    else
-                        out[x] = columns[(size_t) x] == stretched ? in[from[(size_t) x]] : 0u;
+                    base[(size_t) x] = source.getPixelPointer (headerWidth + from[(size_t) x], first);
+                    stride[(size_t) x] = source.lineStride;
+                }
+                else
+                {
+                    base[(size_t) x] = reinterpret_cast<const uint8_t*> (&nothing);
                 }
             }
-                pictures.shown.clear();
+            for (int y = first; y < bottom; ++y)
+            {
+                auto* out = reinterpret_cast<uint32_t*> (target.getPixelPointer (headerWidth, y));
+                const int dy = y - first;
+                for (int x = 0; x < timelineWidth; ++x)
+                    std::memcpy (out + x, base[(size_t) x] + (ptrdiff_t) dy * stride[(size_t) x], 4);
+            }
+            pictures.shown.clear();
             }
         }
         std::swap (c.image, c.spare);

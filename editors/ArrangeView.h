@@ -366,8 +366,10 @@ namespace zdaw
         // header and tile is drawn into it again when its key changes; a scroll moves its pixels
         // and draws in only what it brings into the view. A zoom stretches the picture as it was
         // to the new scale and then paints the tiles at the new scale again, at most
-        // tilesPerFrame a frame, until every one is exact again (settled).
-        static constexpr int tilesPerFrame = 4;
+        // tilesWhileZooming in a frame that zooms and tilesAfterZoom in one that does not,
+        // until every one is exact again (settled); until then the view asks for its next frame.
+        static constexpr int tilesWhileZooming = 2;
+        static constexpr int tilesAfterZoom = 4;
         enum Column : uint8_t
         {
             empty,   // holds nothing: a tile is drawn in at once

@@ -529,7 +529,7 @@ namespace
             paintView();
             ++frames;
         }
-        EXPECT_LE (frames, tiles / 4 + 1);
+        EXPECT_LE (frames, tiles / 4 + 2);
         EXPECT_TRUE (sameAsFreshPaint());
     }
 
