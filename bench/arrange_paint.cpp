@@ -10,11 +10,16 @@
 // moves the rows' tiles and paints those it brings in. Best of five runs.
 //
 // Then interactions replayed frame by frame at 60 frames a second with the transport playing
-// (120 BPM) and the meters moving: a scroll of 200 bars (half a bar a frame, to the end and
-// back), the same with every lane open, a zoom sweep (4 to 120 px a bar and back, a wheel step
-// a frame) and 10 s of playback. Each prints the mean, the 99th percentile and the longest frame
-// as fractions of a 60 fps frame, and the longest against a fill of the same picture (the frame
-// filled and a whole-size picture drawn over it).
+// (120 BPM) and the meters moving, each after 2 s at rest in its first frame's setting: a scroll
+// of 200 bars (half a bar a frame, to the end and back), the same with every lane open, a zoom
+// sweep (4 to 120 px a bar and back, a wheel step a frame) and the half second after it (with
+// the number of frames until the picture is a fresh paint's again), a clip held and dragged for
+// 2 s (up to 700 px either way, through the mouse handlers) and 10 s of playback. Each prints
+// the mean, the 99th percentile and the longest frame as fractions of a 60 fps frame, and the
+// longest against a fill of the same picture (the frame filled and a whole-size picture drawn
+// over it). An argument runs only the replays whose name holds it (for a profiler);
+// ZAVO_BENCH_FRAMES=1 prints every frame, ZAVO_BENCH_DUMP=N writes frame N of each replay to
+// arrange_frame.png in the temporary folder.
 
 #include "app/ui/Look.h"
 #include "bench/BenchUtil.h"
@@ -195,7 +200,8 @@ namespace
             if (const char* dump = std::getenv ("ZAVO_BENCH_DUMP"); dump != nullptr && frame == std::atoi (dump))
             {
                 juce::PNGImageFormat png;
-                juce::FileOutputStream out (juce::File ("/tmp/arrange_frame.png"));
+                juce::FileOutputStream out (
+                    juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("arrange_frame.png"));
                 out.setPosition (0);
                 out.truncate();
                 png.writeImageToStream (image, out);

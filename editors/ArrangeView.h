@@ -354,9 +354,9 @@ namespace zdaw
         {
             Picture header;
             std::map<int64_t, Picture> tiles;
-            bool headerShown = false;        // the composite holds the header picture
-            std::map<int64_t, uint64_t> shown; // tile -> the key of the tile the composite holds
-            std::vector<uint8_t> columns;      // per timeline column, while approximate
+            bool headerShown = false;            // the composite holds the header picture
+            std::map<int64_t, uint64_t> shown;   // tile -> the key of the tile the composite holds
+            std::vector<uint8_t> columns;        // per timeline column, while approximate
             std::map<int64_t, Picture> overview; // the whole song at minBarWidth, in tiles
         };
         std::map<uint64_t, RowPictures> rowPictures;
@@ -365,16 +365,17 @@ namespace zdaw
         // without the meters and the lanes' titles), so that a frame draws one picture. Each
         // header and tile is drawn into it again when its key changes; a scroll moves its pixels
         // and draws in only what it brings into the view. A zoom stretches the picture as it was
-        // to the new scale and then paints the tiles at the new scale again, at most
-        // tilesWhileZooming in a frame that zooms and tilesAfterZoom in one that does not,
+        // to the new scale (and the row's overview where it did not reach) and then paints the
+        // tiles at the new scale again: while the zoom goes on at most tilesWhileZooming a frame
+        // and only those over columns that show nothing, once it rests tilesAfterZoom a frame,
         // until every one is exact again (settled); until then the view asks for its next frame.
         static constexpr int tilesWhileZooming = 2;
         static constexpr int tilesAfterZoom = 4;
         enum Column : uint8_t
         {
-            empty,   // holds nothing: a tile is drawn in at once
-            stretched, // a picture stretched from another scale
-            blank    // nothing at this scale yet: drawn in first
+            empty,     // holds nothing (brought in by a scroll): its tiles are drawn in at once
+            stretched, // holds a picture, stretched or exact
+            blank      // shows nothing at this scale yet: its tiles are painted first
         };
         struct Composite
         {
