@@ -1091,7 +1091,7 @@ namespace zdaw
             const auto area = tileArea (row, k);
             drawIn (tile.image, area, headerWidth + (int) (k * tileWidth - offset), row.top);
             pictures.shown[k] = key;
-            if (c.approximate)
+            if (c.approximate && pictures.columns.size() == (size_t) timelineWidth)
                 for (int x = area.getX(); x < area.getRight(); ++x)
                     pictures.columns[(size_t) (x - headerWidth)] = stretched;
         };
@@ -1128,7 +1128,7 @@ namespace zdaw
                 const auto keyOfTile = tileKey (i, k, startBar, rowKeys[n]);
                 if (const auto held = pictures.shown.find (k); held != pictures.shown.end() && held->second == keyOfTile)
                     continue;
-                if (c.approximate)
+                if (c.approximate && pictures.columns.size() == (size_t) timelineWidth)
                 {
                     const auto area = tileArea (row, k);
                     bool anyEmpty = false, anyBlank = false;
@@ -1208,7 +1208,8 @@ namespace zdaw
             const float shown = barWidth;
             barWidth = minBarWidth;
             const auto key = rowKey (row.index);
-            const auto count = (int64_t) std::ceil (hScroll.getMaximumRangeLimit() * minBarWidth / tileWidth);
+            const auto count = juce::jmin (
+                overviewTiles, (int64_t) std::ceil (hScroll.getMaximumRangeLimit() * minBarWidth / tileWidth));
             for (int64_t k = 0; k < count && painted == 0; ++k)
                 paintTile (row, k, tileKey (row.index, k, (double) (k * tileWidth) / minBarWidth, key), true);
             auto& overview = rowPictures[row.uid].overview;
@@ -1271,8 +1272,8 @@ namespace zdaw
                         top = rowTop (i);
                 const int bottom = juce::jmin (height, top + header.image.getHeight());
                 std::vector<uint8_t> before = std::move (pictures.columns);
-                if (! c.approximate)
-                    before.assign ((size_t) timelineWidth, stretched);
+                if (! c.approximate || before.size() != (size_t) timelineWidth)
+                    before.assign ((size_t) timelineWidth, c.approximate ? blank : stretched);
                 auto& columns = pictures.columns;
                 columns.assign ((size_t) timelineWidth, blank);
                 for (int x = 0; x < timelineWidth; ++x)
@@ -1369,6 +1370,8 @@ namespace zdaw
             for (auto& [uid, pictures] : rowPictures)
             {
                 auto& columns = pictures.columns;
+                if (columns.size() != (size_t) timelineWidth)
+                    continue;
                 const auto n = (std::ptrdiff_t) juce::jmin<int64_t> (std::abs (d), timelineWidth);
                 if (d > 0)
                 {

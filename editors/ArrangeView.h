@@ -369,6 +369,7 @@ namespace zdaw
         // tiles at the new scale again: while the zoom goes on at most tilesWhileZooming a frame
         // and only those over columns that show nothing, once it rests tilesAfterZoom a frame,
         // until every one is exact again (settled); until then the view asks for its next frame.
+        static constexpr int64_t overviewTiles = 32; // the overview's first 2048 bars
         static constexpr int tilesWhileZooming = 2;
         static constexpr int tilesAfterZoom = 4;
         enum Column : uint8_t

@@ -508,6 +508,12 @@ namespace
                  paintView();
              }},
             {"scrolled down", [&] { view.vScroll.setCurrentRangeStart (90.0); }},
+            {"resized while a zoom settles",
+             [&]
+             {
+                 wheel (out, 1, 700.0f);
+                 view.setSize (1400, 820);
+             }},
         };
         for (const auto& [what, change] : changes)
         {
@@ -517,6 +523,7 @@ namespace
 
         // One wheel step: the first frame is the stretched picture, and the frames until the
         // tiles in view are painted again at the new scale, a few each, then it has settled.
+        view.setSize (1600, 900);
         view.hScroll.setCurrentRangeStart (10.0);
         ASSERT_TRUE (sameAsFreshPaint());
         wheel (in, 1, 800.0f);
