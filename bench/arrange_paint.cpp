@@ -197,11 +197,12 @@ namespace
                 view.paintEntireComponent (g, true);
             }));
             zbench::sink = (float) image.getPixelAt (view.getWidth() / 2, view.getHeight() / 2).getGreen();
-            if (const char* dump = std::getenv ("ZAVO_BENCH_DUMP"); dump != nullptr && frame == std::atoi (dump))
+            if (const char* dump = std::getenv ("ZAVO_BENCH_DUMP");
+                dump != nullptr && frame == std::atoi (dump))
             {
                 juce::PNGImageFormat png;
-                juce::FileOutputStream out (
-                    juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("arrange_frame.png"));
+                const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+                juce::FileOutputStream out (temp.getChildFile ("arrange_frame.png"));
                 out.setPosition (0);
                 out.truncate();
                 png.writeImageToStream (image, out);
@@ -229,12 +230,13 @@ namespace
         return only == nullptr || juce::String (what).contains (only);
     }
 
-    juce::MouseEvent mouseAt (zdaw::ArrangeView& view, juce::Point<float> p, juce::Point<float> down, bool dragged)
+    juce::MouseEvent mouseAt (zdaw::ArrangeView& view, juce::Point<float> p, juce::Point<float> down,
+                              bool dragged)
     {
         const auto now = juce::Time::getCurrentTime();
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
-                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f,
-                                 0.0f, &view, &view, now, down, now, 1, dragged);
+                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, &view, &view, now, down, now, 1, dragged);
     }
 
     void replays (zdaw::DawEngine& engine, zdaw::ArrangeView& view)

@@ -1006,7 +1006,8 @@ namespace zdaw
 
         auto& c = composite;
         bool zoomed = false;
-        if (! c.image.isValid() || c.image.getWidth() != width || c.image.getHeight() != height || c.layout != layout.h)
+        if (! c.image.isValid() || c.image.getWidth() != width || c.image.getHeight() != height ||
+            c.layout != layout.h)
         {
             c.image = juce::Image (juce::Image::ARGB, width, height, true);
             c.spare = {};
@@ -1064,7 +1065,8 @@ namespace zdaw
                 .getIntersection ({headerWidth, row.top, timelineWidth, row.height});
         };
         int painted = 0;
-        const auto paintTile = [&] (const Row& row, int64_t k, uint64_t key, bool inOverview = false) -> Picture&
+        const auto paintTile = [&] (const Row& row, int64_t k, uint64_t key,
+                                    bool inOverview = false) -> Picture&
         {
             auto& pictures = rowPictures[row.uid];
             auto& tile = inOverview ? pictures.overview[k] : pictures.tiles[k];
@@ -1104,7 +1106,8 @@ namespace zdaw
 
             const auto keyOfHeader = headerKey (i);
             auto& header = pictures.header;
-            if (! header.image.isValid() || header.key != keyOfHeader || header.image.getHeight() != row.height)
+            if (! header.image.isValid() || header.key != keyOfHeader ||
+                header.image.getHeight() != row.height)
             {
                 header.image = juce::Image (juce::Image::ARGB, headerWidth, row.height, true);
                 juce::Graphics headerG (header.image);
@@ -1126,7 +1129,8 @@ namespace zdaw
             {
                 const double startBar = (double) (k * tileWidth) / (double) barWidth;
                 const auto keyOfTile = tileKey (i, k, startBar, rowKeys[n]);
-                if (const auto held = pictures.shown.find (k); held != pictures.shown.end() && held->second == keyOfTile)
+                if (const auto held = pictures.shown.find (k);
+                    held != pictures.shown.end() && held->second == keyOfTile)
                     continue;
                 if (c.approximate && pictures.columns.size() == (size_t) timelineWidth)
                 {
@@ -1148,15 +1152,17 @@ namespace zdaw
             }
             auto& tiles = pictures.tiles;
             for (auto it = tiles.begin(); it != tiles.end();)
-                it = it->first >= firstTile - keptTiles && it->first <= lastTile + keptTiles ? std::next (it)
-                                                                                               : tiles.erase (it);
+                it = it->first >= firstTile - keptTiles && it->first <= lastTile + keptTiles
+                         ? std::next (it)
+                         : tiles.erase (it);
         }
 
         if (c.approximate)
         {
             // Blank tiles first, each frame from the next row on, so that every row fills in.
             const size_t turn = rows.empty() ? 0 : (size_t) (c.turn++ % rows.size());
-            const auto order = [&] (const Waiting& item) { return (item.row + rows.size() - turn) % rows.size(); };
+            const auto order = [&] (const Waiting& item)
+            { return (item.row + rows.size() - turn) % rows.size(); };
             std::stable_sort (waiting.begin(), waiting.end(),
                               [&] (const Waiting& a, const Waiting& b)
                               { return a.blank != b.blank ? a.blank : order (a) < order (b); });
@@ -1208,8 +1214,9 @@ namespace zdaw
             const float shown = barWidth;
             barWidth = minBarWidth;
             const auto key = rowKey (row.index);
-            const auto count = juce::jmin (
-                overviewTiles, (int64_t) std::ceil (hScroll.getMaximumRangeLimit() * minBarWidth / tileWidth));
+            const auto songTiles =
+                (int64_t) std::ceil (hScroll.getMaximumRangeLimit() * minBarWidth / tileWidth);
+            const auto count = juce::jmin (overviewTiles, songTiles);
             for (int64_t k = 0; k < count && painted == 0; ++k)
                 paintTile (row, k, tileKey (row.index, k, (double) (k * tileWidth) / minBarWidth, key), true);
             auto& overview = rowPictures[row.uid].overview;
@@ -1266,10 +1273,13 @@ namespace zdaw
                 const auto& header = pictures.header;
                 if (! header.image.isValid())
                     continue;
-                int top = -1;
-                for (int i = 0; i < (int) engine.tracks.size(); ++i)
+                std::optional<int> rowAt;
+                for (int i = 0; i < (int) engine.tracks.size() && ! rowAt.has_value(); ++i)
                     if (engine.tracks[(size_t) i]->uid == uid)
-                        top = rowTop (i);
+                        rowAt = rowTop (i);
+                if (! rowAt.has_value())
+                    continue;
+                const int top = *rowAt;
                 const int bottom = juce::jmin (height, top + header.image.getHeight());
                 std::vector<uint8_t> before = std::move (pictures.columns);
                 if (! c.approximate || before.size() != (size_t) timelineWidth)
@@ -1280,52 +1290,55 @@ namespace zdaw
                     if (const int old = from[(size_t) x]; old >= 0 && before[(size_t) old] == stretched)
                         columns[(size_t) x] = stretched;
                 // Where the old picture has nothing, the overview's column under the same bar.
-            std::vector<std::pair<const juce::Image*, int>> far ((size_t) timelineWidth, {nullptr, 0});
-            for (int x = 0; x < timelineWidth; ++x)
-            {
-                if (columns[(size_t) x] == stretched)
-                    continue;
-                const auto at = (int64_t) std::floor (((double) (x + offset) + 0.5) / (double) barWidth * minBarWidth);
-                const auto found = pictures.overview.find (floorDiv (at, tileWidth));
-                if (found == pictures.overview.end() || found->second.image.getHeight() != header.image.getHeight())
-                    continue;
-                far[(size_t) x] = {&found->second.image, (int) (at - found->first * tileWidth)};
-                columns[(size_t) x] = stretched;
-            }
-            // Each column read from its picture's line at the row's top onwards.
-            const int first = juce::jmax (top, rulerHeight);
-            std::map<const juce::Image*, std::unique_ptr<juce::Image::BitmapData>> overviewData;
-            static const uint32_t nothing = 0;
-            std::vector<const uint8_t*> base ((size_t) timelineWidth);
-            std::vector<int> stride ((size_t) timelineWidth, 0);
-            for (int x = 0; x < timelineWidth; ++x)
-            {
-                if (const auto* picture = far[(size_t) x].first; picture != nullptr)
-                {
-                    auto& data = overviewData[picture];
-                    if (data == nullptr)
-                        data = std::make_unique<juce::Image::BitmapData> (*picture, juce::Image::BitmapData::readOnly);
-                    base[(size_t) x] = data->getPixelPointer (far[(size_t) x].second, first - top);
-                    stride[(size_t) x] = data->lineStride;
-                }
-                else if (columns[(size_t) x] == stretched)
-                {
-                    base[(size_t) x] = source.getPixelPointer (headerWidth + from[(size_t) x], first);
-                    stride[(size_t) x] = source.lineStride;
-                }
-                else
-                {
-                    base[(size_t) x] = reinterpret_cast<const uint8_t*> (&nothing);
-                }
-            }
-            for (int y = first; y < bottom; ++y)
-            {
-                auto* out = reinterpret_cast<uint32_t*> (target.getPixelPointer (headerWidth, y));
-                const int dy = y - first;
+                std::vector<std::pair<const juce::Image*, int>> far ((size_t) timelineWidth, {nullptr, 0});
                 for (int x = 0; x < timelineWidth; ++x)
-                    std::memcpy (out + x, base[(size_t) x] + (ptrdiff_t) dy * stride[(size_t) x], 4);
-            }
-            pictures.shown.clear();
+                {
+                    if (columns[(size_t) x] == stretched)
+                        continue;
+                    const double bar = ((double) (x + offset) + 0.5) / (double) barWidth;
+                    const auto at = (int64_t) std::floor (bar * minBarWidth);
+                    const auto found = pictures.overview.find (floorDiv (at, tileWidth));
+                    if (found == pictures.overview.end() ||
+                        found->second.image.getHeight() != header.image.getHeight())
+                        continue;
+                    far[(size_t) x] = {&found->second.image, (int) (at - found->first * tileWidth)};
+                    columns[(size_t) x] = stretched;
+                }
+                // Each column read from its picture's line at the row's top onwards.
+                const int first = juce::jmax (top, rulerHeight);
+                std::map<const juce::Image*, std::unique_ptr<juce::Image::BitmapData>> overviewData;
+                static const uint32_t nothing = 0;
+                std::vector<const uint8_t*> base ((size_t) timelineWidth);
+                std::vector<int> stride ((size_t) timelineWidth, 0);
+                for (int x = 0; x < timelineWidth; ++x)
+                {
+                    if (const auto* picture = far[(size_t) x].first; picture != nullptr)
+                    {
+                        auto& data = overviewData[picture];
+                        if (data == nullptr)
+                            data = std::make_unique<juce::Image::BitmapData> (
+                                *picture, juce::Image::BitmapData::readOnly);
+                        base[(size_t) x] = data->getPixelPointer (far[(size_t) x].second, first - top);
+                        stride[(size_t) x] = data->lineStride;
+                    }
+                    else if (columns[(size_t) x] == stretched)
+                    {
+                        base[(size_t) x] = source.getPixelPointer (headerWidth + from[(size_t) x], first);
+                        stride[(size_t) x] = source.lineStride;
+                    }
+                    else
+                    {
+                        base[(size_t) x] = reinterpret_cast<const uint8_t*> (&nothing);
+                    }
+                }
+                for (int y = first; y < bottom; ++y)
+                {
+                    auto* out = reinterpret_cast<uint32_t*> (target.getPixelPointer (headerWidth, y));
+                    const int dy = y - first;
+                    for (int x = 0; x < timelineWidth; ++x)
+                        std::memcpy (out + x, base[(size_t) x] + (ptrdiff_t) dy * stride[(size_t) x], 4);
+                }
+                pictures.shown.clear();
             }
         }
         std::swap (c.image, c.spare);
@@ -1354,15 +1367,15 @@ namespace zdaw
         else if (d > 0)
         {
             const int n = (int) d;
-            c.image.moveImageSection (headerWidth, rulerHeight, headerWidth + n, rulerHeight, timelineWidth - n,
-                                      height - rulerHeight);
+            c.image.moveImageSection (headerWidth, rulerHeight, headerWidth + n, rulerHeight,
+                                      timelineWidth - n, height - rulerHeight);
             exposed = {width - n, rulerHeight, n, height - rulerHeight};
         }
         else
         {
             const int n = (int) -d;
-            c.image.moveImageSection (headerWidth + n, rulerHeight, headerWidth, rulerHeight, timelineWidth - n,
-                                      height - rulerHeight);
+            c.image.moveImageSection (headerWidth + n, rulerHeight, headerWidth, rulerHeight,
+                                      timelineWidth - n, height - rulerHeight);
             exposed = {headerWidth, rulerHeight, n, height - rulerHeight};
         }
         c.image.clear (exposed);

@@ -479,8 +479,8 @@ namespace
         {
             const auto now = juce::Time::getCurrentTime();
             const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), {x, 300.0f},
-                                      juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 1.0f, 0.0f, 0.0f, 0.0f,
-                                      0.0f, &view, &view, now, {x, 300.0f}, now, 1, false);
+                                      juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 1.0f, 0.0f, 0.0f,
+                                      0.0f, 0.0f, &view, &view, now, {x, 300.0f}, now, 1, false);
             for (int k = 0; k < steps; ++k)
             {
                 view.mouseWheelMove (e, details);
