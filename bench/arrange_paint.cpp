@@ -10,11 +10,16 @@
 // moves the rows' tiles and paints those it brings in. Best of five runs.
 //
 // Then interactions replayed frame by frame at 60 frames a second with the transport playing
-// (120 BPM) and the meters moving: a scroll of 200 bars (half a bar a frame, to the end and
-// back), the same with every lane open, a zoom sweep (4 to 120 px a bar and back, a wheel step
-// a frame) and 10 s of playback. Each prints the mean, the 99th percentile and the longest frame
-// as fractions of a 60 fps frame, and the longest against a fill of the same picture (the frame
-// filled and a whole-size picture drawn over it).
+// (120 BPM) and the meters moving, each after 2 s at rest in its first frame's setting: a scroll
+// of 200 bars (half a bar a frame, to the end and back), the same with every lane open, a zoom
+// sweep (4 to 120 px a bar and back, a wheel step a frame) and the half second after it (with
+// the number of frames until the picture is a fresh paint's again), a clip held and dragged for
+// 2 s (up to 700 px either way, through the mouse handlers) and 10 s of playback. Each prints
+// the mean, the 99th percentile and the longest frame as fractions of a 60 fps frame, and the
+// longest against a fill of the same picture (the frame filled and a whole-size picture drawn
+// over it). An argument runs only the replays whose name holds it (for a profiler);
+// ZAVO_BENCH_FRAMES=1 prints every frame, ZAVO_BENCH_DUMP=N writes frame N of each replay to
+// arrange_frame.png in the temporary folder.
 
 #include "app/ui/Look.h"
 #include "bench/BenchUtil.h"
@@ -25,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -158,10 +164,25 @@ namespace
         });
     }
 
+    void paintOnce (zdaw::ArrangeView& view)
+    {
+        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        juce::Graphics g (image);
+        view.paintEntireComponent (g, true);
+    }
+
     // Paints the frames of an interaction one by one; step (frame) sets up each frame.
     void replay (const char* what, zdaw::DawEngine& engine, zdaw::ArrangeView& view, int frames,
-                 const std::function<void (int)>& step, double fill)
+                 const std::function<void (int)>& step, double fill, bool fromRest = true)
     {
+        // From rest: the first frame's setting shown for 2 s before.
+        if (fromRest)
+        {
+            step (0);
+            for (int frame = 0; frame < 120; ++frame)
+                paintOnce (view);
+        }
+
         juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
         std::vector<double> times;
         times.reserve ((size_t) frames);
@@ -176,7 +197,20 @@ namespace
                 view.paintEntireComponent (g, true);
             }));
             zbench::sink = (float) image.getPixelAt (view.getWidth() / 2, view.getHeight() / 2).getGreen();
+            if (const char* dump = std::getenv ("ZAVO_BENCH_DUMP");
+                dump != nullptr && frame == std::atoi (dump))
+            {
+                juce::PNGImageFormat png;
+                const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+                juce::FileOutputStream out (temp.getChildFile ("arrange_frame.png"));
+                out.setPosition (0);
+                out.truncate();
+                png.writeImageToStream (image, out);
+            }
         }
+        if (std::getenv ("ZAVO_BENCH_FRAMES") != nullptr)
+            for (int frame = 0; frame < frames; ++frame)
+                std::printf ("  frame %d: %.3f\n", frame, times[(size_t) frame] / frame60);
         double sum = 0.0;
         for (const auto t : times)
             sum += t;
@@ -186,6 +220,23 @@ namespace
         const double longest = times.back();
         std::printf ("%-40s %4d frames  mean %.3f  p99 %.3f  max %.3f of a 60 fps frame  (max %.1fx the fill)\n",
                      what, frames, mean / frame60, p99 / frame60, longest / frame60, longest / fill);
+    }
+
+    // Only the replays whose name holds the program's argument, when one is given (for a profiler).
+    const char* only = nullptr;
+
+    bool chosen (const char* what)
+    {
+        return only == nullptr || juce::String (what).contains (only);
+    }
+
+    juce::MouseEvent mouseAt (zdaw::ArrangeView& view, juce::Point<float> p, juce::Point<float> down,
+                              bool dragged)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
+                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, &view, &view, now, down, now, 1, dragged);
     }
 
     void replays (zdaw::DawEngine& engine, zdaw::ArrangeView& view)
@@ -208,12 +259,14 @@ namespace
         view.barWidth = 18.0f;
         view.updateScroll();
         view.hScroll.setCurrentRangeStart (0.0);
-        replay ("scroll of 200 bars, 18 px a bar", engine, view, 400, scroll, fill);
+        if (chosen ("scroll of 200 bars"))
+            replay ("scroll of 200 bars, 18 px a bar", engine, view, 400, scroll, fill);
 
         for (auto& t : engine.tracks)
             t->showLane = t->instrument != nullptr;
         view.hScroll.setCurrentRangeStart (0.0);
-        replay ("the same, every lane open", engine, view, 400, scroll, fill);
+        if (chosen ("every lane open"))
+            replay ("the same, every lane open", engine, view, 400, scroll, fill);
         for (auto& t : engine.tracks)
             t->showLane = false;
 
@@ -223,22 +276,54 @@ namespace
             widths.push_back (w);
         const int steps = (int) widths.size();
         view.hScroll.setCurrentRangeStart (20.0);
-        replay ("zoom sweep, 4 to 120 px a bar and back", engine, view, 2 * steps, [&] (int frame)
+        if (chosen ("zoom sweep"))
         {
-            view.barWidth = widths[(size_t) (frame < steps ? frame : 2 * steps - 1 - frame)];
-            view.updateScroll();
-        }, fill);
+            replay ("zoom sweep, 4 to 120 px a bar and back", engine, view, 2 * steps, [&] (int frame)
+            {
+                view.barWidth = widths[(size_t) (frame < steps ? frame : 2 * steps - 1 - frame)];
+                view.updateScroll();
+            }, fill);
+            // Then the frames at rest until the picture is the one a fresh paint shows.
+            int settled = -1;
+            replay ("the half second after the sweep", engine, view, 30, [&] (int frame)
+            {
+                if (settled < 0 && view.pictureSettled())
+                    settled = frame;
+            }, fill, false);
+            std::printf ("the picture is a fresh paint's again after %d frames at rest\n", settled);
+        }
+
+        // A clip held for 2 s: over a bar or two a frame, up and down its row, and back.
+        view.barWidth = 18.0f;
+        view.updateScroll();
+        view.hScroll.setCurrentRangeStart (0.0);
+        if (chosen ("drag"))
+        {
+            const int track = 3;
+            const auto grab = juce::Point<float> (view.xOfBar (8.5), (float) view.rowTop (track) + 40.0f);
+            view.mouseDown (mouseAt (view, grab, grab, false));
+            replay ("2 s drag of a clip", engine, view, 120, [&] (int frame)
+            {
+                const float phase = (float) frame / 120.0f;
+                const float dx = 700.0f * std::sin (phase * juce::MathConstants<float>::twoPi);
+                view.mouseDrag (mouseAt (view, grab.translated (dx, 0.0f), grab, true));
+            }, fill);
+            view.mouseUp (mouseAt (view, grab, grab, true));
+        }
 
         view.barWidth = 18.0f;
         view.updateScroll();
         view.hScroll.setCurrentRangeStart (0.0);
         engine.position.store (0.0);
-        replay ("10 s of playback", engine, view, 600, [] (int) {}, fill);
+        if (chosen ("playback"))
+            replay ("10 s of playback", engine, view, 600, [] (int) {}, fill);
     }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    if (argc > 1)
+        only = argv[1];
     juce::ScopedJuceInitialiser_GUI gui;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("zavo_bench_arrange", "");
@@ -249,18 +334,22 @@ int main()
         view.setSize (1920, 1080);
         engine.clear();
         engine.bars = 200;
-        const double baseline = paintTime (engine, view);
-        report ("empty project, 1920 x 1080", baseline, baseline);
+        const double baseline = only == nullptr ? paintTime (engine, view) : 1.0;
+        if (only == nullptr)
+            report ("empty project, 1920 x 1080", baseline, baseline);
 
         buildSong (engine, writeLoop (folder));
-        report ("64 tracks, 200 bars, 18 px a bar", paintTime (engine, view), baseline);
-        report ("64 tracks, 18 px a bar, scrolled every frame", paintTime (engine, view, true), baseline);
-        view.hScroll.setCurrentRangeStart (0.0);
-        view.barWidth = 4.0f;
-        report ("64 tracks, the whole song at 4 px a bar", paintTime (engine, view), baseline);
-        for (auto& t : engine.tracks)
-            t->showLane = t->instrument != nullptr;
-        report ("64 tracks, whole song, every lane open", paintTime (engine, view), baseline);
+        if (only == nullptr)
+        {
+            report ("64 tracks, 200 bars, 18 px a bar", paintTime (engine, view), baseline);
+            report ("64 tracks, 18 px a bar, scrolled every frame", paintTime (engine, view, true), baseline);
+            view.hScroll.setCurrentRangeStart (0.0);
+            view.barWidth = 4.0f;
+            report ("64 tracks, the whole song at 4 px a bar", paintTime (engine, view), baseline);
+            for (auto& t : engine.tracks)
+                t->showLane = t->instrument != nullptr;
+            report ("64 tracks, whole song, every lane open", paintTime (engine, view), baseline);
+        }
         replays (engine, view);
     }
     folder.deleteRecursively();

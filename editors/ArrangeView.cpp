@@ -6,7 +6,10 @@
 #include "editors/core/ArrangeRules.h"
 #include "editors/core/PatternPreview.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <set>
 
 namespace zdaw
@@ -363,69 +366,7 @@ namespace zdaw
         const double l = (double) (w - headerWidth) / (double) barWidth + f;
         const auto accent = pal.lime;
 
-        // Track rows: the header picture, the timeline's tiles under the view, then what is
-        // drawn every frame (the lanes' titles, the meters).
-        const auto offset = (int64_t) std::llround (f * (double) barWidth);
-        const int timelineWidth = getWidth() - headerWidth;
-        const int64_t firstTile = timelineWidth > 0 ? floorDiv (offset, tileWidth) : 0;
-        const int64_t lastTile = timelineWidth > 0 ? floorDiv (offset + timelineWidth - 1, tileWidth) : -1;
-        g.saveState();
-        g.reduceClipRegion (0, rulerHeight, getWidth(), getHeight() - rulerHeight);
-        std::set<uint64_t> shown;
-        for (int i = 0; i < (int) engine.tracks.size(); ++i)
-        {
-            const int r = rowTop (i);
-            const int rh = rowHeightOf (i);
-            if (r > getHeight() || r + rh <= rulerHeight - 1 || getWidth() <= 0)
-                continue;
-            const auto uid = engine.tracks[(size_t) i]->uid;
-            shown.insert (uid);
-            auto& pictures = rowPictures[uid];
-
-            const auto keyOfHeader = headerKey (i);
-            auto& header = pictures.header;
-            if (! header.image.isValid() || header.key != keyOfHeader || header.image.getHeight() != rh)
-            {
-                header.image = juce::Image (juce::Image::ARGB, headerWidth, rh, true);
-                juce::Graphics headerG (header.image);
-                headerG.setOrigin (0, -r);
-                paintMeters = false;
-                paintHeader (headerG, i, (float) r);
-                paintMeters = true;
-                header.key = keyOfHeader;
-            }
-            g.setOpacity (1.0f); // the meters of the row above left a translucent colour
-            g.drawImageAt (header.image, 0, r);
-
-            g.saveState();
-            g.reduceClipRegion (headerWidth, r, timelineWidth, rh);
-            const auto keyOfRow = rowKey (i);
-            for (auto k = firstTile; k <= lastTile; ++k)
-            {
-                const double startBar = (double) (k * tileWidth) / (double) barWidth;
-                const auto keyOfTile = tileKey (i, k, startBar, keyOfRow);
-                auto& tile = pictures.tiles[k];
-                if (! tile.image.isValid() || tile.key != keyOfTile || tile.image.getHeight() != rh)
-                {
-                    tile.image = juce::Image (juce::Image::ARGB, tileWidth, rh, true);
-                    juce::Graphics tileG (tile.image);
-                    tileG.setOrigin (0, -r);
-                    paintTimeline (tileG, i, startBar, 0.0f, (float) tileWidth, (float) r, false);
-                    tile.key = keyOfTile;
-                }
-                g.drawImageAt (tile.image, headerWidth + (int) (k * tileWidth - offset), r);
-            }
-            for (auto it = pictures.tiles.begin(); it != pictures.tiles.end();)
-                it = it->first >= firstTile - keptTiles && it->first <= lastTile + keptTiles
-                         ? std::next (it)
-                         : pictures.tiles.erase (it);
-            paintLaneTitle (g, i, (float) r, w);
-            g.restoreState();
-            paintMetersOf (g, i);
-        }
-        for (auto it = rowPictures.begin(); it != rowPictures.end();)
-            it = shown.count (it->first) > 0 ? std::next (it) : rowPictures.erase (it);
-        g.restoreState();
+        paintRows (g);
 
         // Top band.
         g.setColour (pal.panel2.withAlpha (panelAlpha()));
@@ -1022,6 +963,448 @@ namespace zdaw
             }
         }
         return mix.h;
+    }
+
+    void ArrangeView::paintRows (juce::Graphics& g)
+    {
+        const int width = getWidth();
+        const int height = getHeight();
+        const int timelineWidth = width - headerWidth;
+        if (width <= 0 || height <= rulerHeight)
+            return;
+        const double f = firstBar();
+        const float w = (float) width;
+        const auto offset = (int64_t) std::llround (f * (double) barWidth);
+        const int64_t firstTile = timelineWidth > 0 ? floorDiv (offset, tileWidth) : 0;
+        const int64_t lastTile = timelineWidth > 0 ? floorDiv (offset + timelineWidth - 1, tileWidth) : -1;
+
+        // The rows in view, and what places them.
+        struct Row
+        {
+            int index, top, height;
+            uint64_t uid;
+        };
+        std::vector<Row> rows;
+        KeyHash layout;
+        layout (width);
+        layout (height);
+        for (int i = 0; i < (int) engine.tracks.size(); ++i)
+        {
+            const int r = rowTop (i);
+            const int rh = rowHeightOf (i);
+            if (r > height || r + rh <= rulerHeight - 1)
+                continue;
+            rows.push_back ({i, r, rh, engine.tracks[(size_t) i]->uid});
+            layout (engine.tracks[(size_t) i]->uid);
+            layout (r);
+            layout (rh);
+        }
+        for (auto it = rowPictures.begin(); it != rowPictures.end();)
+            it = std::any_of (rows.begin(), rows.end(), [&] (const Row& row) { return row.uid == it->first; })
+                     ? std::next (it)
+                     : rowPictures.erase (it);
+
+        auto& c = composite;
+        bool zoomed = false;
+        if (! c.image.isValid() || c.image.getWidth() != width || c.image.getHeight() != height ||
+            c.layout != layout.h)
+        {
+            c.image = juce::Image (juce::Image::ARGB, width, height, true);
+            c.spare = {};
+            c.layout = layout.h;
+            c.barWidth = barWidth;
+            c.offset = offset;
+            c.approximate = false;
+            for (auto& [uid, pictures] : rowPictures)
+            {
+                pictures.headerShown = false;
+                pictures.shown.clear();
+            }
+        }
+        else if (c.barWidth != barWidth)
+        {
+            stretchComposite (offset);
+            zoomed = true;
+        }
+        else if (c.offset != offset)
+        {
+            shiftComposite (offset);
+        }
+
+        const juce::Rectangle<int> below (0, rulerHeight, width, height - rulerHeight);
+        std::optional<juce::Graphics> cg;
+        const auto drawIn = [&] (const juce::Image& picture, juce::Rectangle<int> area, int x, int y)
+        {
+            area = area.getIntersection (below);
+            if (area.isEmpty())
+                return;
+            if (! cg.has_value())
+                cg.emplace (c.image);
+            c.image.clear (area);
+            cg->saveState();
+            cg->reduceClipRegion (area);
+            cg->drawImageAt (picture, x, y);
+            cg->restoreState();
+        };
+
+        // Tiles left stretched after a zoom: painted again a few a frame, those over columns
+        // with nothing yet first.
+        struct Waiting
+        {
+            size_t row;
+            int64_t tile;
+            bool blank;
+        };
+        std::vector<Waiting> waiting;
+        std::vector<uint64_t> rowKeys (rows.size());
+
+        const auto tileArea = [&] (const Row& row, int64_t k)
+        {
+            const int x = headerWidth + (int) (k * tileWidth - offset);
+            return juce::Rectangle<int> (x, row.top, tileWidth, row.height)
+                .getIntersection ({headerWidth, row.top, timelineWidth, row.height});
+        };
+        int painted = 0;
+        const auto paintTile = [&] (const Row& row, int64_t k, uint64_t key,
+                                    bool inOverview = false) -> Picture&
+        {
+            auto& pictures = rowPictures[row.uid];
+            auto& tile = inOverview ? pictures.overview[k] : pictures.tiles[k];
+            if (! tile.image.isValid() || tile.key != key || tile.image.getHeight() != row.height)
+            {
+                if (tile.image.isValid() && tile.image.getHeight() == row.height)
+                    tile.image.clear (tile.image.getBounds());
+                else
+                    tile.image = juce::Image (juce::Image::ARGB, tileWidth, row.height, true);
+                juce::Graphics tileG (tile.image);
+                tileG.setOrigin (0, -row.top);
+                const double startBar = (double) (k * tileWidth) / (double) barWidth;
+                paintTimeline (tileG, row.index, startBar, 0.0f, (float) tileWidth, (float) row.top, false);
+                tile.key = key;
+                ++painted;
+            }
+            return tile;
+        };
+        const auto showTile = [&] (size_t n, int64_t k, uint64_t key)
+        {
+            const auto& row = rows[n];
+            auto& pictures = rowPictures[row.uid];
+            const auto& tile = paintTile (row, k, key);
+            const auto area = tileArea (row, k);
+            drawIn (tile.image, area, headerWidth + (int) (k * tileWidth - offset), row.top);
+            pictures.shown[k] = key;
+            if (c.approximate && pictures.columns.size() == (size_t) timelineWidth)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    pictures.columns[(size_t) (x - headerWidth)] = stretched;
+        };
+
+        for (size_t n = 0; n < rows.size(); ++n)
+        {
+            const auto& row = rows[n];
+            const int i = row.index;
+            auto& pictures = rowPictures[row.uid];
+
+            const auto keyOfHeader = headerKey (i);
+            auto& header = pictures.header;
+            if (! header.image.isValid() || header.key != keyOfHeader ||
+                header.image.getHeight() != row.height)
+            {
+                header.image = juce::Image (juce::Image::ARGB, headerWidth, row.height, true);
+                juce::Graphics headerG (header.image);
+                headerG.setOrigin (0, -row.top);
+                paintMeters = false;
+                paintHeader (headerG, i, (float) row.top);
+                paintMeters = true;
+                header.key = keyOfHeader;
+                pictures.headerShown = false;
+            }
+            if (! pictures.headerShown)
+            {
+                drawIn (header.image, {0, row.top, headerWidth, row.height}, 0, row.top);
+                pictures.headerShown = true;
+            }
+
+            rowKeys[n] = rowKey (i);
+            for (auto k = firstTile; k <= lastTile; ++k)
+            {
+                const double startBar = (double) (k * tileWidth) / (double) barWidth;
+                const auto keyOfTile = tileKey (i, k, startBar, rowKeys[n]);
+                if (const auto held = pictures.shown.find (k);
+                    held != pictures.shown.end() && held->second == keyOfTile)
+                    continue;
+                if (c.approximate && pictures.columns.size() == (size_t) timelineWidth)
+                {
+                    const auto area = tileArea (row, k);
+                    bool anyEmpty = false, anyBlank = false;
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                    {
+                        const auto column = pictures.columns[(size_t) (x - headerWidth)];
+                        anyEmpty = anyEmpty || column == empty;
+                        anyBlank = anyBlank || column == blank;
+                    }
+                    if (! anyEmpty)
+                    {
+                        waiting.push_back ({n, k, anyBlank});
+                        continue;
+                    }
+                }
+                showTile (n, k, keyOfTile);
+            }
+            auto& tiles = pictures.tiles;
+            for (auto it = tiles.begin(); it != tiles.end();)
+                it = it->first >= firstTile - keptTiles && it->first <= lastTile + keptTiles
+                         ? std::next (it)
+                         : tiles.erase (it);
+        }
+
+        if (c.approximate)
+        {
+            // Blank tiles first, each frame from the next row on, so that every row fills in.
+            const size_t turn = rows.empty() ? 0 : (size_t) (c.turn++ % rows.size());
+            const auto order = [&] (const Waiting& item)
+            { return (item.row + rows.size() - turn) % rows.size(); };
+            std::stable_sort (waiting.begin(), waiting.end(),
+                              [&] (const Waiting& a, const Waiting& b)
+                              { return a.blank != b.blank ? a.blank : order (a) < order (b); });
+            // While the zoom goes on only what shows nothing is worth painting: the next step
+            // stretches the rest again.
+            const auto budget = (size_t) (zoomed ? tilesWhileZooming : tilesAfterZoom);
+            size_t done = 0;
+            for (; done < waiting.size() && done < budget && (! zoomed || waiting[done].blank); ++done)
+            {
+                const auto& item = waiting[done];
+                const auto& row = rows[item.row];
+                const double startBar = (double) (item.tile * tileWidth) / (double) barWidth;
+                showTile (item.row, item.tile, tileKey (row.index, item.tile, startBar, rowKeys[item.row]));
+            }
+            if (done == waiting.size())
+            {
+                c.approximate = false;
+                for (auto& [uid, pictures] : rowPictures)
+                    pictures.columns.clear();
+            }
+            else
+            {
+                juce::MessageManager::callAsync (
+                    [view = juce::Component::SafePointer<ArrangeView> (this)]
+                    {
+                        if (view != nullptr)
+                            view->repaint();
+                    });
+            }
+        }
+        cg.reset();
+
+        // A frame that painted no tile paints one or two of those a scroll brings in next, so
+        // that a scroll does not paint a whole column of them in one frame.
+        if (! c.approximate && painted == 0 && timelineWidth > 0)
+            for (size_t n = 0; n < rows.size() && painted < 2; ++n)
+                for (const auto k : {lastTile + 1, firstTile - 1})
+                {
+                    const double startBar = (double) (k * tileWidth) / (double) barWidth;
+                    if (painted < 2 && k >= 0)
+                        paintTile (rows[n], k, tileKey (rows[n].index, k, startBar, rowKeys[n]));
+                }
+
+        // Then one row a frame, in turn, keeps its overview: the whole song at the smallest
+        // scale, which a zoom out stretches into what it brings into view.
+        if (! c.approximate && painted == 0 && ! rows.empty())
+        {
+            const auto& row = rows[(size_t) (c.turn++ % rows.size())];
+            const float shown = barWidth;
+            barWidth = minBarWidth;
+            const auto key = rowKey (row.index);
+            const auto songTiles =
+                (int64_t) std::ceil (hScroll.getMaximumRangeLimit() * minBarWidth / tileWidth);
+            const auto count = juce::jmin (overviewTiles, songTiles);
+            for (int64_t k = 0; k < count && painted == 0; ++k)
+                paintTile (row, k, tileKey (row.index, k, (double) (k * tileWidth) / minBarWidth, key), true);
+            auto& overview = rowPictures[row.uid].overview;
+            overview.erase (overview.lower_bound (count), overview.end());
+            barWidth = shown;
+        }
+
+        g.saveState();
+        g.reduceClipRegion (below);
+        g.setOpacity (1.0f);
+        g.drawImageAt (c.image, 0, 0);
+        for (const auto& row : rows)
+        {
+            g.saveState();
+            g.reduceClipRegion (headerWidth, row.top, timelineWidth, row.height);
+            paintLaneTitle (g, row.index, (float) row.top, w);
+            g.restoreState();
+            paintMetersOf (g, row.index);
+        }
+        g.restoreState();
+    }
+
+    // The composite's timelines stretched from the scale they show to the view's, each column
+    // taking the nearest one of the old picture; a column the old picture did not reach shows
+    // nothing. Every tile then waits to be painted again at the new scale.
+    void ArrangeView::stretchComposite (int64_t offset)
+    {
+        auto& c = composite;
+        const int width = c.image.getWidth();
+        const int height = c.image.getHeight();
+        const int timelineWidth = width - headerWidth;
+        if (timelineWidth <= 0)
+            return;
+        if (! c.spare.isValid() || c.spare.getBounds() != c.image.getBounds())
+            c.spare = juce::Image (juce::Image::ARGB, width, height, true);
+        {
+            const juce::Image::BitmapData source (c.image, juce::Image::BitmapData::readOnly);
+            juce::Image::BitmapData target (c.spare, juce::Image::BitmapData::writeOnly);
+            for (int y = rulerHeight; y < height; ++y)
+                std::memcpy (target.getLinePointer (y), source.getLinePointer (y), (size_t) headerWidth * 4);
+
+            // The old column under each new one, by the bar at its centre.
+            std::vector<int> from ((size_t) timelineWidth, -1);
+            for (int x = 0; x < timelineWidth; ++x)
+            {
+                const double bar = ((double) (x + offset) + 0.5) / (double) barWidth;
+                const auto old = (int64_t) std::floor (bar * (double) c.barWidth - (double) c.offset);
+                if (old >= 0 && old < timelineWidth)
+                    from[(size_t) x] = (int) old;
+            }
+            for (auto& [uid, pictures] : rowPictures)
+            {
+                // The rows are those the layout holds, one picture each; the header keeps its place.
+                const auto& header = pictures.header;
+                if (! header.image.isValid())
+                    continue;
+                std::optional<int> rowAt;
+                for (int i = 0; i < (int) engine.tracks.size() && ! rowAt.has_value(); ++i)
+                    if (engine.tracks[(size_t) i]->uid == uid)
+                        rowAt = rowTop (i);
+                if (! rowAt.has_value())
+                    continue;
+                const int top = *rowAt;
+                const int bottom = juce::jmin (height, top + header.image.getHeight());
+                std::vector<uint8_t> before = std::move (pictures.columns);
+                if (! c.approximate || before.size() != (size_t) timelineWidth)
+                    before.assign ((size_t) timelineWidth, c.approximate ? blank : stretched);
+                auto& columns = pictures.columns;
+                columns.assign ((size_t) timelineWidth, blank);
+                for (int x = 0; x < timelineWidth; ++x)
+                    if (const int old = from[(size_t) x]; old >= 0 && before[(size_t) old] == stretched)
+                        columns[(size_t) x] = stretched;
+                // Where the old picture has nothing, the overview's column under the same bar.
+                std::vector<std::pair<const juce::Image*, int>> far ((size_t) timelineWidth, {nullptr, 0});
+                for (int x = 0; x < timelineWidth; ++x)
+                {
+                    if (columns[(size_t) x] == stretched)
+                        continue;
+                    const double bar = ((double) (x + offset) + 0.5) / (double) barWidth;
+                    const auto at = (int64_t) std::floor (bar * minBarWidth);
+                    const auto found = pictures.overview.find (floorDiv (at, tileWidth));
+                    if (found == pictures.overview.end() ||
+                        found->second.image.getHeight() != header.image.getHeight())
+                        continue;
+                    far[(size_t) x] = {&found->second.image, (int) (at - found->first * tileWidth)};
+                    columns[(size_t) x] = stretched;
+                }
+                // Each column read from its picture's line at the row's top onwards.
+                const int first = juce::jmax (top, rulerHeight);
+                std::map<const juce::Image*, std::unique_ptr<juce::Image::BitmapData>> overviewData;
+                static const uint32_t nothing = 0;
+                std::vector<const uint8_t*> base ((size_t) timelineWidth);
+                std::vector<int> stride ((size_t) timelineWidth, 0);
+                for (int x = 0; x < timelineWidth; ++x)
+                {
+                    if (const auto* picture = far[(size_t) x].first; picture != nullptr)
+                    {
+                        auto& data = overviewData[picture];
+                        if (data == nullptr)
+                            data = std::make_unique<juce::Image::BitmapData> (
+                                *picture, juce::Image::BitmapData::readOnly);
+                        base[(size_t) x] = data->getPixelPointer (far[(size_t) x].second, first - top);
+                        stride[(size_t) x] = data->lineStride;
+                    }
+                    else if (columns[(size_t) x] == stretched)
+                    {
+                        base[(size_t) x] = source.getPixelPointer (headerWidth + from[(size_t) x], first);
+                        stride[(size_t) x] = source.lineStride;
+                    }
+                    else
+                    {
+                        base[(size_t) x] = reinterpret_cast<const uint8_t*> (&nothing);
+                    }
+                }
+                for (int y = first; y < bottom; ++y)
+                {
+                    auto* out = reinterpret_cast<uint32_t*> (target.getPixelPointer (headerWidth, y));
+                    const int dy = y - first;
+                    for (int x = 0; x < timelineWidth; ++x)
+                        std::memcpy (out + x, base[(size_t) x] + (ptrdiff_t) dy * stride[(size_t) x], 4);
+                }
+                pictures.shown.clear();
+            }
+        }
+        std::swap (c.image, c.spare);
+        c.barWidth = barWidth;
+        c.offset = offset;
+        c.approximate = true;
+    }
+
+    // The composite's timelines moved by a scroll of whole pixels; what comes into view holds
+    // nothing until its tiles are drawn in.
+    void ArrangeView::shiftComposite (int64_t offset)
+    {
+        auto& c = composite;
+        const int width = c.image.getWidth();
+        const int height = c.image.getHeight();
+        const int timelineWidth = width - headerWidth;
+        const int64_t d = offset - c.offset;
+        c.offset = offset;
+        if (timelineWidth <= 0)
+            return;
+        juce::Rectangle<int> exposed;
+        if (std::abs (d) >= timelineWidth)
+        {
+            exposed = {headerWidth, rulerHeight, timelineWidth, height - rulerHeight};
+        }
+        else if (d > 0)
+        {
+            const int n = (int) d;
+            c.image.moveImageSection (headerWidth, rulerHeight, headerWidth + n, rulerHeight,
+                                      timelineWidth - n, height - rulerHeight);
+            exposed = {width - n, rulerHeight, n, height - rulerHeight};
+        }
+        else
+        {
+            const int n = (int) -d;
+            c.image.moveImageSection (headerWidth + n, rulerHeight, headerWidth, rulerHeight,
+                                      timelineWidth - n, height - rulerHeight);
+            exposed = {headerWidth, rulerHeight, n, height - rulerHeight};
+        }
+        c.image.clear (exposed);
+        if (c.approximate)
+            for (auto& [uid, pictures] : rowPictures)
+            {
+                auto& columns = pictures.columns;
+                if (columns.size() != (size_t) timelineWidth)
+                    continue;
+                const auto n = (std::ptrdiff_t) juce::jmin<int64_t> (std::abs (d), timelineWidth);
+                if (d > 0)
+                {
+                    columns.erase (columns.begin(), columns.begin() + n);
+                    columns.insert (columns.end(), (size_t) n, empty);
+                }
+                else
+                {
+                    columns.erase (columns.end() - n, columns.end());
+                    columns.insert (columns.begin(), (size_t) n, empty);
+                }
+            }
+        // The tiles reaching into what came into view are drawn in whole again.
+        for (auto& [uid, pictures] : rowPictures)
+            for (auto it = pictures.shown.begin(); it != pictures.shown.end();)
+            {
+                const auto x = headerWidth + it->first * tileWidth - offset;
+                it = x < exposed.getRight() && x + tileWidth > exposed.getX() ? pictures.shown.erase (it)
+                                                                              : std::next (it);
+            }
     }
 
     void ArrangeView::paintClipContent (juce::Graphics& g, Track& track, const Clip& clip,

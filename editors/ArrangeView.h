@@ -287,6 +287,10 @@ namespace zdaw
         void paintClipContent (juce::Graphics& g, Track& track, const Clip& clip, juce::Rectangle<float> area,
                                juce::Colour colour);
 
+        // False while a zoom's stretched picture is still being painted again at the new scale:
+        // the frames painted then are not yet the ones a fresh paint shows.
+        bool pictureSettled() const { return ! composite.approximate; }
+
         Scroll hScroll{false};
         Scroll vScroll{true};
 
@@ -350,8 +354,43 @@ namespace zdaw
         {
             Picture header;
             std::map<int64_t, Picture> tiles;
+            bool headerShown = false;            // the composite holds the header picture
+            std::map<int64_t, uint64_t> shown;   // tile -> the key of the tile the composite holds
+            std::vector<uint8_t> columns;        // per timeline column, while approximate
+            std::map<int64_t, Picture> overview; // the whole song at minBarWidth, in tiles
         };
         std::map<uint64_t, RowPictures> rowPictures;
+
+        // The rows below the ruler put together as the view shows them (headers and timelines,
+        // without the meters and the lanes' titles), so that a frame draws one picture. Each
+        // header and tile is drawn into it again when its key changes; a scroll moves its pixels
+        // and draws in only what it brings into the view. A zoom stretches the picture as it was
+        // to the new scale (and the row's overview where it did not reach) and then paints the
+        // tiles at the new scale again: while the zoom goes on at most tilesWhileZooming a frame
+        // and only those over columns that show nothing, once it rests tilesAfterZoom a frame,
+        // until every one is exact again (settled); until then the view asks for its next frame.
+        static constexpr int64_t overviewTiles = 32; // the overview's first 2048 bars
+        static constexpr int tilesWhileZooming = 2;
+        static constexpr int tilesAfterZoom = 4;
+        enum Column : uint8_t
+        {
+            empty,     // holds nothing (brought in by a scroll): its tiles are drawn in at once
+            stretched, // holds a picture, stretched or exact
+            blank      // shows nothing at this scale yet: its tiles are painted first
+        };
+        struct Composite
+        {
+            juce::Image image, spare;
+            uint64_t layout = 0;
+            float barWidth = 0.0f;
+            int64_t offset = 0;
+            bool approximate = false;
+            uint64_t turn = 0; // the row the tiles painted again start from, in turn
+        };
+        Composite composite;
+        void paintRows (juce::Graphics& g);
+        void stretchComposite (int64_t offset);
+        void shiftComposite (int64_t offset);
         bool paintMeters = true; // off while a header is painted into its picture
         static int64_t floorDiv (int64_t a, int64_t b);
         uint64_t headerKey (int track);

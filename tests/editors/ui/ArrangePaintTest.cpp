@@ -269,11 +269,14 @@ namespace
     class ArrangePictureTest : public ztest::ArrangeTest
     {
     protected:
-        // The view's paint against the paint of a new view on the same engine, which has no kept
-        // pictures: equal, pixel for pixel.
+        // The view's paint, once it has settled, against the paint of a new view on the same
+        // engine, which has no kept pictures: equal, pixel for pixel. A zoom's frames are
+        // stretched pictures until the tiles at the new scale are painted, a few a frame.
         bool sameAsFreshPaint()
         {
-            const auto kept = paintView();
+            auto kept = paintView();
+            for (int frame = 0; frame < 200 && ! view.pictureSettled(); ++frame)
+                kept = paintView();
             zdaw::ArrangeView fresh (engine);
             fresh.setSize (view.getWidth(), view.getHeight());
             fresh.barWidth = view.barWidth;
@@ -440,5 +443,158 @@ namespace
         view.updateScroll();
         view.vScroll.setCurrentRangeStart (100.0);
         EXPECT_TRUE (sameAsFreshPaint()) << "scrolled down";
+    }
+
+    // The rows are put together into one picture that a frame draws whole: every change of what
+    // it holds (a clip moved, a track's colour, a lane opened or closed, a scroll, a zoom, a
+    // change while a zoom settles) shows as a fresh paint does. A zoom first shows the picture
+    // it had stretched to the new scale and paints the tiles again a few a frame; it settles
+    // within as many frames as that takes.
+    TEST_F (ArrangePictureTest, TheComposedRowsFollowChangesScrollsAndZooms)
+    {
+        view.setSize (1600, 900);
+        engine.bars = 300;
+        for (int t = 0; t < 14; ++t)
+        {
+            auto& track = add (t % 4 == 3 ? 3 : t % 2, "SPOOR " + juce::String (t), t % 8);
+            for (int bar = t % 3; bar < 300; bar += 5)
+            {
+                track.clips.push_back (noteClip (bar, 3));
+                track.clips.back().notes = {{0.0, 1.0, 60 + bar % 12, 100}, {2.5, 3.0, 64, 90}};
+            }
+        }
+        auto& synth = *engine.tracks[0];
+        auto& lanes = synth.instrument->song.lanes;
+        lanes.resize (1);
+        lanes[0].param = "cutoff";
+        lanes[0].points = {{0.0, 0.2f}, {40.0, 0.9f}, {300.0, 0.1f}};
+        engine.position = 22.0;
+        engine.playing = true;
+        view.barWidth = 18.0f;
+        ASSERT_TRUE (sameAsFreshPaint());
+
+        const juce::MouseWheelDetails in{0.0f, 1.0f, false, false, false};
+        const juce::MouseWheelDetails out{0.0f, -1.0f, false, false, false};
+        const auto wheel = [&] (const juce::MouseWheelDetails& details, int steps, float x)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), {x, 300.0f},
+                                      juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 1.0f, 0.0f, 0.0f,
+                                      0.0f, 0.0f, &view, &view, now, {x, 300.0f}, now, 1, false);
+            for (int k = 0; k < steps; ++k)
+            {
+                view.mouseWheelMove (e, details);
+                paintView();
+            }
+        };
+        const std::pair<const char*, std::function<void()>> changes[]{
+            {"clip moved", [&] { engine.tracks[2]->clips[1].start += 1; }},
+            {"track colour", [&] { engine.tracks[1]->colour = 6; }},
+            {"lane opened", [&] { synth.showLane = true; }},
+            {"lane point moved", [&] { lanes[0].points[1].value = 0.4f; }},
+            {"scrolled by a few pixels", [&] { view.hScroll.setCurrentRangeStart (0.4); }},
+            {"scrolled back", [&] { view.hScroll.setCurrentRangeStart (0.1); }},
+            {"scrolled past the view", [&] { view.hScroll.setCurrentRangeStart (150.0); }},
+            {"lane closed", [&] { synth.showLane = false; }},
+            {"zoomed in", [&] { wheel (in, 3, 700.0f); }},
+            {"zoomed out past the start", [&] { wheel (out, 7, 300.0f); }},
+            {"zoomed out to the whole song", [&] { wheel (out, 12, 900.0f); }},
+            {"zoomed in, a clip moved and scrolled while it settles",
+             [&]
+             {
+                 wheel (in, 4, 1200.0f);
+                 engine.tracks[5]->clips[3].start += 2;
+                 view.hScroll.setCurrentRangeStart (view.hScroll.getCurrentRangeStart() + 1.7);
+                 paintView();
+             }},
+            {"scrolled down", [&] { view.vScroll.setCurrentRangeStart (90.0); }},
+            {"resized while a zoom settles",
+             [&]
+             {
+                 wheel (out, 1, 700.0f);
+                 view.setSize (1400, 820);
+             }},
+        };
+        for (const auto& [what, change] : changes)
+        {
+            change();
+            EXPECT_TRUE (sameAsFreshPaint()) << what;
+        }
+
+        // One wheel step: the first frame is the stretched picture, and the frames until the
+        // tiles in view are painted again at the new scale, a few each, then it has settled.
+        view.setSize (1600, 900);
+        view.hScroll.setCurrentRangeStart (10.0);
+        ASSERT_TRUE (sameAsFreshPaint());
+        wheel (in, 1, 800.0f);
+        EXPECT_FALSE (view.pictureSettled());
+        const int rows = (900 - zdaw::ArrangeView::rulerHeight) / zdaw::ArrangeView::rowHeight + 2;
+        const int tiles = rows * ((1600 - zdaw::ArrangeView::headerWidth) / 256 + 2);
+        int frames = 1;
+        while (! view.pictureSettled() && frames < 200)
+        {
+            paintView();
+            ++frames;
+        }
+        EXPECT_LE (frames, tiles / 4 + 2);
+        EXPECT_TRUE (sameAsFreshPaint());
+    }
+
+    // At rest each row keeps an overview of the whole song at the smallest scale, and keeps it
+    // up to date; a zoom out shows it where the picture it stretches did not reach. Zoomed
+    // straight out to that scale, the first frame there is what a fresh paint shows, also after
+    // a clip out of view was moved.
+    TEST_F (ArrangePictureTest, AZoomOutShowsTheOverviewKeptAtRest)
+    {
+        engine.bars = 200;
+        auto& synth = add (0, "SYNTH", 1);
+        auto& drums = add (1, "DRUMS", 2);
+        auto& kick = add (3, "KICK", 4);
+        for (int bar = 0; bar < 200; bar += 6)
+        {
+            synth.clips.push_back (noteClip (bar, 3));
+            synth.clips.back().notes = {{0.0, 1.0, 60 + bar % 12, 100}};
+            drums.clips.push_back (clip (bar + 1, 4));
+            kick.clips.push_back (noteClip (bar + 2, 2));
+        }
+        const auto firstFrameAtTheSmallestScale = [&]
+        {
+            view.barWidth = 20.0f;
+            for (int frame = 0; frame < 60; ++frame) // 1 s at rest
+                paintView();
+            EXPECT_TRUE (view.pictureSettled());
+            view.barWidth = zdaw::ArrangeView::minBarWidth;
+            const auto stretched = paintView();
+            EXPECT_FALSE (view.pictureSettled());
+            return stretched;
+        };
+        // Beyond what the picture at 20 px a bar showed (48 bars, 194 px at the new scale).
+        const auto sameBeyondTheOldView = [&] (const juce::Image& stretched)
+        {
+            zdaw::ArrangeView fresh (engine);
+            fresh.setSize (view.getWidth(), view.getHeight());
+            fresh.barWidth = zdaw::ArrangeView::minBarWidth;
+            fresh.updateScroll();
+            juce::Image image (juce::Image::ARGB, fresh.getWidth(), fresh.getHeight(), true);
+            {
+                juce::Graphics g (image);
+                g.fillAll (zdaw::look().pal.bg);
+                fresh.paintEntireComponent (g, true);
+            }
+            const int left = zdaw::ArrangeView::headerWidth + 200;
+            for (int y = zdaw::ArrangeView::rulerHeight; y < zdaw::ArrangeView::rulerHeight + 3 * 74; ++y)
+                for (int x = left; x < view.getWidth() - zdaw::ArrangeView::barThickness; ++x)
+                    if (stretched.getPixelAt (x, y) != image.getPixelAt (x, y))
+                        return false;
+            return true;
+        };
+        EXPECT_TRUE (sameBeyondTheOldView (firstFrameAtTheSmallestScale()));
+        EXPECT_TRUE (sameAsFreshPaint());
+
+        kick.clips[20].start += 1;           // bar 122 to 123, out of view at 20 px a bar
+        drums.clips[25].len = 2;             // bar 151
+        synth.clips[30].notes[0].pitch = 40; // bar 180
+        EXPECT_TRUE (sameBeyondTheOldView (firstFrameAtTheSmallestScale()));
+        EXPECT_TRUE (sameAsFreshPaint());
     }
 } // namespace
