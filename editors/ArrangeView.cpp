@@ -558,8 +558,8 @@ namespace zdaw
                 title = "PAT " + juce::String (clip.slot + 1);
             g.setColour (litText);
             g.setFont (juce::Font (10.0f, juce::Font::bold));
-            zfit::drawText (g, title, box (x + 6.0f, rf + 5.0f, juce::jmax (0.0f, cw - 12.0f), 17.0),
-                            juce::Justification::centredLeft, true);
+            clipText (g, title, box (x + 6.0f, rf + 5.0f, juce::jmax (0.0f, cw - 12.0f), 17.0),
+                      juce::Justification::centredLeft);
 
             paintClipContent (g, track, clip, box (x + 3.0f, rf + 25.0f, juce::jmax (0.0f, cw - 6.0f), 41.0),
                               colour);
@@ -588,9 +588,9 @@ namespace zdaw
             {
                 g.setColour (pal.text.withAlpha (0.8f));
                 g.setFont (juce::Font (8.5f, juce::Font::bold));
-                zfit::drawText (g, numText (clip.srcBpm, 2) + " BPM",
-                                box (x + 5.0f, rf + 24.0f, juce::jmax (0.0f, cw - 10.0f), 43.0),
-                                juce::Justification::bottomRight, true);
+                clipText (g, numText (clip.srcBpm, 2) + " BPM",
+                          box (x + 5.0f, rf + 24.0f, juce::jmax (0.0f, cw - 10.0f), 43.0),
+                          juce::Justification::bottomRight);
             }
 
             if (selected)
@@ -1213,6 +1213,7 @@ namespace zdaw
             const auto& row = rows[(size_t) (c.turn++ % rows.size())];
             const float shown = barWidth;
             barWidth = minBarWidth;
+            overviewPass = true;
             const auto key = rowKey (row.index);
             const auto songTiles =
                 (int64_t) std::ceil (hScroll.getMaximumRangeLimit() * minBarWidth / tileWidth);
@@ -1222,6 +1223,7 @@ namespace zdaw
             auto& overview = rowPictures[row.uid].overview;
             overview.erase (overview.lower_bound (count), overview.end());
             barWidth = shown;
+            overviewPass = false;
         }
 
         g.saveState();
@@ -1407,6 +1409,13 @@ namespace zdaw
             }
     }
 
+    void ArrangeView::clipText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                                juce::Justification justification) const
+    {
+        if (! overviewPass)
+            zfit::drawText (g, text, area, justification, true);
+    }
+
     void ArrangeView::paintClipContent (juce::Graphics& g, Track& track, const Clip& clip,
                                         juce::Rectangle<float> area, juce::Colour colour)
     {
@@ -1422,8 +1431,7 @@ namespace zdaw
             {
                 g.setColour (pal.red);
                 g.setFont (juce::Font (10.0f));
-                zfit::drawText (g, TR ("bestand niet gevonden"), area, juce::Justification::centredLeft,
-                                true);
+                clipText (g, TR ("bestand niet gevonden"), area, juce::Justification::centredLeft);
                 return;
             }
             const double cs = clip.len * 240.0 / bpm;
@@ -1497,10 +1505,10 @@ namespace zdaw
             }
             g.setFont (juce::Font (9.5f));
             const bool failed = entry == nullptr || entry->failed.load();
-            zfit::drawText (g, failed ? "video niet leesbaar" : "beelden laden...",
-                            box (area.getX() + 6.0f, area.getY(), juce::jmax (0.0f, area.getWidth() - 12.0f),
-                                 area.getHeight()),
-                            juce::Justification::centredLeft, true);
+            clipText (g, failed ? "video niet leesbaar" : "beelden laden...",
+                      box (area.getX() + 6.0f, area.getY(), juce::jmax (0.0f, area.getWidth() - 12.0f),
+                           area.getHeight()),
+                      juce::Justification::centredLeft);
             return;
         }
 
@@ -1511,8 +1519,7 @@ namespace zdaw
             {
                 g.setColour (c.withAlpha (0.6f));
                 g.setFont (juce::Font (9.5f));
-                zfit::drawText (g, TR ("dubbelklik = piano roll"), area, juce::Justification::centredLeft,
-                                true);
+                clipText (g, TR ("dubbelklik = piano roll"), area, juce::Justification::centredLeft);
                 return;
             }
             int lo = 127, hi = 0;

@@ -284,6 +284,11 @@ namespace zdaw
         // One row as the view shows it, painted directly (the kept pictures are neither read nor
         // changed): the reference the kept pictures are compared with.
         void paintTrack (juce::Graphics& g, int track, double firstVisible, double lastVisible);
+        // A clip's texts; none in a row's overview, which a zoom only ever shows stretched, at a
+        // scale where no label has room.
+        void clipText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                       juce::Justification justification) const;
+        bool overviewPass = false;
         void paintClipContent (juce::Graphics& g, Track& track, const Clip& clip, juce::Rectangle<float> area,
                                juce::Colour colour);
 
