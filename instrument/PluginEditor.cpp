@@ -13,8 +13,8 @@ ZavoVSTEditor::ZavoVSTEditor (ZavoVSTProcessor& p)
         theme = zui::dawTheme;
     zui::applyTheme (theme);
 
-    // The holder takes no keyboard focus of its own: a click in the content leaves the focus
-    // where it went before, and keys only scroll once they reach it unused.
+    // The holder is no stop in the focus order (keys the content leaves unused still scroll it),
+    // and a touch drag moves the knob under it, not the view.
     scroller.setWantsKeyboardFocus (false);
     scroller.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::never);
     scroller.setViewedComponent (&frame, false);

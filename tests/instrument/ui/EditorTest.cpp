@@ -259,7 +259,8 @@ namespace
         const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < a.getHeight(); ++y)
-            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y),
+                             (size_t) (a.getWidth() * da.pixelStride)) != 0)
                 return false;
         return true;
     }
@@ -282,9 +283,13 @@ namespace
             bool scrolls;
         };
         const Case cases[] = {
-            {740, 546, 0.75f, true},         {1000, 738, 0.75f, true},     {1109, 818, 0.75f, true},
-            {1110, 819, 0.75f, false},       {1272, 939, 1272.0f / 1480.0f, false},
-            {1480, 1092, 1.0f, false},       {2960, 2184, 2.0f, false},
+            {740, 546, 0.75f, true},
+            {1000, 738, 0.75f, true},
+            {1109, 818, 0.75f, true},
+            {1110, 819, 0.75f, false},
+            {1272, 939, 1272.0f / 1480.0f, false},
+            {1480, 1092, 1.0f, false},
+            {2960, 2184, 2.0f, false},
         };
         for (const auto& k : cases)
         {
@@ -340,8 +345,8 @@ namespace
         EXPECT_EQ (holder.getViewPosition(), end);
 
         const auto shown = inEditor();
-        ASSERT_TRUE (juce::Rectangle<int> (0, 0, holder.getViewWidth(), holder.getViewHeight()).contains (shown))
-            << shown.toString().toRawUTF8();
+        const juce::Rectangle<int> inSight (0, 0, holder.getViewWidth(), holder.getViewHeight());
+        ASSERT_TRUE (inSight.contains (shown)) << shown.toString().toRawUTF8();
 
         struct Clicks : juce::Button::Listener
         {
@@ -350,26 +355,39 @@ namespace
         } clicks;
         target->addListener (&clicks);
         const bool was = target->getToggleState();
-        const auto at = shown.getCentre().toFloat();
-        const auto now = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {},
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                now + 10);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {},
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                now + 20);
-        target->removeListener (&clicks);
+        auto now = juce::Time::currentTimeMillis();
+        const auto clickAt = [&] (juce::Point<float> at)
+        {
+            for (const auto mods : {juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                    juce::ModifierKeys()})
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                        juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation, now += 10);
+        };
+
+        // A click on the content's own background gives the keyboard focus to the content's first
+        // control, as the window does without a holder.
+        juce::Point<int> background (-1, -1);
+        for (int y = 0; y < inSight.getHeight() && background.y < 0; y += 2)
+            for (int x = 0; x < inSight.getWidth() && background.y < 0; x += 2)
+                if (editor.getComponentAt (x, y) == c)
+                    background = {x, y};
+        ASSERT_GE (background.y, 0);
+        juce::Component::unfocusAllComponents();
+        clickAt (background.toFloat());
+        EXPECT_TRUE (c->isParentOf (juce::Component::getCurrentlyFocusedComponent()));
+
+        clickAt (shown.getCentre().toFloat());
         EXPECT_EQ (clicks.count, 1);
         if (target->getClickingTogglesState())
         {
             EXPECT_NE (target->getToggleState(), was);
         }
-        // The holder takes no focus of its own from the click.
-        EXPECT_NE (juce::Component::getCurrentlyFocusedComponent(), &holder);
-
+        // The click gave it the keyboard focus, and a key from the window reaches it.
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), target);
+        EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey)));
+        EXPECT_TRUE (ztest::pumpUntil ([&] { return clicks.count == 2; }, 3000));
+        target->removeListener (&clicks);
         // A dialog opened from the scrolled content still comes up over the window, and closes.
         c->findPresetDialog();
         auto& modal = *juce::ModalComponentManager::getInstance();
@@ -450,8 +468,9 @@ namespace
             auto& holder = editor.holder();
             const auto v = holder.getVerticalScrollBar().getBounds();
             const auto hz = holder.getHorizontalScrollBar().getBounds();
-            EXPECT_LT (ztest::colourDistance (image.getPixelAt (v.getCentreX(), v.getY() + 10), zui::Colours::dimText), 60);
-            EXPECT_LT (ztest::colourDistance (image.getPixelAt (hz.getX() + 10, hz.getCentreY()), zui::Colours::dimText), 60);
+            const auto thumb = zui::Colours::dimText;
+            EXPECT_LT (ztest::colourDistance (image.getPixelAt (v.getCentreX(), v.getY() + 10), thumb), 60);
+            EXPECT_LT (ztest::colourDistance (image.getPixelAt (hz.getX() + 10, hz.getCentreY()), thumb), 60);
         }
     }
 } // namespace
