@@ -13,6 +13,13 @@ ZavoVSTEditor::ZavoVSTEditor (ZavoVSTProcessor& p)
         theme = zui::dawTheme;
     zui::applyTheme (theme);
 
+    // The holder is no stop in the focus order (keys the content leaves unused still scroll it),
+    // and a touch drag moves the knob under it, not the view.
+    scroller.setWantsKeyboardFocus (false);
+    scroller.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::never);
+    scroller.setViewedComponent (&frame, false);
+    addAndMakeVisible (scroller);
+
     rebuild();
 
     setResizable (true, true);
@@ -32,6 +39,7 @@ ZavoVSTEditor::~ZavoVSTEditor()
     if (shown != nullptr)
         xml->setAttribute ("page", shown->currentPage());
     zui::settings::write (*xml);
+    scroller.setLookAndFeel (nullptr);
     shown.reset();
 }
 
@@ -51,15 +59,23 @@ void ZavoVSTEditor::rebuild()
     {
         page = old->currentPage();
         old->stopTimer();
-        removeChildComponent (old.get());
+        frame.removeChildComponent (old.get());
     }
+    scroller.setLookAndFeel (nullptr);
     shown = std::make_unique<ZavoContent> (processor);
     old.reset();
+    // The holder's scroll bars in the kit's look and the palette's colours.
+    scroller.setLookAndFeel (&shown->lookAndFeel);
+    for (auto* bar : {&scroller.getHorizontalScrollBar(), &scroller.getVerticalScrollBar()})
+    {
+        bar->setColour (juce::ScrollBar::thumbColourId, zui::Colours::dimText);
+        bar->setColour (juce::ScrollBar::trackColourId, zui::Colours::panel);
+    }
     shown->onRebuild = [this] { juce::MessageManager::callAsync ([safe = SafePointer<ZavoVSTEditor> (this)] {
         if (safe != nullptr)
             safe->rebuild();
     }); };
-    addAndMakeVisible (*shown);
+    frame.addAndMakeVisible (*shown);
     if (page >= 0)
         shown->setPage (page);
     resized();
@@ -71,10 +87,22 @@ void ZavoVSTEditor::paint (juce::Graphics& g)
     g.fillAll (zui::Colours::bg);
 }
 
+ZavoVSTEditor::Placement ZavoVSTEditor::placementFor (int width, int height)
+{
+    Placement p;
+    p.scale = juce::jmax (minContentScale, width / (float) ZavoContent::designWidth);
+    p.width = juce::jmax (width, juce::roundToInt (ZavoContent::designWidth * p.scale));
+    p.height = juce::jmax (height, juce::roundToInt (ZavoContent::designHeight * p.scale));
+    return p;
+}
+
 void ZavoVSTEditor::resized()
 {
+    const auto p = placementFor (getWidth(), getHeight());
+    scroller.setBounds (getLocalBounds());
+    frame.setSize (p.width, p.height);
     if (shown == nullptr)
         return;
-    shown->setTransform (juce::AffineTransform::scale (getWidth() / (float) ZavoContent::designWidth));
+    shown->setTransform (juce::AffineTransform::scale (p.scale));
     shown->setBounds (0, 0, ZavoContent::designWidth, ZavoContent::designHeight);
 }

@@ -10,7 +10,9 @@ class ZavoVSTProcessor;
 
 // The instrument's editor window: one ZavoContent laid out at 1480 x 1092 and scaled by a
 // transform to the window, which keeps the design's aspect ratio between 740 x 546 and
-// 2960 x 2184. Closing it stores its scale and page in the settings file.
+// 2960 x 2184. The scale never goes below 0.75, where the kit's smallest texts are still
+// readable: in a window narrower than that needs, the scaled content sits in a holder that
+// scrolls. Closing it stores its scale and page in the settings file.
 class ZavoVSTEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -29,9 +31,27 @@ public:
     // The content shown now (replaced by rebuild).
     ZavoContent* content() const { return shown.get(); }
 
+    // The smallest scale the content is shown at.
+    static constexpr float minContentScale = 0.75f;
+
+    // How the content sits in a window of the given size: its scale (the window's width over
+    // the design width, but at least minContentScale) and the size of the scaled content the
+    // holder scrolls over, never smaller than the window.
+    struct Placement
+    {
+        float scale = 1.0f;
+        int width = 0, height = 0;
+    };
+    static Placement placementFor (int width, int height);
+
+    // The scrolling holder the scaled content sits in.
+    juce::Viewport& holder() { return scroller; }
+
     ZavoVSTProcessor& processor;
 
 private:
+    juce::Component frame; // the scaled content's room inside the holder
+    juce::Viewport scroller;
     std::unique_ptr<ZavoContent> shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZavoVSTEditor)

@@ -4,6 +4,7 @@
 #include "instrument/PluginEditor.h"
 #include "instrument/ui/Content.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,6 +29,78 @@ namespace
         if (reported.isNotEmpty())
             std::printf ("Not mended yet:\n%s", reported.toRawUTF8());
         EXPECT_TRUE (failed.empty()) << ztest::describe (failed, limit());
+    }
+
+    // A renderer that notes how tall each glyph lands in its image, the context's transform
+    // included: the texts as the screen shows them. A run of glyphs is named by the kit's record
+    // of the text it ends with (the kit notes a text after drawing it).
+    class ScreenHeights : public juce::LowLevelGraphicsSoftwareRenderer
+    {
+    public:
+        explicit ScreenHeights (const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer (image) {}
+
+        void drawGlyph (int glyph, const juce::AffineTransform& t) override
+        {
+            settle();
+            const auto height =
+                getFont().getHeight() * std::hypot (t.mat01, t.mat11) * getPhysicalPixelScaleFactor();
+            smallest = pending ? juce::jmin (smallest, height) : height;
+            pending = true;
+            juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyph, t);
+        }
+
+        // The texts drawn below the kit's readable minimum on screen, once painting is done.
+        std::vector<zfit::Note> takeFaults (const juce::String& owner)
+        {
+            settle();
+            if (pending)
+                add ({zfit::Fault::squeezed, {}, "(a text drawn past the kit)", {}, {}});
+            for (auto& n : faults)
+                n.owner = n.owner.isEmpty() ? owner : owner + ": " + n.owner;
+            return std::move (faults);
+        }
+
+    private:
+        void settle()
+        {
+            for (auto& n : zfit::takeNotes())
+                if (pending)
+                {
+                    add (n);
+                    pending = false;
+                }
+        }
+
+        void add (zfit::Note n)
+        {
+            if (smallest >= zfit::minHeight - 0.05f)
+                return;
+            n.fault = zfit::Fault::squeezed;
+            n.detail = "text height " + juce::String (smallest, 1) + " on screen";
+            faults.push_back (std::move (n));
+        }
+
+        bool pending = false;
+        float smallest = 0.0f;
+        std::vector<zfit::Note> faults;
+    };
+
+    // The component painted whole through its own transform (as its parent shows it), with the
+    // glyphs that land smaller than the kit's minimum.
+    std::vector<zfit::Note> screenHeightFaults (juce::Component& c, const juce::String& name)
+    {
+        const auto shown = c.getLocalBounds().transformedBy (c.getTransform());
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, shown.getRight()), juce::jmax (1, shown.getBottom()),
+                           true);
+        ztest::TextRecord record;
+        zfit::takeNotes();
+        ScreenHeights heights (image);
+        {
+            juce::Graphics g (heights);
+            g.addTransform (c.getTransform());
+            c.paintEntireComponent (g, true);
+        }
+        return heights.takeFaults (name);
     }
 } // namespace
 
@@ -107,8 +180,13 @@ TEST_F (FitSnapshot, InstrumentEditorPages)
         for (int page = 0; page < ZavoContent::numPages; ++page)
         {
             content->setPage (page);
-            append (faults, ztest::textFaults (editor, "Instrument-" + juce::String (w) + "x" + juce::String (h) +
-                                                           "-page" + juce::String (page)));
+            const auto name =
+                "Instrument-" + juce::String (w) + "x" + juce::String (h) + "-page" + juce::String (page);
+            append (faults, ztest::textFaults (editor, name));
+            // At the smallest size the texts are judged as the screen shows them, scrolled out of
+            // sight or not.
+            if (w == 740)
+                append (faults, screenHeightFaults (*content, name + " on screen"));
         }
     }
     expectFit (faults, true);

@@ -5,6 +5,9 @@
 #include "tests/instrument/ui/UiFixture.h"
 #include "tests/support/Snapshot.h"
 
+#include <cstring>
+#include <functional>
+
 namespace
 {
     using ztest::UiTest;
@@ -188,7 +191,7 @@ namespace
         EXPECT_EQ (old.getComponent(), nullptr);
         ASSERT_NE (editor.content(), nullptr);
         EXPECT_EQ (editor.content()->currentPage(), 1);
-        EXPECT_EQ (editor.content()->getParentComponent(), &editor);
+        EXPECT_TRUE (editor.isParentOf (editor.content()));
         EXPECT_EQ (editor.content()->modules[16]->colour, zui::Colours::filter);
         EXPECT_EQ (zui::Colours::bg.getARGB(), zui::palettes()[2].bg);
 
@@ -198,6 +201,201 @@ namespace
         EXPECT_NE (old.getComponent(), nullptr);
         ASSERT_TRUE (ztest::pumpUntil ([&] { return old.getComponent() == nullptr; }));
         EXPECT_EQ (editor.content()->currentPage(), 1);
+    }
+
+    // The visible button of the content lying furthest to the bottom right, in the content's
+    // coordinates.
+    juce::Button* bottomRightButton (ZavoContent& content)
+    {
+        juce::Button* found = nullptr;
+        int furthest = 0;
+        std::function<void (juce::Component&)> walk = [&] (juce::Component& under)
+        {
+            for (auto* child : under.getChildren())
+                if (child->isVisible())
+                {
+                    if (auto* button = dynamic_cast<juce::Button*> (child))
+                    {
+                        const auto r = content.getLocalArea (child, child->getLocalBounds());
+                        if (r.getRight() + r.getBottom() > furthest)
+                        {
+                            furthest = r.getRight() + r.getBottom();
+                            found = button;
+                        }
+                    }
+                    walk (*child);
+                }
+        };
+        walk (content);
+        return found;
+    }
+
+    // The editor as it draws itself without a holder: its background, the content scaled over
+    // it and the resize corner on top.
+    juce::Image unscrolledPicture (ZavoVSTEditor& editor, float scale)
+    {
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (image);
+        editor.paint (g);
+        {
+            juce::Graphics::ScopedSaveState kept (g);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            editor.content()->paintEntireComponent (g, true);
+        }
+        for (auto* child : editor.getChildren())
+            if (child != &editor.holder() && child->isVisible())
+            {
+                juce::Graphics::ScopedSaveState kept (g);
+                g.setOrigin (child->getPosition());
+                child->paintEntireComponent (g, true);
+            }
+        return image;
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y),
+                             (size_t) (a.getWidth() * da.pixelStride)) != 0)
+                return false;
+        return true;
+    }
+
+    // The content's scale stays readable in the smallest windows, where the holder scrolls over
+    // it; from the window width that scale needs upwards the content fills the window as before.
+    TEST_F (Editor, SmallWindowsScrollOverAReadableScale)
+    {
+        writeSettings ("<ZavoVSTSettings scale=\"1.0\"/>");
+        ZavoVSTEditor editor (*proc);
+        auto* c = editor.content();
+        ASSERT_NE (c, nullptr);
+        c->stopTimer();
+        auto& holder = editor.holder();
+
+        struct Case
+        {
+            int width, height;
+            float scale;
+            bool scrolls;
+        };
+        const Case cases[] = {
+            {740, 546, 0.75f, true},
+            {1000, 738, 0.75f, true},
+            {1109, 818, 0.75f, true},
+            {1110, 819, 0.75f, false},
+            {1272, 939, 1272.0f / 1480.0f, false},
+            {1480, 1092, 1.0f, false},
+            {2960, 2184, 2.0f, false},
+        };
+        for (const auto& k : cases)
+        {
+            const auto size = juce::String (k.width) + "x" + juce::String (k.height);
+            editor.setSize (k.width, k.height);
+            EXPECT_FLOAT_EQ (c->getTransform().mat00, k.scale) << size;
+            EXPECT_FLOAT_EQ (c->getTransform().mat11, k.scale) << size;
+            EXPECT_EQ (c->getBounds(), juce::Rectangle<int> (0, 0, 1480, 1092)) << size;
+            EXPECT_EQ (holder.getBounds(), editor.getLocalBounds()) << size;
+            EXPECT_EQ (holder.getHorizontalScrollBar().isVisible(), k.scrolls) << size;
+            EXPECT_EQ (holder.getVerticalScrollBar().isVisible(), k.scrolls) << size;
+            if (! k.scrolls)
+            {
+                // The same picture as a content scaled straight onto the window.
+                EXPECT_EQ (holder.getViewPosition(), juce::Point<int>()) << size;
+                EXPECT_TRUE (samePixels (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f),
+                                         unscrolledPicture (editor, k.scale)))
+                    << size;
+            }
+        }
+    }
+
+    // At the smallest size the wheel scrolls to the bottom right, and the control there takes a
+    // click that comes through the window like a real one.
+    TEST_F (Editor, TheSmallestWindowReachesTheBottomRightControl)
+    {
+        ZavoVSTEditor editor (*proc);
+        auto* c = editor.content();
+        ASSERT_NE (c, nullptr);
+        c->stopTimer();
+        editor.setSize (740, 546);
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        auto* peer = editor.getPeer();
+        ASSERT_NE (peer, nullptr);
+        auto& holder = editor.holder();
+
+        auto* target = bottomRightButton (*c);
+        ASSERT_NE (target, nullptr);
+        const auto inEditor = [&] { return editor.getLocalArea (target, target->getLocalBounds()); };
+        EXPECT_FALSE (holder.getBounds().contains (inEditor())) << "in sight without scrolling";
+
+        // The wheel over the content's own background reaches the holder.
+        juce::MouseWheelDetails wheel;
+        wheel.deltaX = wheel.deltaY = -0.5f;
+        wheel.isReversed = wheel.isSmooth = wheel.isInertial = false;
+        for (int i = 0; i < 40; ++i)
+            c->mouseWheelMove (event (*c, {700.0f, 20.0f}), wheel);
+        const auto end = juce::Point<int> (holder.getViewedComponent()->getWidth() - holder.getViewWidth(),
+                                           holder.getViewedComponent()->getHeight() - holder.getViewHeight());
+        EXPECT_GT (end.x, 0);
+        EXPECT_GT (end.y, 0);
+        EXPECT_EQ (holder.getViewPosition(), end);
+
+        const auto shown = inEditor();
+        const juce::Rectangle<int> inSight (0, 0, holder.getViewWidth(), holder.getViewHeight());
+        ASSERT_TRUE (inSight.contains (shown)) << shown.toString().toRawUTF8();
+
+        struct Clicks : juce::Button::Listener
+        {
+            int count = 0;
+            void buttonClicked (juce::Button*) override { ++count; }
+        } clicks;
+        target->addListener (&clicks);
+        const bool was = target->getToggleState();
+        auto now = juce::Time::currentTimeMillis();
+        const auto clickAt = [&] (juce::Point<float> at)
+        {
+            for (const auto mods : {juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                    juce::ModifierKeys()})
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                        juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation, now += 10);
+        };
+
+        // A click on the content's own background gives the keyboard focus to the content's first
+        // control, as the window does without a holder.
+        juce::Point<int> background (-1, -1);
+        for (int y = 0; y < inSight.getHeight() && background.y < 0; y += 2)
+            for (int x = 0; x < inSight.getWidth() && background.y < 0; x += 2)
+                if (editor.getComponentAt (x, y) == c)
+                    background = {x, y};
+        ASSERT_GE (background.y, 0);
+        juce::Component::unfocusAllComponents();
+        clickAt (background.toFloat());
+        EXPECT_TRUE (c->isParentOf (juce::Component::getCurrentlyFocusedComponent()));
+
+        clickAt (shown.getCentre().toFloat());
+        EXPECT_EQ (clicks.count, 1);
+        if (target->getClickingTogglesState())
+        {
+            EXPECT_NE (target->getToggleState(), was);
+        }
+        // The click gave it the keyboard focus, and a key from the window reaches it.
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), target);
+        EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey)));
+        EXPECT_TRUE (ztest::pumpUntil ([&] { return clicks.count == 2; }, 3000));
+        target->removeListener (&clicks);
+        // A dialog opened from the scrolled content still comes up over the window, and closes.
+        c->findPresetDialog();
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        ASSERT_TRUE (ztest::pumpUntil ([&] { return modal.getNumModalComponents() > 0; }, 3000));
+        auto* dialog = modal.getModalComponent (0);
+        EXPECT_TRUE (editor.getScreenBounds().contains (dialog->getScreenBounds().getCentre()));
+        dialog->exitModalState (0);
+        EXPECT_TRUE (ztest::pumpUntil ([&] { return modal.getNumModalComponents() == 0; }, 3000));
     }
 
     TEST_F (Editor, Snapshots)
@@ -252,5 +450,27 @@ namespace
         EXPECT_EQ (c->playButton.getButtonText(), "STOP");
         ztest::saveSnapshot (editor, "instrument_editor_pattern_playing", 1480, 1092);
         proc->clockRunning = false;
+    }
+
+    // The smallest windows: the content at its readable scale under the holder's scroll bars.
+    TEST_F (Editor, SnapshotsOfSmallWindows)
+    {
+        writeSettings ("<ZavoVSTSettings theme=\"1\" page=\"0\" scale=\"1.0\"/>");
+        ZavoVSTEditor editor (*proc);
+        auto* c = editor.content();
+        c->stopTimer();
+        c->timerCallback();
+        for (const auto& [w, h] : {std::pair{740, 546}, std::pair{1000, 738}})
+        {
+            const auto image = ztest::saveSnapshot (
+                editor, "instrument_editor_" + juce::String (w) + "x" + juce::String (h), w, h);
+            // The scroll bars' thumbs are drawn in the palette's colour along the right and bottom edge.
+            auto& holder = editor.holder();
+            const auto v = holder.getVerticalScrollBar().getBounds();
+            const auto hz = holder.getHorizontalScrollBar().getBounds();
+            const auto thumb = zui::Colours::dimText;
+            EXPECT_LT (ztest::colourDistance (image.getPixelAt (v.getCentreX(), v.getY() + 10), thumb), 60);
+            EXPECT_LT (ztest::colourDistance (image.getPixelAt (hz.getX() + 10, hz.getCentreY()), thumb), 60);
+        }
     }
 } // namespace
