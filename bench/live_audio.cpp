@@ -32,21 +32,6 @@ namespace
                 left[(size_t) i] = right[(size_t) i] = 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate);
         }
     };
-
-    // A source report as the switcher sends it: input, whole-source id, fader.
-    std::vector<juce::uint8> sourceReport (int input, int fader)
-    {
-        std::vector<juce::uint8> p (56, 0);
-        p[0] = (juce::uint8) (input >> 8);
-        p[1] = (juce::uint8) input;
-        const juce::int64 source = -65280;
-        for (int i = 0; i < 8; ++i)
-            p[(size_t) (8 + i)] = (juce::uint8) ((juce::uint64) source >> (56 - 8 * i));
-        for (int i = 0; i < 4; ++i)
-            p[(size_t) (44 + i)] = (juce::uint8) ((juce::uint32) fader >> (24 - 8 * i));
-        p[49] = 2;
-        return p;
-    }
 }
 
 int main()
@@ -93,7 +78,7 @@ int main()
         const auto report = [&ctx] (int tick) {
             for (int input = 1; input <= 12; ++input)
             {
-                const auto p = sourceReport (input, -6000 + ((tick * 37 + input * 100) % 7000));
+                const auto p = zbench::audioSourceReport (input, -6000 + ((tick * 37 + input * 100) % 7000));
                 ctx.atem.handleCommand ("FASP", p.data(), (int) p.size());
             }
         };
@@ -112,7 +97,7 @@ int main()
         std::vector<std::vector<juce::uint8>> flood;
         for (int i = 0; i < 20000; ++i)
         {
-            auto p = sourceReport (1 + i % 65000, 0);
+            auto p = zbench::audioSourceReport (1 + i % 65000, 0);
             p[15] = (juce::uint8) i;   // a source id of its own
             p[14] = (juce::uint8) (i >> 8);
             flood.push_back (std::move (p));
