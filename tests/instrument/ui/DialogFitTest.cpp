@@ -37,6 +37,23 @@ namespace
             ztest::pumpUntil ([] { return modal().getNumModalComponents() == 0; }, 3000);
         }
 
+        // The editor at its default size in a window on the screen, its timer stopped: menus and
+        // lists open at their buttons there.
+        struct ShownEditor
+        {
+            explicit ShownEditor (ZavoVSTProcessor& p) : editor (p)
+            {
+                if (auto* c = editor.content())
+                    c->stopTimer();
+                window.setBounds (0, 0, 1480, 1092);
+                window.addAndMakeVisible (editor);
+                window.addToDesktop (0);
+                window.setVisible (true);
+            }
+            ZavoVSTEditor editor;
+            juce::Component window;
+        };
+
         // The menu window on screen, if one is.
         static juce::Component* menuWindow()
         {
@@ -173,15 +190,10 @@ namespace
     // texts it can hold: each row and heading drawn whole.
     TEST_F (EditorDialogs, EveryMenuShowsItsRowsWhole)
     {
-        ZavoVSTEditor editor (*proc);
+        ShownEditor onScreen (*proc);
+        auto& editor = onScreen.editor;
         auto* c = editor.content();
         ASSERT_NE (c, nullptr);
-        c->stopTimer();
-        juce::Component window;
-        window.setBounds (0, 0, 1480, 1092);
-        window.addAndMakeVisible (editor);
-        window.addToDesktop (0);
-        window.setVisible (true);
 
         // A reference and a parameter with the longest names they take.
         proc->refName = juce::String::repeatedString ("Long Reference Mixdown ", 3) + "(final).wav";
@@ -249,15 +261,10 @@ namespace
     // The lists of every choice box on every page.
     TEST_F (EditorDialogs, EveryListOnEveryPageShowsItsRowsWhole)
     {
-        ZavoVSTEditor editor (*proc);
+        ShownEditor onScreen (*proc);
+        auto& editor = onScreen.editor;
         auto* c = editor.content();
         ASSERT_NE (c, nullptr);
-        c->stopTimer();
-        juce::Component window;
-        window.setBounds (0, 0, 1480, 1092);
-        window.addAndMakeVisible (editor);
-        window.addToDesktop (0);
-        window.setVisible (true);
 
         std::function<void (juce::Component&, juce::Array<juce::ComboBox*>&)> boxes =
             [&boxes] (juce::Component& under, juce::Array<juce::ComboBox*>& out)
