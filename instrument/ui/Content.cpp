@@ -690,50 +690,45 @@ void ZavoContent::paint (juce::Graphics& g)
         }
         g.drawImageAt (bgCache, 0, 0);
     }
+    if (visualizer != nullptr)
+        visualizer->setBackdrop (zui::Colours::bg, bgImage.isValid() ? bgCache : juce::Image(),
+                                 visualizer->getPosition());
 
     const int page = currentPage();
     if (zui::theme != 2 && (page == 0 || page == 1))
     {
+        // Only the rails and holes a repaint reaches are drawn: a frame mostly repaints meters
+        // and lights elsewhere.
         const float alpha = zui::panelAlpha;
         for (const auto& row : rowRects)
             for (const int y : {row.getY() - 8, row.getBottom() + 2})
             {
                 const juce::Rectangle<float> rail (4.0f, (float) y, (float) getWidth() - 8.0f, 6.0f);
+                if (! g.clipRegionIntersects (rail.getSmallestIntegerContainer()))
+                    continue;
                 g.setGradientFill (juce::ColourGradient (juce::Colour (0xff6b7079).withAlpha (alpha), 0.0f, rail.getY(),
                                                          juce::Colour (0xff2c2f34).withAlpha (alpha), 0.0f,
                                                          rail.getBottom(), false));
                 g.fillRect (rail);
                 g.setColour (juce::Colour (0xff121316).withAlpha (alpha));
                 for (float x = rail.getX() + 10.0f; x < rail.getRight() - 6.0f; x += 25.4f)
-                    g.fillEllipse (x, rail.getY() + 1.5f, 5.0f, 3.0f);
+                    if (g.clipRegionIntersects ({(int) x - 1, y, 7, 6}))
+                        g.fillEllipse (x, rail.getY() + 1.5f, 5.0f, 3.0f);
             }
     }
 
     const auto& l = layout;
-    if (! l.statusArea.isEmpty())
+    if (! l.statusArea.isEmpty() && g.clipRegionIntersects (l.statusArea))
     {
+        const auto status = statusLine();
         g.setFont (zui::uiFont (11.5f, false));
-        if (processor.learnTarget.load() >= 0)
-        {
-            g.setColour (zui::Colours::live);
-            zfit::drawFittedText (g, "MIDI LEARN " + learnCaption + ": move a knob on your controller",
-                                  l.statusArea, juce::Justification::centredLeft, 2);
-        }
-        else if (processor.refOn.load())
-        {
-            g.setColour (zui::Colours::live);
-            zfit::drawFittedText (g, "REF: " + processor.refName, l.statusArea,
-                                  juce::Justification::centredLeft, 2);
-        }
-        else
-        {
-            g.setColour (cpuLoad > 0.7f ? zui::Colours::live : zui::Colours::dimText);
-            zfit::drawFittedText (g, "CPU " + juce::String (juce::roundToInt (cpuLoad * 100.0f)) + "%",
-                                  l.statusArea, juce::Justification::centredLeft, 1);
-        }
+        g.setColour (status.colour);
+        zfit::drawFittedText (g, status.text, l.statusArea, juce::Justification::centredLeft, status.lines);
     }
 
     const auto bar = l.topBar;
+    if (! g.clipRegionIntersects (bar))
+        return;
     const auto logoFont = zui::uiFont (34.0f, true);
     g.setFont (logoFont);
     g.setColour (zui::Colours::text);
@@ -813,7 +808,12 @@ void ZavoContent::refresh (bool full)
     refreshFavButton();
 
     cpuLoad += ((float) processor.loadMeasurer.getLoadAsProportion() - cpuLoad) * 0.2f;
-    repaint (layout.statusArea);
+    // The status line is painted again only when what it says changes.
+    if (const auto status = statusLine(); ! (status == requestedStatus))
+    {
+        requestedStatus = status;
+        repaint (layout.statusArea);
+    }
     refreshUpdateButton();
 
     refreshPatButtons();
@@ -835,6 +835,16 @@ void ZavoContent::refresh (bool full)
     const double now = clock();
     refreshSwitcher (now);
     refreshRec (now);
+}
+
+ZavoContent::StatusLine ZavoContent::statusLine() const
+{
+    if (processor.learnTarget.load() >= 0)
+        return {"MIDI LEARN " + learnCaption + ": move a knob on your controller", zui::Colours::live, 2};
+    if (processor.refOn.load())
+        return {"REF: " + processor.refName, zui::Colours::live, 2};
+    return {"CPU " + juce::String (juce::roundToInt (cpuLoad * 100.0f)) + "%",
+            cpuLoad > 0.7f ? zui::Colours::live : zui::Colours::dimText, 1};
 }
 
 void ZavoContent::refreshSwitcher (double nowMs)

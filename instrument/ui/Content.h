@@ -355,6 +355,18 @@ private:
     void buildTopBar();
     juce::File writeMidi();
     void refresh (bool full);
+
+    // What the status line beside the small buttons says, in which colour and on how many lines.
+    struct StatusLine
+    {
+        juce::String text;
+        juce::Colour colour;
+        int lines = 1;
+        bool operator== (const StatusLine& o) const { return text == o.text && colour == o.colour && lines == o.lines; }
+    };
+    StatusLine statusLine() const;
+    StatusLine requestedStatus;
+
     void refreshSteps();
     void refreshPatButtons();
     void layoutStepModule();
