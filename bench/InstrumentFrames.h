@@ -59,6 +59,20 @@ namespace zbench
         });
     }
 
+    // The best of several runs, statistic by statistic, so a burst of other work on a shared
+    // machine does not stand for the editor.
+    inline FrameFigures bestOf (const std::vector<FrameFigures>& runs)
+    {
+        auto best = runs.front();
+        for (const auto& r : runs)
+        {
+            best.mean = std::min (best.mean, r.mean);
+            best.p99 = std::min (best.p99, r.p99);
+            best.longest = std::min (best.longest, r.longest);
+        }
+        return best;
+    }
+
     inline void printFill (const juce::Image& frame, double fill)
     {
         std::printf ("fill of a %d x %d picture: %.2f ms, %.3f of a 60 fps frame\n", frame.getWidth(),
@@ -149,14 +163,19 @@ namespace zbench
             });
         }
 
-        // Ten seconds of the pattern playing on the page, frame by frame.
+        // Ten seconds of the pattern playing on the page, frame by frame; the best of three.
         FrameFigures playing (int page, int frames = 300)
         {
-            show (page);
-            std::vector<double> times;
-            for (int i = 0; i < frames; ++i)
-                times.push_back (tickFrame());
-            return summarise (times);
+            std::vector<FrameFigures> runs;
+            for (int run = 0; run < 3; ++run)
+            {
+                show (page);
+                std::vector<double> times;
+                for (int i = 0; i < frames; ++i)
+                    times.push_back (tickFrame());
+                runs.push_back (summarise (times));
+            }
+            return bestOf (runs);
         }
 
         ZavoVSTProcessor& proc;

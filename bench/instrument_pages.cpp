@@ -7,7 +7,8 @@
 // Then 10 s of an acid line and the drum machine playing on every page from DRUMS to SONG,
 // replayed frame by frame (the editor's 30 Hz tick and what it repaints, the analyser strip
 // included): the mean, the 99th percentile and the longest frame as fractions of a 60 fps frame
-// and against a fill of the same picture (the frame filled and a whole-size picture drawn over it).
+// and against a fill of the same picture (the frame filled and a whole-size picture drawn over it),
+// the best of three runs.
 
 #include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"

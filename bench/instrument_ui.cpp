@@ -7,7 +7,8 @@
 // Then 10 s of the strip alone replayed frame by frame in both combinations (an update a 30 Hz
 // tick and the paint of what it repaints): the mean, the 99th percentile and the longest frame as
 // fractions of a 60 fps frame and against a fill of the strip (filled and a strip-size picture
-// drawn over it).
+// drawn over it), the best of three runs. The strip stands over a plain fill, as in the editor
+// without a photo, so it keeps its panels as a picture.
 
 #include "bench/InstrumentFrames.h"
 #include "instrument/PluginProcessor.h"
@@ -113,6 +114,7 @@ int main()
     {
         zui::Visualizer shown (proc);
         shown.setBounds (0, 0, 1456, 140);
+        shown.setBackdrop (zui::Colours::bg, {}, {});
         ztest::RepaintWindow window (shown);
         auto picture = window.newFrame();
         window.paintAll (picture);
@@ -122,17 +124,22 @@ int main()
         {
             shown.spectrumIn3D = spectrum;
             shown.vectorScope = spectrum;
-            std::vector<double> times;
-            for (int f = 0; f < 300; ++f)
+            std::vector<zbench::FrameFigures> runs;
+            for (int run = 0; run < 3; ++run)
             {
-                feed (proc, clock);
-                times.push_back (zbench::seconds ([&] {
-                    shown.update();
-                    window.paintPending (picture);
-                }));
+                std::vector<double> times;
+                for (int f = 0; f < 300; ++f)
+                {
+                    feed (proc, clock);
+                    times.push_back (zbench::seconds ([&] {
+                        shown.update();
+                        window.paintPending (picture);
+                    }));
+                }
+                runs.push_back (zbench::summarise (times));
             }
             zbench::printFrames (spectrum ? "strip, 10 s, 3D spectrum + stereo" : "strip, 10 s, 3D wave + scope",
-                                 zbench::summarise (times), fill);
+                                 zbench::bestOf (runs), fill);
         }
     }
     return 0;

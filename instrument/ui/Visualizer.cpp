@@ -335,7 +335,8 @@ namespace zui
     {
         layoutPanels();
         // The three panels keep to their own areas, so their frames can all go first.
-        paintedFromPicture = hasBackdrop && getWidth() > 0 && getHeight() > 0
+        // While the text record is on, the titles and scales are drawn each time, so the record holds them.
+        paintedFromPicture = hasBackdrop && getWidth() > 0 && getHeight() > 0 && ! zfit::recording()
                              && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
         if (! paintedFromPicture)
         {

@@ -34,7 +34,7 @@ namespace zui
         // fill), and where the strip's corner lies in that picture. Once it is given, the strip
         // keeps what lies under it together with its panels' frames and grids as one picture,
         // drawn again when any of them changes; only the traces are painted each frame. At a
-        // scale other than 1 it paints everything itself, as without a backdrop.
+        // scale other than 1, or while the text record is on, it paints everything itself.
         void setBackdrop (juce::Colour fill, const juce::Image& picture, juce::Point<int> corner);
 
         // Whether the last paint drew the kept picture, and how often that picture was drawn.

@@ -114,21 +114,25 @@ namespace
         }
     }
 
-    // The analyser keeps its panels over the photo as one picture: ticks only draw it, and a
-    // new photo, darkening, panel opacity, colour, view or size draws it again, so the strip
-    // shows what a content built fresh in that state shows. Under a scale it paints itself.
-    TEST_F (RepaintTest, AnalyserPictureIsDrawnAgainWhenWhatItShowsChanges)
+    // The analyser and the panels keep what lies under them and their frames as pictures:
+    // ticks only draw those, and a new photo, darkening, panel opacity, colour, view or size
+    // draws them again, so they show what a content built fresh in that state shows. Under a
+    // scale they paint themselves.
+    TEST_F (RepaintTest, KeptPicturesAreDrawnAgainWhenWhatTheyShowChanges)
     {
         proc->clockRunning = false;
         auto& strip = *content->visualizer;
+        auto& panel = *content->modules[3];
         const auto area = strip.getBoundsInParent();
         window->paintAll (frame);
         ASSERT_TRUE (strip.paintedFromPicture);
-        const int drawn = strip.pictureRedraws;
+        ASSERT_TRUE (panel.paintedFromPicture);
+        const int drawn = strip.pictureRedraws, panelDrawn = panel.pictureRedraws;
         // In silence every row of the histories becomes the same, as in the fresh contents below.
         for (int t = 0; t < zui::Visualizer::historyRows + 5; ++t)
             tick();
         EXPECT_EQ (strip.pictureRedraws, drawn);
+        EXPECT_EQ (panel.pictureRedraws, panelDrawn);
 
         juce::Image red (juce::Image::RGB, 300, 200, true);
         red.clear (red.getBounds(), juce::Colours::darkred);
@@ -142,22 +146,25 @@ namespace
         {
             const char* what;
             std::function<void (ZavoContent&)> change;
+            bool panelToo;
         };
         const Case cases[] = {
-            {"a photo of the user's", [&] (ZavoContent& c) { c.setBackground (photo); }},
-            {"the photo darker", [] (ZavoContent& c) { c.bgDim = 0.75f; }},
-            {"panels more opaque", [] (ZavoContent&) { zui::panelAlpha = 0.8f; }},
-            {"another theme's colours", [] (ZavoContent&) { zui::applyTheme (3); }},
-            {"the spectrum view", [] (ZavoContent& c) { c.visualizer->spectrumIn3D = true; }},
-            {"no photo", [] (ZavoContent& c) { c.backgroundMenuChosen (3); }},
+            {"a photo of the user's", [&] (ZavoContent& c) { c.setBackground (photo); }, true},
+            {"the photo darker", [] (ZavoContent& c) { c.bgDim = 0.75f; }, true},
+            {"panels more opaque", [] (ZavoContent&) { zui::panelAlpha = 0.8f; }, true},
+            // The editor builds its controls again for a theme; a fresh content's differ from these.
+            {"another theme's colours", [] (ZavoContent&) { zui::applyTheme (3); }, true},
+            {"the spectrum view", [] (ZavoContent& c) { c.visualizer->spectrumIn3D = true; }, false},
+            {"no photo", [] (ZavoContent& c) { c.backgroundMenuChosen (3); }, true},
         };
         for (const auto& c : cases)
         {
-            const int before = strip.pictureRedraws;
+            const int before = strip.pictureRedraws, panelBefore = panel.pictureRedraws;
             c.change (*content);
             content->repaint();
             window->paintPending (frame);
             EXPECT_EQ (strip.pictureRedraws, before + 1) << c.what;
+            EXPECT_EQ (panel.pictureRedraws, panelBefore + (c.panelToo ? 1 : 0)) << c.what;
 
             // A content built now reads the settings file, which keeps none of this.
             const float alpha = zui::panelAlpha;
@@ -178,12 +185,19 @@ namespace
                 fresh.paintEntireComponent (g, true);
             }
             EXPECT_EQ (firstDifference (frame, expected, area), juce::Point<int> (-1, -1)) << c.what;
+            if (zui::theme == 1)
+            {
+                EXPECT_EQ (firstDifference (frame, expected, panel.getBoundsInParent()), juce::Point<int> (-1, -1))
+                    << c.what;
+            }
         }
 
         strip.setSize (strip.getWidth() - 100, strip.getHeight());
-        const int before = strip.pictureRedraws;
+        panel.setSize (panel.getWidth() - 10, panel.getHeight());
+        const int before = strip.pictureRedraws, panelBefore = panel.pictureRedraws;
         window->paintAll (frame);
         EXPECT_EQ (strip.pictureRedraws, before + 1) << "a narrower strip";
+        EXPECT_EQ (panel.pictureRedraws, panelBefore + 1) << "a narrower panel";
 
         juce::Image scaled (juce::Image::RGB, 1300, 960, true);
         {
@@ -192,6 +206,8 @@ namespace
             content->paintEntireComponent (g, true);
         }
         EXPECT_FALSE (strip.paintedFromPicture);
+        EXPECT_FALSE (panel.paintedFromPicture);
         EXPECT_EQ (strip.pictureRedraws, before + 1);
+        EXPECT_EQ (panel.pictureRedraws, panelBefore + 1);
     }
 } // namespace
