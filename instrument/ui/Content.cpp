@@ -663,36 +663,58 @@ void ZavoContent::layoutStepModule()
     midiButton.setBounds (s.midi);
 }
 
+void ZavoContent::refreshBackdrop()
+{
+    // The photo is scaled to cover the content and darkened once, then kept until the photo,
+    // its darkening or the size change.
+    const auto bounds = getLocalBounds();
+    if (! bgImage.isValid()
+        || (bgCache.getBounds() == bounds && bgCacheSource.get() == bgImage.getPixelData() && bgCacheDim == bgDim))
+        return;
+    bgCache = juce::Image (juce::Image::RGB, std::max (1, bounds.getWidth()), std::max (1, bounds.getHeight()), false);
+    juce::Graphics cg (bgCache);
+    cg.fillAll (zui::Colours::bg);
+    const float scale = std::max (bounds.getWidth() / (float) bgImage.getWidth(),
+                                  bounds.getHeight() / (float) bgImage.getHeight());
+    const float w = bgImage.getWidth() * scale, h = bgImage.getHeight() * scale;
+    cg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    cg.drawImageTransformed (bgImage, juce::AffineTransform::scale (scale).translated ((bounds.getWidth() - w) * 0.5f,
+                                                                                       (bounds.getHeight() - h) * 0.5f));
+    cg.setColour (juce::Colours::black.withAlpha (bgDim));
+    cg.fillRect (bounds);
+    bgCacheSource = bgImage.getPixelData();
+    bgCacheDim = bgDim;
+}
+
 void ZavoContent::paint (juce::Graphics& g)
 {
-    g.fillAll (zui::Colours::bg);
-    const auto bounds = getLocalBounds();
-    if (bgImage.isValid())
-    {
-        // The photo is scaled to cover the content and darkened once, then kept until the
-        // photo, its darkening or the size change.
-        if (bgCache.getBounds() != bounds || bgCacheSource.get() != bgImage.getPixelData() || bgCacheDim != bgDim)
-        {
-            bgCache = juce::Image (juce::Image::RGB, std::max (1, bounds.getWidth()), std::max (1, bounds.getHeight()),
-                                   false);
-            juce::Graphics cg (bgCache);
-            cg.fillAll (zui::Colours::bg);
-            const float scale = std::max (bounds.getWidth() / (float) bgImage.getWidth(),
-                                          bounds.getHeight() / (float) bgImage.getHeight());
-            const float w = bgImage.getWidth() * scale, h = bgImage.getHeight() * scale;
-            cg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            cg.drawImageTransformed (bgImage, juce::AffineTransform::scale (scale).translated (
-                                                  (bounds.getWidth() - w) * 0.5f, (bounds.getHeight() - h) * 0.5f));
-            cg.setColour (juce::Colours::black.withAlpha (bgDim));
-            cg.fillRect (bounds);
-            bgCacheSource = bgImage.getPixelData();
-            bgCacheDim = bgDim;
-        }
-        g.drawImageAt (bgCache, 0, 0);
-    }
+    refreshBackdrop();
+
+    // The analyser and the panels that draw their kept pictures cover what lies under them
+    // with the same photo, so it is left out here.
     if (visualizer != nullptr)
-        visualizer->setBackdrop (zui::Colours::bg, bgImage.isValid() ? bgCache : juce::Image(),
-                                 visualizer->getPosition());
+    {
+        visualizer->setBackdrop (backdropFill(), backdropPicture(), visualizer->getPosition());
+        if (visualizer->isVisible() && visualizer->paintsFromPicture (g))
+            g.excludeClipRegion (visualizer->getBoundsInParent());
+    }
+    const auto excludePanels = [this, &g] (juce::Component& holder, const std::vector<std::unique_ptr<zui::Module>>& panels)
+    {
+        if (! holder.isVisible())
+            return;
+        for (const auto& m : panels)
+            if (m->isVisible() && m->paintsFromPicture (g))
+                g.excludeClipRegion (getLocalArea (&holder, m->getBoundsInParent()));
+    };
+    excludePanels (*this, modules);
+    if (auto& shown = pages[(size_t) currentPage()])
+        excludePanels (*shown, shown->modules);
+    if (g.isClipEmpty())
+        return;
+
+    g.fillAll (zui::Colours::bg);
+    if (bgImage.isValid())
+        g.drawImageAt (bgCache, 0, 0);
 
     const int page = currentPage();
     if (zui::theme != 2 && (page == 0 || page == 1))

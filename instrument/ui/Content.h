@@ -360,6 +360,9 @@ private:
     juce::File writeMidi();
     void refresh (bool full);
 
+    // Brings the darkened photo at the content's size in step with the photo, its darkening and the size.
+    void refreshBackdrop();
+
     // What the status line beside the small buttons says, in which colour and on how many lines.
     struct StatusLine
     {

@@ -87,9 +87,7 @@ namespace zui
     {
         auto* source = findParentComponentOfClass<BackdropSource>();
         auto* owner = dynamic_cast<juce::Component*> (source);
-        // While the text record is on, the title is drawn each time, so the record holds it.
-        paintedFromPicture = owner != nullptr && getWidth() > 0 && getHeight() > 0 && ! zfit::recording()
-                             && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+        paintedFromPicture = paintsFromPicture (g);
         if (! paintedFromPicture)
         {
             drawPanel (g);
@@ -120,6 +118,13 @@ namespace zui
             ++pictureRedraws;
         }
         g.drawImageAt (picture, 0, 0);
+    }
+
+    bool Module::paintsFromPicture (const juce::Graphics& g) const
+    {
+        // While the text record is on, the title is drawn each time, so the record holds it.
+        return findParentComponentOfClass<BackdropSource>() != nullptr && getWidth() > 0 && getHeight() > 0
+               && ! zfit::recording() && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
     }
 
     void Module::drawPanel (juce::Graphics& g)

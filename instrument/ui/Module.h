@@ -52,6 +52,9 @@ namespace zui
         int pictureRedraws = 0;
         bool paintedFromPicture = false;
 
+        // Whether a paint into g draws the kept picture, which covers the whole panel.
+        bool paintsFromPicture (const juce::Graphics& g) const;
+
         juce::Colour colour;
         juce::String title;
         int columns;

@@ -295,6 +295,13 @@ namespace zui
         return k;
     }
 
+    bool Visualizer::paintsFromPicture (const juce::Graphics& g) const
+    {
+        // While the text record is on, the titles and scales are drawn each time, so the record holds them.
+        return hasBackdrop && getWidth() > 0 && getHeight() > 0 && ! zfit::recording()
+               && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    }
+
     void Visualizer::layoutPanels()
     {
         const float w = (float)getWidth(), h = (float)getHeight();
@@ -335,9 +342,7 @@ namespace zui
     {
         layoutPanels();
         // The three panels keep to their own areas, so their frames can all go first.
-        // While the text record is on, the titles and scales are drawn each time, so the record holds them.
-        paintedFromPicture = hasBackdrop && getWidth() > 0 && getHeight() > 0 && ! zfit::recording()
-                             && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+        paintedFromPicture = paintsFromPicture (g);
         if (! paintedFromPicture)
         {
             drawPanels (g);

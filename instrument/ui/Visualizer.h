@@ -41,6 +41,9 @@ namespace zui
         bool paintedFromPicture = false;
         int pictureRedraws = 0;
 
+        // Whether a paint into g draws the kept picture, which covers the whole strip.
+        bool paintsFromPicture (const juce::Graphics& g) const;
+
         // The common frame of the three panels.
         static void panelBg (juce::Graphics&, juce::Rectangle<float> bounds, const juce::String& title,
                              juce::Colour accent);
