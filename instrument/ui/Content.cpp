@@ -720,13 +720,15 @@ void ZavoContent::paint (juce::Graphics& g)
     if (zui::theme != 2 && (page == 0 || page == 1))
     {
         // Only the rails and holes a repaint reaches are drawn: a frame mostly repaints meters
-        // and lights elsewhere.
+        // and lights elsewhere. Each rail is drawn within its own bounds, so its holes do not
+        // work through the whole region left around the panels.
         const float alpha = zui::panelAlpha;
         for (const auto& row : rowRects)
             for (const int y : {row.getY() - 8, row.getBottom() + 2})
             {
                 const juce::Rectangle<float> rail (4.0f, (float) y, (float) getWidth() - 8.0f, 6.0f);
-                if (! g.clipRegionIntersects (rail.getSmallestIntegerContainer()))
+                juce::Graphics::ScopedSaveState railState (g);
+                if (! g.reduceClipRegion (rail.getSmallestIntegerContainer()))
                     continue;
                 g.setGradientFill (juce::ColourGradient (juce::Colour (0xff6b7079).withAlpha (alpha), 0.0f, rail.getY(),
                                                          juce::Colour (0xff2c2f34).withAlpha (alpha), 0.0f,
@@ -742,6 +744,8 @@ void ZavoContent::paint (juce::Graphics& g)
     const auto& l = layout;
     if (! l.statusArea.isEmpty() && g.clipRegionIntersects (l.statusArea))
     {
+        juce::Graphics::ScopedSaveState statusState (g);
+        g.reduceClipRegion (l.statusArea.expanded (4));
         const auto status = statusLine();
         g.setFont (zui::uiFont (11.5f, false));
         g.setColour (status.colour);
@@ -749,7 +753,7 @@ void ZavoContent::paint (juce::Graphics& g)
     }
 
     const auto bar = l.topBar;
-    if (! g.clipRegionIntersects (bar))
+    if (! g.reduceClipRegion (bar.expanded (4)))
         return;
     const auto logoFont = zui::uiFont (34.0f, true);
     g.setFont (logoFont);
