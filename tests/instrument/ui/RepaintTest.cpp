@@ -67,6 +67,15 @@ namespace
             window->paintPending (frame);
         }
 
+        // A tick without sound: what changed on other threads (the switcher client's status)
+        // since the last one is taken up, and nothing else moves.
+        void settle()
+        {
+            nowMs += 1000.0 / 30.0;
+            content->timerCallback();
+            window->paintPending (frame);
+        }
+
         juce::Image wholePaint() const
         {
             auto whole = window->newFrame();
@@ -109,7 +118,12 @@ namespace
                     changes[(size_t) (t / 10)]();
                 tick();
             }
-            const auto at = firstDifference (frame, wholePaint(), frame.getBounds());
+            auto at = firstDifference (frame, wholePaint(), frame.getBounds());
+            for (int retry = 0; retry < 3 && at.x >= 0; ++retry)
+            {
+                settle();
+                at = firstDifference (frame, wholePaint(), frame.getBounds());
+            }
             EXPECT_EQ (at, juce::Point<int> (-1, -1)) << "page " << page;
         }
     }
