@@ -1,14 +1,18 @@
 // The instrument editor's content: building it (every module, control, the analyser and the
-// keyboard), painting all of it at its 1480 x 1092 design size on the SYNTH and MASTER pages, and
-// one active timer tick (the refresh of meters, analyser, step columns and buttons while a
-// pattern plays); each against the frame at 30 and 60 frames a second, and as a ratio against a
-// baseline of filling the same picture with one colour, measured in the same process.
+// keyboard) and painting all of it at its 1480 x 1092 design size on the SYNTH and MASTER pages,
+// each against the frame at 30 and 60 frames a second and as a ratio against a baseline of
+// filling the same picture with one colour, measured in the same process.
+//
+// Then 10 s of an acid line and the drum machine playing on SYNTH and on MASTER, replayed frame
+// by frame (the editor's 30 Hz tick and what it repaints), and a 2 s drag of the cutoff knob at
+// 60 frames a second with the pattern playing (a drag event each frame, the tick every second):
+// the mean, the 99th percentile and the longest frame as fractions of a 60 fps frame and against
+// a fill of the same picture (the frame filled and a whole-size picture drawn over it). Each
+// replay is run three times and the best figure of each kind kept.
 
 #include "bench/BenchHome.h"
-#include "bench/BenchUtil.h"
-#include "instrument/PluginProcessor.h"
-#include "instrument/patterns/PatternText.h"
-#include "instrument/ui/Content.h"
+#include "bench/InstrumentFrames.h"
+#include "tests/support/Mouse.h"
 
 #include <cstdio>
 
@@ -19,6 +23,48 @@ namespace
         std::printf ("%-44s %8.3f ms %8.1fx  %6.1f%% of a 30 fps frame  %6.1f%% of a 60 fps frame\n", what, ms,
                      ms / baseline, 100.0 * ms / (1000.0 / 30.0), 100.0 * ms / (1000.0 / 60.0));
     }
+
+    zui::Knob* knobFor (ZavoContent& content, const juce::String& paramId)
+    {
+        for (auto& c : content.controls)
+            if (auto* knob = dynamic_cast<zui::Knob*> (c.get()))
+                if (knob->getProperties()["paramId"].toString() == paramId)
+                    return knob;
+        return nullptr;
+    }
+
+    // The knob dragged up for a second and back down for one, 2 px a frame.
+    zbench::FrameFigures knobDrag (zbench::ContentReplay& r, zui::Knob& knob)
+    {
+        r.show (0);
+        auto& s = knob.slider;
+        // Its value bubble is a window of its own, painted apart from the content.
+        s.setPopupDisplayEnabled (false, false, nullptr);
+        const auto centre = s.getLocalBounds().getCentre().toFloat();
+        s.mouseDown (ztest::mouseEvent (s, centre, centre));
+        r.dragging = true;
+        r.window.paintPending (r.frame);
+        std::vector<double> times;
+        for (int f = 1; f <= 120; ++f)
+        {
+            const auto at = centre + juce::Point<float> (0.0f, -2.0f * (float) (f <= 60 ? f : 120 - f));
+            const bool tick = f % 2 == 0;
+            if (tick)
+            {
+                r.player.play();
+                r.nowMs += 1000.0 / 30.0;
+            }
+            times.push_back (zbench::seconds ([&] {
+                s.mouseDrag (ztest::mouseEvent (s, at, centre, 1, true));
+                if (tick)
+                    r.content.timerCallback();
+                r.window.paintPending (r.frame);
+            }));
+        }
+        s.mouseUp (ztest::mouseEvent (s, centre, centre, 1, true));
+        r.dragging = false;
+        return zbench::summarise (times);
+    }
 } // namespace
 
 int main()
@@ -28,13 +74,7 @@ int main()
     zui::applyTheme (1);
 
     ZavoVSTProcessor proc;
-    proc.setRateAndBufferSizeDetails (48000.0, 256);
-    proc.prepareToPlay (48000.0, 256);
-    juce::Random seeded (5);
-    zavo::generateAcidPattern (proc.apvts, seeded, false);
-    if (auto* mode = proc.apvts.getParameter ("play_mode"))
-        mode->setValueNotifyingHost (mode->convertTo0to1 (1.0f));
-    proc.clockRunning = true;
+    zbench::startPattern (proc);
 
     juce::Image picture (juce::Image::ARGB, ZavoContent::designWidth, ZavoContent::designHeight, true);
     const double baseline = 1.0e3 * zbench::bestSecondsPerCall (5, 20, [&] (int i) {
@@ -47,12 +87,8 @@ int main()
         zbench::sink = (float) content.getNumChildComponents();
     });
 
-    ZavoContent content (proc);
-    content.stopTimer();
-    double t = 1000.0;
-    content.clock = [&t] { return t; };
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
+    zbench::ContentReplay replay (proc);
+    auto& content = replay.content;
     const auto paintPage = [&] (int page) {
         content.setPage (page);
         return 1.0e3 * zbench::bestSecondsPerCall (3, 10, [&] (int) {
@@ -63,39 +99,20 @@ int main()
     const double synth = paintPage (0);
     const double master = paintPage (1);
 
-    // Between ticks the processor plays about a 30th of a second, as it would at 30 Hz.
-    const auto playFrame = [&] {
-        for (int b = 0; b < 6; ++b)
-        {
-            buffer.clear();
-            proc.processBlock (buffer, midi);
-        }
-    };
-    const auto tickOn = [&] (int page) {
-        content.setPage (page);
-        double total = 1.0e30;
-        for (int run = 0; run < 5; ++run)
-        {
-            double sum = 0.0;
-            for (int i = 0; i < 10; ++i)
-            {
-                playFrame();
-                t += 33.3;
-                sum += zbench::seconds ([&] { content.timerCallback(); });
-            }
-            total = std::min (total, sum / 10.0);
-        }
-        return 1.0e3 * total;
-    };
-    const double tickSynth = tickOn (0);
-    const double tickMaster = tickOn (1);
-
     report ("baseline (fill 1480 x 1092 once):", baseline, baseline);
     report ("build the content:", build, baseline);
     report ("paint the SYNTH page, 1480 x 1092:", synth, baseline);
     report ("paint the MASTER page, 1480 x 1092:", master, baseline);
-    report ("one active tick, SYNTH, pattern playing:", tickSynth, baseline);
-    report ("one active tick, MASTER, pattern playing:", tickMaster, baseline);
+
+    const double fill = zbench::fillSeconds (replay.frame);
+    zbench::printFill (replay.frame, fill);
+    zbench::printFrames ("SYNTH, 10 s of the pattern playing", replay.playing (0), fill);
+    zbench::printFrames ("MASTER, 10 s of the pattern playing", replay.playing (1), fill);
+    if (auto* cutoff = knobFor (content, "f_cutoff"))
+        zbench::printFrames ("SYNTH, cutoff knob dragged 2 s at 60 fps",
+                             zbench::bestOf ({knobDrag (replay, *cutoff), knobDrag (replay, *cutoff),
+                                              knobDrag (replay, *cutoff)}),
+                             fill);
     proc.clockRunning = false;
     home.deleteRecursively();
     return 0;

@@ -3,9 +3,16 @@
 // the page's area in the 1480 x 1092 content (photo, panels and page), each against the frame at
 // 30 and 60 frames a second, and as a ratio against a baseline of filling the same area with one
 // colour, measured in the same process.
+//
+// Then 10 s of an acid line and the drum machine playing on every page from DRUMS to SONG,
+// replayed frame by frame (the editor's 30 Hz tick and what it repaints, the analyser strip
+// included): the mean, the 99th percentile and the longest frame as fractions of a 60 fps frame
+// and against a fill of the same picture (the frame filled and a whole-size picture drawn over it),
+// the best of three runs.
 
 #include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
+#include "bench/InstrumentFrames.h"
 #include "instrument/PluginProcessor.h"
 #include "instrument/ui/Content.h"
 #include "instrument/ui/DrumPage.h"
@@ -129,6 +136,20 @@ int main()
     report ("PADS paint of the page area:", pads.paint, pads.baseline);
     report ("PADS tick and paint:", pads.tick + pads.paint, pads.baseline);
     report ("PADS paint of the 8 x 8 grid (every tick):", padsGrid, pads.baseline);
+
+    {
+        ZavoVSTProcessor player;
+        zbench::startPattern (player);
+        zbench::ContentReplay replay (player);
+        const double fill = zbench::fillSeconds (replay.frame);
+        zbench::printFill (replay.frame, fill);
+        const char* const names[] = {"DRUMS", "PADS", "MIXER", "FX", "REC", "ATEM", "STREAM", "SONG"};
+        for (int page = 2; page < ZavoContent::numPages; ++page)
+            if (replay.content.pages[(size_t) page] != nullptr)
+                zbench::printFrames ((juce::String (names[page - 2]) + ", 10 s of the pattern playing").toRawUTF8(),
+                                     replay.playing (page), fill);
+        player.clockRunning = false;
+    }
     proc.clockRunning = false;
     home.deleteRecursively();
     return 0;

@@ -3,8 +3,14 @@
 // of its panel combinations, and one paint of the graphic equaliser with every band moved; each
 // as a share of the frame at 30 and 60 frames a second, and as a ratio against a baseline of
 // filling the same strip with one colour, measured in the same process.
+//
+// Then 10 s of the strip alone replayed frame by frame in both combinations (an update a 30 Hz
+// tick and the paint of what it repaints): the mean, the 99th percentile and the longest frame as
+// fractions of a 60 fps frame and against a fill of the strip (filled and a strip-size picture
+// drawn over it), the best of three runs. The strip stands over a plain fill, as in the editor
+// without a photo, so it keeps its panels as a picture.
 
-#include "bench/BenchUtil.h"
+#include "bench/InstrumentFrames.h"
 #include "instrument/PluginProcessor.h"
 #include "instrument/ui/GraphicEQ.h"
 #include "instrument/ui/LookAndFeel.h"
@@ -104,5 +110,37 @@ int main()
     report ("analyser update + paint, 3D wave + scope:", waveScope, baseline);
     report ("analyser update + paint, 3D spectrum + stereo:", spectrumStereo, baseline);
     report ("graphic EQ paint, 20 bands moved (560 x 180):", eqPaint, baseline);
+
+    {
+        zui::Visualizer shown (proc);
+        shown.setBounds (0, 0, 1456, 140);
+        shown.setBackdrop (zui::Colours::bg, {}, {});
+        ztest::RepaintWindow window (shown);
+        auto picture = window.newFrame();
+        window.paintAll (picture);
+        const double fill = zbench::fillSeconds (picture);
+        zbench::printFill (picture, fill);
+        for (const bool spectrum : {false, true})
+        {
+            shown.spectrumIn3D = spectrum;
+            shown.vectorScope = spectrum;
+            std::vector<zbench::FrameFigures> runs;
+            for (int run = 0; run < 3; ++run)
+            {
+                std::vector<double> times;
+                for (int f = 0; f < 300; ++f)
+                {
+                    feed (proc, clock);
+                    times.push_back (zbench::seconds ([&] {
+                        shown.update();
+                        window.paintPending (picture);
+                    }));
+                }
+                runs.push_back (zbench::summarise (times));
+            }
+            zbench::printFrames (spectrum ? "strip, 10 s, 3D spectrum + stereo" : "strip, 10 s, 3D wave + scope",
+                                 zbench::bestOf (runs), fill);
+        }
+    }
     return 0;
 }

@@ -40,6 +40,18 @@ namespace zui
 
     void InputButton::mouseDown (const juce::MouseEvent&) { link.cutTo (input); }
 
+    void InputButton::follow()
+    {
+        const auto key = keyColour (input, link.programInput(), link.previewInput());
+        const auto name = link.getInputName (input);
+        if (shownOnce && key == shownKey && name == shownName)
+            return;
+        shownOnce = true;
+        shownKey = key;
+        shownName = name;
+        repaint();
+    }
+
     void InputButton::paint (juce::Graphics& g)
     {
         const auto r = getLocalBounds().toFloat().reduced (3.0f); // sizes stop at 0
@@ -77,6 +89,18 @@ namespace zui
     //==============================================================================
     AtemStatus::AtemStatus (LiveLink& l) : link (l) {}
 
+    void AtemStatus::follow()
+    {
+        const bool connected = link.connected();
+        const auto text = link.getStatusText();
+        if (shownOnce && connected == shownConnected && text == shownText)
+            return;
+        shownOnce = true;
+        shownConnected = connected;
+        shownText = text;
+        repaint();
+    }
+
     void AtemStatus::paint (juce::Graphics& g)
     {
         const int w = getWidth(), h = getHeight();
@@ -90,6 +114,17 @@ namespace zui
 
     //==============================================================================
     BeatView::BeatView (LiveLink& l) : link (l) {}
+
+    void BeatView::follow()
+    {
+        const int dot = dotFor (link.beatNow());
+        const auto now = text();
+        if (dot == shownDot && now == shownText)
+            return;
+        shownDot = dot;
+        shownText = now;
+        repaint();
+    }
 
     int BeatView::dotFor (double beat)
     {
@@ -382,8 +417,9 @@ namespace zui
 
     void AtemPage::tick()
     {
+        // Each part repaints only when what it shows changes.
         for (auto* b : inputButtons)
-            b->repaint();
+            b->follow();
         setLit (*recButton, link->recording());
         setLit (*streamButton, link->streaming());
         setLit (*logoButton, link->logo());
@@ -392,22 +428,17 @@ namespace zui
         setLit (*autoOffButton, ! autoOn);
 
         const bool active = link->captureActive();
-        pcRecButton->label = pcRecText (active, link->elapsedSeconds());
-        pcRecButton->lit = active;
+        pcRecButton->show (pcRecText (active, link->elapsedSeconds()), active);
         const bool canPress = active || link->canCapture();
         if (pcRecButton->isEnabled() != canPress)
         {
             pcRecButton->setEnabled (canPress);
             pcRecButton->setAlpha (canPress ? 1.0f : 0.45f);
         }
-        pcRecButton->repaint();
         pcStatusLabel->setText (link->captureStatus(), juce::dontSendNotification);
 
-        // The status line is cheap and changes with the connection: it follows every tick.
-        status->repaint();
-        if (++tickCount % 10 == 0)
-            for (auto& m : modules)
-                if (m->title.startsWith ("Auto"))
-                    m->repaint();
+        status->follow();
+        if (beatView != nullptr)
+            beatView->follow();
     }
 } // namespace zui

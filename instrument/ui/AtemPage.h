@@ -22,8 +22,14 @@ namespace zui
         void mouseDown (const juce::MouseEvent&) override;
         void paint (juce::Graphics&) override;
 
+        // The page's tick: repaints when the key colour or the name differs from the last asked for.
+        void follow();
+
         LiveLink& link;
         const int input;
+        juce::Colour shownKey;
+        juce::String shownName;
+        bool shownOnce = false;
     };
 
     // The connection dot and the client's status line.
@@ -32,7 +38,13 @@ namespace zui
     public:
         explicit AtemStatus (LiveLink& link);
         void paint (juce::Graphics&) override;
+
+        // The page's tick: repaints when the connection or the status line changes.
+        void follow();
+
         LiveLink& link;
+        bool shownConnected = false, shownOnce = false;
+        juce::String shownText;
     };
 
     // Four beat dots and the count to the next automatic cut.
@@ -48,7 +60,13 @@ namespace zui
         juce::String text() const;
 
         void paint (juce::Graphics&) override;
+
+        // The page's tick: repaints when the lit dot or the text changes.
+        void follow();
+
         LiveLink& link;
+        int shownDot = -2;
+        juce::String shownText;
     };
 
     // Page 7 (tab ATEM): the switcher's address and status, the program inputs, record, stream
@@ -94,7 +112,6 @@ namespace zui
         AtemStatus* status = nullptr;
         BeatView* beatView = nullptr;
         juce::Label* pcStatusLabel = nullptr;
-        int tickCount = 0;
 
         // Opens a folder with the desktop's handler; tests replace it.
         std::function<void (const juce::File&)> openFolder;

@@ -663,77 +663,98 @@ void ZavoContent::layoutStepModule()
     midiButton.setBounds (s.midi);
 }
 
+void ZavoContent::refreshBackdrop()
+{
+    // The photo is scaled to cover the content and darkened once, then kept until the photo,
+    // its darkening or the size change.
+    const auto bounds = getLocalBounds();
+    if (! bgImage.isValid()
+        || (bgCache.getBounds() == bounds && bgCacheSource.get() == bgImage.getPixelData() && bgCacheDim == bgDim))
+        return;
+    bgCache = juce::Image (juce::Image::RGB, std::max (1, bounds.getWidth()), std::max (1, bounds.getHeight()), false);
+    juce::Graphics cg (bgCache);
+    cg.fillAll (zui::Colours::bg);
+    const float scale = std::max (bounds.getWidth() / (float) bgImage.getWidth(),
+                                  bounds.getHeight() / (float) bgImage.getHeight());
+    const float w = bgImage.getWidth() * scale, h = bgImage.getHeight() * scale;
+    cg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    cg.drawImageTransformed (bgImage, juce::AffineTransform::scale (scale).translated ((bounds.getWidth() - w) * 0.5f,
+                                                                                       (bounds.getHeight() - h) * 0.5f));
+    cg.setColour (juce::Colours::black.withAlpha (bgDim));
+    cg.fillRect (bounds);
+    bgCacheSource = bgImage.getPixelData();
+    bgCacheDim = bgDim;
+}
+
 void ZavoContent::paint (juce::Graphics& g)
 {
-    g.fillAll (zui::Colours::bg);
-    const auto bounds = getLocalBounds();
-    if (bgImage.isValid())
+    refreshBackdrop();
+
+    // The analyser and the panels that draw their kept pictures cover what lies under them
+    // with the same photo, so it is left out here.
+    if (visualizer != nullptr)
     {
-        // The photo is scaled to cover the content and darkened once, then kept until the
-        // photo, its darkening or the size change.
-        if (bgCache.getBounds() != bounds || bgCacheSource.get() != bgImage.getPixelData() || bgCacheDim != bgDim)
-        {
-            bgCache = juce::Image (juce::Image::RGB, std::max (1, bounds.getWidth()), std::max (1, bounds.getHeight()),
-                                   false);
-            juce::Graphics cg (bgCache);
-            cg.fillAll (zui::Colours::bg);
-            const float scale = std::max (bounds.getWidth() / (float) bgImage.getWidth(),
-                                          bounds.getHeight() / (float) bgImage.getHeight());
-            const float w = bgImage.getWidth() * scale, h = bgImage.getHeight() * scale;
-            cg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            cg.drawImageTransformed (bgImage, juce::AffineTransform::scale (scale).translated (
-                                                  (bounds.getWidth() - w) * 0.5f, (bounds.getHeight() - h) * 0.5f));
-            cg.setColour (juce::Colours::black.withAlpha (bgDim));
-            cg.fillRect (bounds);
-            bgCacheSource = bgImage.getPixelData();
-            bgCacheDim = bgDim;
-        }
-        g.drawImageAt (bgCache, 0, 0);
+        visualizer->setBackdrop (backdropFill(), backdropPicture(), visualizer->getPosition());
+        if (visualizer->isVisible() && visualizer->paintsFromPicture (g))
+            g.excludeClipRegion (visualizer->getBoundsInParent());
     }
+    const auto excludePanels = [this, &g] (juce::Component& holder, const std::vector<std::unique_ptr<zui::Module>>& panels)
+    {
+        if (! holder.isVisible())
+            return;
+        for (const auto& m : panels)
+            if (m->isVisible() && m->paintsFromPicture (g))
+                g.excludeClipRegion (getLocalArea (&holder, m->getBoundsInParent()));
+    };
+    excludePanels (*this, modules);
+    if (auto& shown = pages[(size_t) currentPage()])
+        excludePanels (*shown, shown->modules);
+    if (g.isClipEmpty())
+        return;
+
+    g.fillAll (zui::Colours::bg);
+    if (bgImage.isValid())
+        g.drawImageAt (bgCache, 0, 0);
 
     const int page = currentPage();
     if (zui::theme != 2 && (page == 0 || page == 1))
     {
+        // Only the rails and holes a repaint reaches are drawn: a frame mostly repaints meters
+        // and lights elsewhere. Each rail is drawn within its own bounds, so its holes do not
+        // work through the whole region left around the panels.
         const float alpha = zui::panelAlpha;
         for (const auto& row : rowRects)
             for (const int y : {row.getY() - 8, row.getBottom() + 2})
             {
                 const juce::Rectangle<float> rail (4.0f, (float) y, (float) getWidth() - 8.0f, 6.0f);
+                juce::Graphics::ScopedSaveState railState (g);
+                if (! g.reduceClipRegion (rail.getSmallestIntegerContainer()))
+                    continue;
                 g.setGradientFill (juce::ColourGradient (juce::Colour (0xff6b7079).withAlpha (alpha), 0.0f, rail.getY(),
                                                          juce::Colour (0xff2c2f34).withAlpha (alpha), 0.0f,
                                                          rail.getBottom(), false));
                 g.fillRect (rail);
                 g.setColour (juce::Colour (0xff121316).withAlpha (alpha));
                 for (float x = rail.getX() + 10.0f; x < rail.getRight() - 6.0f; x += 25.4f)
-                    g.fillEllipse (x, rail.getY() + 1.5f, 5.0f, 3.0f);
+                    if (g.clipRegionIntersects ({(int) x - 1, y, 7, 6}))
+                        g.fillEllipse (x, rail.getY() + 1.5f, 5.0f, 3.0f);
             }
     }
 
     const auto& l = layout;
-    if (! l.statusArea.isEmpty())
+    if (! l.statusArea.isEmpty() && g.clipRegionIntersects (l.statusArea))
     {
+        juce::Graphics::ScopedSaveState statusState (g);
+        g.reduceClipRegion (l.statusArea.expanded (4));
+        const auto status = statusLine();
         g.setFont (zui::uiFont (11.5f, false));
-        if (processor.learnTarget.load() >= 0)
-        {
-            g.setColour (zui::Colours::live);
-            zfit::drawFittedText (g, "MIDI LEARN " + learnCaption + ": move a knob on your controller",
-                                  l.statusArea, juce::Justification::centredLeft, 2);
-        }
-        else if (processor.refOn.load())
-        {
-            g.setColour (zui::Colours::live);
-            zfit::drawFittedText (g, "REF: " + processor.refName, l.statusArea,
-                                  juce::Justification::centredLeft, 2);
-        }
-        else
-        {
-            g.setColour (cpuLoad > 0.7f ? zui::Colours::live : zui::Colours::dimText);
-            zfit::drawFittedText (g, "CPU " + juce::String (juce::roundToInt (cpuLoad * 100.0f)) + "%",
-                                  l.statusArea, juce::Justification::centredLeft, 1);
-        }
+        g.setColour (status.colour);
+        zfit::drawFittedText (g, status.text, l.statusArea, juce::Justification::centredLeft, status.lines);
     }
 
     const auto bar = l.topBar;
+    if (! g.reduceClipRegion (bar.expanded (4)))
+        return;
     const auto logoFont = zui::uiFont (34.0f, true);
     g.setFont (logoFont);
     g.setColour (zui::Colours::text);
@@ -813,7 +834,12 @@ void ZavoContent::refresh (bool full)
     refreshFavButton();
 
     cpuLoad += ((float) processor.loadMeasurer.getLoadAsProportion() - cpuLoad) * 0.2f;
-    repaint (layout.statusArea);
+    // The status line is painted again only when what it says changes.
+    if (const auto status = statusLine(); ! (status == requestedStatus))
+    {
+        requestedStatus = status;
+        repaint (layout.statusArea);
+    }
     refreshUpdateButton();
 
     refreshPatButtons();
@@ -835,6 +861,16 @@ void ZavoContent::refresh (bool full)
     const double now = clock();
     refreshSwitcher (now);
     refreshRec (now);
+}
+
+ZavoContent::StatusLine ZavoContent::statusLine() const
+{
+    if (processor.learnTarget.load() >= 0)
+        return {"MIDI LEARN " + learnCaption + ": move a knob on your controller", zui::Colours::live, 2};
+    if (processor.refOn.load())
+        return {"REF: " + processor.refName, zui::Colours::live, 2};
+    return {"CPU " + juce::String (juce::roundToInt (cpuLoad * 100.0f)) + "%",
+            cpuLoad > 0.7f ? zui::Colours::live : zui::Colours::dimText, 1};
 }
 
 void ZavoContent::refreshSwitcher (double nowMs)

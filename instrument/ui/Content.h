@@ -128,7 +128,7 @@ namespace zui
 // bar, analyser strip, the pages (SYNTH and MASTER as the content's own modules, 2 to 9 from
 // createPage), the keyboard and the button block, with the background photo and a 30 Hz
 // timer that throttles itself while the editor is idle. Message thread only.
-class ZavoContent : public juce::Component, public juce::Timer
+class ZavoContent : public juce::Component, public juce::Timer, public zui::BackdropSource
 {
 public:
     explicit ZavoContent (ZavoVSTProcessor& processor);
@@ -148,6 +148,10 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    // The fill and the darkened photo the panels stand on.
+    juce::Colour backdropFill() const override { return zui::Colours::bg; }
+    juce::Image backdropPicture() const override { return bgImage.isValid() ? bgCache : juce::Image(); }
 
     // One tick of the 30 Hz timer (tests call it directly).
     void timerCallback() override;
@@ -355,6 +359,21 @@ private:
     void buildTopBar();
     juce::File writeMidi();
     void refresh (bool full);
+
+    // Brings the darkened photo at the content's size in step with the photo, its darkening and the size.
+    void refreshBackdrop();
+
+    // What the status line beside the small buttons says, in which colour and on how many lines.
+    struct StatusLine
+    {
+        juce::String text;
+        juce::Colour colour;
+        int lines = 1;
+        bool operator== (const StatusLine& o) const { return text == o.text && colour == o.colour && lines == o.lines; }
+    };
+    StatusLine statusLine() const;
+    StatusLine requestedStatus;
+
     void refreshSteps();
     void refreshPatButtons();
     void layoutStepModule();

@@ -57,6 +57,48 @@ namespace zui
         return {step, row};
     }
 
+    DrumGrid::Shown DrumGrid::current() const
+    {
+        Shown now;
+        for (size_t r = 0; r < now.rows.size(); ++r)
+            now.rows[r] = processor.slots.livePattern[r].load();
+        const auto* lengthValue = processor.apvts.getRawParameterValue ("dm_length");
+        now.length = lengthValue != nullptr ? (int)lengthValue->load() : 16;
+        return now;
+    }
+
+    juce::Rectangle<int> DrumGrid::columnArea (int step) const
+    {
+        if (step < 0 || step > 15)
+            return {};
+        const float stepWidth = ((float)getWidth() - (float)nameWidth) / 16.0f;
+        return juce::Rectangle<float> ((float)nameWidth + (float)step * stepWidth, 0.0f, stepWidth,
+                                       (float)getHeight())
+            .getSmallestIntegerContainer();
+    }
+
+    void DrumGrid::follow()
+    {
+        const int step = processor.drumStep.load();
+        if (! (current() == shown))
+        {
+            showAll();
+            return;
+        }
+        if (step == shownStep)
+            return;
+        repaint (columnArea (shownStep));
+        repaint (columnArea (step));
+        shownStep = step;
+    }
+
+    void DrumGrid::showAll()
+    {
+        shown = current();
+        shownStep = processor.drumStep.load();
+        repaint();
+    }
+
     void DrumGrid::paint (juce::Graphics& g)
     {
         const auto b = getLocalBounds().toFloat();
@@ -68,19 +110,24 @@ namespace zui
         const auto outline = outlineCol();
         const auto& live = processor.slots.livePattern;
 
+        // A repaint of a step's columns draws only the cells it reaches.
         for (int r = 0; r < 9; ++r)
         {
             const auto colour = r < 8 ? Colours::seq : Colours::fx;
             const auto mask = live[(size_t)r].load();
-            g.setColour (Colours::text.withAlpha (0.85f));
-            g.setFont (uiFont (12.0f, true));
-            zfit::drawText (
-                g, r < 8 ? juce::String (zavo::drumName (r)).toUpperCase() : juce::String ("ACCENT"),
-                juce::Rectangle<float> (b.getX(), b.getY() + (float) r * rowHeight, 84.0f, rowHeight),
-                juce::Justification::centredLeft, true);
+            const juce::Rectangle<float> name (b.getX(), b.getY() + (float) r * rowHeight, 84.0f, rowHeight);
+            if (g.clipRegionIntersects (name.getSmallestIntegerContainer()))
+            {
+                g.setColour (Colours::text.withAlpha (0.85f));
+                g.setFont (uiFont (12.0f, true));
+                zfit::drawText (g, r < 8 ? juce::String (zavo::drumName (r)).toUpperCase() : juce::String ("ACCENT"),
+                                name, juce::Justification::centredLeft, true);
+            }
             for (int i = 0; i < 16; ++i)
             {
                 const auto cell = cellBounds (b, r, i);
+                if (! g.clipRegionIntersects (cell.expanded (1.0f).getSmallestIntegerContainer()))
+                    continue;
                 g.setColour ((i & 4) != 0 ? background.brighter (0.08f) : background);
                 g.fillRoundedRectangle (cell, 3.0f);
                 if ((mask >> i) & 1)
@@ -252,7 +299,7 @@ namespace zui
                 slots.getLivePattern();
         }
         if (grid != nullptr)
-            grid->repaint();
+            grid->showAll();
     }
 
     void DrumPage::choosePreset (int index)
@@ -281,7 +328,7 @@ namespace zui
     {
         processor.slots.selectSlot (slot);
         if (grid != nullptr)
-            grid->repaint();
+            grid->showAll();
         shownSlot = processor.slots.drumSlot;
         highlight();
     }
@@ -298,12 +345,8 @@ namespace zui
 
     void DrumPage::tick()
     {
-        const int step = processor.drumStep.load();
-        if (grid != nullptr && step != grid->shownStep)
-        {
-            grid->shownStep = step;
-            grid->repaint();
-        }
+        if (grid != nullptr)
+            grid->follow();
         for (auto* label : labels)
         {
             if (label->voice < 0 || label->voice > 7)

@@ -3,6 +3,7 @@
 #include "instrument/patterns/DrumPattern.h"
 #include "instrument/ui/PageBase.h"
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -47,9 +48,29 @@ namespace zui
         // Sets or clears the cell under p as the gesture's first cell decided.
         void toggleAt (juce::Point<float> p);
 
+        // The page's tick: a moved step repaints the column it left and the one it reached; a
+        // pattern or length that differs from what the grid showed repaints the whole grid.
+        void follow();
+
+        // Repaints the whole grid and takes what it shows as shown.
+        void showAll();
+
+        // The column of a step (its cells and their outlines); empty for a step outside 0 to 15.
+        juce::Rectangle<int> columnArea (int step) const;
+
         ZavoVSTProcessor& processor;
         std::function<void()> onEdit;
         int shownStep = -2;
+
+        // The rows and the length the last whole repaint was asked for with.
+        struct Shown
+        {
+            std::array<uint16_t, 9> rows{};
+            int length = -1;
+            bool operator== (const Shown& o) const { return rows == o.rows && length == o.length; }
+        };
+        Shown shown;
+        Shown current() const;
         int paintMode = -1; // -1 undecided, 1 the gesture sets cells, 0 it clears them
     };
 

@@ -76,7 +76,58 @@ namespace zui
                 item.component->setBounds (cellBounds (getLocalBounds(), rowWeights, columnWeights, item));
     }
 
+    bool Module::PictureKey::operator== (const PictureKey& o) const
+    {
+        return fill == o.fill && colour == o.colour && backdrop == o.backdrop && corner == o.corner
+               && width == o.width && height == o.height && theme == o.theme && alpha == o.alpha && title == o.title
+               && colours == o.colours;
+    }
+
     void Module::paint (juce::Graphics& g)
+    {
+        auto* source = findParentComponentOfClass<BackdropSource>();
+        auto* owner = dynamic_cast<juce::Component*> (source);
+        paintedFromPicture = paintsFromPicture (g);
+        if (! paintedFromPicture)
+        {
+            drawPanel (g);
+            return;
+        }
+        const auto backdrop = source->backdropPicture();
+        PictureKey key;
+        key.fill = source->backdropFill();
+        key.colour = colour;
+        key.backdrop = backdrop.getPixelData();
+        key.corner = owner->getLocalPoint (this, juce::Point<int>());
+        key.width = getWidth();
+        key.height = getHeight();
+        key.theme = theme;
+        key.alpha = moduleAlpha();
+        key.title = title;
+        key.colours = {Colours::panel.getARGB(), Colours::panel2.getARGB(), Colours::text.getARGB(),
+                       outlineCol().getARGB()};
+        if (! (key == shownKey) || ! picture.isValid())
+        {
+            picture = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
+            juce::Graphics pg (picture);
+            pg.fillAll (key.fill);
+            if (backdrop.isValid())
+                pg.drawImageAt (backdrop, -key.corner.x, -key.corner.y);
+            drawPanel (pg);
+            shownKey = key;
+            ++pictureRedraws;
+        }
+        g.drawImageAt (picture, 0, 0);
+    }
+
+    bool Module::paintsFromPicture (const juce::Graphics& g) const
+    {
+        // While the text record is on, the title is drawn each time, so the record holds it.
+        return findParentComponentOfClass<BackdropSource>() != nullptr && getWidth() > 0 && getHeight() > 0
+               && ! zfit::recording() && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    }
+
+    void Module::drawPanel (juce::Graphics& g)
     {
         const auto local = getLocalBounds().toFloat();
         const juce::Rectangle<float> b (0.5f, 0.5f, std::max (local.getWidth() - 1.0f, 0.0f),

@@ -2,10 +2,21 @@
 
 #include "instrument/ui/Theme.h"
 
+#include <array>
 #include <vector>
 
 namespace zui
 {
+    // What paints under the kit's panels (the editor with its photo): its fill colour and the
+    // picture over the fill, at the owner's size; an invalid picture for a plain fill.
+    class BackdropSource
+    {
+    public:
+        virtual ~BackdropSource() = default;
+        virtual juce::Colour backdropFill() const = 0;
+        virtual juce::Image backdropPicture() const = 0;
+    };
+
     // A titled panel with a weighted grid in which the pages place their controls: a 30-pixel
     // title band, a 14-pixel bottom margin, 8 pixels at the sides, each cell inset by 3 x 2.
     // The placed components stay owned by the caller.
@@ -34,6 +45,16 @@ namespace zui
         void paint (juce::Graphics&) override;
         void resized() override;
 
+        // Inside a BackdropSource at a scale of 1 (and with the text record off) the panel keeps
+        // what lies under it and its own face as one picture, drawn again when any of it
+        // changes, so a control repainting on it costs a copy. How often that picture was
+        // drawn, and whether the last paint used it.
+        int pictureRedraws = 0;
+        bool paintedFromPicture = false;
+
+        // Whether a paint into g draws the kept picture, which covers the whole panel.
+        bool paintsFromPicture (const juce::Graphics& g) const;
+
         juce::Colour colour;
         juce::String title;
         int columns;
@@ -41,6 +62,23 @@ namespace zui
         std::vector<Item> placements;
 
     private:
+        void drawPanel (juce::Graphics&);
+
+        // Everything the kept picture shows.
+        struct PictureKey
+        {
+            juce::Colour fill, colour;
+            juce::ImagePixelData* backdrop = nullptr;
+            juce::Point<int> corner;
+            int width = 0, height = 0, theme = -1;
+            float alpha = 0.0f;
+            juce::String title;
+            std::array<juce::uint32, 4> colours{};
+            bool operator== (const PictureKey& o) const;
+        };
+        juce::Image picture;
+        PictureKey shownKey;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Module)
     };
 } // namespace zui

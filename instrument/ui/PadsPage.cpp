@@ -43,7 +43,24 @@ namespace zui
         }
     } // namespace
 
-    LivePadsView::LivePadsView (ZavoVSTProcessor& p) : processor (p) {}
+    LivePadsView::LivePadsView (ZavoVSTProcessor& p) : processor (p)
+    {
+        shownLit.fill (-1);
+    }
+
+    juce::Rectangle<int> LivePadsView::padArea (int row, int column, float w, float h)
+    {
+        const float cell = std::min (w, h) * 0.125f;
+        return juce::Rectangle<float> ((float)column * cell, (float)row * cell, cell, cell).getSmallestIntegerContainer();
+    }
+
+    void LivePadsView::follow()
+    {
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 8; ++column)
+                if (shownLit[(size_t)(row * 8 + column)] != (isLit (row, column) ? 1 : 0))
+                    repaint (padArea (row, column, (float)getWidth(), (float)getHeight()));
+    }
 
     int LivePadsView::synthNote (int row, int column)
     {
@@ -147,14 +164,21 @@ namespace zui
         const float cell = std::min ((float)getWidth(), (float)getHeight()) * 0.125f;
         const float d = std::max (cell - 8.0f, 0.0f);
         const auto font = uiFont (std::min (0.17f * cell, 13.5f), true);
+        const auto clip = g.getClipBounds();
         for (int row = 0; row < 8; ++row)
         {
             const auto colour = rowColour (row);
             const auto outline = theme == 2 ? juce::Colours::white : colour;
             for (int column = 0; column < 8; ++column)
             {
+                // Only the pads a repaint reaches are drawn; one reached in part is not known
+                // as shown, so the next tick paints it whole.
+                const auto area = padArea (row, column, (float)getWidth(), (float)getHeight());
+                if (! g.clipRegionIntersects (area))
+                    continue;
                 const float x = (float)column * cell + 4.0f, y = (float)row * cell + 4.0f;
                 const bool lit = isLit (row, column);
+                shownLit[(size_t)(row * 8 + column)] = clip.contains (area) ? (lit ? 1 : 0) : -1;
                 if (lit)
                 {
                     g.setColour (colour.withAlpha (0.9f));
@@ -396,6 +420,6 @@ namespace zui
     void PadsPage::tick()
     {
         if (padsView != nullptr)
-            padsView->repaint();
+            padsView->follow();
     }
 } // namespace zui

@@ -35,6 +35,12 @@ namespace zui
         void mouseDown (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
 
+        // The page's tick: repaints the pads whose light differs from what they show.
+        void follow();
+
+        // The square of pad (column, row) with its glow, in a view of w x h.
+        static juce::Rectangle<int> padArea (int row, int column, float w, float h);
+
         // A pad's press (down) or release.
         void press (int row, int column, bool down);
 
@@ -49,6 +55,9 @@ namespace zui
         ZavoVSTProcessor& processor;
         std::array<bool, 64> padDown{};
         int pressedRow = -1, pressedColumn = -1;
+
+        // Whether each pad was last painted lit (1) or not (0); -1 where that is not known.
+        std::array<signed char, 64> shownLit;
 
     private:
         bool latched() const;

@@ -29,6 +29,20 @@ namespace zui
         return "Documents\\ZavoVST\\Recordings";
     }
 
+    void RecStatus::follow()
+    {
+        const auto time = timeText (seconds());
+        const auto text = line();
+        const bool recording = processor.recorder.isRecording();
+        if (shownOnce && time == shownTime && text == shownLine && recording == shownRecording)
+            return;
+        shownOnce = true;
+        shownTime = time;
+        shownLine = text;
+        shownRecording = recording;
+        repaint();
+    }
+
     void RecStatus::paint (juce::Graphics& g)
     {
         const float w = (float) getWidth(), h = (float) getHeight();
@@ -49,8 +63,19 @@ namespace zui
         const auto& chain = processor.recChain;
         const float now[] = {chain.grMeters[0].load(), chain.grMeters[1].load(), chain.grMeters[2].load(),
                              chain.limMeter.load()};
+        // The bars are painted again once one is a thousandth of a decibel (far below a pixel)
+        // from what was last painted.
+        bool moved = false;
         for (size_t i = 0; i < levels.size(); ++i)
+        {
             levels[i] = std::max (levels[i] * 0.9f, now[i]);
+            moved = moved || std::abs (levels[i] - shownLevels[i]) > 1.0e-3f;
+        }
+        if (moved)
+        {
+            shownLevels = levels;
+            repaint();
+        }
     }
 
     float GrMeters::fraction (float db) { return juce::jlimit (0.0f, 1.0f, db / 12.0f); }
@@ -153,14 +178,8 @@ namespace zui
     void RecPage::tick()
     {
         const bool recording = processor.recorder.isRecording();
-        recButton->label = recording ? "STOP" : "REC";
-        if (recButton->lit != recording)
-        {
-            recButton->lit = recording;
-            recButton->repaint();
-        }
-        status->repaint();
+        recButton->show (recording ? "STOP" : "REC", recording);
+        status->follow();
         meters->update();
-        meters->repaint();
     }
 } // namespace zui

@@ -25,7 +25,12 @@ namespace zui
 
         void paint (juce::Graphics&) override;
 
+        // The page's tick: repaints when the time, the line or the recording state changes.
+        void follow();
+
         ZavoVSTProcessor& processor;
+        juce::String shownTime, shownLine;
+        bool shownRecording = false, shownOnce = false;
     };
 
     // Four gain-reduction bars (LOW, MID, HIGH, LIMIT) growing down from the top, 12 dB full
@@ -35,7 +40,7 @@ namespace zui
     public:
         explicit GrMeters (ZavoVSTProcessor& processor);
 
-        // Takes the recording chain's present gain reductions.
+        // Takes the recording chain's present gain reductions, repainting when a bar moves.
         void update();
 
         // The filled fraction of a bar showing db of reduction.
@@ -44,7 +49,7 @@ namespace zui
         void paint (juce::Graphics&) override;
 
         ZavoVSTProcessor& processor;
-        std::array<float, 4> levels {};
+        std::array<float, 4> levels {}, shownLevels {};
     };
 
     // Page 6 (no tab; opened from the main menu): REC / STOP, the take's time and file, the

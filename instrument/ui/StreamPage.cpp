@@ -197,9 +197,7 @@ namespace zui
     void StreamPage::tick()
     {
         const bool enabled = link->restreamEnabled();
-        restreamButton->label = restreamText (enabled, link->restreamLive());
-        restreamButton->lit = enabled;
-        restreamButton->repaint();
+        restreamButton->show (restreamText (enabled, link->restreamLive()), enabled);
         const bool streaming = link->streaming();
         if (atemStreamButton->lit != streaming)
         {

@@ -149,6 +149,15 @@ namespace zui
             onRelease();
     }
 
+    void HoldButton::show (const juce::String& newLabel, bool newLit)
+    {
+        if (label == newLabel && lit == newLit)
+            return;
+        label = newLabel;
+        lit = newLit;
+        repaint();
+    }
+
     void HoldButton::paint (juce::Graphics& g)
     {
         const bool active = down || lit;

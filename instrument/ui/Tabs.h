@@ -64,6 +64,9 @@ namespace zui
         void mouseDown (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
 
+        // Takes a caption and on-state, repainting only when either differs from what it had.
+        void show (const juce::String& newLabel, bool newLit);
+
         std::function<void()> onPress, onRelease;
         bool lit = false;
         juce::String label;

@@ -262,7 +262,47 @@ namespace zui
                         juce::Justification::centredLeft, true);
     }
 
-    void Visualizer::paint (juce::Graphics& g)
+    void Visualizer::setBackdrop (juce::Colour fill, const juce::Image& image, juce::Point<int> corner)
+    {
+        hasBackdrop = true;
+        backdropFill = fill;
+        backdrop = image;
+        backdropCorner = corner;
+    }
+
+    bool Visualizer::PictureKey::operator== (const PictureKey& o) const
+    {
+        return fill == o.fill && backdrop == o.backdrop && corner == o.corner && width == o.width && height == o.height
+               && theme == o.theme && spectrumIn3D == o.spectrumIn3D && vectorScope == o.vectorScope
+               && panelAlpha == o.panelAlpha && colours == o.colours;
+    }
+
+    Visualizer::PictureKey Visualizer::pictureKey() const
+    {
+        PictureKey k;
+        k.fill = backdropFill;
+        k.backdrop = backdrop.getPixelData();
+        k.corner = backdropCorner;
+        k.width = getWidth();
+        k.height = getHeight();
+        k.theme = theme;
+        k.spectrumIn3D = spectrumIn3D;
+        k.vectorScope = vectorScope;
+        k.panelAlpha = panelAlpha;
+        k.colours = {Colours::panel.getARGB(),  Colours::panel2.getARGB(), Colours::text.getARGB(),
+                     Colours::dimText.getARGB(), Colours::filter.getARGB(), Colours::mod.getARGB(),
+                     Colours::fx.getARGB(),      outlineCol().getARGB()};
+        return k;
+    }
+
+    bool Visualizer::paintsFromPicture (const juce::Graphics& g) const
+    {
+        // While the text record is on, the titles and scales are drawn each time, so the record holds them.
+        return hasBackdrop && getWidth() > 0 && getHeight() > 0 && ! zfit::recording()
+               && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    }
+
+    void Visualizer::layoutPanels()
     {
         const float w = (float)getWidth(), h = (float)getHeight();
         const float lw = std::min (w, 0.46f * w);
@@ -275,20 +315,60 @@ namespace zui
         rest -= gap2;
         leftPanel = {0.0f, 0.0f, lw, h};
         middlePanel = {lw + gap1, 0.0f, mw, h};
-        const juce::Rectangle<float> right (lw + gap1 + mw + gap2, 0.0f, rest, h);
-
-        draw3D (g, leftPanel);
-        if (vectorScope)
-            drawVector (g, middlePanel);
-        else
-            drawScope (g, middlePanel);
-        drawSpectrum (g, right);
+        rightPanel = {lw + gap1 + mw + gap2, 0.0f, rest, h};
     }
 
-    void Visualizer::draw3D (juce::Graphics& g, juce::Rectangle<float> b)
+    void Visualizer::drawPanels (juce::Graphics& g)
     {
-        panelBg (g, b, spectrumIn3D ? "3D SPECTRUM  (click: wave)" : "3D WAVE  (click: spectrum)",
-                 Colours::filter);
+        draw3D (g, leftPanel, true);
+        if (vectorScope)
+            drawVector (g, middlePanel, true);
+        else
+            drawScope (g, middlePanel, true);
+        drawSpectrum (g, rightPanel, true);
+    }
+
+    void Visualizer::drawTraces (juce::Graphics& g)
+    {
+        draw3D (g, leftPanel, false);
+        if (vectorScope)
+            drawVector (g, middlePanel, false);
+        else
+            drawScope (g, middlePanel, false);
+        drawSpectrum (g, rightPanel, false);
+    }
+
+    void Visualizer::paint (juce::Graphics& g)
+    {
+        layoutPanels();
+        // The three panels keep to their own areas, so their frames can all go first.
+        paintedFromPicture = paintsFromPicture (g);
+        if (! paintedFromPicture)
+        {
+            drawPanels (g);
+            drawTraces (g);
+            return;
+        }
+        if (const auto key = pictureKey(); ! (key == shownKey) || ! picture.isValid())
+        {
+            picture = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
+            juce::Graphics pg (picture);
+            pg.fillAll (backdropFill);
+            if (backdrop.isValid())
+                pg.drawImageAt (backdrop, -backdropCorner.x, -backdropCorner.y);
+            drawPanels (pg);
+            shownKey = key;
+            ++pictureRedraws;
+        }
+        g.drawImageAt (picture, 0, 0);
+        drawTraces (g);
+    }
+
+    void Visualizer::draw3D (juce::Graphics& g, juce::Rectangle<float> b, bool frame)
+    {
+        if (frame)
+            panelBg (g, b, spectrumIn3D ? "3D SPECTRUM  (click: wave)" : "3D WAVE  (click: spectrum)",
+                     Colours::filter);
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (b.reduced (2.0f).toNearestInt());
 
@@ -301,17 +381,21 @@ namespace zui
         auto widthAt = [&] (float P) { return frontW * (1.0f - 0.32f * P); };
         auto baseAt = [&] (float P) { return base - P * H / 2.0f; };
 
-        g.setColour (juce::Colours::white.withAlpha (0.05f));
-        for (int i = 0; i <= 8; ++i)
+        if (frame)
         {
-            const float u = (float)i / 8.0f;
-            g.drawLine (leftAt (0.0f) + u * widthAt (0.0f), baseAt (0.0f), leftAt (1.0f) + u * widthAt (1.0f),
-                        baseAt (1.0f), 1.0f);
-        }
-        for (int i = 0; i <= 6; ++i)
-        {
-            const float P = (float)i / 6.0f;
-            g.drawLine (leftAt (P), baseAt (P), leftAt (P) + widthAt (P), baseAt (P), 1.0f);
+            g.setColour (juce::Colours::white.withAlpha (0.05f));
+            for (int i = 0; i <= 8; ++i)
+            {
+                const float u = (float)i / 8.0f;
+                g.drawLine (leftAt (0.0f) + u * widthAt (0.0f), baseAt (0.0f), leftAt (1.0f) + u * widthAt (1.0f),
+                            baseAt (1.0f), 1.0f);
+            }
+            for (int i = 0; i <= 6; ++i)
+            {
+                const float P = (float)i / 6.0f;
+                g.drawLine (leftAt (P), baseAt (P), leftAt (P) + widthAt (P), baseAt (P), 1.0f);
+            }
+            return;
         }
 
         const juce::PathStrokeType::JointStyle joint = juce::PathStrokeType::curved;
@@ -357,9 +441,10 @@ namespace zui
         }
     }
 
-    void Visualizer::drawVector (juce::Graphics& g, juce::Rectangle<float> b)
+    void Visualizer::drawVector (juce::Graphics& g, juce::Rectangle<float> b, bool frame)
     {
-        panelBg (g, b, "STEREO  (click: scope)", Colours::mod);
+        if (frame)
+            panelBg (g, b, "STEREO  (click: scope)", Colours::mod);
         const float x = b.getX(), y = b.getY();
         const float pw = std::max (0.0f, b.getWidth() - 24.0f);
         const float column = std::min (pw, std::min (0.4f * pw, 150.0f));
@@ -370,10 +455,14 @@ namespace zui
             juce::Rectangle<float> (std::min (plot.getWidth(), 1.6f * s), std::min (plot.getHeight(), s))
                 .withCentre (plot.getCentre());
 
-        g.setColour (juce::Colours::white.withAlpha (0.07f));
-        g.drawLine (area.getCentreX(), area.getY(), area.getCentreX(), area.getBottom(), 1.0f);
-        g.drawLine (area.getX(), area.getBottom(), area.getCentreX(), area.getY(), 1.0f);
-        g.drawLine (area.getRight(), area.getBottom(), area.getCentreX(), area.getY(), 1.0f);
+        if (frame)
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.07f));
+            g.drawLine (area.getCentreX(), area.getY(), area.getCentreX(), area.getBottom(), 1.0f);
+            g.drawLine (area.getX(), area.getBottom(), area.getCentreX(), area.getY(), 1.0f);
+            g.drawLine (area.getRight(), area.getBottom(), area.getCentreX(), area.getY(), 1.0f);
+            return;
+        }
 
         float m = 0.0f;
         for (const auto& ring : stereoRing)
@@ -433,22 +522,26 @@ namespace zui
             juce::Justification::centredTop, 2, 0.8f);
     }
 
-    void Visualizer::drawScope (juce::Graphics& g, juce::Rectangle<float> b)
+    void Visualizer::drawScope (juce::Graphics& g, juce::Rectangle<float> b, bool frame)
     {
-        panelBg (g, b, "2D OSCILLOSCOPE  (click: stereo)", Colours::mod);
         const float x = b.getX(), y = b.getY();
         const juce::Rectangle<float> plot (x + 12.0f, y + 26.0f, std::max (0.0f, b.getWidth() - 24.0f),
                                            std::max (0.0f, b.getHeight() - 36.0f));
-        g.setColour (juce::Colours::white.withAlpha (0.05f));
-        for (int i = 1; i < 8; ++i)
+        if (frame)
         {
-            const float px = plot.getX() + plot.getWidth() * (float)i / 8.0f;
-            g.drawLine (px, plot.getY(), px, plot.getBottom(), 1.0f);
-        }
-        for (int i = 1; i < 4; ++i)
-        {
-            const float py = plot.getY() + plot.getHeight() * (float)i / 4.0f;
-            g.drawLine (plot.getX(), py, plot.getRight(), py, 1.0f);
+            panelBg (g, b, "2D OSCILLOSCOPE  (click: stereo)", Colours::mod);
+            g.setColour (juce::Colours::white.withAlpha (0.05f));
+            for (int i = 1; i < 8; ++i)
+            {
+                const float px = plot.getX() + plot.getWidth() * (float)i / 8.0f;
+                g.drawLine (px, plot.getY(), px, plot.getBottom(), 1.0f);
+            }
+            for (int i = 1; i < 4; ++i)
+            {
+                const float py = plot.getY() + plot.getHeight() * (float)i / 4.0f;
+                g.drawLine (plot.getX(), py, plot.getRight(), py, 1.0f);
+            }
+            return;
         }
 
         juce::Path line;
@@ -475,25 +568,28 @@ namespace zui
             juce::Justification::centredRight, false);
     }
 
-    void Visualizer::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> b)
+    void Visualizer::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> b, bool frame)
     {
-        panelBg (g, b, "2D SPECTRUM", Colours::fx);
         const float x = b.getX(), y = b.getY();
         const juce::Rectangle<float> plot (x + 12.0f, y + 26.0f, std::max (0.0f, b.getWidth() - 24.0f),
                                            std::max (0.0f, b.getHeight() - 36.0f - 12.0f));
-
-        static const std::pair<float, const char*> marks[]{{50.0f, "50"},   {100.0f, "100"},  {200.0f, "200"},
-                                                           {500.0f, "500"}, {1000.0f, "1k"},  {2000.0f, "2k"},
-                                                           {5000.0f, "5k"}, {10000.0f, "10k"}};
-        g.setFont (uiFont (10.0f, false));
-        for (const auto& [f, text] : marks)
+        if (frame)
         {
-            const float px = plot.getX() + std::log (f / 20.0f) / std::log (1000.0f) * plot.getWidth();
-            g.setColour (juce::Colours::white.withAlpha (0.05f));
-            g.drawLine (px, plot.getY(), px, plot.getBottom(), 1.0f);
-            g.setColour (Colours::dimText.withAlpha (0.8f));
-            zfit::drawText (g, text, juce::Rectangle<float> (px - 15.0f, plot.getBottom(), 30.0f, 12.0f),
-                            juce::Justification::centred, false);
+            panelBg (g, b, "2D SPECTRUM", Colours::fx);
+            static const std::pair<float, const char*> marks[]{{50.0f, "50"},   {100.0f, "100"}, {200.0f, "200"},
+                                                               {500.0f, "500"}, {1000.0f, "1k"}, {2000.0f, "2k"},
+                                                               {5000.0f, "5k"}, {10000.0f, "10k"}};
+            g.setFont (uiFont (10.0f, false));
+            for (const auto& [f, text] : marks)
+            {
+                const float px = plot.getX() + std::log (f / 20.0f) / std::log (1000.0f) * plot.getWidth();
+                g.setColour (juce::Colours::white.withAlpha (0.05f));
+                g.drawLine (px, plot.getY(), px, plot.getBottom(), 1.0f);
+                g.setColour (Colours::dimText.withAlpha (0.8f));
+                zfit::drawText (g, text, juce::Rectangle<float> (px - 15.0f, plot.getBottom(), 30.0f, 12.0f),
+                                juce::Justification::centred, false);
+            }
+            return;
         }
 
         auto curveOf = [&] (const float* values)

@@ -30,6 +30,20 @@ namespace zui
         void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;
 
+        // What the owner paints under the strip: its fill colour and picture (none for a plain
+        // fill), and where the strip's corner lies in that picture. Once it is given, the strip
+        // keeps what lies under it together with its panels' frames and grids as one picture,
+        // drawn again when any of them changes; only the traces are painted each frame. At a
+        // scale other than 1, or while the text record is on, it paints everything itself.
+        void setBackdrop (juce::Colour fill, const juce::Image& picture, juce::Point<int> corner);
+
+        // Whether the last paint drew the kept picture, and how often that picture was drawn.
+        bool paintedFromPicture = false;
+        int pictureRedraws = 0;
+
+        // Whether a paint into g draws the kept picture, which covers the whole strip.
+        bool paintsFromPicture (const juce::Graphics& g) const;
+
         // The common frame of the three panels.
         static void panelBg (juce::Graphics&, juce::Rectangle<float> bounds, const juce::String& title,
                              juce::Colour accent);
@@ -67,10 +81,37 @@ namespace zui
 
     private:
         void drain();
-        void draw3D (juce::Graphics&, juce::Rectangle<float>);
-        void drawVector (juce::Graphics&, juce::Rectangle<float>);
-        void drawScope (juce::Graphics&, juce::Rectangle<float>);
-        void drawSpectrum (juce::Graphics&, juce::Rectangle<float>);
+        void layoutPanels();
+        // The panels' frames, grids and scales, then what moves on them.
+        void drawPanels (juce::Graphics&);
+        void drawTraces (juce::Graphics&);
+        // Each panel draws either its frame (background, grid and scale) or its traces.
+        void draw3D (juce::Graphics&, juce::Rectangle<float>, bool frame);
+        void drawVector (juce::Graphics&, juce::Rectangle<float>, bool frame);
+        void drawScope (juce::Graphics&, juce::Rectangle<float>, bool frame);
+        void drawSpectrum (juce::Graphics&, juce::Rectangle<float>, bool frame);
+
+        // Everything the kept picture shows; a change of any of it draws the picture again.
+        struct PictureKey
+        {
+            juce::Colour fill;
+            juce::ImagePixelData* backdrop = nullptr;
+            juce::Point<int> corner;
+            int width = 0, height = 0, theme = -1;
+            bool spectrumIn3D = false, vectorScope = false;
+            float panelAlpha = 0.0f;
+            std::array<juce::uint32, 8> colours{};
+            bool operator== (const PictureKey& o) const;
+        };
+        PictureKey pictureKey() const;
+
+        bool hasBackdrop = false;
+        juce::Colour backdropFill;
+        juce::Image backdrop;
+        juce::Point<int> backdropCorner;
+        juce::Image picture;
+        PictureKey shownKey;
+        juce::Rectangle<float> rightPanel;
 
         ZavoVSTProcessor& processor;
 

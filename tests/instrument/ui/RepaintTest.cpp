@@ -1,0 +1,227 @@
+#include "instrument/patterns/PatternText.h"
+#include "instrument/ui/Content.h"
+#include "instrument/ui/PadsPage.h"
+#include "tests/instrument/ui/RepaintWindow.h"
+#include "tests/instrument/ui/UiFixture.h"
+
+namespace
+{
+    using ztest::UiTest;
+
+    // The first pixel where two pictures differ by more than the framework's rounding, which
+    // may put a shade of 1 apart where a paint is clipped differently; (-1, -1) for none.
+    juce::Point<int> firstDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                if (std::abs (p.getRed() - q.getRed()) > 1 || std::abs (p.getGreen() - q.getGreen()) > 1
+                    || std::abs (p.getBlue() - q.getBlue()) > 1)
+                    return {x, y};
+            }
+        return {-1, -1};
+    }
+
+    // The editor's content in a window of the test's own, with a clock the test moves and the
+    // processor playing an acid line and the drums between ticks.
+    class RepaintTest : public UiTest
+    {
+    protected:
+        RepaintTest()
+        {
+            zui::dawTheme = -1;
+            useTheme (1);
+            juce::Random seeded (3);
+            zavo::generateAcidPattern (proc->apvts, seeded, false);
+            setParam ("play_mode", 1);
+            setParam ("dm_play", 1);
+            proc->clockRunning = true;
+            content = std::make_unique<ZavoContent> (*proc);
+            content->stopTimer();
+            content->clock = [this] { return nowMs; };
+            content->mousePosition = [] { return juce::Point<int> (-100, -100); };
+            content->mouseDragging = [] { return false; };
+            window = std::make_unique<ztest::RepaintWindow> (*content);
+            frame = window->newFrame();
+        }
+
+        ~RepaintTest() override
+        {
+            proc->clockRunning = false;
+            window.reset();
+            content.reset();
+        }
+
+        // A 30th of a second of sound, then the tick and the paint of what it asked for.
+        void tick()
+        {
+            for (int b = 0; b < 6; ++b)
+            {
+                buffer.clear();
+                midi.clear();
+                proc->processBlock (buffer, midi);
+            }
+            nowMs += 1000.0 / 30.0;
+            content->timerCallback();
+            window->paintPending (frame);
+        }
+
+        // A tick without sound: what changed on other threads (the switcher client's status)
+        // since the last one is taken up, and nothing else moves.
+        void settle()
+        {
+            nowMs += 1000.0 / 30.0;
+            content->timerCallback();
+            window->paintPending (frame);
+        }
+
+        juce::Image wholePaint() const
+        {
+            auto whole = window->newFrame();
+            window->paintAll (whole);
+            return whole;
+        }
+
+        std::unique_ptr<ZavoContent> content;
+        std::unique_ptr<ztest::RepaintWindow> window;
+        juce::Image frame;
+        juce::AudioBuffer<float> buffer { 2, 256 };
+        juce::MidiBuffer midi;
+        double nowMs = 1000.0;
+    };
+
+    // A picture kept from frame to frame, painted only where each tick asked, shows on every
+    // page what painting everything anew shows, while the pattern plays and things change
+    // behind the pages' backs: a knob moved by the host, the drum pattern and its length, a
+    // muted voice and a held live effect.
+    TEST_F (RepaintTest, EveryPageShowsWhatAWholePaintShowsAfterTwoSecondsOfTicks)
+    {
+        // Each change flips what the previous page left, so every page sees it happen.
+        const std::function<void()> changes[] = {
+            [this] { setParam ("f_cutoff", proc->apvts.getRawParameterValue ("f_cutoff")->load() > 1000.0f ? 300.0f : 4000.0f); },
+            [this] { proc->slots.livePattern[2].store ((uint16_t) (proc->slots.livePattern[2].load() ^ 0xf000)); },
+            [this] { setParam ("dm_length", proc->apvts.getRawParameterValue ("dm_length")->load() > 14.0f ? 12.0f : 16.0f); },
+            [this] { proc->drums.muteMask.fetch_xor (0x21); },
+            [this] { proc->fxStutter.store (true); },
+            [this] { proc->fxStutter.store (false); },
+        };
+        for (int page = 0; page < ZavoContent::numPages; ++page)
+        {
+            if (page >= 2 && content->pages[(size_t) page] == nullptr)
+                continue;
+            content->setPage (page);
+            window->paintAll (frame);
+            for (int t = 0; t < 60; ++t)
+            {
+                if (t % 10 == 5)
+                    changes[(size_t) (t / 10)]();
+                tick();
+            }
+            auto at = firstDifference (frame, wholePaint(), frame.getBounds());
+            for (int retry = 0; retry < 3 && at.x >= 0; ++retry)
+            {
+                settle();
+                at = firstDifference (frame, wholePaint(), frame.getBounds());
+            }
+            EXPECT_EQ (at, juce::Point<int> (-1, -1)) << "page " << page;
+        }
+    }
+
+    // The analyser and the panels keep what lies under them and their frames as pictures:
+    // ticks only draw those, and a new photo, darkening, panel opacity, colour, view or size
+    // draws them again, so they show what a content built fresh in that state shows. Under a
+    // scale they paint themselves.
+    TEST_F (RepaintTest, KeptPicturesAreDrawnAgainWhenWhatTheyShowChanges)
+    {
+        proc->clockRunning = false;
+        auto& strip = *content->visualizer;
+        auto& panel = *content->modules[3];
+        const auto area = strip.getBoundsInParent();
+        window->paintAll (frame);
+        ASSERT_TRUE (strip.paintedFromPicture);
+        ASSERT_TRUE (panel.paintedFromPicture);
+        const int drawn = strip.pictureRedraws, panelDrawn = panel.pictureRedraws;
+        // In silence every row of the histories becomes the same, as in the fresh contents below.
+        for (int t = 0; t < zui::Visualizer::historyRows + 5; ++t)
+            tick();
+        EXPECT_EQ (strip.pictureRedraws, drawn);
+        EXPECT_EQ (panel.pictureRedraws, panelDrawn);
+
+        juce::Image red (juce::Image::RGB, 300, 200, true);
+        red.clear (red.getBounds(), juce::Colours::darkred);
+        const auto photo = tempHome.home().getChildFile ("red.png");
+        {
+            juce::FileOutputStream out (photo);
+            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (red, out));
+        }
+
+        struct Case
+        {
+            const char* what;
+            std::function<void (ZavoContent&)> change;
+            bool panelToo;
+        };
+        const Case cases[] = {
+            {"a photo of the user's", [&] (ZavoContent& c) { c.setBackground (photo); }, true},
+            {"the photo darker", [] (ZavoContent& c) { c.bgDim = 0.75f; }, true},
+            {"panels more opaque", [] (ZavoContent&) { zui::panelAlpha = 0.8f; }, true},
+            // The editor builds its controls again for a theme; a fresh content's differ from these.
+            {"another theme's colours", [] (ZavoContent&) { zui::applyTheme (3); }, true},
+            {"the spectrum view", [] (ZavoContent& c) { c.visualizer->spectrumIn3D = true; }, false},
+            {"no photo", [] (ZavoContent& c) { c.backgroundMenuChosen (3); }, true},
+        };
+        for (const auto& c : cases)
+        {
+            const int before = strip.pictureRedraws, panelBefore = panel.pictureRedraws;
+            c.change (*content);
+            content->repaint();
+            window->paintPending (frame);
+            EXPECT_EQ (strip.pictureRedraws, before + 1) << c.what;
+            EXPECT_EQ (panel.pictureRedraws, panelBefore + (c.panelToo ? 1 : 0)) << c.what;
+
+            // A content built now reads the settings file, which keeps none of this.
+            const float alpha = zui::panelAlpha;
+            ZavoContent fresh (*proc);
+            fresh.stopTimer();
+            zui::panelAlpha = alpha;
+            if (! content->bgImage.isValid())
+                fresh.backgroundMenuChosen (3);
+            else if (! content->bgIsDefault)
+                fresh.setBackground (content->bgFile);
+            fresh.bgDim = content->bgDim;
+            fresh.visualizer->spectrumIn3D = strip.spectrumIn3D;
+            for (int t = 0; t < zui::Visualizer::historyRows + 5; ++t)
+                fresh.visualizer->update();
+            juce::Image expected (juce::Image::RGB, frame.getWidth(), frame.getHeight(), true);
+            {
+                juce::Graphics g (expected);
+                fresh.paintEntireComponent (g, true);
+            }
+            EXPECT_EQ (firstDifference (frame, expected, area), juce::Point<int> (-1, -1)) << c.what;
+            if (zui::theme == 1)
+            {
+                EXPECT_EQ (firstDifference (frame, expected, panel.getBoundsInParent()), juce::Point<int> (-1, -1))
+                    << c.what;
+            }
+        }
+
+        strip.setSize (strip.getWidth() - 100, strip.getHeight());
+        panel.setSize (panel.getWidth() - 10, panel.getHeight());
+        const int before = strip.pictureRedraws, panelBefore = panel.pictureRedraws;
+        window->paintAll (frame);
+        EXPECT_EQ (strip.pictureRedraws, before + 1) << "a narrower strip";
+        EXPECT_EQ (panel.pictureRedraws, panelBefore + 1) << "a narrower panel";
+
+        juce::Image scaled (juce::Image::RGB, 1300, 960, true);
+        {
+            juce::Graphics g (scaled);
+            g.addTransform (juce::AffineTransform::scale (0.86f));
+            content->paintEntireComponent (g, true);
+        }
+        EXPECT_FALSE (strip.paintedFromPicture);
+        EXPECT_FALSE (panel.paintedFromPicture);
+        EXPECT_EQ (strip.pictureRedraws, before + 1);
+        EXPECT_EQ (panel.pictureRedraws, panelBefore + 1);
+    }
+} // namespace
