@@ -16,6 +16,7 @@ namespace zavo
 
     void AutoLane::insertPoint (double beat, float value)
     {
+        ++edits;
         const AutoPoint point { beat, juce::jlimit (0.0f, 1.0f, value) };
         auto it = std::lower_bound (points.begin(), points.end(), beat,
                                     [] (const AutoPoint& p, double b) { return p.beat < b; });
@@ -41,6 +42,7 @@ namespace zavo
 
     void AutoLane::removePoints (double from, double to)
     {
+        ++edits;
         points.erase (std::remove_if (points.begin(), points.end(),
                                       [from, to] (const AutoPoint& p) { return p.beat > from && p.beat <= to; }),
                       points.end());

@@ -28,6 +28,10 @@ namespace zavo
         double lastBeat = -1.0;
         double lastTime = 0.0;
 
+        // Counts the changes of the points made through insertPoint and removePoints, so that a
+        // picture of the lane knows when it is out of date without reading the points.
+        juce::uint32 edits = 0;
+
         // A lane bound to the tree's parameter with that id; false (and the lane unbound)
         // when the tree has no such parameter.
         bool bind (const juce::String& id, juce::AudioProcessorValueTreeState& tree);

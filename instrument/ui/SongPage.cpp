@@ -2,6 +2,7 @@
 #include "instrument/PluginProcessor.h"
 #include "platform/TextFit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -126,10 +127,9 @@ namespace zui
             const int block = blockAt (at.x);
             if (block >= 0)
             {
-                selectedBlock = block;
+                selectBlock (block);
                 if (onSelectBlock)
                     onSelectBlock (block);
-                repaint();
             }
             drawing = false;
             return;
@@ -141,8 +141,7 @@ namespace zui
             const float v = valueAt (at.y);
             lastBeat = b;
             lastValue = v;
-            processor->songDrawLane (selectedLane, b, b, v, v);
-            repaint();
+            drawSegment (b, b, v, v);
         }
     }
 
@@ -152,10 +151,131 @@ namespace zui
             return;
         const double b = beatAt (e.position.x, (float) getWidth(), totalBeats());
         const float v = valueAt (e.position.y);
-        processor->songDrawLane (selectedLane, lastBeat, b, lastValue, v);
+        drawSegment (lastBeat, b, lastValue, v);
         lastBeat = b;
         lastValue = v;
-        repaint();
+    }
+
+    void SongView::drawSegment (double beatA, double beatB, float valueA, float valueB)
+    {
+        const auto& lanes = processor->song.lanes;
+        if (selectedLane < 0 || selectedLane >= (int) lanes.size())
+        {
+            processor->songDrawLane (selectedLane, beatA, beatB, valueA, valueB);
+            return;
+        }
+        // The line changes from the last point before the drawn span to the first one after it,
+        // which the drawing keeps; without one, from the lane area's edge.
+        const auto before = contentKey();
+        const double from = std::min (beatA, beatB), to = std::max (beatA, beatB);
+        const auto& points = lanes[(size_t) selectedLane].points;
+        const auto first = std::lower_bound (points.begin(), points.end(), from - zavo::AutoLane::mergeDistance,
+                                             [] (const zavo::AutoPoint& p, double b) { return p.beat < b; });
+        const auto after = std::upper_bound (points.begin(), points.end(), to,
+                                             [] (double b, const zavo::AutoPoint& p) { return b < p.beat; });
+        const float w = (float) getWidth();
+        const double t = totalBeats(), u = std::max (t, 4.0);
+        const float left = first == points.begin() ? laneArea.getX() : xOf (std::min ((first - 1)->beat, u), w, t);
+        const float right = after == points.end() ? laneArea.getRight() : xOf (std::min (after->beat, u), w, t);
+        processor->songDrawLane (selectedLane, beatA, beatB, valueA, valueB);
+
+        // The line is 2 pixels wide; its joins reach a few pixels further.
+        constexpr float reach = 8.0f;
+        repaint (juce::Rectangle<float>::leftTopRightBottom (left - reach, laneArea.getY() - 2.0f, right + reach,
+                                                             laneArea.getBottom() + 2.0f)
+                     .getSmallestIntegerContainer());
+        changeShown (before);
+    }
+
+    void SongView::selectBlock (int i)
+    {
+        const auto before = contentKey();
+        const int old = selectedBlock;
+        selectedBlock = i;
+        if (old != i)
+        {
+            repaint (blockArea (old));
+            repaint (blockArea (i));
+        }
+        changeShown (before);
+    }
+
+    void SongView::changeShown (juce::uint64 before)
+    {
+        if (shown.valid && shown.content == before)
+            shown.content = contentKey();
+    }
+
+    juce::Rectangle<int> SongView::blockArea (int i) const
+    {
+        const auto& blocks = processor->song.blocks;
+        const float w = (float) getWidth();
+        if (i < 0 || i >= (int) blocks.size() || w <= 2.0f * margin)
+            return {};
+        const double t = totalBeats();
+        double start = 0.0;
+        for (int k = 0; k < i; ++k)
+            start += (double) blocks[(size_t) k].bars * 4.0;
+        const double end = start + (double) blocks[(size_t) i].bars * 4.0;
+        const float x0 = xOf (start, w, t), x1 = xOf (end, w, t);
+        // The box as paint draws it, with its outline (up to 2.2 pixels) and its edge's shading.
+        const juce::Rectangle<float> box (x0 + 1.5f, blockStrip.getY() + 2.0f, std::max (x1 - x0 - 3.0f, 0.0f),
+                                          std::max (blockStrip.getHeight() - 4.0f, 0.0f));
+        return box.expanded (3.0f).getSmallestIntegerContainer();
+    }
+
+    juce::uint64 SongView::contentKey() const
+    {
+        juce::uint64 h = 1469598103934665603ull;
+        auto mix = [&h] (juce::uint64 v) { h = (h ^ v) * 1099511628211ull; };
+        const auto& song = processor->song;
+        mix ((juce::uint64) getWidth());
+        mix ((juce::uint64) getHeight());
+        mix (song.edits.load());
+        mix ((juce::uint64) (juce::int64) selectedBlock);
+        mix ((juce::uint64) (juce::int64) selectedLane);
+        mix (song.lanes.size());
+        for (const auto& lane : song.lanes)
+            mix (lane.edits);
+        if (selectedLane >= 0 && selectedLane < (int) song.lanes.size())
+            mix (song.lanes[(size_t) selectedLane].enabled ? 1u : 2u);
+        for (const auto* c : {&Colours::text, &Colours::dimText, &Colours::mod, &Colours::filter})
+            mix (c->getARGB());
+        for (int i = 0; i < 8; ++i)
+            mix (paletteEntry (i).getARGB());
+        mix (fieldBg().getARGB());
+        mix (outlineCol().getARGB());
+        return h;
+    }
+
+    void SongView::repaintChanges()
+    {
+        const auto& song = processor->song;
+        const auto content = contentKey();
+        const bool on = song.on.load(), running = song.active.load();
+        const float playX = on ? xOf (song.position.load(), (float) getWidth(), totalBeats()) : 0.0f;
+        const int runningBlock = running ? song.currentBlock.load() : -1;
+        // The play head: a 1.6-pixel line with its shading, over the view's height.
+        auto column = [this] (float x) { return juce::Rectangle<int> ((int) std::floor (x) - 3, 0, 8, getHeight()); };
+
+        if (! shown.valid || content != shown.content)
+            repaint();
+        else
+        {
+            if (on != shown.on || running != shown.running || (on && playX != shown.playX))
+            {
+                if (shown.on)
+                    repaint (column (shown.playX));
+                if (on)
+                    repaint (column (playX));
+            }
+            if (runningBlock != shown.runningBlock)
+            {
+                repaint (blockArea (shown.runningBlock));
+                repaint (blockArea (runningBlock));
+            }
+        }
+        shown = {true, content, on, running, playX, runningBlock};
     }
 
     void SongView::mouseUp (const juce::MouseEvent&) { drawing = false; }
@@ -187,12 +307,19 @@ namespace zui
         const int step = labelStep (bars);
         const float y = bounds.getY();
 
+        // What lies wholly outside the area being painted is passed over: a paint of the play
+        // head's columns draws a few pixels of the ruler and the blocks, not all of them.
+        const auto clip = g.getClipBounds().toFloat();
+        auto outside = [&clip] (float left, float right) { return right < clip.getX() - 4.0f || left > clip.getRight() + 4.0f; };
+
         // Ruler.
         g.setFont (uiFont (11.0f, false));
         for (int i = 0; i <= bars; ++i)
         {
             const bool major = i % step == 0;
             const float lx = xOf (4.0 * i, w, t);
+            if (outside (lx, lx + 32.0f))
+                continue;
             g.setColour (Colours::dimText.withAlpha (major ? 0.7f : 0.25f));
             g.drawLine (lx, y + (major ? 10.0f : 15.0f), lx, blockStrip.getY());
             if (major && i < bars)
@@ -216,6 +343,8 @@ namespace zui
             const float x0 = xOf (start, w, t), x1 = xOf (end, w, t);
             start = end;
             const float bx = x0 + 1.5f, bw = std::max (x1 - x0 - 3.0f, 0.0f);
+            if (outside (bx, bx + bw))
+                continue;
             const auto colour = block.synth >= 0   ? paletteEntry (block.synth)
                                 : block.drums >= 0 ? paletteEntry (block.drums)
                                                    : Colours::dimText;
@@ -262,7 +391,8 @@ namespace zui
         for (int i = 0; i <= bars; i += step)
         {
             const float lx = xOf (4.0 * i, w, t);
-            g.drawLine (lx, laneArea.getY(), lx, laneArea.getBottom());
+            if (! outside (lx, lx))
+                g.drawLine (lx, laneArea.getY(), lx, laneArea.getBottom());
         }
         paintLanes (g, u);
 
@@ -283,15 +413,26 @@ namespace zui
         }
     }
 
-    juce::Path SongView::lanePath (const zavo::AutoLane& lane, double u) const
+    juce::Path SongView::lanePath (const zavo::AutoLane& lane, double u, float from, float to) const
     {
         // Points closer than a pixel column add nothing but time: of each run of points in one
         // column the first, lowest, highest and last are kept, which draws the same line.
         const float w = (float) getWidth();
         const double t = totalBeats();
+        const auto& points = lane.points;
+        auto columnOf = [&] (const zavo::AutoPoint& p) { return (int) std::floor (xOf (std::min (p.beat, u), w, t)); };
+        const int firstColumn = (int) std::floor (juce::jlimit (-2.0f, w + 2.0f, from));
+        const int lastColumn = (int) std::floor (juce::jlimit (-2.0f, w + 2.0f, to));
+        const auto begin = std::partition_point (points.begin(), points.end(),
+                                                 [&] (const zavo::AutoPoint& p) { return columnOf (p) < firstColumn; });
         juce::Path path;
-        path.preallocateSpace (4 * 3 * std::min ((int) lane.points.size(), getWidth() + 2) + 12);
-        path.startNewSubPath (laneArea.getX(), yOf (lane.points.front().value));
+        if (begin == points.end())
+            return path;
+        path.preallocateSpace (4 * 3 * std::min ((int) points.size(), getWidth() + 2) + 12);
+        if (begin == points.begin())
+            path.startNewSubPath (laneArea.getX(), yOf (points.front().value));
+        else
+            path.startNewSubPath (xOf (std::min (begin->beat, u), w, t) - 1.0f, yOf (begin->value));
         int column = std::numeric_limits<int>::min();
         float first = 0, low = 0, high = 0, last = 0, cx = 0;
         auto flush = [&]
@@ -306,13 +447,16 @@ namespace zui
                 path.lineTo (cx, yOf (last));
             }
         };
-        for (const auto& p : lane.points)
+        for (auto it = begin; it != points.end(); ++it)
         {
+            const auto& p = *it;
             const float x = xOf (std::min (p.beat, u), w, t);
             const int col = (int) std::floor (x);
             if (col != column)
             {
                 flush();
+                if (col > lastColumn)
+                    return path;
                 column = col;
                 cx = x;
                 first = low = high = last = p.value;
@@ -323,13 +467,12 @@ namespace zui
             last = p.value;
         }
         flush();
-        path.lineTo (laneArea.getRight(), yOf (lane.points.back().value));
+        path.lineTo (laneArea.getRight(), yOf (points.back().value));
         return path;
     }
 
     juce::uint64 SongView::otherLanesKey (double u) const
     {
-        // A hash of everything the kept picture shows; the points are summed as their bits.
         juce::uint64 h = 1469598103934665603ull;
         auto mix = [&h] (juce::uint64 v) { h = (h ^ v) * 1099511628211ull; };
         auto bits = [] (double d)
@@ -344,18 +487,13 @@ namespace zui
         mix (bits (totalBeats()));
         mix ((juce::uint64) (juce::int64) selectedLane);
         mix (Colours::mod.getARGB());
-        const auto& lanes = processor->song.lanes;
+        const auto& song = processor->song;
+        mix (song.edits.load());
+        const auto& lanes = song.lanes;
         mix (lanes.size());
         for (size_t i = 0; i < lanes.size(); ++i)
-        {
-            if ((int) i == selectedLane)
-                continue;
-            juce::uint64 sum = 0;
-            for (const auto& p : lanes[i].points)
-                sum = sum * 31u + bits (p.beat) + (juce::uint64) juce::roundToInt (p.value * 65536.0f);
-            mix (lanes[i].points.size());
-            mix (sum);
-        }
+            if ((int) i != selectedLane)
+                mix (lanes[i].edits);
         return h;
     }
 
@@ -385,7 +523,11 @@ namespace zui
         {
             const auto& lane = lanes[(size_t) selectedLane];
             g.setColour (Colours::filter.withAlpha (lane.enabled ? 0.95f : 0.4f));
-            g.strokePath (lanePath (lane, u), juce::PathStrokeType (2.0f));
+            // A paint of a few columns (the play head, a drawn stretch) strokes only the line
+            // there, with room for its width and joins.
+            const auto clip = g.getClipBounds().toFloat();
+            constexpr float reach = 16.0f;
+            g.strokePath (lanePath (lane, u, clip.getX() - reach, clip.getRight() + reach), juce::PathStrokeType (2.0f));
         }
     }
 
@@ -497,6 +639,7 @@ namespace zui
             const int lane = view->selectedLane;
             if (lane >= 0 && lane < (int) s.lanes.size())
                 s.lanes[(size_t) lane].enabled = ! s.lanes[(size_t) lane].enabled;
+            view->repaint();
         };
         deleteLaneButton.onClick = [this]
         {
@@ -529,9 +672,8 @@ namespace zui
         view = &make<SongView> (processor);
         view->onSelectBlock = [this] (int block)
         {
-            view->selectedBlock = juce::jlimit (0, std::max ((int) processor.song.blocks.size() - 1, 0), block);
+            view->selectBlock (juce::jlimit (0, std::max ((int) processor.song.blocks.size() - 1, 0), block));
             updateBlockControls();
-            view->repaint();
         };
         view->onPlayFrom = [this] (int block)
         {
@@ -678,6 +820,6 @@ namespace zui
         }
         refreshLanes (false);
         updateBlockControls();
-        view->repaint();
+        view->repaintChanges();
     }
 } // namespace zui

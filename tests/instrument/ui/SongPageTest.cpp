@@ -2,6 +2,8 @@
 #include "tests/instrument/ui/UiFixture.h"
 #include "tests/support/Snapshot.h"
 
+#include <cstring>
+
 namespace
 {
     struct SongPageTest : ztest::UiTest
@@ -37,7 +39,64 @@ namespace
                 lane.insertPoint (p.beat, p.value);
             const juce::SpinLock::ScopedLockType sl (proc->song.lock);
             proc->song.lanes.push_back (lane);
+            ++proc->song.edits;
             return proc->song.lanes.back();
+        }
+
+        // The view's paint against the paint of a new view of the same song, which keeps no
+        // picture: equal, pixel for pixel.
+        bool sameAsFreshPaint()
+        {
+            const auto kept = paintOnly (view(), view().getWidth(), view().getHeight());
+            zui::SongView fresh (*proc);
+            fresh.selectedBlock = view().selectedBlock;
+            fresh.selectedLane = view().selectedLane;
+            return samePixels (kept, paintOnly (fresh, view().getWidth(), view().getHeight()));
+        }
+
+        // Where two pictures differ, for a failure's message.
+        static std::string differences (const juce::Image& a, const juce::Image& b)
+        {
+            juce::Rectangle<int> box;
+            int count = 0, most = 0;
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    if (const int d = stepsApart (a.getPixelAt (x, y), b.getPixelAt (x, y)); d > 0)
+                    {
+                        ++count;
+                        most = std::max (most, d);
+                        box = box.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : box.getUnion ({x, y, 1, 1});
+                    }
+            return std::to_string (count) + " pixels differ by up to " + std::to_string (most) + " within "
+                   + box.toString().toStdString();
+        }
+
+        static int stepsApart (juce::Colour p, juce::Colour q)
+        {
+            return std::max ({std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                              std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha())});
+        }
+
+        // Two pictures equal to within three steps a channel: where a repaint's area cuts through
+        // what is drawn there, the renderer gives the pixels along its edge a coverage of 255 of
+        // 256, a step for each layer.
+        static bool nearlySamePixels (const juce::Image& a, const juce::Image& b)
+        {
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    if (stepsApart (a.getPixelAt (x, y), b.getPixelAt (x, y)) > 3)
+                        return false;
+            return true;
+        }
+
+        static bool samePixels (const juce::Image& a, const juce::Image& b)
+        {
+            const juce::Image::BitmapData x (a, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData y (b, juce::Image::BitmapData::readOnly);
+            for (int row = 0; row < a.getHeight(); ++row)
+                if (std::memcmp (x.getLinePointer (row), y.getLinePointer (row), (size_t) (a.getWidth() * x.pixelStride)) != 0)
+                    return false;
+            return true;
         }
 
         // A click of the view at a point, as the mouse gives it.
@@ -286,6 +345,161 @@ namespace
         view().mouseUp (event (view(), {500.0f, low}));
         EXPECT_EQ (drawn.points.size(), before);
         EXPECT_EQ (view().caption(), "Pick a lane on the left to see and draw it");
+    }
+
+    // The picture of the lanes not shown is kept between paints and drawn again after every kind
+    // of edit of what it shows, none of which need change the number of lanes or points.
+    TEST_F (SongPageTest, KeptLanesPictureIsDrawnAgainAfterEveryEdit)
+    {
+        setBlocks ({{4, 0, 0}, {4, 1, 1}});
+        addLane ("f_cutoff", {{0.0, 0.2f}, {32.0, 0.8f}});
+        addLane ("f_reso", {{0.0, 0.9f}, {8.0, 0.4f}, {32.0, 0.9f}});
+        addLane ("f_env", {{0.0, 0.1f}, {32.0, 0.3f}});
+        page->tick();
+        page->laneBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+        view().setBounds (0, 0, 808, 300);
+        ASSERT_TRUE (sameAsFreshPaint());
+
+        // The steps back and forward load the states before and after a value moved in place:
+        // as many lanes and points.
+        const auto before = proc->createStateXml();
+        std::unique_ptr<juce::XmlElement> after;
+        const int reso = proc->apvts.getParameter ("f_reso")->getParameterIndex();
+        const int drive = proc->apvts.getParameter ("f_drive")->getParameterIndex();
+
+        const std::pair<const char*, std::function<void()>> edits[] {
+            {"a value moved in place", [&]
+             {
+                 proc->songDrawLane (1, 8.0, 8.0, 0.9f, 0.9f);
+                 after = proc->createStateXml();
+             }},
+            {"a step back (the state before loaded)", [&] { proc->applyStateXml (*before); }},
+            {"a step forward (the state after loaded)", [&] { proc->applyStateXml (*after); }},
+            {"a point of a lane not shown", [&] { proc->songDrawLane (2, 4.0, 20.0, 0.9f, 0.6f); }},
+            {"a point recorded", [&]
+             {
+                 const juce::SpinLock::ScopedLockType sl (proc->song.lock);
+                 proc->songRecorder.record ({reso, 0.05f, 20.0}, 1.0e9, proc->apvts);
+             }},
+            {"a lane recorded", [&]
+             {
+                 const juce::SpinLock::ScopedLockType sl (proc->song.lock);
+                 proc->songRecorder.record ({drive, 0.5f, 12.0}, 2.0e9, proc->apvts);
+             }},
+            {"a block's length", [&] { proc->songSetBlock (0, 8, 0, 0); }},
+            {"blocks from the workstation", [&] { setBlocks ({{2, 0, 0}, {4, 1, 1}}); }},
+            {"a lane removed", [&] { proc->songClearLane (1); }},
+            {"every lane removed", [&] { page->clearAllButton.onClick(); }},
+        };
+        for (const auto& [what, edit] : edits)
+        {
+            edit();
+            page->tick();
+            EXPECT_TRUE (sameAsFreshPaint()) << what;
+        }
+    }
+
+    // While the song plays the tick repaints the play head's columns and the blocks that start or
+    // stop running, a drawn stretch repaints the columns whose line it changed and a click the
+    // two blocks' boxes; what the screen then shows is what a whole paint shows (but for the
+    // seams at the repainted areas' edges). An edit made elsewhere repaints the whole view.
+    TEST_F (SongPageTest, RepaintsWhatChangedAndTheScreenMatchesAWholePaint)
+    {
+        setBlocks ({{2, 0, 0}, {2, 1, 1}, {4, -1, 2}});   // 32 beats
+        std::vector<zavo::AutoPoint> points;
+        for (int i = 0; i <= 256; ++i)
+            points.push_back ({i * 0.125, 0.5f + 0.4f * std::sin ((float) i * 0.2f)});
+        addLane ("f_cutoff", points);
+        addLane ("f_reso", {{0.0, 0.2f}, {30.0, 0.7f}});
+        page->tick();
+        page->laneBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+
+        // Repaints reach the top level, where the window would note them.
+        struct Noted : juce::CachedComponentImage
+        {
+            explicit Noted (juce::Component& c) : owner (c) {}
+            void paint (juce::Graphics&) override {}
+            bool invalidateAll() override { area = owner.getLocalBounds(); return true; }
+            bool invalidate (const juce::Rectangle<int>& r) override { area.add (r); return true; }
+            void releaseResources() override {}
+            juce::Component& owner;
+            juce::RectangleList<int> area;
+        };
+        auto* noted = new Noted (*page);
+        page->setVisible (true);
+        page->setCachedComponentImage (noted);
+        const auto bounds = page->getLocalBounds();
+        auto whole = [&]
+        {
+            juce::Image image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::black);
+            page->paintEntireComponent (g, true);
+            return image;
+        };
+        proc->song.on = true;   // the SONG button lights: not the view's part
+        page->tick();
+        auto screen = whole();
+        // Paints what was asked for onto the screen; returns the share of the view it covered.
+        auto update = [&]
+        {
+            auto area = noted->area;
+            noted->area.clear();
+            area.clipTo (bounds);
+            {
+                juce::Graphics g (screen);
+                g.reduceClipRegion (area);
+                g.fillAll (juce::Colours::black);
+                page->paintEntireComponent (g, true);
+            }
+            double covered = 0.0;
+            area.clipTo (page->getLocalArea (&view(), view().getLocalBounds()));
+            for (const auto& r : area)
+                covered += (double) r.getWidth() * r.getHeight();
+            return covered / ((double) view().getWidth() * view().getHeight());
+        };
+        page->tick();
+        update();
+
+        proc->song.active = true;
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            proc->song.position = 6.0 + 0.13 * frame;   // over the end of the first block at beat 8
+            const int block = proc->song.position.load() < 8.0 ? 0 : 1;
+            const bool started = frame == 0 || block != proc->song.currentBlock.load();
+            proc->song.currentBlock = block;
+            page->tick();
+            // The play head's columns, and the boxes of the blocks that started or stopped.
+            EXPECT_LT (update(), started ? 0.5 : 0.02) << frame;
+            EXPECT_TRUE (nearlySamePixels (screen, whole())) << "playing, frame " << frame << ": " << differences (screen, whole());
+        }
+
+        const auto lane = view().laneArea;
+        view().mouseDown (event (view(), {lane.getX() + 100.0f, lane.getCentreY()}));
+        for (int step = 1; step <= 6; ++step)
+        {
+            view().mouseDrag (event (view(), {lane.getX() + 100.0f + 30.0f * step, lane.getY() + 10.0f * step}));
+            page->tick();
+            EXPECT_LT (update(), 0.2) << "drawing, step " << step;
+            EXPECT_TRUE (nearlySamePixels (screen, whole())) << "drawing, step " << step << ": " << differences (screen, whole());
+        }
+        view().mouseUp (event (view(), {lane.getX() + 280.0f, lane.getY() + 60.0f}));
+
+        for (const float x : {700.0f, 20.0f, 400.0f})
+        {
+            click (x, stripMiddle());
+            page->tick();
+            EXPECT_LT (update(), 0.5) << "block clicked at " << x;
+            EXPECT_TRUE (nearlySamePixels (screen, whole())) << "block clicked at " << x << ": " << differences (screen, whole());
+        }
+
+        proc->songDrawLane (1, 0.0, 32.0, 0.5f, 0.5f);
+        page->tick();
+        EXPECT_GT (update(), 0.99);
+        EXPECT_TRUE (nearlySamePixels (screen, whole()));
+        page->setCachedComponentImage (nullptr);
+        proc->song.on = false;
+        proc->song.active = false;
     }
 
     TEST_F (SongPageTest, FlattenLaneOnAndClearAllWithTheirCaptions)
