@@ -63,6 +63,14 @@ namespace zbench
         Noted* noted = nullptr; // owned by top
     };
 
+    // A left-button mouse event at a point of a component, as the mouse gives it.
+    inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, int clicks = 1)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
+                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at, now, clicks, false };
+    }
+
     // The time to put a whole picture of the given size on the screen: the frame's baseline.
     inline double fillTime (int width, int height, juce::Colour background)
     {

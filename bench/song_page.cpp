@@ -79,13 +79,6 @@ namespace
             }
         }
     }
-
-    juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return {juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
-                juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at, now, 1, false};
-    }
 } // namespace
 
 int main()
@@ -163,7 +156,7 @@ int main()
             const float phase = (float) frame / 119.0f;
             const float x = lane.getX() + 4.0f + (lane.getWidth() - 8.0f) * (phase < 0.5f ? 2.0f * phase : 2.0f - 2.0f * phase);
             const float y = lane.getCentreY() + 0.4f * lane.getHeight() * std::sin (phase * 8.0f * juce::MathConstants<float>::pi);
-            const auto e = mouseAt (view, {x, y});
+            const auto e = zbench::mouseAt (view, {x, y});
             if (frame == 0)
                 view.mouseDown (e);
             else
@@ -181,7 +174,7 @@ int main()
             {
                 const auto box = view.blockStrip;
                 const float x = box.getX() + 6.0f + (box.getWidth() - 12.0f) * (float) (frame / 4) / 30.0f;
-                const auto e = mouseAt (view, {x, box.getCentreY()});
+                const auto e = zbench::mouseAt (view, {x, box.getCentreY()});
                 view.mouseDown (e);
                 view.mouseUp (e);
             }

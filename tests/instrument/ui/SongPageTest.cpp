@@ -1,5 +1,6 @@
 #include "instrument/ui/SongPage.h"
 #include "tests/instrument/ui/UiFixture.h"
+#include "tests/support/RepaintScreen.h"
 #include "tests/support/Snapshot.h"
 
 #include <cstring>
@@ -52,41 +53,6 @@ namespace
             fresh.selectedBlock = view().selectedBlock;
             fresh.selectedLane = view().selectedLane;
             return samePixels (kept, paintOnly (fresh, view().getWidth(), view().getHeight()));
-        }
-
-        // Where two pictures differ, for a failure's message.
-        static std::string differences (const juce::Image& a, const juce::Image& b)
-        {
-            juce::Rectangle<int> box;
-            int count = 0, most = 0;
-            for (int y = 0; y < a.getHeight(); ++y)
-                for (int x = 0; x < a.getWidth(); ++x)
-                    if (const int d = stepsApart (a.getPixelAt (x, y), b.getPixelAt (x, y)); d > 0)
-                    {
-                        ++count;
-                        most = std::max (most, d);
-                        box = box.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : box.getUnion ({x, y, 1, 1});
-                    }
-            return std::to_string (count) + " pixels differ by up to " + std::to_string (most) + " within "
-                   + box.toString().toStdString();
-        }
-
-        static int stepsApart (juce::Colour p, juce::Colour q)
-        {
-            return std::max ({std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                              std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha())});
-        }
-
-        // Two pictures equal to within three steps a channel: where a repaint's area cuts through
-        // what is drawn there, the renderer gives the pixels along its edge a coverage of 255 of
-        // 256, a step for each layer.
-        static bool nearlySamePixels (const juce::Image& a, const juce::Image& b)
-        {
-            for (int y = 0; y < a.getHeight(); ++y)
-                for (int x = 0; x < a.getWidth(); ++x)
-                    if (stepsApart (a.getPixelAt (x, y), b.getPixelAt (x, y)) > 3)
-                        return false;
-            return true;
         }
 
         static bool samePixels (const juce::Image& a, const juce::Image& b)
@@ -414,52 +380,12 @@ namespace
         page->tick();
         page->laneBox.setSelectedItemIndex (0, juce::sendNotificationSync);
 
-        // Repaints reach the top level, where the window would note them.
-        struct Noted : juce::CachedComponentImage
-        {
-            explicit Noted (juce::Component& c) : owner (c) {}
-            void paint (juce::Graphics&) override {}
-            bool invalidateAll() override { area = owner.getLocalBounds(); return true; }
-            bool invalidate (const juce::Rectangle<int>& r) override { area.add (r); return true; }
-            void releaseResources() override {}
-            juce::Component& owner;
-            juce::RectangleList<int> area;
-        };
-        auto* noted = new Noted (*page);
-        page->setVisible (true);
-        page->setCachedComponentImage (noted);
-        const auto bounds = page->getLocalBounds();
-        auto whole = [&]
-        {
-            juce::Image image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
-            juce::Graphics g (image);
-            g.fillAll (juce::Colours::black);
-            page->paintEntireComponent (g, true);
-            return image;
-        };
         proc->song.on = true;   // the SONG button lights: not the view's part
         page->tick();
-        auto screen = whole();
-        // Paints what was asked for onto the screen; returns the share of the view it covered.
-        auto update = [&]
-        {
-            auto area = noted->area;
-            noted->area.clear();
-            area.clipTo (bounds);
-            {
-                juce::Graphics g (screen);
-                g.reduceClipRegion (area);
-                g.fillAll (juce::Colours::black);
-                page->paintEntireComponent (g, true);
-            }
-            double covered = 0.0;
-            area.clipTo (page->getLocalArea (&view(), view().getLocalBounds()));
-            for (const auto& r : area)
-                covered += (double) r.getWidth() * r.getHeight();
-            return covered / ((double) view().getWidth() * view().getHeight());
-        };
+        ztest::RepaintScreen screen (*page);
+        const auto viewArea = page->getLocalArea (&view(), view().getLocalBounds());
         page->tick();
-        update();
+        screen.update (viewArea);
 
         proc->song.active = true;
         for (int frame = 0; frame < 40; ++frame)
@@ -470,8 +396,8 @@ namespace
             proc->song.currentBlock = block;
             page->tick();
             // The play head's columns, and the boxes of the blocks that started or stopped.
-            EXPECT_LT (update(), started ? 0.5 : 0.02) << frame;
-            EXPECT_TRUE (nearlySamePixels (screen, whole())) << "playing, frame " << frame << ": " << differences (screen, whole());
+            EXPECT_LT (screen.update (viewArea), started ? 0.5 : 0.02) << frame;
+            ASSERT_EQ (screen.againstWhole(), "") << "playing, frame " << frame;
         }
 
         const auto lane = view().laneArea;
@@ -480,8 +406,8 @@ namespace
         {
             view().mouseDrag (event (view(), {lane.getX() + 100.0f + 30.0f * step, lane.getY() + 10.0f * step}));
             page->tick();
-            EXPECT_LT (update(), 0.2) << "drawing, step " << step;
-            EXPECT_TRUE (nearlySamePixels (screen, whole())) << "drawing, step " << step << ": " << differences (screen, whole());
+            EXPECT_LT (screen.update (viewArea), 0.2) << "drawing, step " << step;
+            EXPECT_EQ (screen.againstWhole(), "") << "drawing, step " << step;
         }
         view().mouseUp (event (view(), {lane.getX() + 280.0f, lane.getY() + 60.0f}));
 
@@ -489,15 +415,14 @@ namespace
         {
             click (x, stripMiddle());
             page->tick();
-            EXPECT_LT (update(), 0.5) << "block clicked at " << x;
-            EXPECT_TRUE (nearlySamePixels (screen, whole())) << "block clicked at " << x << ": " << differences (screen, whole());
+            EXPECT_LT (screen.update (viewArea), 0.5) << "block clicked at " << x;
+            EXPECT_EQ (screen.againstWhole(), "") << "block clicked at " << x;
         }
 
         proc->songDrawLane (1, 0.0, 32.0, 0.5f, 0.5f);
         page->tick();
-        EXPECT_GT (update(), 0.99);
-        EXPECT_TRUE (nearlySamePixels (screen, whole()));
-        page->setCachedComponentImage (nullptr);
+        EXPECT_GT (screen.update (viewArea), 0.99);
+        EXPECT_EQ (screen.againstWhole(), "");
         proc->song.on = false;
         proc->song.active = false;
     }
