@@ -174,17 +174,24 @@ namespace zavo
                               const std::array<SynthSlot, numSlots>& newSynthCopies,
                               const std::array<DrumPattern, numSlots>& newDrumCopies)
     {
-        const juce::SpinLock::ScopedLockType sl (lock);
-        ++edits;
-        blocks.clear();
+        std::vector<SongBlock> fresh;
+        fresh.reserve ((size_t) maxBlocks);
         for (const auto& b : newBlocks)
         {
-            if ((int) blocks.size() >= maxBlocks)
+            if ((int) fresh.size() >= maxBlocks)
                 break;
-            blocks.push_back (clampBlock (b));
+            fresh.push_back (clampBlock (b));
         }
-        if (blocks.empty())
-            blocks.push_back (defaultBlock);
+        if (fresh.empty())
+            fresh.push_back (defaultBlock);
+
+        const juce::SpinLock::ScopedLockType sl (lock);
+        // The workstation sends the blocks after every edit of the track: only a change counts.
+        if (fresh != blocks)
+        {
+            blocks = fresh; // within the capacity reserved for 64 blocks
+            ++edits;
+        }
 
         synthCopies = newSynthCopies;
         drumCopies = newDrumCopies;

@@ -419,6 +419,13 @@ namespace
             EXPECT_EQ (screen.againstWhole(), "") << "block clicked at " << x;
         }
 
+        // The workstation sends the blocks again after every edit of its track: the same ones
+        // repaint nothing.
+        const std::vector<zavo::SongBlock> same (proc->song.blocks);
+        proc->song.replaceBlocks (same, proc->song.synthCopies, proc->song.drumCopies);
+        page->tick();
+        EXPECT_LT (screen.update (viewArea), 0.02);
+
         proc->songDrawLane (1, 0.0, 32.0, 0.5f, 0.5f);
         page->tick();
         EXPECT_GT (screen.update (viewArea), 0.99);
