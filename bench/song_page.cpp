@@ -4,8 +4,8 @@
 // against a fill of the same picture measured in the same process.
 //
 // Then interactions replayed frame by frame at 60 frames a second, the song playing at 120 BPM:
-// 10 s of playback, a lane drawn for 2 s with the mouse, and the blocks clicked one after the
-// other for 2 s. Each frame is its input, the page's tick and a paint of what they asked to
+// 10 s of playback, a lane drawn for 2 s with the mouse, a knob recorded for 2 s into a lane not
+// shown, and the blocks clicked one after the other for 2 s. Each frame is its input, the page's tick and a paint of what they asked to
 // repaint; each replay prints the mean, the 99th percentile and the longest frame as fractions
 // of a 60 fps frame, and the longest against the fill (the frame filled and a whole-size picture
 // drawn over it).
@@ -163,6 +163,20 @@ int main()
                 view.mouseDrag (e);
             if (frame == 119)
                 view.mouseUp (e);
+            page.tick();
+        }, background, fill);
+
+        // A knob turned for 2 s with REC armed, into a lane not shown: the recorder's moves, as
+        // the instrument's tick applies them, at the play position.
+        const int knob = proc.song.lanes[7].paramIndex;
+        zbench::replay ("a lane not shown recorded for 2 s, playing", page, repainted, 120, [&] (int frame)
+        {
+            play (proc, frame, 100.0);
+            {
+                const juce::SpinLock::ScopedLockType sl (proc.song.lock);
+                proc.songRecorder.record ({knob, 0.5f + 0.4f * std::sin ((float) frame * 0.2f), proc.song.position.load()},
+                                          1.0e9 + 1000.0 * frame / 60.0, proc.apvts);
+            }
             page.tick();
         }, background, fill);
 

@@ -167,17 +167,12 @@ namespace zui
         // The line changes from the last point before the drawn span to the first one after it,
         // which the drawing keeps; without one, from the lane area's edge.
         const auto before = contentKey();
-        const double from = std::min (beatA, beatB), to = std::max (beatA, beatB);
-        const auto& points = lanes[(size_t) selectedLane].points;
-        const auto first = std::lower_bound (points.begin(), points.end(), from - zavo::AutoLane::mergeDistance,
-                                             [] (const zavo::AutoPoint& p, double b) { return p.beat < b; });
-        const auto after = std::upper_bound (points.begin(), points.end(), to,
-                                             [] (double b, const zavo::AutoPoint& p) { return b < p.beat; });
-        const float w = (float) getWidth();
-        const double t = totalBeats(), u = std::max (t, 4.0);
-        const float left = first == points.begin() ? laneArea.getX() : xOf (std::min ((first - 1)->beat, u), w, t);
-        const float right = after == points.end() ? laneArea.getRight() : xOf (std::min (after->beat, u), w, t);
+        const auto lane = (size_t) selectedLane;
+        const auto editsBefore = lanes[lane].edits;
+        const auto [left, right] = lineSpan (lanes[lane], std::min (beatA, beatB), std::max (beatA, beatB));
         processor->songDrawLane (selectedLane, beatA, beatB, valueA, valueB);
+        if (lane < shown.laneEdits.size() && shown.laneEdits[lane] == editsBefore)
+            shown.laneEdits[lane] = lanes[lane].edits;
 
         // The line is 2 pixels wide; its joins reach a few pixels further.
         constexpr float reach = 8.0f;
@@ -185,6 +180,21 @@ namespace zui
                                                              laneArea.getBottom() + 2.0f)
                      .getSmallestIntegerContainer());
         changeShown (before);
+    }
+
+    std::pair<float, float> SongView::lineSpan (const zavo::AutoLane& lane, double from, double to) const
+    {
+        // The line changes from the last point before the changed beats to the first one after
+        // them, which the change keeps; without one, from the lane area's edge.
+        const auto& points = lane.points;
+        const auto first = std::lower_bound (points.begin(), points.end(), from - zavo::AutoLane::mergeDistance,
+                                             [] (const zavo::AutoPoint& p, double b) { return p.beat < b; });
+        const auto after = std::upper_bound (points.begin(), points.end(), to,
+                                             [] (double b, const zavo::AutoPoint& p) { return b < p.beat; });
+        const float w = (float) getWidth();
+        const double t = totalBeats(), u = std::max (t, 4.0);
+        return {first == points.begin() ? laneArea.getX() : xOf (std::min ((first - 1)->beat, u), w, t),
+                after == points.end() ? laneArea.getRight() : xOf (std::min (after->beat, u), w, t)};
     }
 
     void SongView::selectBlock (int i)
@@ -235,8 +245,6 @@ namespace zui
         mix ((juce::uint64) (juce::int64) selectedBlock);
         mix ((juce::uint64) (juce::int64) selectedLane);
         mix (song.lanes.size());
-        for (const auto& lane : song.lanes)
-            mix (lane.edits);
         if (selectedLane >= 0 && selectedLane < (int) song.lanes.size())
             mix (song.lanes[(size_t) selectedLane].enabled ? 1u : 2u);
         for (const auto* c : {&Colours::text, &Colours::dimText, &Colours::mod, &Colours::filter})
@@ -258,7 +266,21 @@ namespace zui
         // The play head: a 1.6-pixel line with its shading, over the view's height.
         auto column = [this] (float x) { return juce::Rectangle<int> ((int) std::floor (x) - 3, 0, 8, getHeight()); };
 
-        if (! shown.valid || content != shown.content)
+        const auto& lanes = song.lanes;
+        bool whole = ! shown.valid || content != shown.content || shown.laneEdits.size() != lanes.size();
+        // A lane that changed in a few places (a recorded move, a drawn stretch) repaints there.
+        for (size_t i = 0; i < lanes.size() && ! whole; ++i)
+        {
+            if (lanes[i].edits == shown.laneEdits[i])
+                continue;
+            double from = std::numeric_limits<double>::max(), to = std::numeric_limits<double>::lowest();
+            whole = ! lanes[i].editedSince (shown.laneEdits[i], from, to);
+            const auto [left, right] = lineSpan (lanes[i], from, to);
+            repaint (juce::Rectangle<float>::leftTopRightBottom (left - 8.0f, laneArea.getY() - 2.0f, right + 8.0f,
+                                                                 laneArea.getBottom() + 2.0f)
+                         .getSmallestIntegerContainer());
+        }
+        if (whole)
             repaint();
         else
         {
@@ -275,7 +297,9 @@ namespace zui
                 repaint (blockArea (runningBlock));
             }
         }
-        shown = {true, content, on, running, playX, runningBlock};
+        shown = {true, content, on, running, playX, runningBlock, {}};
+        for (const auto& lane : lanes)
+            shown.laneEdits.push_back (lane.edits);
     }
 
     void SongView::mouseUp (const juce::MouseEvent&) { drawing = false; }
@@ -423,16 +447,26 @@ namespace zui
         auto columnOf = [&] (const zavo::AutoPoint& p) { return (int) std::floor (xOf (std::min (p.beat, u), w, t)); };
         const int firstColumn = (int) std::floor (juce::jlimit (-2.0f, w + 2.0f, from));
         const int lastColumn = (int) std::floor (juce::jlimit (-2.0f, w + 2.0f, to));
-        const auto begin = std::partition_point (points.begin(), points.end(),
-                                                 [&] (const zavo::AutoPoint& p) { return columnOf (p) < firstColumn; });
+        auto firstOf = [&] (int column)
+        {
+            return std::partition_point (points.begin(), points.end(),
+                                         [&] (const zavo::AutoPoint& p) { return columnOf (p) < column; });
+        };
+        const auto begin = firstOf (firstColumn);
         juce::Path path;
-        if (begin == points.end())
+        if (points.empty())
             return path;
         path.preallocateSpace (4 * 3 * std::min ((int) points.size(), getWidth() + 2) + 12);
         if (begin == points.begin())
             path.startNewSubPath (laneArea.getX(), yOf (points.front().value));
         else
-            path.startNewSubPath (xOf (std::min (begin->beat, u), w, t) - 1.0f, yOf (begin->value));
+        {
+            // From the last vertex of the column before, so that the segment into the span is the
+            // whole lane's.
+            const auto& before = *(begin - 1);
+            const auto columnStart = firstOf (columnOf (before));
+            path.startNewSubPath (xOf (std::min (columnStart->beat, u), w, t), yOf (before.value));
+        }
         int column = std::numeric_limits<int>::min();
         float first = 0, low = 0, high = 0, last = 0, cx = 0;
         auto flush = [&]
@@ -456,7 +490,11 @@ namespace zui
             {
                 flush();
                 if (col > lastColumn)
+                {
+                    // And on to the first vertex of the column after: the segment out of the span.
+                    path.lineTo (x, yOf (p.value));
                     return path;
+                }
                 column = col;
                 cx = x;
                 first = low = high = last = p.value;
@@ -491,9 +529,6 @@ namespace zui
         mix (song.edits.load());
         const auto& lanes = song.lanes;
         mix (lanes.size());
-        for (size_t i = 0; i < lanes.size(); ++i)
-            if ((int) i != selectedLane)
-                mix (lanes[i].edits);
         return h;
     }
 
@@ -501,20 +536,65 @@ namespace zui
     {
         const auto& lanes = processor->song.lanes;
         const auto key = otherLanesKey (u);
-        if (key != otherLanesKeyShown || ! otherLanes.isValid())
+        // Only the lane area: the picture is no larger than what it covers.
+        const auto area = laneArea.getSmallestIntegerContainer();
+        bool whole = key != otherLanesKeyShown || ! otherLanes.isValid() || otherLanesSeen.size() != lanes.size();
+        // A lane that changed in a few places since (a recorded move) is drawn again there only.
+        float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+        for (size_t i = 0; i < lanes.size() && ! whole; ++i)
         {
-            otherLanesKeyShown = key;
-            // Only the lane area: the picture is no larger than what it covers.
-            const auto area = laneArea.getSmallestIntegerContainer();
+            if ((int) i == selectedLane || lanes[i].edits == otherLanesSeen[i])
+                continue;
+            double from = std::numeric_limits<double>::max(), to = std::numeric_limits<double>::lowest();
+            whole = ! lanes[i].editedSince (otherLanesSeen[i], from, to);
+            const auto span = lineSpan (lanes[i], from, to);
+            left = std::min (left, span.first);
+            right = std::max (right, span.second);
+        }
+        auto drawOthers = [&] (juce::Graphics& lg, float from, float to)
+        {
+            lg.setColour (Colours::mod.withAlpha (0.25f));
+            for (size_t i = 0; i < lanes.size(); ++i)
+                if ((int) i != selectedLane && ! lanes[i].points.empty())
+                    lg.strokePath (lanePath (lanes[i], u, from, to), juce::PathStrokeType (1.0f));
+        };
+        if (whole)
+        {
             otherLanes = juce::Image (juce::Image::ARGB, std::max (area.getWidth(), 1), std::max (area.getHeight(), 1),
                                       true);
             juce::Graphics lg (otherLanes);
             lg.setOrigin (-area.getPosition());
-            lg.setColour (Colours::mod.withAlpha (0.25f));
-            for (size_t i = 0; i < lanes.size(); ++i)
-                if ((int) i != selectedLane && ! lanes[i].points.empty())
-                    lg.strokePath (lanePath (lanes[i], u), juce::PathStrokeType (1.0f));
+            drawOthers (lg, -1.0e9f, 1.0e9f);
         }
+        else if (left <= right)
+        {
+            // The columns the changes reach, with the 1-pixel lines' joins, are drawn on a picture
+            // reaching further, whose edges (where the renderer shades the last column) fall
+            // outside them unless they are the kept picture's own, and copied over.
+            constexpr int reach = 8, pad = 24;
+            const int x0 = std::max ((int) std::floor (left) - reach, area.getX());
+            const int x1 = std::min ((int) std::ceil (right) + reach, area.getRight());
+            const int s0 = x0 - pad <= area.getX() ? area.getX() : x0 - pad;
+            const int s1 = x1 + pad >= area.getRight() ? area.getRight() : x1 + pad;
+            if (x0 < x1)
+            {
+                juce::Image scratch (juce::Image::ARGB, s1 - s0, std::max (area.getHeight(), 1), true);
+                {
+                    juce::Graphics lg (scratch);
+                    lg.setOrigin ({-s0, -area.getY()});
+                    drawOthers (lg, (float) s0 - 16.0f, (float) s1 + 16.0f);
+                }
+                const juce::Image::BitmapData from (scratch, juce::Image::BitmapData::readOnly);
+                const juce::Image::BitmapData into (otherLanes, juce::Image::BitmapData::readWrite);
+                for (int y = 0; y < otherLanes.getHeight(); ++y)
+                    std::memcpy (into.getPixelPointer (x0 - area.getX(), y), from.getPixelPointer (x0 - s0, y),
+                                 (size_t) ((x1 - x0) * into.pixelStride));
+            }
+        }
+        otherLanesKeyShown = key;
+        otherLanesSeen.resize (lanes.size());
+        for (size_t i = 0; i < lanes.size(); ++i)
+            otherLanesSeen[i] = lanes[i].edits;
         g.setOpacity (1.0f);   // an image takes the context's opacity
         const auto at = laneArea.getSmallestIntegerContainer().getPosition();
         g.drawImageAt (otherLanes, at.x, at.y);

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace zui
 {
@@ -81,11 +83,16 @@ namespace zui
         // whole lane's line, so a paint clipped to the span shows the same pixels.
         juce::Path lanePath (const zavo::AutoLane& lane, double u, float from = -1.0e9f, float to = 1.0e9f) const;
 
-        // What the kept picture of the other lanes shows, from the song's and the lanes' edit
-        // counts, the view's size, the shown lane and the colour: no point is read.
+        // What the kept picture of the other lanes shows apart from their points, from the song's
+        // edit count, the view's size, the shown lane and the colour; the lanes' edit counts as
+        // drawn are kept beside it. No point is read.
         juce::uint64 otherLanesKey (double u) const;
 
-        // The same for everything the view shows apart from the play head and the running block.
+        // The x span over which a change of the lane's points between two beats changes its line.
+        std::pair<float, float> lineSpan (const zavo::AutoLane& lane, double from, double to) const;
+
+        // The same for everything the view shows apart from the play head, the running block and
+        // the lanes' points (whose edit counts are kept apart).
         juce::uint64 contentKey() const;
 
         // The area block i's box covers with its outline; empty for no block.
@@ -99,9 +106,11 @@ namespace zui
         void changeShown (juce::uint64 before);
 
         // The lanes other than the shown one, drawn once and kept while they, the song's length,
-        // the view's size, the shown lane and the colours stay the same.
+        // the view's size, the shown lane and the colours stay the same; a few changes to their
+        // points are drawn again where they reach.
         juce::Image otherLanes;
         juce::uint64 otherLanesKeyShown = 0;
+        std::vector<juce::uint32> otherLanesSeen;
 
         // What the last repaintChanges found shown.
         struct Shown
@@ -111,6 +120,7 @@ namespace zui
             bool on = false, running = false;
             float playX = 0.0f;
             int runningBlock = -1;
+            std::vector<juce::uint32> laneEdits;
         };
         Shown shown;
     };

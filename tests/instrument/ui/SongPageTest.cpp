@@ -419,6 +419,25 @@ namespace
             EXPECT_EQ (screen.againstWhole(), "") << "block clicked at " << x;
         }
 
+        // A recorded move repaints the columns it changed, here in a lane of two points shown:
+        // its long segments cross the columns repainted.
+        page->laneBox.setSelectedItemIndex (1, juce::sendNotificationSync);
+        page->tick();
+        screen.update (viewArea);
+        const int cutoff = proc->apvts.getParameter ("f_cutoff")->getParameterIndex();
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            proc->song.position = 20.0 + 0.3 * frame;
+            {
+                const juce::SpinLock::ScopedLockType sl (proc->song.lock);
+                proc->songRecorder.record ({cutoff, 0.1f * (float) frame, 20.0 + 0.3 * frame}, 1.0e9 + 30.0 * frame,
+                                           proc->apvts);
+            }
+            page->tick();
+            EXPECT_LT (screen.update (viewArea), 0.2) << "recorded, frame " << frame;
+            ASSERT_EQ (screen.againstWhole(), "") << "recorded, frame " << frame;
+        }
+
         // The workstation sends the blocks again after every edit of its track: the same ones
         // repaint nothing.
         const std::vector<zavo::SongBlock> same (proc->song.blocks);
