@@ -1,10 +1,16 @@
 // Frame cost of the instrument's SONG page at its worst: 64 blocks and 32 automation lanes of
-// 20,000 points each, one lane shown. One 30 Hz tick plus a whole paint of the page at 1456 x 760
-// (the page's share of the 1480 x 1092 editor), and the song view's paint alone, each as a share of
-// the frame at 30 and 60 frames a second and against filling the same picture with one colour,
-// measured in the same process.
+// 20,000 points each, one lane shown, at 1456 x 760 (the page's share of the 1480 x 1092 editor).
+// First one 30 Hz tick plus a whole paint of the page, and the song view's whole paint alone,
+// against a fill of the same picture measured in the same process.
+//
+// Then interactions replayed frame by frame at 60 frames a second, the song playing at 120 BPM:
+// 10 s of playback, a lane drawn for 2 s with the mouse, a knob recorded for 2 s into a lane not
+// shown, and the blocks clicked one after the other for 2 s. Each frame is its input, the page's tick and a paint of what they asked to
+// repaint; each replay prints the mean, the 99th percentile and the longest frame as fractions
+// of a 60 fps frame, and the longest against the fill (the frame filled and a whole-size picture
+// drawn over it).
 
-#include "bench/BenchUtil.h"
+#include "bench/BenchFrames.h"
 #include "instrument/PluginProcessor.h"
 #include "instrument/ui/LookAndFeel.h"
 #include "instrument/ui/SongPage.h"
@@ -50,9 +56,27 @@ namespace
             for (int i = 0; i < zavo::AutoLane::maxPoints; ++i)
             {
                 const double beat = beats * i / (zavo::AutoLane::maxPoints - 1);
-                lane.points.push_back ({beat, 0.5f + 0.45f * (float) std::sin (beat * 0.3 + l)});
+                lane.insertPoint (beat, 0.5f + 0.45f * (float) std::sin (beat * 0.3 + l));
             }
             proc.song.lanes.push_back (std::move (lane));
+        }
+        ++proc.song.edits;
+    }
+
+    // The audio thread's part while the song plays: the position at 120 BPM and its block.
+    void play (ZavoVSTProcessor& proc, int frame, double from)
+    {
+        const double beat = from + 2.0 * frame / 60.0;
+        proc.song.position = beat;
+        double end = 0.0;
+        for (size_t i = 0; i < proc.song.blocks.size(); ++i)
+        {
+            end += proc.song.blocks[i].bars * 4.0;
+            if (beat < end)
+            {
+                proc.song.currentBlock = (int) i;
+                break;
+            }
         }
     }
 } // namespace
@@ -108,6 +132,69 @@ int main()
     report ("fill of the 1456 x 760 page (baseline)", baseline, baseline);
     report ("tick + paint of the whole page", whole, baseline);
     report ("paint of the song view alone", viewOnly, baseline);
+
+    {
+        const auto background = juce::Colour (0xff101010);
+        zbench::RepaintedArea repainted (page);
+        const double fill = zbench::fillTime (page.getWidth(), page.getHeight(), background);
+        std::printf ("fill of a 1456 x 760 picture: %.2f ms, %.3f of a 60 fps frame\n", fill * 1.0e3,
+                     fill / zbench::frame60);
+        // A first whole paint, as the window gives when the page is shown.
+        page.repaint();
+
+        zbench::replay ("10 s of playback", page, repainted, 600, [&] (int frame)
+        {
+            play (proc, frame, 40.0);
+            page.tick();
+        }, background, fill);
+
+        // Across the lane area and back in 2 s, up and down four times, drawing the shown lane.
+        const auto lane = view.laneArea;
+        zbench::replay ("a lane drawn for 2 s, playing", page, repainted, 120, [&] (int frame)
+        {
+            play (proc, frame, 80.0);
+            const float phase = (float) frame / 119.0f;
+            const float x = lane.getX() + 4.0f + (lane.getWidth() - 8.0f) * (phase < 0.5f ? 2.0f * phase : 2.0f - 2.0f * phase);
+            const float y = lane.getCentreY() + 0.4f * lane.getHeight() * std::sin (phase * 8.0f * juce::MathConstants<float>::pi);
+            const auto e = zbench::mouseAt (view, {x, y});
+            if (frame == 0)
+                view.mouseDown (e);
+            else
+                view.mouseDrag (e);
+            if (frame == 119)
+                view.mouseUp (e);
+            page.tick();
+        }, background, fill);
+
+        // A knob turned for 2 s with REC armed, into a lane not shown: the recorder's moves, as
+        // the instrument's tick applies them, at the play position.
+        const int knob = proc.song.lanes[7].paramIndex;
+        zbench::replay ("a lane not shown recorded for 2 s, playing", page, repainted, 120, [&] (int frame)
+        {
+            play (proc, frame, 100.0);
+            {
+                const juce::SpinLock::ScopedLockType sl (proc.song.lock);
+                proc.songRecorder.record ({knob, 0.5f + 0.4f * std::sin ((float) frame * 0.2f), proc.song.position.load()},
+                                          1.0e9 + 1000.0 * frame / 60.0, proc.apvts);
+            }
+            page.tick();
+        }, background, fill);
+
+        // A block clicked every fourth frame, the next one each time.
+        zbench::replay ("blocks clicked for 2 s, playing", page, repainted, 120, [&] (int frame)
+        {
+            play (proc, frame, 120.0);
+            if (frame % 4 == 0)
+            {
+                const auto box = view.blockStrip;
+                const float x = box.getX() + 6.0f + (box.getWidth() - 12.0f) * (float) (frame / 4) / 30.0f;
+                const auto e = zbench::mouseAt (view, {x, box.getCentreY()});
+                view.mouseDown (e);
+                view.mouseUp (e);
+            }
+            page.tick();
+        }, background, fill);
+    }
     page.setLookAndFeel (nullptr);
     return 0;
 }

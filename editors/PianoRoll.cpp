@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zdaw
 {
@@ -74,6 +75,50 @@ namespace zdaw
                 if (n.start > s + 0.000001 && n.start < clipBeats)
                     next = std::min (next, n.start);
             return next;
+        }
+
+        // Opaque whole-pixel rectangles written straight into a picture, which is then drawn at
+        // once: the pixels of filling them one by one (an opaque colour replaces what is under
+        // it), without the renderer's cost per rectangle, which for thousands of notes is most
+        // of a frame.
+        namespace written
+        {
+            void clear (juce::Image& image, juce::Rectangle<int> area)
+            {
+                area = area.getIntersection (image.getBounds());
+                if (area.isEmpty())
+                    return;
+                const juce::Image::BitmapData data (image, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                                    juce::Image::BitmapData::writeOnly);
+                for (int y = 0; y < area.getHeight(); ++y)
+                    std::memset (data.getLinePointer (y), 0, (size_t) (area.getWidth() * data.pixelStride));
+            }
+
+            void fill (juce::Image& image, const juce::RectangleList<int>& rects, juce::Colour colour,
+                       juce::Rectangle<int> within)
+            {
+                within = within.getIntersection (image.getBounds());
+                const auto pixel = colour.getPixelARGB();
+                const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+                for (const auto& rect : rects)
+                {
+                    const auto r = rect.getIntersection (within);
+                    for (int y = r.getY(); y < r.getBottom(); ++y)
+                    {
+                        auto* line = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (r.getX(), y));
+                        std::fill (line, line + r.getWidth(), pixel);
+                    }
+                }
+            }
+
+            void draw (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area)
+            {
+                area = area.getIntersection (image.getBounds());
+                if (area.isEmpty())
+                    return;
+                g.setOpacity (1.0f); // an image takes the context's opacity
+                g.drawImageAt (image.getClippedImage (area), area.getX(), area.getY());
+            }
         }
 
         juce::Colour panelShade()
@@ -451,6 +496,16 @@ namespace zdaw
             return;
         }
 
+        // A dense clip in an opaque colour: its notes in the grid and its stems in the lane
+        // below are written into densePicture, as far as this paint reaches.
+        const bool writeDense = clip->notes.size() > denseNotes && colour.isOpaque();
+        const auto reach = g.getClipBounds();
+        const auto gridPart = reach.getIntersection (gridArea);
+        const auto stemPart = reach.getIntersection (getLocalBounds().withTop (velArea.getY() - 3));
+        if (writeDense && (densePicture.getWidth() < getWidth() || densePicture.getHeight() < getHeight()))
+            densePicture = juce::Image (juce::Image::ARGB, std::max (densePicture.getWidth(), getWidth()),
+                                      std::max (densePicture.getHeight(), getHeight()), false);
+
         const int rows = rowCount();
         const float rh = rowHeight();
         const float gx = (float) gridArea.getX(), gy = (float) gridArea.getY();
@@ -509,10 +564,13 @@ namespace zdaw
             // Notes are gathered per shade (the brightness follows the velocity in 32 steps) and
             // filled at once; each note is its rim in the outline colour with its face one pixel
             // inside. A dense clip (hundreds of notes) draws its notes as whole-pixel rectangles
-            // with cut corners, which the renderer fills without rasterising edges, so that a
-            // clip of thousands of notes still paints within a frame.
+            // with cut corners, which in the track's opaque colour are written into a kept
+            // picture and drawn from it, so that a clip of thousands of notes still paints well
+            // within a frame.
             constexpr int shades = 32;
             const bool dense = clip->notes.size() > denseNotes;
+            if (writeDense)
+                written::clear (densePicture, gridPart);
             std::array<juce::Path, shades> faces;
             std::array<juce::RectangleList<int>, shades> faceRects;
             juce::Path rims;
@@ -555,15 +613,25 @@ namespace zdaw
             }
             g.setColour (colour.brighter (0.4f));
             g.fillPath (rims);
-            g.fillRectList (rimRects);
+            if (writeDense)
+                written::fill (densePicture, rimRects, colour.brighter (0.4f), gridPart);
+            else
+                g.fillRectList (rimRects);
             for (int k = 0; k < shades; ++k)
             {
-                g.setColour (colour.withMultipliedBrightness (0.55f + 0.45f * (float) k / (float) (shades - 1)));
+                const auto face = colour.withMultipliedBrightness (0.55f + 0.45f * (float) k / (float) (shades - 1));
+                g.setColour (face);
                 if (! faces[(size_t) k].isEmpty())
                     g.fillPath (faces[(size_t) k]);
-                if (! faceRects[(size_t) k].isEmpty())
+                if (faceRects[(size_t) k].isEmpty())
+                    continue;
+                if (writeDense)
+                    written::fill (densePicture, faceRects[(size_t) k], face, gridPart);
+                else
                     g.fillRectList (faceRects[(size_t) k]);
             }
+            if (writeDense)
+                written::draw (g, densePicture, gridPart);
             if (! selectedBox.isEmpty())
             {
                 g.setColour (colour.withMultipliedBrightness (0.55f + 0.45f * (float) selectedVel / 127.0f));
@@ -615,7 +683,15 @@ namespace zdaw
         }
         g.setColour (colour);
         g.fillPath (stems);
-        g.fillRectList (stemRects);
+        if (writeDense)
+        {
+            written::clear (densePicture, stemPart);
+            written::fill (densePicture, stemRects, colour, stemPart);
+            written::draw (g, densePicture, stemPart);
+            g.setColour (colour);
+        }
+        else
+            g.fillRectList (stemRects);
         g.setColour (juce::Colours::white);
         g.fillPath (selectedStem);
     }
@@ -649,6 +725,8 @@ namespace zdaw
             return;
 
         const int n = noteAt (pf);
+        const auto before = contentKey();
+        const auto wasSelected = noteArea (selectedNote), wasStem = stemArea (selectedNote);
         if (n < 0)
         {
             const double beat = grid * std::floor (beatAt (pf.x) / grid);
@@ -670,8 +748,10 @@ namespace zdaw
                 dragOrigPitch = note.pitch;
                 preview (note.pitch, note.vel);
                 commit();
+                // The note, the one selected before and the clip line's note count.
+                repaintShown (before, { wasSelected, wasStem, noteArea (selectedNote), stemArea (selectedNote),
+                                        { 0, 0, toolbarTitle + 12, 40 } });
             }
-            repaint();
             return;
         }
 
@@ -706,7 +786,9 @@ namespace zdaw
         dragOrigPitch = note.pitch;
         newLength = note.len;
         preview (note.pitch, note.vel);
-        repaint();
+        // With Alt the copy adds to the clip line's note count.
+        repaintShown (before, { wasSelected, wasStem, noteArea (selectedNote), stemArea (selectedNote),
+                                { 0, 0, toolbarTitle + 12, 40 } });
     }
 
     void PianoRoll::mouseDrag (const juce::MouseEvent& e)
@@ -726,6 +808,8 @@ namespace zdaw
         auto& note = clip->notes[(size_t) selectedNote];
         const double beats = clipBeats();
         const double delta = beatAt (pf.x) - dragStartBeat;
+        const auto before = contentKey();
+        const auto was = noteArea (selectedNote), wasStem = stemArea (selectedNote);
         if (dragMode == 1)
         {
             double start = roundAway ((delta + dragOrigStart) / grid) * grid;
@@ -748,7 +832,8 @@ namespace zdaw
             newLength = note.len;
         }
         commit();
-        repaint();
+        // The note where it was and where it is.
+        repaintShown (before, { was, wasStem, noteArea (selectedNote), stemArea (selectedNote) });
     }
 
     void PianoRoll::mouseUp (const juce::MouseEvent&)
@@ -797,8 +882,10 @@ namespace zdaw
     {
         if (isDrumTrack() || e.mods.isShiftDown() || e.mods.isCtrlDown())
             return;
+        const auto before = contentKey();
         topPitch = juce::jlimit (lowestTopPitch(), 127, topPitch + (wheel.deltaY > 0.0f ? 2 : -2));
-        repaint();
+        // The rows and the notes on them move; the toolbar and the velocity lane stay.
+        repaintShown (before, { keyArea.getUnion (gridArea) });
     }
 
     bool PianoRoll::keyPressed (const juce::KeyPress& key)
@@ -848,8 +935,117 @@ namespace zdaw
                     ++it;
             }
         }
-        if (isVisible() && engine.playing.load())
+        if (isVisible())
+            repaintChanges();
+    }
+
+    uint64_t PianoRoll::contentKey() const
+    {
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&h] (uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+        auto bits = [] (double d)
+        {
+            uint64_t b;
+            std::memcpy (&b, &d, sizeof b);
+            return b;
+        };
+        mix ((uint64_t) getWidth());
+        mix ((uint64_t) getHeight());
+        mix ((uint64_t) (int64_t) topPitch);
+        mix ((uint64_t) (int64_t) selectedNote);
+        mix (bits (grid));
+        mix (look().pal.bg.getARGB());
+        const auto* track = selectedTrack();
+        mix (track != nullptr ? track->uid : 0);
+        if (track != nullptr)
+        {
+            mix ((uint64_t) (int64_t) track->colour);
+            mix ((uint64_t) track->name.hashCode64());
+        }
+        const auto* clip = noteClip();
+        mix ((uint64_t) (uintptr_t) clip);
+        if (clip != nullptr)
+        {
+            mix ((uint64_t) (int64_t) clip->start);
+            mix ((uint64_t) (int64_t) clip->len);
+            mix (clip->notes.size());
+            for (const auto& n : clip->notes)
+            {
+                mix (bits (n.start));
+                mix (bits (n.len));
+                mix ((uint64_t) (int64_t) n.pitch * 1024u + (uint64_t) (int64_t) n.vel);
+            }
+        }
+        return h;
+    }
+
+    juce::Rectangle<int> PianoRoll::headArea (float x) const
+    {
+        // The 2-pixel bar with its shaded edges.
+        return { (int) std::floor (x) - 1, gridArea.getY(), 5, gridArea.getHeight() };
+    }
+
+    void PianoRoll::repaintChanges()
+    {
+        const bool playing = engine.playing.load();
+        bool head = false;
+        float headX = 0.0f;
+        if (const auto* clip = playing ? noteClip() : nullptr)
+        {
+            const double at = engine.position.load() - clip->start * 4.0;
+            if (at >= 0.0 && at < clipBeats())
+            {
+                head = true;
+                headX = xOf (at);
+            }
+        }
+        // While the transport plays, notes recorded or edited elsewhere show at once.
+        const auto key = playing || ! shown.valid ? contentKey() : shown.key;
+        if (! shown.valid || key != shown.key)
             repaint();
+        else if (head != shown.head || headX != shown.headX)
+        {
+            if (shown.head)
+                repaint (headArea (shown.headX));
+            if (head)
+                repaint (headArea (headX));
+        }
+        shown = { true, key, head, headX };
+    }
+
+    juce::Rectangle<int> PianoRoll::noteArea (int index) const
+    {
+        const auto* clip = noteClip();
+        if (clip == nullptr || index < 0 || index >= (int) clip->notes.size())
+            return {};
+        const auto& n = clip->notes[(size_t) index];
+        const int r = rowOfPitch (n.pitch);
+        if (r < 0)
+            return {};
+        const float rh = rowHeight(), x0 = xOf (n.start);
+        const juce::Rectangle<float> box (x0, (float) gridArea.getY() + r * rh + 1.0f,
+                                          std::max (xOf (n.start + n.len) - x0 - 1.0f, 4.0f), rh - 2.0f);
+        // The selected note's outline is 1.8 pixels wide.
+        return box.expanded (3.0f).getSmallestIntegerContainer().getIntersection (gridArea);
+    }
+
+    juce::Rectangle<int> PianoRoll::stemArea (int index) const
+    {
+        const auto* clip = noteClip();
+        if (clip == nullptr || index < 0 || index >= (int) clip->notes.size())
+            return {};
+        // The stem and its head (from 2 pixels left of the start), with their shaded edges.
+        return { (int) std::floor (xOf (clip->notes[(size_t) index].start)) - 3, velArea.getY() - 3, 11,
+                 velArea.getHeight() + 3 };
+    }
+
+    void PianoRoll::repaintShown (uint64_t before, std::initializer_list<juce::Rectangle<int>> areas)
+    {
+        for (const auto& a : areas)
+            if (! a.isEmpty())
+                repaint (a);
+        if (shown.valid && shown.key == before)
+            shown.key = contentKey();
     }
 
     //==============================================================================

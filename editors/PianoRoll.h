@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -140,6 +141,31 @@ namespace zdaw
         static constexpr int titleWidth = 250, titleMinimum = 104, twoRowMinimumHeight = 200;
         int toolbarTitle = titleWidth;
         int lowestTopPitch() const;
+
+        // A dense clip's notes and velocity stems as paint last wrote them (see paint); at least
+        // the roll's size.
+        juce::Image densePicture;
+
+        // The timer repaints what changed since its last look: the whole roll when anything but
+        // the play head changed (looked at while the transport plays), else the play head's old
+        // and new place. A drag, a new note and a wheel step repaint their own areas.
+        void repaintChanges();
+        uint64_t contentKey() const;
+        juce::Rectangle<int> headArea (float x) const;
+        // The areas note i covers in the grid and with its velocity stem, empty without it.
+        juce::Rectangle<int> noteArea (int index) const;
+        juce::Rectangle<int> stemArea (int index) const;
+        // Repaints the areas of a change; the key seen before it is brought up to date, so that
+        // the timer does not repaint the whole roll for it.
+        void repaintShown (uint64_t before, std::initializer_list<juce::Rectangle<int>> areas);
+        struct Shown
+        {
+            bool valid = false;
+            uint64_t key = 0;
+            bool head = false;
+            float headX = 0.0f;
+        };
+        Shown shown;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRoll)
     };

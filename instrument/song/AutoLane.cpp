@@ -14,8 +14,30 @@ namespace zavo
         return parameter != nullptr && raw != nullptr;
     }
 
+    void AutoLane::noteEdit (double from, double to) noexcept
+    {
+        ++edits;
+        recentEdits[edits % keptEdits] = { edits, from, to };
+    }
+
+    bool AutoLane::editedSince (juce::uint32 seen, double& from, double& to) const noexcept
+    {
+        if (edits - seen > (juce::uint32) keptEdits)
+            return false;
+        for (juce::uint32 n = 1; n <= edits - seen; ++n)
+        {
+            const auto& e = recentEdits[(seen + n) % keptEdits];
+            if (e.count != seen + n)
+                return false;
+            from = std::min (from, e.from);
+            to = std::max (to, e.to);
+        }
+        return true;
+    }
+
     void AutoLane::insertPoint (double beat, float value)
     {
+        noteEdit (beat, beat);
         const AutoPoint point { beat, juce::jlimit (0.0f, 1.0f, value) };
         auto it = std::lower_bound (points.begin(), points.end(), beat,
                                     [] (const AutoPoint& p, double b) { return p.beat < b; });
@@ -41,6 +63,7 @@ namespace zavo
 
     void AutoLane::removePoints (double from, double to)
     {
+        noteEdit (from, to);
         points.erase (std::remove_if (points.begin(), points.end(),
                                       [from, to] (const AutoPoint& p) { return p.beat > from && p.beat <= to; }),
                       points.end());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -28,6 +29,22 @@ namespace zavo
         double lastBeat = -1.0;
         double lastTime = 0.0;
 
+        // Counts the changes of the points made through insertPoint and removePoints, so that a
+        // picture of the lane knows when it is out of date without reading the points; the last
+        // few changes keep the beats they touched.
+        juce::uint32 edits = 0;
+        struct Edit
+        {
+            juce::uint32 count = 0;
+            double from = 0.0, to = 0.0;
+        };
+        static constexpr int keptEdits = 16;
+        std::array<Edit, keptEdits> recentEdits {};
+
+        // The beats (from, to) the changes after the count `seen` touched; false when they are
+        // more than the kept ones.
+        bool editedSince (juce::uint32 seen, double& from, double& to) const noexcept;
+
         // A lane bound to the tree's parameter with that id; false (and the lane unbound)
         // when the tree has no such parameter.
         bool bind (const juce::String& id, juce::AudioProcessorValueTreeState& tree);
@@ -46,6 +63,10 @@ namespace zavo
         // "beat:value " for each point, four decimals each, trailing blank trimmed.
         juce::String pointsText() const;
 
+    private:
+        void noteEdit (double from, double to) noexcept;
+
+    public:
         // Adds the points of a points text; tokens without a colon past the first character,
         // and points with a non-finite beat or value, are ignored.
         void readPointsText (const juce::String& text);

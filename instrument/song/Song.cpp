@@ -43,6 +43,7 @@ namespace zavo
     void Song::addBlock (int i)
     {
         const juce::SpinLock::ScopedLockType sl (lock);
+        ++edits;
         if ((int) blocks.size() >= maxBlocks)
             return;
 
@@ -60,6 +61,7 @@ namespace zavo
     void Song::duplicateBlock (int i)
     {
         const juce::SpinLock::ScopedLockType sl (lock);
+        ++edits;
         if (! juce::isPositiveAndBelow (i, (int) blocks.size()) || (int) blocks.size() >= maxBlocks)
             return;
 
@@ -70,6 +72,7 @@ namespace zavo
     void Song::deleteBlock (int i)
     {
         const juce::SpinLock::ScopedLockType sl (lock);
+        ++edits;
         if (juce::isPositiveAndBelow (i, (int) blocks.size()) && blocks.size() >= 2)
             blocks.erase (blocks.begin() + i);
     }
@@ -77,6 +80,7 @@ namespace zavo
     void Song::moveBlock (int i, int delta)
     {
         const juce::SpinLock::ScopedLockType sl (lock);
+        ++edits;
         const int n = (int) blocks.size();
         if (juce::isPositiveAndBelow (i, n) && juce::isPositiveAndBelow (i + delta, n))
             std::swap (blocks[(size_t) i], blocks[(size_t) (i + delta)]);
@@ -85,6 +89,7 @@ namespace zavo
     void Song::setBlock (int i, int bars, int synth, int drums)
     {
         const juce::SpinLock::ScopedLockType sl (lock);
+        ++edits;
         if (juce::isPositiveAndBelow (i, (int) blocks.size()))
             blocks[(size_t) i] = clampBlock ({ bars, synth, drums });
     }
@@ -93,6 +98,7 @@ namespace zavo
     {
         std::vector<AutoPoint> removed; // freed after the lock is released
         const juce::SpinLock::ScopedLockType sl (lock);
+        ++edits;
         if (juce::isPositiveAndBelow (i, (int) lanes.size()))
         {
             removed.swap (lanes[(size_t) i].points);
@@ -105,6 +111,7 @@ namespace zavo
         std::vector<AutoLane> removed;
         removed.reserve ((size_t) maxLanes);
         const juce::SpinLock::ScopedLockType sl (lock);
+        ++edits;
         removed.swap (lanes); // keeps the reserved capacity with the song
     }
 
@@ -167,16 +174,24 @@ namespace zavo
                               const std::array<SynthSlot, numSlots>& newSynthCopies,
                               const std::array<DrumPattern, numSlots>& newDrumCopies)
     {
-        const juce::SpinLock::ScopedLockType sl (lock);
-        blocks.clear();
+        std::vector<SongBlock> fresh;
+        fresh.reserve ((size_t) maxBlocks);
         for (const auto& b : newBlocks)
         {
-            if ((int) blocks.size() >= maxBlocks)
+            if ((int) fresh.size() >= maxBlocks)
                 break;
-            blocks.push_back (clampBlock (b));
+            fresh.push_back (clampBlock (b));
         }
-        if (blocks.empty())
-            blocks.push_back (defaultBlock);
+        if (fresh.empty())
+            fresh.push_back (defaultBlock);
+
+        const juce::SpinLock::ScopedLockType sl (lock);
+        // The workstation sends the blocks after every edit of the track: only a change counts.
+        if (fresh != blocks)
+        {
+            blocks = fresh; // within the capacity reserved for 64 blocks
+            ++edits;
+        }
 
         synthCopies = newSynthCopies;
         drumCopies = newDrumCopies;
@@ -258,6 +273,7 @@ namespace zavo
             }
             blocks.swap (newBlocks);
             lanes.swap (newLanes);
+            ++edits;
         }
     }
 }

@@ -41,6 +41,11 @@ namespace zavo
         std::atomic<double> position { 0.0 };
         std::atomic<bool> active { false };
 
+        // Counts the changes of the blocks and of the list of lanes (every edit below, a load,
+        // a lane the recorder adds); the points of a lane count their own changes (AutoLane::
+        // edits). Pictures of the song compare it instead of reading the song.
+        std::atomic<juce::uint32> edits { 0 };
+
         //==============================================================================
         // Edits (message thread; each holds the lock for its whole work).
 

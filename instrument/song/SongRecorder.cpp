@@ -100,6 +100,7 @@ namespace zavo
                 return;
 
             song.lanes.push_back (std::move (fresh));
+            ++song.edits;
             lane = &song.lanes.back();
         }
 

@@ -2,6 +2,7 @@
 #include "instrument/PluginProcessor.h"
 #include "platform/TextFit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -126,10 +127,9 @@ namespace zui
             const int block = blockAt (at.x);
             if (block >= 0)
             {
-                selectedBlock = block;
+                selectBlock (block);
                 if (onSelectBlock)
                     onSelectBlock (block);
-                repaint();
             }
             drawing = false;
             return;
@@ -141,8 +141,7 @@ namespace zui
             const float v = valueAt (at.y);
             lastBeat = b;
             lastValue = v;
-            processor->songDrawLane (selectedLane, b, b, v, v);
-            repaint();
+            drawSegment (b, b, v, v);
         }
     }
 
@@ -152,10 +151,155 @@ namespace zui
             return;
         const double b = beatAt (e.position.x, (float) getWidth(), totalBeats());
         const float v = valueAt (e.position.y);
-        processor->songDrawLane (selectedLane, lastBeat, b, lastValue, v);
+        drawSegment (lastBeat, b, lastValue, v);
         lastBeat = b;
         lastValue = v;
-        repaint();
+    }
+
+    void SongView::drawSegment (double beatA, double beatB, float valueA, float valueB)
+    {
+        const auto& lanes = processor->song.lanes;
+        if (selectedLane < 0 || selectedLane >= (int) lanes.size())
+        {
+            processor->songDrawLane (selectedLane, beatA, beatB, valueA, valueB);
+            return;
+        }
+        // The line changes from the last point before the drawn span to the first one after it,
+        // which the drawing keeps; without one, from the lane area's edge.
+        const auto before = contentKey();
+        const auto lane = (size_t) selectedLane;
+        const auto editsBefore = lanes[lane].edits;
+        const auto [left, right] = lineSpan (lanes[lane], std::min (beatA, beatB), std::max (beatA, beatB));
+        processor->songDrawLane (selectedLane, beatA, beatB, valueA, valueB);
+        if (lane < shown.laneEdits.size() && shown.laneEdits[lane] == editsBefore)
+            shown.laneEdits[lane] = lanes[lane].edits;
+
+        // The line is 2 pixels wide; its joins reach a few pixels further.
+        constexpr float reach = 8.0f;
+        repaint (juce::Rectangle<float>::leftTopRightBottom (left - reach, laneArea.getY() - 2.0f, right + reach,
+                                                             laneArea.getBottom() + 2.0f)
+                     .getSmallestIntegerContainer());
+        changeShown (before);
+    }
+
+    std::pair<float, float> SongView::lineSpan (const zavo::AutoLane& lane, double from, double to) const
+    {
+        // The line changes from the last point before the changed beats to the first one after
+        // them, which the change keeps; without one, from the lane area's edge.
+        const auto& points = lane.points;
+        const auto first = std::lower_bound (points.begin(), points.end(), from - zavo::AutoLane::mergeDistance,
+                                             [] (const zavo::AutoPoint& p, double b) { return p.beat < b; });
+        const auto after = std::upper_bound (points.begin(), points.end(), to,
+                                             [] (double b, const zavo::AutoPoint& p) { return b < p.beat; });
+        const float w = (float) getWidth();
+        const double t = totalBeats(), u = std::max (t, 4.0);
+        return {first == points.begin() ? laneArea.getX() : xOf (std::min ((first - 1)->beat, u), w, t),
+                after == points.end() ? laneArea.getRight() : xOf (std::min (after->beat, u), w, t)};
+    }
+
+    void SongView::selectBlock (int i)
+    {
+        const auto before = contentKey();
+        const int old = selectedBlock;
+        selectedBlock = i;
+        if (old != i)
+        {
+            repaint (blockArea (old));
+            repaint (blockArea (i));
+        }
+        changeShown (before);
+    }
+
+    void SongView::changeShown (juce::uint64 before)
+    {
+        if (shown.valid && shown.content == before)
+            shown.content = contentKey();
+    }
+
+    juce::Rectangle<int> SongView::blockArea (int i) const
+    {
+        const auto& blocks = processor->song.blocks;
+        const float w = (float) getWidth();
+        if (i < 0 || i >= (int) blocks.size() || w <= 2.0f * margin)
+            return {};
+        const double t = totalBeats();
+        double start = 0.0;
+        for (int k = 0; k < i; ++k)
+            start += (double) blocks[(size_t) k].bars * 4.0;
+        const double end = start + (double) blocks[(size_t) i].bars * 4.0;
+        const float x0 = xOf (start, w, t), x1 = xOf (end, w, t);
+        // The box as paint draws it, with its outline (up to 2.2 pixels) and its edge's shading.
+        const juce::Rectangle<float> box (x0 + 1.5f, blockStrip.getY() + 2.0f, std::max (x1 - x0 - 3.0f, 0.0f),
+                                          std::max (blockStrip.getHeight() - 4.0f, 0.0f));
+        return box.expanded (3.0f).getSmallestIntegerContainer();
+    }
+
+    juce::uint64 SongView::contentKey() const
+    {
+        juce::uint64 h = 1469598103934665603ull;
+        auto mix = [&h] (juce::uint64 v) { h = (h ^ v) * 1099511628211ull; };
+        const auto& song = processor->song;
+        mix ((juce::uint64) getWidth());
+        mix ((juce::uint64) getHeight());
+        mix (song.edits.load());
+        mix ((juce::uint64) (juce::int64) selectedBlock);
+        mix ((juce::uint64) (juce::int64) selectedLane);
+        mix (song.lanes.size());
+        if (selectedLane >= 0 && selectedLane < (int) song.lanes.size())
+            mix (song.lanes[(size_t) selectedLane].enabled ? 1u : 2u);
+        for (const auto* c : {&Colours::text, &Colours::dimText, &Colours::mod, &Colours::filter})
+            mix (c->getARGB());
+        for (int i = 0; i < 8; ++i)
+            mix (paletteEntry (i).getARGB());
+        mix (fieldBg().getARGB());
+        mix (outlineCol().getARGB());
+        return h;
+    }
+
+    void SongView::repaintChanges()
+    {
+        const auto& song = processor->song;
+        const auto content = contentKey();
+        const bool on = song.on.load(), running = song.active.load();
+        const float playX = on ? xOf (song.position.load(), (float) getWidth(), totalBeats()) : 0.0f;
+        const int runningBlock = running ? song.currentBlock.load() : -1;
+        // The play head: a 1.6-pixel line with its shading, over the view's height.
+        auto column = [this] (float x) { return juce::Rectangle<int> ((int) std::floor (x) - 3, 0, 8, getHeight()); };
+
+        const auto& lanes = song.lanes;
+        bool whole = ! shown.valid || content != shown.content || shown.laneEdits.size() != lanes.size();
+        // A lane that changed in a few places (a recorded move, a drawn stretch) repaints there.
+        for (size_t i = 0; i < lanes.size() && ! whole; ++i)
+        {
+            if (lanes[i].edits == shown.laneEdits[i])
+                continue;
+            double from = std::numeric_limits<double>::max(), to = std::numeric_limits<double>::lowest();
+            whole = ! lanes[i].editedSince (shown.laneEdits[i], from, to);
+            const auto [left, right] = lineSpan (lanes[i], from, to);
+            repaint (juce::Rectangle<float>::leftTopRightBottom (left - 8.0f, laneArea.getY() - 2.0f, right + 8.0f,
+                                                                 laneArea.getBottom() + 2.0f)
+                         .getSmallestIntegerContainer());
+        }
+        if (whole)
+            repaint();
+        else
+        {
+            if (on != shown.on || running != shown.running || (on && playX != shown.playX))
+            {
+                if (shown.on)
+                    repaint (column (shown.playX));
+                if (on)
+                    repaint (column (playX));
+            }
+            if (runningBlock != shown.runningBlock)
+            {
+                repaint (blockArea (shown.runningBlock));
+                repaint (blockArea (runningBlock));
+            }
+        }
+        shown = {true, content, on, running, playX, runningBlock, {}};
+        for (const auto& lane : lanes)
+            shown.laneEdits.push_back (lane.edits);
     }
 
     void SongView::mouseUp (const juce::MouseEvent&) { drawing = false; }
@@ -187,12 +331,19 @@ namespace zui
         const int step = labelStep (bars);
         const float y = bounds.getY();
 
+        // What lies wholly outside the area being painted is passed over: a paint of the play
+        // head's columns draws a few pixels of the ruler and the blocks, not all of them.
+        const auto clip = g.getClipBounds().toFloat();
+        auto outside = [&clip] (float left, float right) { return right < clip.getX() - 4.0f || left > clip.getRight() + 4.0f; };
+
         // Ruler.
         g.setFont (uiFont (11.0f, false));
         for (int i = 0; i <= bars; ++i)
         {
             const bool major = i % step == 0;
             const float lx = xOf (4.0 * i, w, t);
+            if (outside (lx, lx + 32.0f))
+                continue;
             g.setColour (Colours::dimText.withAlpha (major ? 0.7f : 0.25f));
             g.drawLine (lx, y + (major ? 10.0f : 15.0f), lx, blockStrip.getY());
             if (major && i < bars)
@@ -216,6 +367,8 @@ namespace zui
             const float x0 = xOf (start, w, t), x1 = xOf (end, w, t);
             start = end;
             const float bx = x0 + 1.5f, bw = std::max (x1 - x0 - 3.0f, 0.0f);
+            if (outside (bx, bx + bw))
+                continue;
             const auto colour = block.synth >= 0   ? paletteEntry (block.synth)
                                 : block.drums >= 0 ? paletteEntry (block.drums)
                                                    : Colours::dimText;
@@ -262,7 +415,8 @@ namespace zui
         for (int i = 0; i <= bars; i += step)
         {
             const float lx = xOf (4.0 * i, w, t);
-            g.drawLine (lx, laneArea.getY(), lx, laneArea.getBottom());
+            if (! outside (lx, lx))
+                g.drawLine (lx, laneArea.getY(), lx, laneArea.getBottom());
         }
         paintLanes (g, u);
 
@@ -283,15 +437,36 @@ namespace zui
         }
     }
 
-    juce::Path SongView::lanePath (const zavo::AutoLane& lane, double u) const
+    juce::Path SongView::lanePath (const zavo::AutoLane& lane, double u, float from, float to) const
     {
         // Points closer than a pixel column add nothing but time: of each run of points in one
         // column the first, lowest, highest and last are kept, which draws the same line.
         const float w = (float) getWidth();
         const double t = totalBeats();
+        const auto& points = lane.points;
+        auto columnOf = [&] (const zavo::AutoPoint& p) { return (int) std::floor (xOf (std::min (p.beat, u), w, t)); };
+        const int firstColumn = (int) std::floor (juce::jlimit (-2.0f, w + 2.0f, from));
+        const int lastColumn = (int) std::floor (juce::jlimit (-2.0f, w + 2.0f, to));
+        auto firstOf = [&] (int column)
+        {
+            return std::partition_point (points.begin(), points.end(),
+                                         [&] (const zavo::AutoPoint& p) { return columnOf (p) < column; });
+        };
+        const auto begin = firstOf (firstColumn);
         juce::Path path;
-        path.preallocateSpace (4 * 3 * std::min ((int) lane.points.size(), getWidth() + 2) + 12);
-        path.startNewSubPath (laneArea.getX(), yOf (lane.points.front().value));
+        if (points.empty())
+            return path;
+        path.preallocateSpace (4 * 3 * std::min ((int) points.size(), getWidth() + 2) + 12);
+        if (begin == points.begin())
+            path.startNewSubPath (laneArea.getX(), yOf (points.front().value));
+        else
+        {
+            // From the last vertex of the column before, so that the segment into the span is the
+            // whole lane's.
+            const auto& before = *(begin - 1);
+            const auto columnStart = firstOf (columnOf (before));
+            path.startNewSubPath (xOf (std::min (columnStart->beat, u), w, t), yOf (before.value));
+        }
         int column = std::numeric_limits<int>::min();
         float first = 0, low = 0, high = 0, last = 0, cx = 0;
         auto flush = [&]
@@ -306,13 +481,20 @@ namespace zui
                 path.lineTo (cx, yOf (last));
             }
         };
-        for (const auto& p : lane.points)
+        for (auto it = begin; it != points.end(); ++it)
         {
+            const auto& p = *it;
             const float x = xOf (std::min (p.beat, u), w, t);
             const int col = (int) std::floor (x);
             if (col != column)
             {
                 flush();
+                if (col > lastColumn)
+                {
+                    // And on to the first vertex of the column after: the segment out of the span.
+                    path.lineTo (x, yOf (p.value));
+                    return path;
+                }
                 column = col;
                 cx = x;
                 first = low = high = last = p.value;
@@ -323,13 +505,12 @@ namespace zui
             last = p.value;
         }
         flush();
-        path.lineTo (laneArea.getRight(), yOf (lane.points.back().value));
+        path.lineTo (laneArea.getRight(), yOf (points.back().value));
         return path;
     }
 
     juce::uint64 SongView::otherLanesKey (double u) const
     {
-        // A hash of everything the kept picture shows; the points are summed as their bits.
         juce::uint64 h = 1469598103934665603ull;
         auto mix = [&h] (juce::uint64 v) { h = (h ^ v) * 1099511628211ull; };
         auto bits = [] (double d)
@@ -344,18 +525,10 @@ namespace zui
         mix (bits (totalBeats()));
         mix ((juce::uint64) (juce::int64) selectedLane);
         mix (Colours::mod.getARGB());
-        const auto& lanes = processor->song.lanes;
+        const auto& song = processor->song;
+        mix (song.edits.load());
+        const auto& lanes = song.lanes;
         mix (lanes.size());
-        for (size_t i = 0; i < lanes.size(); ++i)
-        {
-            if ((int) i == selectedLane)
-                continue;
-            juce::uint64 sum = 0;
-            for (const auto& p : lanes[i].points)
-                sum = sum * 31u + bits (p.beat) + (juce::uint64) juce::roundToInt (p.value * 65536.0f);
-            mix (lanes[i].points.size());
-            mix (sum);
-        }
         return h;
     }
 
@@ -363,20 +536,65 @@ namespace zui
     {
         const auto& lanes = processor->song.lanes;
         const auto key = otherLanesKey (u);
-        if (key != otherLanesKeyShown || ! otherLanes.isValid())
+        // Only the lane area: the picture is no larger than what it covers.
+        const auto area = laneArea.getSmallestIntegerContainer();
+        bool whole = key != otherLanesKeyShown || ! otherLanes.isValid() || otherLanesSeen.size() != lanes.size();
+        // A lane that changed in a few places since (a recorded move) is drawn again there only.
+        float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+        for (size_t i = 0; i < lanes.size() && ! whole; ++i)
         {
-            otherLanesKeyShown = key;
-            // Only the lane area: the picture is no larger than what it covers.
-            const auto area = laneArea.getSmallestIntegerContainer();
+            if ((int) i == selectedLane || lanes[i].edits == otherLanesSeen[i])
+                continue;
+            double from = std::numeric_limits<double>::max(), to = std::numeric_limits<double>::lowest();
+            whole = ! lanes[i].editedSince (otherLanesSeen[i], from, to);
+            const auto span = lineSpan (lanes[i], from, to);
+            left = std::min (left, span.first);
+            right = std::max (right, span.second);
+        }
+        auto drawOthers = [&] (juce::Graphics& lg, float from, float to)
+        {
+            lg.setColour (Colours::mod.withAlpha (0.25f));
+            for (size_t i = 0; i < lanes.size(); ++i)
+                if ((int) i != selectedLane && ! lanes[i].points.empty())
+                    lg.strokePath (lanePath (lanes[i], u, from, to), juce::PathStrokeType (1.0f));
+        };
+        if (whole)
+        {
             otherLanes = juce::Image (juce::Image::ARGB, std::max (area.getWidth(), 1), std::max (area.getHeight(), 1),
                                       true);
             juce::Graphics lg (otherLanes);
             lg.setOrigin (-area.getPosition());
-            lg.setColour (Colours::mod.withAlpha (0.25f));
-            for (size_t i = 0; i < lanes.size(); ++i)
-                if ((int) i != selectedLane && ! lanes[i].points.empty())
-                    lg.strokePath (lanePath (lanes[i], u), juce::PathStrokeType (1.0f));
+            drawOthers (lg, -1.0e9f, 1.0e9f);
         }
+        else if (left <= right)
+        {
+            // The columns the changes reach, with the 1-pixel lines' joins, are drawn on a picture
+            // reaching further, whose edges (where the renderer shades the last column) fall
+            // outside them unless they are the kept picture's own, and copied over.
+            constexpr int reach = 8, pad = 24;
+            const int x0 = std::max ((int) std::floor (left) - reach, area.getX());
+            const int x1 = std::min ((int) std::ceil (right) + reach, area.getRight());
+            const int s0 = x0 - pad <= area.getX() ? area.getX() : x0 - pad;
+            const int s1 = x1 + pad >= area.getRight() ? area.getRight() : x1 + pad;
+            if (x0 < x1)
+            {
+                juce::Image scratch (juce::Image::ARGB, s1 - s0, std::max (area.getHeight(), 1), true);
+                {
+                    juce::Graphics lg (scratch);
+                    lg.setOrigin ({-s0, -area.getY()});
+                    drawOthers (lg, (float) s0 - 16.0f, (float) s1 + 16.0f);
+                }
+                const juce::Image::BitmapData from (scratch, juce::Image::BitmapData::readOnly);
+                const juce::Image::BitmapData into (otherLanes, juce::Image::BitmapData::readWrite);
+                for (int y = 0; y < otherLanes.getHeight(); ++y)
+                    std::memcpy (into.getPixelPointer (x0 - area.getX(), y), from.getPixelPointer (x0 - s0, y),
+                                 (size_t) ((x1 - x0) * into.pixelStride));
+            }
+        }
+        otherLanesKeyShown = key;
+        otherLanesSeen.resize (lanes.size());
+        for (size_t i = 0; i < lanes.size(); ++i)
+            otherLanesSeen[i] = lanes[i].edits;
         g.setOpacity (1.0f);   // an image takes the context's opacity
         const auto at = laneArea.getSmallestIntegerContainer().getPosition();
         g.drawImageAt (otherLanes, at.x, at.y);
@@ -385,7 +603,11 @@ namespace zui
         {
             const auto& lane = lanes[(size_t) selectedLane];
             g.setColour (Colours::filter.withAlpha (lane.enabled ? 0.95f : 0.4f));
-            g.strokePath (lanePath (lane, u), juce::PathStrokeType (2.0f));
+            // A paint of a few columns (the play head, a drawn stretch) strokes only the line
+            // there, with room for its width and joins.
+            const auto clip = g.getClipBounds().toFloat();
+            constexpr float reach = 16.0f;
+            g.strokePath (lanePath (lane, u, clip.getX() - reach, clip.getRight() + reach), juce::PathStrokeType (2.0f));
         }
     }
 
@@ -497,6 +719,7 @@ namespace zui
             const int lane = view->selectedLane;
             if (lane >= 0 && lane < (int) s.lanes.size())
                 s.lanes[(size_t) lane].enabled = ! s.lanes[(size_t) lane].enabled;
+            view->repaint();
         };
         deleteLaneButton.onClick = [this]
         {
@@ -529,9 +752,8 @@ namespace zui
         view = &make<SongView> (processor);
         view->onSelectBlock = [this] (int block)
         {
-            view->selectedBlock = juce::jlimit (0, std::max ((int) processor.song.blocks.size() - 1, 0), block);
+            view->selectBlock (juce::jlimit (0, std::max ((int) processor.song.blocks.size() - 1, 0), block));
             updateBlockControls();
-            view->repaint();
         };
         view->onPlayFrom = [this] (int block)
         {
@@ -678,6 +900,6 @@ namespace zui
         }
         refreshLanes (false);
         updateBlockControls();
-        view->repaint();
+        view->repaintChanges();
     }
 } // namespace zui

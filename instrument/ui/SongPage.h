@@ -6,6 +6,8 @@
 
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace zui
 {
@@ -48,6 +50,15 @@ namespace zui
         // The strip and the lane area for a view of the given bounds.
         static Areas areasFor (juce::Rectangle<float> bounds);
 
+        // Selects block i and repaints the boxes of the block selected before and of block i.
+        void selectBlock (int i);
+
+        // Marks for repainting what changed since the last call: the whole view when anything but
+        // the play position and the running block changed, else only the play head's old and new
+        // columns and the boxes of the blocks that started or stopped running. The page calls it
+        // on each tick, so that a playing song repaints a few columns a frame, not the view.
+        void repaintChanges();
+
         void paint (juce::Graphics&) override;
         void resized() override;
         void mouseDown (const juce::MouseEvent&) override;
@@ -66,13 +77,52 @@ namespace zui
 
     private:
         void paintLanes (juce::Graphics& g, double u);
-        juce::Path lanePath (const zavo::AutoLane& lane, double u) const;
+
+        // The lane's line through the pixel columns from `from` to `to` (and the points of the
+        // columns at either end): within that span it is drawn from the same vertices as the
+        // whole lane's line, so a paint clipped to the span shows the same pixels.
+        juce::Path lanePath (const zavo::AutoLane& lane, double u, float from = -1.0e9f, float to = 1.0e9f) const;
+
+        // What the kept picture of the other lanes shows apart from their points, from the song's
+        // edit count, the view's size, the shown lane and the colour; the lanes' edit counts as
+        // drawn are kept beside it. No point is read.
         juce::uint64 otherLanesKey (double u) const;
 
+        // The x span over which a change of the lane's points between two beats changes its line.
+        std::pair<float, float> lineSpan (const zavo::AutoLane& lane, double from, double to) const;
+
+        // The same for everything the view shows apart from the play head, the running block and
+        // the lanes' points (whose edit counts are kept apart).
+        juce::uint64 contentKey() const;
+
+        // The area block i's box covers with its outline; empty for no block.
+        juce::Rectangle<int> blockArea (int i) const;
+
+        // Draws a segment into the shown lane and repaints the columns whose line it changed.
+        void drawSegment (double beatA, double beatB, float valueA, float valueB);
+
+        // After a change the view has repainted itself, the content key it was showing is
+        // brought up to date, so that the next tick does not repaint the whole view for it.
+        void changeShown (juce::uint64 before);
+
         // The lanes other than the shown one, drawn once and kept while they, the song's length,
-        // the view's size, the shown lane and the colours stay the same.
+        // the view's size, the shown lane and the colours stay the same; a few changes to their
+        // points are drawn again where they reach.
         juce::Image otherLanes;
         juce::uint64 otherLanesKeyShown = 0;
+        std::vector<juce::uint32> otherLanesSeen;
+
+        // What the last repaintChanges found shown.
+        struct Shown
+        {
+            bool valid = false;
+            juce::uint64 content = 0;
+            bool on = false, running = false;
+            float playX = 0.0f;
+            int runningBlock = -1;
+            std::vector<juce::uint32> laneEdits;
+        };
+        Shown shown;
     };
 
     // Page 9 (tab SONG): song mode, loop and follow and the transport of the song; the selected

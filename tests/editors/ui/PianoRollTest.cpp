@@ -2,6 +2,7 @@
 #include "editors/PianoRoll.h"
 #include "tests/editors/ui/PagesFixture.h"
 #include "tests/support/Mouse.h"
+#include "tests/support/RepaintScreen.h"
 #include "tests/support/Snapshot.h"
 
 #include <cmath>
@@ -646,6 +647,98 @@ TEST_F (PianoRollTest, NotesAndTrackColourArePainted)
     const auto head = playing.getPixelAt ((int) roll.xOf (3.0) + 1, roll.gridArea.getY() + 5);
     EXPECT_EQ (head.getRed(), zdaw::look().pal.lime.getRed());
     engine.playing = false;
+}
+
+// A clip of hundreds of notes is drawn as whole-pixel rectangles in the track's colour: each
+// note's face in the shade of its velocity, its rim brighter, its corners cut; each stem with a
+// square head.
+TEST_F (PianoRollTest, ADenseClipsNotesAreWholePixelRectanglesInTheTrackColour)
+{
+    std::vector<Note> notes;
+    for (int i = 0; i < 600; ++i)
+        notes.push_back ({ (i % 60) * 0.25, 0.25, 60 + (i * 7) % 10, 1 + (i * 13) % 127 });
+    notes.push_back ({ 4.0, 2.0, 72, 127 });
+    noteTrack (0, 4, notes, 2);
+    roll.topPitch = 73;
+    const auto image = ztest::paintPage (roll, 1000, 300);
+    const auto colour = zdaw::trackColour (2);
+    const auto box = juce::Rectangle<float> (roll.xOf (4.0), roll.gridArea.getY() + roll.rowHeight() + 1.0f,
+                                             roll.xOf (6.0) - roll.xOf (4.0) - 1.0f, roll.rowHeight() - 2.0f)
+                         .toNearestInt();
+    EXPECT_EQ (image.getPixelAt (box.getCentreX(), box.getCentreY()), colour.withMultipliedBrightness (1.0f));
+    EXPECT_EQ (image.getPixelAt (box.getCentreX(), box.getY()), colour.brighter (0.4f));
+    EXPECT_NE (image.getPixelAt (box.getX(), box.getY()), colour.brighter (0.4f));
+    EXPECT_EQ (image.getPixelAt (box.getX() + 1, box.getY()), colour.brighter (0.4f));
+    const int stem = juce::roundToInt (roll.xOf (4.0));
+    EXPECT_EQ (image.getPixelAt (stem + 1, roll.velArea.getBottom() - 6), colour);
+}
+
+// While the transport plays the timer repaints the play head's old and new place; a wheel step
+// repaints the rows, a dragged note its old and new place, a new note its place and the clip
+// line; what the screen then shows is what a whole paint shows (but for the seams at the
+// repainted areas' edges). A change made elsewhere while playing, and the stop, show too.
+TEST_F (PianoRollTest, RepaintsWhatChangedAndTheScreenMatchesAWholePaint)
+{
+    std::vector<Note> notes;
+    for (int i = 0; i < 600; ++i)
+        notes.push_back ({ (i % 60) * 0.25, 0.25, 60 + (i * 7) % 10, 1 + (i * 13) % 127 });
+    notes.push_back ({ 4.0, 2.0, 72, 127 });
+    noteTrack (0, 4, notes, 2);
+    roll.topPitch = 73;
+    engine.playing = true;
+    engine.position = 2 * 4.0 + 1.0;
+    roll.setVisible (true);
+    roll.timerCallback();
+    ztest::RepaintScreen screen (roll);
+    const auto whole = roll.getLocalBounds();
+
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        engine.position = engine.position.load() + 0.07;
+        roll.timerCallback();
+        EXPECT_LT (screen.update (whole), 0.02) << frame;
+        ASSERT_EQ (screen.againstWhole(), "") << "playing, frame " << frame;
+    }
+
+    const juce::MouseWheelDetails down { 0.0f, -0.5f, false, false, false };
+    roll.mouseWheelMove (ev ({}, {}), down);
+    roll.timerCallback();
+    EXPECT_LT (screen.update (whole), 0.9);
+    EXPECT_EQ (screen.againstWhole(), "") << "scrolled";
+    roll.mouseWheelMove (ev ({}, {}), juce::MouseWheelDetails { 0.0f, 0.5f, false, false, false });
+    screen.update (whole);
+
+    const auto from = at (4.0, 72) + juce::Point<float> (2.0f, 0.0f);
+    press (from);
+    ASSERT_EQ (roll.dragMode, 1);
+    EXPECT_LT (screen.update (whole), 0.1);
+    EXPECT_EQ (screen.againstWhole(), "") << "taken up";
+    for (int step = 1; step <= 5; ++step)
+    {
+        roll.mouseDrag (ev (from + juce::Point<float> (37.0f * step, roll.rowHeight() * (float) (step % 3)), from, {}, 1, true));
+        roll.timerCallback();
+        EXPECT_LT (screen.update (whole), 0.15) << "dragged, step " << step;
+        ASSERT_EQ (screen.againstWhole(), "") << "dragged, step " << step;
+    }
+    roll.mouseUp (ev (from, from));
+
+    const auto count = clip().notes.size();
+    press (at (12.0, 73) + juce::Point<float> (2.0f, 0.0f));
+    ASSERT_EQ (clip().notes.size(), count + 1);
+    roll.timerCallback();
+    EXPECT_LT (screen.update (whole), 0.15);
+    EXPECT_EQ (screen.againstWhole(), "") << "a note drawn";
+    roll.mouseUp (ev ({}, {}));
+
+    clip().notes[7].pitch = 70;   // as a recording would
+    roll.timerCallback();
+    EXPECT_GT (screen.update (whole), 0.99);
+    EXPECT_EQ (screen.againstWhole(), "") << "changed elsewhere";
+
+    engine.playing = false;
+    roll.timerCallback();
+    screen.update (whole);
+    EXPECT_EQ (screen.againstWhole(), "") << "stopped";
 }
 
 TEST_F (PianoRollTest, SnapshotOfAShapedClip)

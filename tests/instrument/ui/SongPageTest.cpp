@@ -1,6 +1,9 @@
 #include "instrument/ui/SongPage.h"
 #include "tests/instrument/ui/UiFixture.h"
+#include "tests/support/RepaintScreen.h"
 #include "tests/support/Snapshot.h"
+
+#include <cstring>
 
 namespace
 {
@@ -37,7 +40,29 @@ namespace
                 lane.insertPoint (p.beat, p.value);
             const juce::SpinLock::ScopedLockType sl (proc->song.lock);
             proc->song.lanes.push_back (lane);
+            ++proc->song.edits;
             return proc->song.lanes.back();
+        }
+
+        // The view's paint against the paint of a new view of the same song, which keeps no
+        // picture: equal, pixel for pixel.
+        bool sameAsFreshPaint()
+        {
+            const auto kept = paintOnly (view(), view().getWidth(), view().getHeight());
+            zui::SongView fresh (*proc);
+            fresh.selectedBlock = view().selectedBlock;
+            fresh.selectedLane = view().selectedLane;
+            return samePixels (kept, paintOnly (fresh, view().getWidth(), view().getHeight()));
+        }
+
+        static bool samePixels (const juce::Image& a, const juce::Image& b)
+        {
+            const juce::Image::BitmapData x (a, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData y (b, juce::Image::BitmapData::readOnly);
+            for (int row = 0; row < a.getHeight(); ++row)
+                if (std::memcmp (x.getLinePointer (row), y.getLinePointer (row), (size_t) (a.getWidth() * x.pixelStride)) != 0)
+                    return false;
+            return true;
         }
 
         // A click of the view at a point, as the mouse gives it.
@@ -286,6 +311,146 @@ namespace
         view().mouseUp (event (view(), {500.0f, low}));
         EXPECT_EQ (drawn.points.size(), before);
         EXPECT_EQ (view().caption(), "Pick a lane on the left to see and draw it");
+    }
+
+    // The picture of the lanes not shown is kept between paints and drawn again after every kind
+    // of edit of what it shows, none of which need change the number of lanes or points.
+    TEST_F (SongPageTest, KeptLanesPictureIsDrawnAgainAfterEveryEdit)
+    {
+        setBlocks ({{4, 0, 0}, {4, 1, 1}});
+        addLane ("f_cutoff", {{0.0, 0.2f}, {32.0, 0.8f}});
+        addLane ("f_reso", {{0.0, 0.9f}, {8.0, 0.4f}, {32.0, 0.9f}});
+        addLane ("f_env", {{0.0, 0.1f}, {32.0, 0.3f}});
+        page->tick();
+        page->laneBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+        view().setBounds (0, 0, 808, 300);
+        ASSERT_TRUE (sameAsFreshPaint());
+
+        // The steps back and forward load the states before and after a value moved in place:
+        // as many lanes and points.
+        const auto before = proc->createStateXml();
+        std::unique_ptr<juce::XmlElement> after;
+        const int reso = proc->apvts.getParameter ("f_reso")->getParameterIndex();
+        const int drive = proc->apvts.getParameter ("f_drive")->getParameterIndex();
+
+        const std::pair<const char*, std::function<void()>> edits[] {
+            {"a value moved in place", [&]
+             {
+                 proc->songDrawLane (1, 8.0, 8.0, 0.9f, 0.9f);
+                 after = proc->createStateXml();
+             }},
+            {"a step back (the state before loaded)", [&] { proc->applyStateXml (*before); }},
+            {"a step forward (the state after loaded)", [&] { proc->applyStateXml (*after); }},
+            {"a point of a lane not shown", [&] { proc->songDrawLane (2, 4.0, 20.0, 0.9f, 0.6f); }},
+            {"a point recorded", [&]
+             {
+                 const juce::SpinLock::ScopedLockType sl (proc->song.lock);
+                 proc->songRecorder.record ({reso, 0.05f, 20.0}, 1.0e9, proc->apvts);
+             }},
+            {"a lane recorded", [&]
+             {
+                 const juce::SpinLock::ScopedLockType sl (proc->song.lock);
+                 proc->songRecorder.record ({drive, 0.5f, 12.0}, 2.0e9, proc->apvts);
+             }},
+            {"a block's length", [&] { proc->songSetBlock (0, 8, 0, 0); }},
+            {"blocks from the workstation", [&] { setBlocks ({{2, 0, 0}, {4, 1, 1}}); }},
+            {"a lane removed", [&] { proc->songClearLane (1); }},
+            {"every lane removed", [&] { page->clearAllButton.onClick(); }},
+        };
+        for (const auto& [what, edit] : edits)
+        {
+            edit();
+            page->tick();
+            EXPECT_TRUE (sameAsFreshPaint()) << what;
+        }
+    }
+
+    // While the song plays the tick repaints the play head's columns and the blocks that start or
+    // stop running, a drawn stretch repaints the columns whose line it changed and a click the
+    // two blocks' boxes; what the screen then shows is what a whole paint shows (but for the
+    // seams at the repainted areas' edges). An edit made elsewhere repaints the whole view.
+    TEST_F (SongPageTest, RepaintsWhatChangedAndTheScreenMatchesAWholePaint)
+    {
+        setBlocks ({{2, 0, 0}, {2, 1, 1}, {4, -1, 2}});   // 32 beats
+        std::vector<zavo::AutoPoint> points;
+        for (int i = 0; i <= 256; ++i)
+            points.push_back ({i * 0.125, 0.5f + 0.4f * std::sin ((float) i * 0.2f)});
+        addLane ("f_cutoff", points);
+        addLane ("f_reso", {{0.0, 0.2f}, {30.0, 0.7f}});
+        page->tick();
+        page->laneBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+
+        proc->song.on = true;   // the SONG button lights: not the view's part
+        page->tick();
+        ztest::RepaintScreen screen (*page);
+        const auto viewArea = page->getLocalArea (&view(), view().getLocalBounds());
+        page->tick();
+        screen.update (viewArea);
+
+        proc->song.active = true;
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            proc->song.position = 6.0 + 0.13 * frame;   // over the end of the first block at beat 8
+            const int block = proc->song.position.load() < 8.0 ? 0 : 1;
+            const bool started = frame == 0 || block != proc->song.currentBlock.load();
+            proc->song.currentBlock = block;
+            page->tick();
+            // The play head's columns, and the boxes of the blocks that started or stopped.
+            EXPECT_LT (screen.update (viewArea), started ? 0.5 : 0.02) << frame;
+            ASSERT_EQ (screen.againstWhole(), "") << "playing, frame " << frame;
+        }
+
+        const auto lane = view().laneArea;
+        view().mouseDown (event (view(), {lane.getX() + 100.0f, lane.getCentreY()}));
+        for (int step = 1; step <= 6; ++step)
+        {
+            view().mouseDrag (event (view(), {lane.getX() + 100.0f + 30.0f * step, lane.getY() + 10.0f * step}));
+            page->tick();
+            EXPECT_LT (screen.update (viewArea), 0.2) << "drawing, step " << step;
+            EXPECT_EQ (screen.againstWhole(), "") << "drawing, step " << step;
+        }
+        view().mouseUp (event (view(), {lane.getX() + 280.0f, lane.getY() + 60.0f}));
+
+        for (const float x : {700.0f, 20.0f, 400.0f})
+        {
+            click (x, stripMiddle());
+            page->tick();
+            EXPECT_LT (screen.update (viewArea), 0.5) << "block clicked at " << x;
+            EXPECT_EQ (screen.againstWhole(), "") << "block clicked at " << x;
+        }
+
+        // A recorded move repaints the columns it changed, here in a lane of two points shown:
+        // its long segments cross the columns repainted.
+        page->laneBox.setSelectedItemIndex (1, juce::sendNotificationSync);
+        page->tick();
+        screen.update (viewArea);
+        const int cutoff = proc->apvts.getParameter ("f_cutoff")->getParameterIndex();
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            proc->song.position = 20.0 + 0.3 * frame;
+            {
+                const juce::SpinLock::ScopedLockType sl (proc->song.lock);
+                proc->songRecorder.record ({cutoff, 0.1f * (float) frame, 20.0 + 0.3 * frame}, 1.0e9 + 30.0 * frame,
+                                           proc->apvts);
+            }
+            page->tick();
+            EXPECT_LT (screen.update (viewArea), 0.2) << "recorded, frame " << frame;
+            ASSERT_EQ (screen.againstWhole(), "") << "recorded, frame " << frame;
+        }
+
+        // The workstation sends the blocks again after every edit of its track: the same ones
+        // repaint nothing.
+        const std::vector<zavo::SongBlock> same (proc->song.blocks);
+        proc->song.replaceBlocks (same, proc->song.synthCopies, proc->song.drumCopies);
+        page->tick();
+        EXPECT_LT (screen.update (viewArea), 0.02);
+
+        proc->songDrawLane (1, 0.0, 32.0, 0.5f, 0.5f);
+        page->tick();
+        EXPECT_GT (screen.update (viewArea), 0.99);
+        EXPECT_EQ (screen.againstWhole(), "");
+        proc->song.on = false;
+        proc->song.active = false;
     }
 
     TEST_F (SongPageTest, FlattenLaneOnAndClearAllWithTheirCaptions)
