@@ -553,7 +553,7 @@ namespace zdaw
                          : clip.loop ? "  LOOP"
                                      : "");
             else if (clip.noteClip)
-                title = "NOTEN  " + juce::String ((int) clip.notes.size());
+                title = TR ("NOTEN  ") + juce::String ((int) clip.notes.size());
             else
                 title = "PAT " + juce::String (clip.slot + 1);
             g.setColour (litText);

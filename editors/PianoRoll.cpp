@@ -511,7 +511,11 @@ namespace zdaw
         const float gx = (float) gridArea.getX(), gy = (float) gridArea.getY();
         const float gw = (float) gridArea.getWidth(), gb = (float) gridArea.getBottom();
         const auto kx = (float) keyArea.getX(), kw = (float) keyArea.getWidth();
-        const float labelFont = std::min (rh - 2.0f, 10.0f);
+        // Key labels: at least the readable height. A C row lower than its label gets a box as
+        // tall as the text, centred on its key (C rows lie twelve apart); drum rows are labelled
+        // only where the label fits its row. Drawn after every key, so no key covers one.
+        const float labelFont = juce::jlimit (zfit::minHeight, 10.0f, rh - 2.0f);
+        const bool everyRow = drums ? rh - 1.0f >= zfit::minHeight : rh >= 13.0f;
         for (int r = 0; r < rows; ++r)
         {
             const float y = gy + r * rh;
@@ -528,14 +532,23 @@ namespace zdaw
             const juce::Rectangle<float> key (kx, y, kw - 3.0f, rh - 1.0f);
             g.setColour (black ? juce::Colour (0xff15171c) : juce::Colour (0xffd9dce2).withAlpha (0.9f));
             g.fillRoundedRectangle (key, 2.0f);
-            if ((cRow || drums || rh >= 13.0f) && labelFont > 0.0f)
-            {
-                g.setColour (black ? juce::Colours::white.withAlpha (0.7f) : juce::Colour (0xff15171c));
-                g.setFont (juce::Font (labelFont));
-                zfit::drawText (g, drums ? juce::String (zavo::drumName (r)) : noteName (pitch),
-                                key.withTrimmedLeft (4.0f).withWidth (std::max (0.0f, key.getWidth() - 8.0f)),
-                                juce::Justification::centredRight, false);
-            }
+        }
+        g.setFont (juce::Font (labelFont));
+        for (int r = 0; r < rows; ++r)
+        {
+            const float y = gy + r * rh;
+            if (y >= gb)
+                break;
+            const int pitch = pitchOfRow (r);
+            if (! everyRow && (drums || pitch % 12 != 0))
+                continue;
+            const bool black = ! drums && isBlackKey (pitch);
+            const float h = std::max (rh - 1.0f, labelFont + 1.0f);
+            const auto box = juce::Rectangle<float> (kx + 4.0f, y + (rh - 1.0f - h) / 2.0f, std::max (0.0f, kw - 11.0f), h)
+                                 .constrainedWithin (keyArea.toFloat());
+            g.setColour (black ? juce::Colours::white.withAlpha (0.7f) : juce::Colour (0xff15171c));
+            zfit::drawText (g, drums ? juce::String (zavo::drumName (r)) : noteName (pitch), box,
+                            juce::Justification::centredRight, false);
         }
 
         const double beats = clipBeats();

@@ -168,12 +168,11 @@ namespace ztest
             return search (mc->liveModule.get());
         }
 
-        // Faults found and not mended yet: listed in the test's output, not failed on. Each is a
-        // page of its own to finish (see the sizes checkWindow does not hold): the piano roll's
-        // key labels in its lowest rows.
-        static bool notMendedYet (const zfit::Note& n)
+        // Faults found and not mended yet: listed in the test's output, not failed on. None now;
+        // a page still to finish names its notes here.
+        static bool notMendedYet (const zfit::Note&)
         {
-            return n.owner.endsWith ("MainComponent / zdaw::PianoRoll") && n.text.startsWith ("C");
+            return false;
         }
 
         // The faults the named mends answer for, held at every size: the header's status line and

@@ -86,6 +86,20 @@ TEST_F (FitSnapshot, AssistantPageSpeaksTheChosenLanguage)
         EXPECT_FALSE (all.contains (dutch)) << dutch << " in: " << all;
 }
 
+// A note clip's title in the arrangement speaks the interface language.
+TEST_F (FitSnapshot, NoteClipTitlesSpeakTheChosenLanguage)
+{
+    auto& m = window (1600, 1000);
+    useLanguage (zdaw::langEnglish);
+    juce::StringArray titles;
+    for (const auto& n : ztest::drawnTexts (m.arrange))
+        if (n.text.startsWith ("NOTE"))
+            titles.add (n.text);
+    ASSERT_FALSE (titles.isEmpty());
+    for (const auto& t : titles)
+        EXPECT_TRUE (t.startsWith ("NOTES  ")) << t;
+}
+
 TEST_F (FitSnapshot, SwitcherMacroRowsBothGetHeight)
 {
     window (1560, 940);
