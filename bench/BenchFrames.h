@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bench/BenchUtil.h"
+#include "tests/support/RepaintNotes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,7 +27,7 @@ namespace zbench
             top.setBounds (content.getBounds().withZeroOrigin());
             top.addAndMakeVisible (content);
             top.setVisible (true);
-            top.setCachedComponentImage (noted = new Noted (top));
+            top.setCachedComponentImage (noted = new ztest::RepaintNotes (top));
         }
 
         ~RepaintedArea() { top.setCachedComponentImage (nullptr); }
@@ -41,26 +42,8 @@ namespace zbench
         }
 
     private:
-        struct Noted : juce::CachedComponentImage
-        {
-            explicit Noted (juce::Component& c) : owner (c) {}
-            void paint (juce::Graphics&) override {}
-            bool invalidateAll() override
-            {
-                area = owner.getLocalBounds();
-                return true;
-            }
-            bool invalidate (const juce::Rectangle<int>& r) override
-            {
-                area.add (r);
-                return true;
-            }
-            void releaseResources() override {}
-            juce::Component& owner;
-            juce::RectangleList<int> area;
-        };
         juce::Component top;
-        Noted* noted = nullptr; // owned by top
+        ztest::RepaintNotes* noted = nullptr; // owned by top
     };
 
     // A left-button mouse event at a point of a component, as the mouse gives it.

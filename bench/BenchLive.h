@@ -22,6 +22,7 @@ namespace zbench
 }
 
 #include "bench/BenchUtil.h"
+#include "tests/support/RepaintNotes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,31 +37,8 @@ namespace zbench
 {
     constexpr double frame60 = 1.0 / 60.0;
 
-    // Collects what a window's components ask to repaint, as the window's peer would: set on the
-    // top component, it receives every repaint of it and of its visible children.
-    class RepaintRecorder : public juce::CachedComponentImage
-    {
-    public:
-        explicit RepaintRecorder (juce::Component& c) : owner (c) {}
-
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override
-        {
-            dirty.add (owner.getLocalBounds());
-            return false;
-        }
-        bool invalidate (const juce::Rectangle<int>& area) override
-        {
-            dirty.add (area.getIntersection (owner.getLocalBounds()));
-            return false;
-        }
-        void releaseResources() override {}
-
-        juce::RectangleList<int> dirty;
-
-    private:
-        juce::Component& owner;
-    };
+    // Collects what a window's components ask to repaint, as the window's peer would.
+    using RepaintRecorder = ztest::RepaintNotes;
 
     inline RepaintRecorder& recordRepaints (juce::Component& top)
     {
@@ -74,13 +52,13 @@ namespace zbench
     // the window's picture, as the peer does it.
     inline void paintDirty (juce::Component& top, RepaintRecorder& recorder, juce::Image& window)
     {
-        if (! recorder.dirty.isEmpty())
+        if (! recorder.area.isEmpty())
         {
             juce::Graphics g (window);
-            g.reduceClipRegion (recorder.dirty);
+            g.reduceClipRegion (recorder.area);
             top.paintEntireComponent (g, true);
         }
-        recorder.dirty.clear();
+        recorder.area.clear();
     }
 
     // A frame's baseline: the window filled and one whole picture of its size drawn over it.
@@ -110,8 +88,8 @@ namespace zbench
                                 const std::function<void (int)>& move, const std::function<void (int)>& refresh)
     {
         juce::Image window (juce::Image::RGB, top.getWidth(), top.getHeight(), true);
-        recorder.dirty.clear();
-        recorder.dirty.add (top.getLocalBounds());
+        recorder.area.clear();
+        recorder.area.add (top.getLocalBounds());
         paintDirty (top, recorder, window);
         std::vector<double> times;
         times.reserve ((size_t) frames);
@@ -122,7 +100,7 @@ namespace zbench
             bool painted = false;
             times.push_back (seconds ([&] {
                 refresh (f);
-                painted = ! recorder.dirty.isEmpty();
+                painted = ! recorder.area.isEmpty();
                 paintDirty (top, recorder, window);
             }));
             figures.repainted += painted ? 1 : 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/RepaintNotes.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -18,7 +20,7 @@ namespace ztest
         explicit RepaintScreen (juce::Component& c) : component (c)
         {
             component.setVisible (true);
-            component.setCachedComponentImage (noted = new Noted (component));
+            component.setCachedComponentImage (noted = new RepaintNotes (component));
             noted->area.clear(); // the repaint that setting it asks for
             picture = whole();
         }
@@ -83,27 +85,8 @@ namespace ztest
         }
 
     private:
-        struct Noted : juce::CachedComponentImage
-        {
-            explicit Noted (juce::Component& c) : owner (c) {}
-            void paint (juce::Graphics&) override {}
-            bool invalidateAll() override
-            {
-                area = owner.getLocalBounds();
-                return true;
-            }
-            bool invalidate (const juce::Rectangle<int>& r) override
-            {
-                area.add (r);
-                return true;
-            }
-            void releaseResources() override {}
-            juce::Component& owner;
-            juce::RectangleList<int> area;
-        };
-
         juce::Component& component;
-        Noted* noted = nullptr; // owned by the component
+        RepaintNotes* noted = nullptr; // owned by the component
         juce::Image picture;
     };
 }

@@ -1,4 +1,5 @@
 #include "TileViewFixture.h"
+#include "tests/support/RepaintNotes.h"
 
 using namespace ztest;
 using svx::VideoView;
@@ -12,24 +13,7 @@ namespace
     juce::Point<float> centreOf (const VideoView::Tile& t) { return t.area.getCentre().toFloat(); }
 
     // Collects what the view asks to repaint, as a window would.
-    struct RepaintRecorder : juce::CachedComponentImage
-    {
-        explicit RepaintRecorder (juce::Component& c) : owner (c) {}
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override
-        {
-            dirty.add (owner.getLocalBounds());
-            return false;
-        }
-        bool invalidate (const juce::Rectangle<int>& area) override
-        {
-            dirty.add (area);
-            return false;
-        }
-        void releaseResources() override {}
-        juce::Component& owner;
-        juce::RectangleList<int> dirty;
-    };
+    using RepaintRecorder = ztest::RepaintNotes;
 }
 
 TEST_F (TileViewTest, TilesOfTheMultiviewLayoutsAtTheirSizes)
@@ -426,9 +410,9 @@ TEST_F (TileViewTest, KeptPicturesFollowThePictureTheLayoutAndTheTally)
     EXPECT_TRUE (near (im.getPixelAt (320, 200), cellColour (0)));
 
     // Nothing changed: nothing repainted, nothing scaled again, the same pixels.
-    recorder->dirty.clear();
+    recorder->area.clear();
     view->update();
-    EXPECT_TRUE (recorder->dirty.isEmpty());
+    EXPECT_TRUE (recorder->area.isEmpty());
     EXPECT_EQ (render().getPixelAt (320, 200), im.getPixelAt (320, 200));
     EXPECT_EQ (view->scaledCount, 6);
 
@@ -437,7 +421,7 @@ TEST_F (TileViewTest, KeptPicturesFollowThePictureTheLayoutAndTheTally)
     const auto list = view->tiles();
     atem().program = 4;
     view->update();
-    EXPECT_EQ (recorder->dirty.getBounds(), list[3].area.getUnion (list[5].area));
+    EXPECT_EQ (recorder->area.getBounds(), list[3].area.getUnion (list[5].area));
     im = render();
     EXPECT_EQ (view->scaledCount, 6);
     EXPECT_TRUE (near (im.getPixelAt (966 + 1, 450), zui::col::red)) << im.getPixelAt (967, 450).toString();
@@ -447,9 +431,9 @@ TEST_F (TileViewTest, KeptPicturesFollowThePictureTheLayoutAndTheTally)
     juce::Image other (juce::Image::RGB, 1920, 1080, true);
     other.clear (other.getBounds(), juce::Colour (0xff10c0a0));
     view->picture = other;
-    recorder->dirty.clear();
+    recorder->area.clear();
     view->update();
-    EXPECT_EQ (recorder->dirty.getBounds(), list[0].area.getUnion (list.back().area));
+    EXPECT_EQ (recorder->area.getBounds(), list[0].area.getUnion (list.back().area));
     im = render();
     EXPECT_EQ (view->scaledCount, 12);
     EXPECT_TRUE (near (im.getPixelAt (320, 200), juce::Colour (0xff10c0a0)));
@@ -461,9 +445,9 @@ TEST_F (TileViewTest, KeptPicturesFollowThePictureTheLayoutAndTheTally)
     render();
     EXPECT_EQ (view->scaledCount, 18);
     view->layout = 1;
-    recorder->dirty.clear();
+    recorder->area.clear();
     view->update();
-    EXPECT_EQ (recorder->dirty.getBounds(), view->getLocalBounds());
+    EXPECT_EQ (recorder->area.getBounds(), view->getLocalBounds());
     im = render();
     EXPECT_EQ (view->scaledCount, 22);
     EXPECT_TRUE (near (im.getPixelAt (160, 640), cellColour (6)));
@@ -487,9 +471,9 @@ TEST_F (TileViewTest, KeptPicturesFollowThePictureTheLayoutAndTheTally)
     const int before = view->scaledCount;
     const auto camTiles = view->tiles();
     setCameraPicture (1, juce::Colour (0xff80c020));
-    recorder->dirty.clear();
+    recorder->area.clear();
     view->update();
-    EXPECT_EQ (recorder->dirty.getBounds(), camTiles[2].area);
+    EXPECT_EQ (recorder->area.getBounds(), camTiles[2].area);
     im = render();
     EXPECT_EQ (view->scaledCount, before + 1);
     EXPECT_TRUE (near (im.getPixelAt (camTiles[2].area.getCentreX(), camTiles[2].area.getCentreY()), juce::Colour (0xff80c020)));
