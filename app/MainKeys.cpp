@@ -98,7 +98,7 @@ namespace zdaw
 
     juce::String MainComponent::deleteSelectionQuestion (int index) const
     {
-        return "\"" + engine.tracks[(size_t) index]->name + "\"" + TR (" en al zijn clips verwijderen? (Ctrl+Z zet het terug)");
+        return "\"" + engine.tracks[(size_t) index]->name + TR ("\" en al zijn clips verwijderen? (Ctrl+Z zet het terug)");
     }
 
     void MainComponent::deleteSelection()

@@ -1,4 +1,5 @@
 #include "app/ZavoDAWApp.h"
+#include "platform/AlertText.h"
 #include "platform/TextFit.h"
 
 #include "app/core/Lang.h"
@@ -66,6 +67,14 @@ void ZavoDAWApp::Laf::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
 {
     juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
                                              zdaw::TR (text), shortcutKeyText, icon, textColour);
+}
+
+void ZavoDAWApp::Laf::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                    juce::TextLayout& layout)
+{
+    juce::TextLayout none;
+    juce::LookAndFeel_V4::drawAlertBox (g, alert, textArea, none);
+    zfit::drawAlertTexts (g, alert, layout, zfit::minHeight);
 }
 
 void ZavoDAWApp::Laf::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,

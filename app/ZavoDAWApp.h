@@ -30,6 +30,10 @@ public:
         juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                                juce::Rectangle<int> parentArea) override;
         void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+        // A message box's title and message through the text record, wrapped and shrunk where
+        // the window leaves them too little room.
+        void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                           juce::TextLayout&) override;
         void drawMenuBarItem (juce::Graphics&, int width, int height, int itemIndex,
                               const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen,
                               bool isMouseOverBar, juce::MenuBarComponent&) override;

@@ -1,4 +1,5 @@
 #include "instrument/ui/LookAndFeel.h"
+#include "platform/AlertText.h"
 #include "platform/TextFit.h"
 
 #include <algorithm>
@@ -413,38 +414,6 @@ namespace zui
         // The window wraps its message only between words: a word wider than a line (a path, an
         // address, a server's answer) is broken into pieces that fit.
         constexpr float alertWidestWord = 400.0f;
-
-        juce::String breakLongWords (const juce::String& text, const juce::Font& font)
-        {
-            juce::String out, word;
-            const auto flush = [&]
-            {
-                while (font.getStringWidthFloat (word) > alertWidestWord)
-                {
-                    int n = 1;
-                    while (n < word.length() &&
-                           font.getStringWidthFloat (word.substring (0, n + 1)) <= alertWidestWord)
-                        ++n;
-                    out << word.substring (0, n) << "\n";
-                    word = word.substring (n);
-                }
-                out << word;
-                word.clear();
-            };
-            for (auto p = text.getCharPointer(); ! p.isEmpty();)
-            {
-                const auto c = p.getAndAdvance();
-                if (juce::CharacterFunctions::isWhitespace (c))
-                {
-                    flush();
-                    out << juce::String::charToString (c);
-                }
-                else
-                    word << juce::String::charToString (c);
-            }
-            flush();
-            return out;
-        }
     } // namespace
 
     juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
@@ -455,8 +424,8 @@ namespace zui
                                                        juce::Component* associatedComponent)
     {
         auto* alert = juce::LookAndFeel_V2::createAlertWindow (
-            title, breakLongWords (message, getAlertWindowMessageFont()), button1, button2, button3, iconType,
-            numButtons, associatedComponent);
+            title, zfit::breakLongWords (message, getAlertWindowMessageFont(), alertWidestWord), button1, button2,
+            button3, iconType, numButtons, associatedComponent);
         // The buttons were measured in the look the window was made in: measured again in this
         // one, and the window laid out anew by the change of look.
         juce::Array<juce::TextButton*> buttons;
@@ -474,91 +443,13 @@ namespace zui
         return alert;
     }
 
-    namespace
-    {
-        constexpr float alertTextTop = 30.0f, alertTextSide = 12.0f, alertIconSpace = 80.0f;
-        // The message stays readable: below this it is cut rather than shrunk further.
-        constexpr float alertSmallestText = 10.0f;
-
-        juce::Rectangle<float> alertTextColumn (juce::AlertWindow& alert)
-        {
-            const float left =
-                (alert.getAlertType() != juce::MessageBoxIconType::NoIcon ? alertIconSpace : 0.0f) +
-                alertTextSide;
-            return {left, alertTextTop, std::max (0.0f, (float)alert.getWidth() - left - alertTextSide),
-                    std::max (0.0f, (float)alert.getHeight() - alertTextTop)};
-        }
-
-        int titleLines (juce::AlertWindow& alert, const juce::TextLayout& layout)
-        {
-            const auto length = alert.getName().length();
-            if (length == 0)
-                return 0;
-            int lines = 0;
-            for (int i = 0; i < layout.getNumLines(); ++i)
-                if (layout.getLine (i).stringRange.getStart() < length)
-                    ++lines;
-            return std::max (1, lines);
-        }
-
-        // The window keeps its message only in the description it gives screen readers.
-        juce::String messageOf (juce::AlertWindow& alert)
-        {
-            const auto description = alert.getDescription();
-            const auto lead = alert.getName() + ". ";
-            return description.startsWith (lead) ? description.substring (lead.length()) : juce::String();
-        }
-    } // namespace
-
-    juce::Rectangle<float> LookAndFeel::alertTitleBox (juce::AlertWindow& alert,
-                                                       const juce::TextLayout& layout)
-    {
-        const auto font = alert.getLookAndFeel().getAlertWindowTitleFont();
-        return alertTextColumn (alert).withHeight ((float)titleLines (alert, layout) * font.getHeight());
-    }
-
-    juce::Rectangle<float> LookAndFeel::alertMessageBox (juce::AlertWindow& alert,
-                                                         const juce::TextLayout& layout)
-    {
-        auto column = alertTextColumn (alert);
-        const auto font = alert.getLookAndFeel().getAlertWindowMessageFont();
-        const float title = alertTitleBox (alert, layout).getHeight();
-        const float top = column.getY() + title + (title > 0.0f ? font.getHeight() : 0.0f);
-        // Down to where the window's own layout ends the text, and never under its fields or
-        // buttons (a window held to the screen's height puts them over the text).
-        float bottom = column.getY() + std::max (layout.getHeight(), title);
-        for (auto* child : alert.getChildren())
-            if (child->isVisible() && dynamic_cast<juce::Label*> (child) == nullptr) // not the reader's copy
-                bottom = std::min (bottom, (float)child->getY() - 4.0f);
-        return column.withTop (top).withBottom (std::max (top, bottom));
-    }
-
     void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
                                     const juce::Rectangle<int>& textArea, juce::TextLayout& layout)
     {
-        // The frame, the background and the icon as the framework draws them; the texts follow.
+        // The frame, the background and the icon as the framework draws them; the texts follow,
+        // readable: below 10 px they are cut rather than shrunk further.
         juce::TextLayout none;
         juce::LookAndFeel_V4::drawAlertBox (g, alert, textArea, none);
-
-        const auto justification = alert.getAlertType() == juce::MessageBoxIconType::NoIcon
-                                       ? juce::Justification::centredTop
-                                       : juce::Justification::topLeft;
-        const auto before = g.getCurrentFont();
-        g.setColour (alert.findColour (juce::AlertWindow::textColourId));
-        const auto titleBox = alertTitleBox (alert, layout);
-        if (! titleBox.isEmpty())
-        {
-            g.setFont (getAlertWindowTitleFont());
-            zfit::drawFitting (g, alert.getName(), titleBox, justification, titleLines (alert, layout),
-                               alertSmallestText);
-        }
-        const auto message = messageOf (alert);
-        if (message.isNotEmpty())
-        {
-            g.setFont (getAlertWindowMessageFont());
-            zfit::drawFitting (g, message, alertMessageBox (alert, layout), justification, 64,
-                               alertSmallestText);
-        }
-        g.setFont (before);
+        zfit::drawAlertTexts (g, alert, layout, 10.0f);
     }
 } // namespace zui

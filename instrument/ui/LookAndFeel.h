@@ -54,10 +54,6 @@ namespace zui
                            juce::TextLayout&) override;
 
     private:
-        // Where drawAlertBox puts the title and the message of a dialog laid out as it is now.
-        static juce::Rectangle<float> alertTitleBox (juce::AlertWindow&, const juce::TextLayout&);
-        static juce::Rectangle<float> alertMessageBox (juce::AlertWindow&, const juce::TextLayout&);
-
         std::vector<juce::Component::SafePointer<juce::AlertWindow>> alerts;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)

@@ -86,6 +86,51 @@ TEST_F (FitSnapshot, AssistantPageSpeaksTheChosenLanguage)
         EXPECT_FALSE (all.contains (dutch)) << dutch << " in: " << all;
 }
 
+// The workstation's message boxes (about, deleting a track, the assistant's forgetting) draw
+// their title and message through the text record, whole, in every language at the smallest
+// window.
+TEST_F (FitSnapshot, MessageBoxesShowTheirTextsWhole)
+{
+    auto& m = window (960, 600);
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    const std::pair<const char*, std::function<void()>> boxes[] {
+        { "about", [&] { m.menuItemSelected (703, 0); } },
+        { "delete-track", [&] { m.engine.liveTrack.store (0); m.deleteSelection(); } },
+        { "forget", [&] { m.ai.forget(); } },
+    };
+    std::vector<zfit::Note> faults;
+    for (int lang = 0; lang < zdaw::langCount; ++lang)
+    {
+        useLanguage (lang);
+        for (const auto& [name, open] : boxes)
+        {
+            SCOPED_TRACE (name);
+            open();
+            ASSERT_TRUE (ztest::pumpUntil ([&] { return modal.getNumModalComponents() > 0; }, 3000));
+            auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0));
+            ASSERT_NE (alert, nullptr);
+            const auto drawn = ztest::drawnTexts (*alert);
+            const auto title = std::find_if (drawn.begin(), drawn.end(),
+                                             [&] (const zfit::Note& n) { return n.text == alert->getName(); });
+            EXPECT_NE (title, drawn.end()) << "the title is not in the record";
+            EXPECT_GE (drawn.size(), 2u) << "the message is not in the record";
+            if (lang != zdaw::langDutch && juce::String (name) != "about")
+            {
+                for (const auto& n : drawn)
+                    EXPECT_FALSE (n.text.contains ("verwijderen") || n.text.contains ("geleerd")) << n.text;
+            }
+            append (faults, ztest::textFaults (*alert, "MessageBox-" + juce::String (name) + "-" + langCode (lang)));
+            if (lang == zdaw::langGerman)
+                ztest::saveSnapshot (*alert, "MessageBox-" + juce::String (name) + "-de", alert->getWidth(),
+                                     alert->getHeight());
+            alert->exitModalState (0);
+            ASSERT_TRUE (ztest::pumpUntil ([&] { return modal.getNumModalComponents() == 0; }, 3000));
+        }
+    }
+    EXPECT_TRUE (faults.empty()) << ztest::describe (faults);
+    ASSERT_FALSE (m.engine.tracks.empty()); // every box was answered "no"
+}
+
 // A note clip's title in the arrangement speaks the interface language.
 TEST_F (FitSnapshot, NoteClipTitlesSpeakTheChosenLanguage)
 {
