@@ -649,16 +649,22 @@ TEST_F (PianoRollTest, NotesAndTrackColourArePainted)
     engine.playing = false;
 }
 
-// A clip of hundreds of notes is drawn as whole-pixel rectangles in the track's colour: each
-// note's face in the shade of its velocity, its rim brighter, its corners cut; each stem with a
-// square head.
-TEST_F (PianoRollTest, ADenseClipsNotesAreWholePixelRectanglesInTheTrackColour)
+// A dense clip: 600 sixteenth notes over the first fifteen beats, and a long note at 72 from beat 4.
+static std::vector<Note> denseNotes()
 {
     std::vector<Note> notes;
     for (int i = 0; i < 600; ++i)
         notes.push_back ({ (i % 60) * 0.25, 0.25, 60 + (i * 7) % 10, 1 + (i * 13) % 127 });
     notes.push_back ({ 4.0, 2.0, 72, 127 });
-    noteTrack (0, 4, notes, 2);
+    return notes;
+}
+
+// A clip of hundreds of notes is drawn as whole-pixel rectangles in the track's colour: each
+// note's face in the shade of its velocity, its rim brighter, its corners cut; each stem with a
+// square head.
+TEST_F (PianoRollTest, ADenseClipsNotesAreWholePixelRectanglesInTheTrackColour)
+{
+    noteTrack (0, 4, denseNotes(), 2);
     roll.topPitch = 73;
     const auto image = ztest::paintPage (roll, 1000, 300);
     const auto colour = zdaw::trackColour (2);
@@ -679,11 +685,7 @@ TEST_F (PianoRollTest, ADenseClipsNotesAreWholePixelRectanglesInTheTrackColour)
 // repainted areas' edges). A change made elsewhere while playing, and the stop, show too.
 TEST_F (PianoRollTest, RepaintsWhatChangedAndTheScreenMatchesAWholePaint)
 {
-    std::vector<Note> notes;
-    for (int i = 0; i < 600; ++i)
-        notes.push_back ({ (i % 60) * 0.25, 0.25, 60 + (i * 7) % 10, 1 + (i * 13) % 127 });
-    notes.push_back ({ 4.0, 2.0, 72, 127 });
-    noteTrack (0, 4, notes, 2);
+    noteTrack (0, 4, denseNotes(), 2);
     roll.topPitch = 73;
     engine.playing = true;
     engine.position = 2 * 4.0 + 1.0;
