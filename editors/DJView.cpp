@@ -4,8 +4,11 @@
 #include "app/ui/Draw.h"
 #include "app/ui/Look.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace zdaw
 {
@@ -1117,19 +1120,41 @@ namespace zdaw
                 }
             }
 
-            g.setFont (juce::Font (10.0f, juce::Font::bold));
+            const juce::Font nameFont (10.0f, juce::Font::bold);
+            g.setFont (nameFont);
+            // The marks in the window, from left to right, so that names can keep clear of each other.
+            std::vector<std::pair<float, int>> marks;
             for (int i = 0; i < DJDeck::numCues; ++i)
             {
                 const double cue = d.cues[(size_t) i];
                 if (cue < 0.0 || cue < pos - 4.0 || cue > pos + 4.0)
                     continue;
-                const float x = w.getX() + (float) ((cue - (pos - 4.0)) / 8.0) * w.getWidth();
+                marks.push_back ({ w.getX() + (float) ((cue - (pos - 4.0)) / 8.0) * w.getWidth(), i });
+            }
+            std::sort (marks.begin(), marks.end());
+            // Up to three rows of names, as the waveform's height allows: a name takes the first
+            // row where it keeps clear of the names before it, else the row that ends first.
+            const int rows = juce::jlimit (1, 3, (int) ((w.getHeight() - 4.0f) / 13.0f));
+            float rowEnd[3] = { std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
+                                std::numeric_limits<float>::lowest() };
+            for (const auto& [x, i] : marks)
+            {
                 g.setColour (cueColour);
                 g.fillRect (x - 1.0f, w.getY(), 2.0f, w.getHeight());
                 // The name right of its mark, or left of it where the box ends.
                 const auto name = i < d.cueNames.size() && d.cueNames[i].isNotEmpty() ? d.cueNames[i] : juce::String (i + 1);
                 const bool right = x + 84.0f <= w.getRight();
-                zfit::drawText (g, name, juce::Rectangle<float> (right ? x + 4.0f : x - 84.0f, w.getY() + 2.0f, 80.0f, 12.0f),
+                const float width = std::min (80.0f, nameFont.getStringWidthFloat (name));
+                const float from = right ? x + 4.0f : x - 4.0f - width;
+                int row = 0;
+                while (row < rows && from < rowEnd[row] + 4.0f)
+                    ++row;
+                if (row == rows)
+                    row = (int) (std::min_element (rowEnd, rowEnd + rows) - rowEnd);
+                rowEnd[row] = from + width;
+                zfit::drawText (g, name,
+                                juce::Rectangle<float> (right ? x + 4.0f : x - 84.0f, w.getY() + 2.0f + 13.0f * (float) row,
+                                                        80.0f, 12.0f),
                                 right ? juce::Justification::centredLeft : juce::Justification::centredRight, false);
             }
         }

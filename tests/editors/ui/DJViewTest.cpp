@@ -1,6 +1,7 @@
 #include "editors/DJView.h"
 #include "tests/editors/ui/PagesFixture.h"
 #include "tests/support/Mouse.h"
+#include "tests/support/TextFitCheck.h"
 
 #include <limits>
 
@@ -157,6 +158,39 @@ TEST_F (DJViewTest, HotCuesSetJumpAndClearAlsoByRightClick)
     EXPECT_EQ (first.text, "BREAKDO");
     EXPECT_FALSE (pad.lit);
     EXPECT_EQ (pad.text, "6");
+
+    // Names of cues close together on a narrow waveform keep clear of each other: a name that
+    // would run into one before it takes another row.
+    {
+        const juce::SpinLock::ScopedLockType held (engine.djLock);
+        d.cues[0] = 3.0;
+        d.cues[1] = 3.6;
+        d.cues[2] = 4.2;
+    }
+    d.cueNames.set (1, "MAINDROP");
+    d.cueNames.set (2, "OUTRO");
+    d.position = 3.5;
+    page.setSize (733, 400);
+    const auto drawn = ztest::drawnTexts (page);
+    const auto w = page.decks[0].wave.toFloat();
+    const juce::Font font (10.0f, juce::Font::bold);
+    std::vector<juce::Rectangle<float>> inked;
+    for (const auto& [index, name] : { std::pair { 0, "BREAKDOWN" }, std::pair { 1, "MAINDROP" }, std::pair { 2, "OUTRO" } })
+    {
+        const auto found = std::find_if (drawn.begin(), drawn.end(), [&] (const zfit::Note& n) {
+            return n.text == name && ! n.owner.contains ("CuePad");
+        });
+        ASSERT_NE (found, drawn.end()) << name;
+        // Right of its mark, or left of it where the waveform ends.
+        const float mark = w.getX() + (float) ((d.cues[(size_t) index] - (3.5 - 4.0)) / 8.0) * w.getWidth();
+        const float width = font.getStringWidthFloat (name);
+        const bool right = mark + 84.0f <= w.getRight();
+        inked.push_back ({ right ? mark + 4.0f : mark - 4.0f - width, found->box.getY(), width, found->box.getHeight() });
+        EXPECT_TRUE (w.contains (found->box)) << name;
+    }
+    for (size_t a = 0; a < inked.size(); ++a)
+        for (size_t b = a + 1; b < inked.size(); ++b)
+            EXPECT_FALSE (inked[a].intersects (inked[b])) << a << " / " << b;
 }
 
 TEST_F (DJViewTest, FadersPitchCrossfaderOverviewAndWaveByMouse)
