@@ -3,6 +3,7 @@
 #include "app/core/Lang.h"
 #include "app/ui/Draw.h"
 #include "app/ui/Look.h"
+#include "app/ui/PictureKey.h"
 
 #include <cmath>
 
@@ -39,7 +40,7 @@ namespace zdaw
             const int value = quantumValues[i];
             b->onClick = [this, value] {
                 engine.quantise.store (value);
-                repaint();
+                refresh();
             };
             addAndMakeVisible (b);
         }
@@ -48,7 +49,7 @@ namespace zdaw
             // Only a running transport can stop at the boundary; the flag is never cleared here.
             if (engine.playing.load())
                 engine.stopAtBoundary.store (true);
-            repaint();
+            refresh();
         };
         addAndMakeVisible (stopButton);
         setWantsKeyboardFocus (true);
@@ -134,7 +135,7 @@ namespace zdaw
             if (hit (pads[i], p))
             {
                 engine.queueSection ((int) i);
-                repaint();
+                refresh();
                 return;
             }
 
@@ -147,7 +148,7 @@ namespace zdaw
                 while (! mute.compare_exchange_weak (was, ! was))
                 {
                 }
-                repaint();
+                refresh();
                 return;
             }
 
@@ -156,7 +157,7 @@ namespace zdaw
             if (hit (fx[k], p))
             {
                 startFx ((int) k);
-                repaint();
+                refresh();
                 return;
             }
     }
@@ -224,7 +225,7 @@ namespace zdaw
     void SessionView::mouseUp (const juce::MouseEvent&)
     {
         endFx();
-        repaint();
+        refresh();
     }
 
     bool SessionView::keyPressed (const juce::KeyPress& key)
@@ -233,33 +234,110 @@ namespace zdaw
         if (c >= '1' && c <= '9')
         {
             engine.queueSection ((int) (c - '1'));
-            repaint();
+            refresh();
             return true;
         }
         return false;
     }
 
+    void SessionView::visibilityChanged()
+    {
+        // What shows now, not what the page saw when it was last on screen.
+        if (isVisible())
+            refresh();
+    }
+
     void SessionView::timerCallback()
     {
         if (isShowing())
-            repaint();
+            refresh();
     }
 
-    void SessionView::paint (juce::Graphics& g)
+    namespace
+    {
+        // How far a pad's drawing reaches beyond it: the glow of a playing section, and a pixel
+        // of anti-aliasing.
+        constexpr float sectionReach = 15.0f;
+        constexpr float trackReach = 8.0f;
+
+        bool blinkOn (double nowMs) { return ((juce::int64) nowMs / 250) % 2 == 0; }
+
+        float meterWidth (const Track& t, const juce::Rectangle<float>& r)
+        {
+            const float level = juce::jmin (1.0f, 1.3f * juce::jmax (t.meterL.load(), t.meterR.load()));
+            return juce::jmax (0.0f, level * (r.getWidth() - 16.0f));
+        }
+
+        juce::Rectangle<float> meterBar (const juce::Rectangle<float>& r, float width)
+        {
+            return { r.getX() + 8.0f, r.getBottom() - 8.0f, width, 3.0f };
+        }
+
+        juce::Rectangle<float> progressBar (const juce::Rectangle<float>& r, float width)
+        {
+            return { r.getX() + 12.0f, r.getBottom() - 34.0f, width, 4.0f };
+        }
+
+        // The pixels between the ends of two bars of the same place, one either side for the
+        // anti-aliasing of their rounded or fractional ends.
+        juce::Rectangle<int> between (const juce::Rectangle<float>& a, const juce::Rectangle<float>& b)
+        {
+            // A bar narrower than its rounding changes its whole shape.
+            const float from = juce::jmin (a.getRight(), b.getRight()) - 6.0f;
+            const float to = juce::jmax (a.getRight(), b.getRight()) + 3.0f;
+            return juce::Rectangle<float> (from, a.getY() - 1.0f, to - from, a.getHeight() + 2.0f)
+                .getSmallestIntegerContainer();
+        }
+    }
+
+    uint64_t SessionView::layoutKey() const
+    {
+        PictureKey key;
+        key (getWidth());
+        key (getHeight());
+        key.lookAndLanguage();
+        key (engine.sections.size());
+        for (size_t i = 0; i < engine.sections.size(); ++i)
+        {
+            const auto& s = engine.sections[i];
+            key.text (s.name);
+            key (s.start);
+            key (s.len);
+            key (s.colour);
+            if (sectionTag)
+                key.text (sectionTag ((int) i));
+        }
+        key (engine.tracks.size());
+        for (const auto& t : engine.tracks)
+        {
+            key.text (t->name);
+            key (t->colour);
+        }
+        return key.h;
+    }
+
+    SessionView::SectionShown SessionView::sectionNow (size_t i, const juce::Rectangle<float>& r) const
+    {
+        const auto& s = engine.sections[i];
+        const double bar = engine.position.load() / 4.0;
+        SectionShown now;
+        now.here = engine.playing.load() && bar >= s.start && bar < s.start + s.len;
+        now.queuedLit = (int) i == engine.queuedSection.load() && blinkOn (engine.nowMs());
+        if (now.here)
+            now.progress = (r.getWidth() - 24.0f)
+                           * (float) (s.len > 0 ? juce::jlimit (0.0, 1.0, (bar - s.start) / s.len) : 0.0);
+        return now;
+    }
+
+    SessionView::TrackShown SessionView::trackNow (size_t i, const juce::Rectangle<float>& r) const
+    {
+        const auto& t = *engine.tracks[i];
+        return { ! t.mute.load(), meterWidth (t, r) };
+    }
+
+    void SessionView::mirrorButtons()
     {
         const auto& l = look();
-        g.setColour (l.pal.panel2.withAlpha (0.92f));
-        g.fillRect (getLocalBounds());
-
-        g.setColour (l.pal.text);
-        g.setFont (juce::Font (16.0f, juce::Font::bold));
-        zfit::drawText (g, TR ("SESSION"), juce::Rectangle<int> (16, 12, 100, 40),
-                        juce::Justification::centredLeft, false);
-        g.setColour (l.pal.dim);
-        g.setFont (juce::Font (10.5f));
-        zfit::drawText (g, TR ("springt op de"), juce::Rectangle<int> (112, 12, 110, 40),
-                        juce::Justification::centredLeft, false);
-
         const int quantum = engine.quantise.load();
         for (int i = 0; i < quantumButtons.size(); ++i)
         {
@@ -279,10 +357,102 @@ namespace zdaw
             stopButton.colour = stopColour;
             stopButton.repaint();
         }
+    }
 
+    void SessionView::refresh()
+    {
+        mirrorButtons();
+        const auto pads = padRects();
+        const auto tracks = trackRects();
+        const size_t sectionCount = juce::jmin (pads.size(), engine.sections.size());
+        const size_t trackCount = juce::jmin (tracks.size(), engine.tracks.size());
+
+        Shown now;
+        now.layout = layoutKey();
+        now.fx = heldFx;
+        for (size_t i = 0; i < sectionCount; ++i)
+            now.sections.push_back (sectionNow (i, pads[i]));
+        for (size_t i = 0; i < trackCount; ++i)
+            now.tracks.push_back (trackNow (i, tracks[i]));
+
+        if (now.layout != shown.layout || now.sections.size() != shown.sections.size()
+            || now.tracks.size() != shown.tracks.size())
+        {
+            shown = std::move (now);
+            repaint();
+            return;
+        }
+
+        for (size_t i = 0; i < sectionCount; ++i)
+        {
+            const auto& was = shown.sections[i];
+            const auto& is = now.sections[i];
+            if (was.here != is.here || was.queuedLit != is.queuedLit)
+                repaint (pads[i].expanded (sectionReach).getSmallestIntegerContainer());
+            else if (is.here && was.progress != is.progress)
+                repaint (between (progressBar (pads[i], was.progress), progressBar (pads[i], is.progress)));
+        }
+        for (size_t i = 0; i < trackCount; ++i)
+        {
+            const auto& was = shown.tracks[i];
+            const auto& is = now.tracks[i];
+            if (was.lit != is.lit)
+                repaint (tracks[i].expanded (trackReach).getSmallestIntegerContainer());
+            else if (was.level != is.level)
+                repaint (between (meterBar (tracks[i], was.level), meterBar (tracks[i], is.level)));
+        }
+        if (shown.fx != now.fx)
+        {
+            const auto fx = fxRects();
+            for (const int k : { shown.fx, now.fx })
+                if (k >= 0 && k < (int) fx.size())
+                    repaint (fx[(size_t) k].expanded (trackReach).getSmallestIntegerContainer());
+        }
+        shown = std::move (now);
+    }
+
+    void SessionView::paint (juce::Graphics& g)
+    {
+        const auto& l = look();
+        g.setColour (l.pal.panel2.withAlpha (0.92f));
+        g.fillRect (getLocalBounds());
+
+        g.setColour (l.pal.text);
+        g.setFont (juce::Font (16.0f, juce::Font::bold));
+        zfit::drawText (g, TR ("SESSION"), juce::Rectangle<int> (16, 12, 100, 40),
+                        juce::Justification::centredLeft, false);
+        g.setColour (l.pal.dim);
+        g.setFont (juce::Font (10.5f));
+        zfit::drawText (g, TR ("springt op de"), juce::Rectangle<int> (112, 12, 110, 40),
+                        juce::Justification::centredLeft, false);
+
+        mirrorButtons();
+
+        // A paint shows what the last refresh saw, so that what it repainted and what it
+        // recorded agree even where the meters and the play position moved since; before the
+        // first refresh, or once the layout changed, it shows the engine as it is.
+        snapshot = shown.layout == layoutKey() && shown.sections.size() == juce::jmin (padRects().size(), engine.sections.size())
+                   && shown.tracks.size() == juce::jmin (trackRects().size(), engine.tracks.size());
         paintSections (g);
         paintTracks (g);
         paintFx (g);
+    }
+
+    void SessionView::drawKept (juce::Graphics& g, std::vector<Kept>& pictures, size_t index, juce::Rectangle<int> reach,
+                                uint64_t key, const std::function<void (juce::Graphics&)>& draw)
+    {
+        if (pictures.size() <= index)
+            pictures.resize (index + 1);
+        auto& kept = pictures[index];
+        if (kept.key != key || ! kept.image.isValid() || kept.image.getBounds() != reach.withZeroOrigin())
+        {
+            kept.image = juce::Image (juce::Image::ARGB, reach.getWidth(), reach.getHeight(), true);
+            juce::Graphics pg (kept.image);
+            pg.setOrigin (-reach.getPosition());
+            draw (pg);
+            kept.key = key;
+        }
+        g.drawImageAt (kept.image, reach.getX(), reach.getY());
     }
 
     void SessionView::paintSections (juce::Graphics& g)
@@ -299,31 +469,43 @@ namespace zdaw
             return;
         }
 
-        const bool playing = engine.playing.load();
-        const double bar = engine.position.load() / 4.0;
-        const int queued = engine.queuedSection.load();
-        const bool blinkOn = ((juce::int64) engine.nowMs() / 250) % 2 == 0;
         const auto rects = padRects();
 
         for (size_t i = 0; i < rects.size() && i < engine.sections.size(); ++i)
         {
             const auto& s = engine.sections[i];
             const auto r = rects[i];
+            // Each pad is drawn within its own reach: against a region of many small areas (a
+            // frame of moving meters) the renderer would clip every path it fills against all of
+            // them.
+            const auto reach = r.expanded (sectionReach).getSmallestIntegerContainer();
+            if (! g.clipRegionIntersects (reach))
+                continue;
+            const juce::Graphics::ScopedSaveState kept (g);
+            g.reduceClipRegion (reach);
             const auto c = trackColour (s.colour);
-            const bool here = playing && bar >= s.start && bar < s.start + s.len;
-            const bool queuedLit = (int) i == queued && blinkOn;
+            const auto now = snapshot ? shown.sections[i] : sectionNow (i, r);
+            const bool here = now.here;
+            const bool queuedLit = now.queuedLit;
 
-            drawPad (g, r, here || queuedLit, c, false, 12.0f);
-            if (here && l.glow)
-                glowRect (g, r, c, 14.0f, 12.0f);
-
-            juce::Colour ink = dark;
-            if (! here && ! queuedLit)
+            PictureKey key;
+            key (r);
+            key (c.getARGB());
+            key (here);
+            key (queuedLit);
+            key.lookAndLanguage();
+            drawKept (g, sectionPictures, i, reach, key.h, [&] (juce::Graphics& pg)
             {
-                g.setColour (c);
-                g.fillRoundedRectangle (r.getX() + 10.0f, r.getY() + 6.0f, r.getWidth() - 20.0f, 4.0f, 2.0f);
-                ink = l.pal.text;
-            }
+                drawPad (pg, r, here || queuedLit, c, false, 12.0f);
+                if (here && l.glow)
+                    glowRect (pg, r, c, 14.0f, 12.0f);
+                if (! here && ! queuedLit)
+                {
+                    pg.setColour (c);
+                    pg.fillRoundedRectangle (r.getX() + 10.0f, r.getY() + 6.0f, r.getWidth() - 20.0f, 4.0f, 2.0f);
+                }
+            });
+            const auto ink = here || queuedLit ? dark : l.pal.text;
 
             const auto box = juce::Rectangle<float> (r.getX() + 16.0f, r.getY() + 10.0f,
                                                      juce::jmax (0.0f, r.getWidth() - 32.0f),
@@ -349,10 +531,8 @@ namespace zdaw
 
             if (here)
             {
-                const double f = s.len > 0 ? juce::jlimit (0.0, 1.0, (bar - s.start) / s.len) : 0.0;
                 g.setColour (dark.withAlpha (0.5f));
-                g.fillRoundedRectangle (r.getX() + 12.0f, r.getBottom() - 34.0f, (r.getWidth() - 24.0f) * (float) f,
-                                        4.0f, 2.0f);
+                g.fillRoundedRectangle (progressBar (r, now.progress), 2.0f);
             }
         }
     }
@@ -371,9 +551,20 @@ namespace zdaw
         {
             const auto& t = *engine.tracks[i];
             const auto r = rects[i];
+            const auto reach = r.expanded (trackReach).getSmallestIntegerContainer();
+            if (! g.clipRegionIntersects (reach))
+                continue;
+            const juce::Graphics::ScopedSaveState kept (g);
+            g.reduceClipRegion (reach);
             const auto c = trackColour (t.colour);
-            const bool lit = ! t.mute.load();
-            drawPad (g, r, lit, c, false, 8.0f);
+            const auto now = snapshot ? shown.tracks[i] : trackNow (i, r);
+            const bool lit = now.lit;
+            PictureKey key;
+            key (r);
+            key (c.getARGB());
+            key (lit);
+            key.lookAndLanguage();
+            drawKept (g, trackPictures, i, reach, key.h, [&] (juce::Graphics& pg) { drawPad (pg, r, lit, c, false, 8.0f); });
             g.setColour (lit ? dark : l.pal.text);
             g.setFont (juce::Font (11.0f, juce::Font::bold));
             zfit::drawText (g, t.name,
@@ -381,9 +572,8 @@ namespace zdaw
                                                     juce::jmax (0.0f, r.getWidth() - 12.0f),
                                                     juce::jmax (0.0f, r.getHeight() - 4.0f)),
                             juce::Justification::centred, true);
-            const float level = juce::jmin (1.0f, 1.3f * juce::jmax (t.meterL.load(), t.meterR.load()));
             g.setColour ((lit ? dark : c).withAlpha (0.6f));
-            g.fillRect (r.getX() + 8.0f, r.getBottom() - 8.0f, juce::jmax (0.0f, level * (r.getWidth() - 16.0f)), 3.0f);
+            g.fillRect (meterBar (r, now.level));
         }
     }
 
@@ -400,6 +590,11 @@ namespace zdaw
         for (int k = 0; k < 4; ++k)
         {
             const auto r = rects[(size_t) k];
+            const auto reach = r.expanded (trackReach).getSmallestIntegerContainer();
+            if (! g.clipRegionIntersects (reach))
+                continue;
+            const juce::Graphics::ScopedSaveState kept (g);
+            g.reduceClipRegion (reach);
             const bool held = heldFx == k;
             drawPad (g, r, held, l.pal.slot (fxPads[k].paletteEntry), held, 8.0f);
             g.setColour (held ? dark : l.pal.text);

@@ -53,10 +53,17 @@ namespace zdaw
         void startFx (int pad);
         void endFx();
 
+        // Repaints what changed since the last frame: a pad whose light, progress or meter moved,
+        // a button whose light changed; a change of the sections, tracks, their names and
+        // colours, the size or the look repaints the whole page. The timer calls it 30 times a
+        // second while the page shows, and every press and release.
+        void refresh();
+
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseUp (const juce::MouseEvent& e) override;
         void paint (juce::Graphics& g) override;
         void resized() override;
+        void visibilityChanged() override;
         bool keyPressed (const juce::KeyPress& key) override;
 
     private:
@@ -73,6 +80,43 @@ namespace zdaw
         float savedFb = 0.0f;
         float savedReturn = 0.0f;
         int savedNote = 1;
+
+        // What the page showed at the last refresh: the key of its layout and, per pad, what
+        // its light and its moving parts were.
+        struct SectionShown
+        {
+            bool here = false, queuedLit = false;
+            float progress = 0.0f; // the progress bar's width while here
+        };
+        struct TrackShown
+        {
+            bool lit = false;
+            float level = 0.0f; // the meter's width
+        };
+        struct Shown
+        {
+            uint64_t layout = 0;
+            std::vector<SectionShown> sections;
+            std::vector<TrackShown> tracks;
+            int fx = noFx;
+        };
+        Shown shown;
+        bool snapshot = false; // the paint under way shows `shown`
+        uint64_t layoutKey() const;
+        SectionShown sectionNow (size_t i, const juce::Rectangle<float>& r) const;
+        TrackShown trackNow (size_t i, const juce::Rectangle<float>& r) const;
+        void mirrorButtons();
+
+        // The pads' faces as last drawn, by pad, each drawn again when its key changes; their
+        // texts and moving bars are drawn over them.
+        struct Kept
+        {
+            uint64_t key = 0;
+            juce::Image image;
+        };
+        std::vector<Kept> sectionPictures, trackPictures;
+        static void drawKept (juce::Graphics& g, std::vector<Kept>& pictures, size_t index, juce::Rectangle<int> reach,
+                              uint64_t key, const std::function<void (juce::Graphics&)>& draw);
 
         void timerCallback() override;
         void paintSections (juce::Graphics& g);

@@ -1,6 +1,7 @@
 #include "editors/SessionView.h"
 #include "tests/editors/ui/PagesFixture.h"
 #include "tests/support/Mouse.h"
+#include "tests/support/RepaintScreen.h"
 
 namespace
 {
@@ -259,4 +260,74 @@ TEST_F (SessionViewTest, PlayingAndQueuedPadsLightTheQueuedOneBlinking)
     const int emptyX = (int) (r.getX() + 12.0f + (r.getWidth() - 24.0f) * 0.25f) + 8;
     image = ztest::paintPage (page, 1200, 700);
     EXPECT_LT (image.getPixelAt (filledX, barY).getBrightness(), image.getPixelAt (emptyX, barY).getBrightness());
+}
+
+TEST_F (SessionViewTest, RefreshRepaintsWhatMovedAndTheScreenStaysAWholePaint)
+{
+    addSections (9);
+    for (int i = 0; i < 12; ++i)
+        engine.addTrack (zdaw::Track::audioKind, "T" + juce::String (i), i % 8);
+    engine.playing = true;
+    engine.position = 0.0;
+    clockMs = 1000.0;
+    const auto meters = [&] (int frame)
+    {
+        for (size_t i = 0; i < engine.tracks.size(); ++i)
+            engine.tracks[i]->meterL = (float) ((frame * 7 + (int) i * 13) % 100) / 100.0f;
+    };
+    meters (0);
+    page.refresh();
+    ztest::RepaintScreen screen (page);
+    const auto whole = page.getLocalBounds();
+
+    // Each frame: a 30 Hz tick of playback (the play position, the meters, the blink of the
+    // queued pad), and on some frames a press.
+    double most = 0.0;
+    for (int frame = 1; frame <= 60; ++frame)
+    {
+        clockMs = 1000.0 + frame * 1000.0 / 30.0;
+        engine.position = 4.0 * 10.0 * frame / 60.0; // the first section and into the second
+        meters (frame);
+        if (frame == 10)
+            engine.queueSection (4);
+        if (frame == 20)
+            press (page.trackRects()[3].getCentre());
+        if (frame == 30)
+            press (fxCentre (1));
+        if (frame == 35)
+            release (fxCentre (1));
+        if (frame == 40)
+            engine.tracks[5]->mute = true; // from elsewhere: a controller
+        page.refresh();
+        meters (frame + 50); // the audio thread moves them again before the paint
+        most = std::max (most, screen.update (whole));
+        const auto differs = screen.againstWhole();
+        ASSERT_TRUE (differs.empty()) << "frame " << frame << ": " << differs;
+    }
+    EXPECT_LT (most, 0.2) << "a frame of playback repaints the pads that moved, not the page";
+
+    // A renamed track is a new layout: the whole page again.
+    engine.tracks[2]->name = "BAS";
+    page.refresh();
+    EXPECT_GT (screen.update (whole), 0.99);
+    EXPECT_TRUE (screen.againstWhole().empty());
+    page.refresh();
+    EXPECT_LT (screen.update (whole), 0.2) << "and after it only what moves";
+
+    // The pads' kept faces follow the theme: the page then paints as a fresh one does.
+    for (const int theme : { 1, 2, 3 })
+    {
+        useTheme (theme);
+        page.refresh();
+        screen.update (whole);
+        EXPECT_TRUE (screen.againstWhole().empty()) << theme;
+        zdaw::SessionView fresh (engine);
+        const auto a = ztest::paintPage (page, page.getWidth(), page.getHeight());
+        const auto b = ztest::paintPage (fresh, page.getWidth(), page.getHeight());
+        int differ = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                differ += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differ, 0) << "theme " << theme;
+    }
 }
