@@ -611,6 +611,20 @@ namespace zdaw
         void editorsRefreshed();
         void fillIcons();
         juce::Rectangle<int> headerArea, pageRowArea, browserArea, centreArea, dockArea;
+        // The window's backdrop (the background or photo, the rack, the strips, the LCD's glass
+        // and the panels' shades), kept as a picture; the key of what it shows.
+        juce::Image backdrop;
+        uint64_t backdropShows = 0;
+        uint64_t backdropKey() const;
+        void paintBackdrop (juce::Graphics&);
+        // Repaints the parts of the header whose readouts changed since the last call (the
+        // interface timer calls it every tick).
+        void refreshHeader();
+        struct HeaderShown
+        {
+            uint64_t lcd = 0, master = 0, project = 0, live = 0;
+        };
+        HeaderShown headerShown;
         void paintLcd (juce::Graphics&);
         void paintProjectLine (juce::Graphics&);
         void paintStatusStrip (juce::Graphics&);

@@ -5,6 +5,7 @@
 #include "live/SvxMain.h"
 #include "app/ui/Draw.h"
 #include "app/ui/Look.h"
+#include "app/ui/PictureKey.h"
 #include "app/ui/StudioLogo.h"
 
 namespace zdaw
@@ -38,7 +39,26 @@ namespace zdaw
         }
     }
 
-    void MainComponent::paint (juce::Graphics& g)
+    uint64_t MainComponent::backdropKey() const
+    {
+        // Everything paintBackdrop reads.
+        const auto& l = layout;
+        PictureKey key;
+        key (getWidth());
+        key (getHeight());
+        key.lookAndLanguage();
+        key (background.isValid() ? background.getPixelData() : nullptr);
+        key (background.isValid() ? settings.photoDim : 0.0f);
+        for (const auto& r : { l.headerArea, l.menuBar, l.rowArea, l.lcdArea, l.meterArea, l.dockArea, l.mixerSmall,
+                               l.transport[MainLayout::transportToStart], l.transport[MainLayout::transportRecord] })
+            key (r);
+        key (l.compactHeader);
+        key (l.mixerSmallVisible);
+        key (l.liveBoxShown());
+        return key.h;
+    }
+
+    void MainComponent::paintBackdrop (juce::Graphics& g)
     {
         const auto& lk = look();
         const auto& pal = lk.pal;
@@ -75,7 +95,7 @@ namespace zdaw
 
         if (! header.isEmpty())
         {
-            // 4-6. Screws, logo and brand.
+            // 4-5. Screws and logo.
             const auto top = (float) header.getY();
             const auto bottom = (float) header.getBottom();
             screw (g, 9.0f, top + 9.0f);
@@ -87,43 +107,29 @@ namespace zdaw
             if (logo.isValid())
                 g.drawImage (logo, { 16.0f, top + 13.0f, 54.0f, 54.0f }, juce::RectanglePlacement::centred);
 
-            if (! l.compactHeader)
-            {
-                g.setFont (bold (21.0f));
-                g.setColour (pal.text);
-                zfit::drawText (g, "ZAVO", juce::Rectangle<float> (78.0f, top + 12.0f, 110.0f, 24.0f),
-                                juce::Justification::centredLeft);
-                if (lk.glow)
-                {
-                    g.setColour (pal.lime.withAlpha (0.3f));
-                    zfit::drawText (g, "STUDIO", juce::Rectangle<float> (79.0f, top + 34.0f, 110.0f, 24.0f),
-                                    juce::Justification::centredLeft);
-                }
-                g.setColour (pal.lime);
-                zfit::drawText (g, "STUDIO", juce::Rectangle<float> (78.0f, top + 33.0f, 110.0f, 24.0f),
-                                juce::Justification::centredLeft);
-            }
-
             // 7. The backdrop behind the transport pads.
             auto pads = l.transport[MainLayout::transportToStart];
             const auto rec = l.transport[MainLayout::transportRecord];
             if (! rec.isEmpty())
                 pads = pads.getUnion (rec);
-            const auto backdrop = juce::Rectangle<int> (pads.getX() - 6, pads.getY() - 4, juce::jmax (pads.getWidth(), -12) + 12,
-                                                        juce::jmax (pads.getHeight(), -8) + 8);
+            const auto behind = juce::Rectangle<int> (pads.getX() - 6, pads.getY() - 4, juce::jmax (pads.getWidth(), -12) + 12,
+                                                      juce::jmax (pads.getHeight(), -8) + 8);
             g.setColour (shadeColour());
-            g.fillRoundedRectangle (backdrop.toFloat(), 12.0f);
+            g.fillRoundedRectangle (behind.toFloat(), 12.0f);
 
-            // 8. LCD and its four readouts.
-            paintLcd (g);
+            // 8. The LCD's glass.
+            if (! l.lcdArea.isEmpty())
+                drawLcd (g, l.lcdArea.toFloat());
 
-            // 9. Project line.
-            paintProjectLine (g);
-
-            // 10. Master box.
-            paintMasterBox (g);
+            // 10. The master box's shade.
+            const auto m = l.meterArea;
+            if (m.getWidth() > 0 && m.getHeight() > 0)
+            {
+                g.setColour (shadeColour());
+                g.fillRoundedRectangle (juce::Rectangle<int> (m.getX(), m.getY() + 6, m.getWidth(), juce::jmax (0, m.getHeight() - 12)).toFloat(),
+                                        8.0f);
+            }
         }
-        paintStatusStrip (g);
 
         // 11-12. The page-button row's strip and the live module's status box.
         if (! l.rowArea.isEmpty())
@@ -138,16 +144,8 @@ namespace zdaw
                 g.fillRoundedRectangle (box, 7.0f);
                 g.setColour (pal.lime.withAlpha (0.5f));
                 g.drawRoundedRectangle (box.reduced (0.5f), 7.0f, 1.0f);
-                g.setColour (pal.text);
-                g.setFont (bold (11.5f));
-                zfit::drawText (g, sorvantixStatus (liveModule.get()),
-                                box.withX (box.getX() + 52.0f).withWidth (356.0f),
-                                juce::Justification::centredLeft, true);
             }
         }
-
-        // 13. Browser panel.
-        paintBrowser (g);
 
         // 14. Dock.
         const auto dock = l.dockArea;
@@ -164,13 +162,166 @@ namespace zdaw
         }
     }
 
+    void MainComponent::paint (juce::Graphics& g)
+    {
+        const auto& lk = look();
+        const auto& pal = lk.pal;
+        const auto& l = layout;
+
+        // What does not move is kept as one picture, painted again when what it shows changes;
+        // the texts and meters over it are drawn each within their own box, so that a frame
+        // with many small areas to repaint costs what they hold.
+        const auto key = backdropKey();
+        if (! backdrop.isValid() || backdrop.getBounds() != getLocalBounds() || key != backdropShows)
+        {
+            backdrop = {};
+            if (getWidth() > 0 && getHeight() > 0)
+            {
+                backdrop = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
+                juce::Graphics bg (backdrop);
+                paintBackdrop (bg);
+            }
+            backdropShows = key;
+        }
+        drawPicture (g, backdrop, 0, 0);
+
+        const auto header = l.headerArea;
+        if (! header.isEmpty())
+        {
+            // 6. Brand.
+            const auto top = (float) header.getY();
+            if (! l.compactHeader)
+            {
+                const juce::Graphics::ScopedSaveState saved (g);
+                g.reduceClipRegion (juce::Rectangle<int> (78, (int) top + 12, 112, 46));
+                g.setFont (bold (21.0f));
+                g.setColour (pal.text);
+                zfit::drawText (g, "ZAVO", juce::Rectangle<float> (78.0f, top + 12.0f, 110.0f, 24.0f),
+                                juce::Justification::centredLeft);
+                if (lk.glow)
+                {
+                    g.setColour (pal.lime.withAlpha (0.3f));
+                    zfit::drawText (g, "STUDIO", juce::Rectangle<float> (79.0f, top + 34.0f, 110.0f, 24.0f),
+                                    juce::Justification::centredLeft);
+                }
+                g.setColour (pal.lime);
+                zfit::drawText (g, "STUDIO", juce::Rectangle<float> (78.0f, top + 33.0f, 110.0f, 24.0f),
+                                juce::Justification::centredLeft);
+            }
+
+            // 8. The LCD's four readouts.
+            {
+                const juce::Graphics::ScopedSaveState saved (g);
+                g.reduceClipRegion (l.lcdArea);
+                paintLcd (g);
+            }
+
+            // 9. Project line.
+            paintProjectLine (g);
+
+            // 10. Master box.
+            {
+                const juce::Graphics::ScopedSaveState saved (g);
+                g.reduceClipRegion (l.meterArea);
+                paintMasterBox (g);
+            }
+        }
+        paintStatusStrip (g);
+
+        // 12. The live module's status.
+        if (! l.rowArea.isEmpty() && l.liveBoxShown())
+        {
+            const auto box = l.liveBox().toFloat();
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (l.liveBox());
+            g.setColour (pal.text);
+            g.setFont (bold (11.5f));
+            zfit::drawText (g, sorvantixStatus (liveModule.get()),
+                            box.withX (box.getX() + 52.0f).withWidth (356.0f),
+                            juce::Justification::centredLeft, true);
+        }
+
+        // 13. Browser panel.
+        paintBrowser (g);
+    }
+
+    void MainComponent::refreshHeader()
+    {
+        // What each moving part of the header shows, as its key: the LCD's readouts, the
+        // master box's lit segments and load, the project line and status text, the live
+        // module's status. A part is repainted when its key changed.
+        const auto& l = layout;
+        const auto lit = [] (float level, int count)
+        {
+            level = juce::jlimit (0.0f, 1.0f, std::isfinite (level) ? level : 0.0f);
+            int n = 0;
+            for (int i = 0; i < count; ++i)
+                if (level > 0.001f && level >= (count > 1 ? (float) i / (float) (count - 1) : 0.0f))
+                    ++n;
+            return n;
+        };
+        HeaderShown now;
+        {
+            const double beats = engine.position.load();
+            const double bpm = engine.bpm.load();
+            const auto fourth = readouts::fourth (engine.offline.load(), engine.offlineProgress.load(), engine.loop.load(),
+                                                  engine.loopStart.load(), engine.loopEnd.load());
+            PictureKey key;
+            key.lookAndLanguage();
+            key (l.lcdArea);
+            key.text (readouts::position (beats));
+            key.text (readouts::time (beats, bpm));
+            key.text (readouts::tempo (bpm));
+            key.text (fourth.label);
+            key.text (fourth.value);
+            now.lcd = key.h;
+        }
+        {
+            PictureKey key;
+            key.lookAndLanguage();
+            key (l.meterArea);
+            key (lit (engine.masterPeakL.load(), 26));
+            key (lit (engine.masterPeakR.load(), 26));
+            key (juce::roundToInt (100.0f * juce::jlimit (0.0f, 1.0f, engine.cpuLoad.load())));
+            now.master = key.h;
+        }
+        {
+            PictureKey key;
+            key.lookAndLanguage();
+            key (l.infoArea);
+            key (l.statusLine);
+            key.text (shownStatus());
+            key.text (engine.projectName);
+            key.text (projectSummary());
+            now.project = key.h;
+        }
+        {
+            PictureKey key;
+            key.lookAndLanguage();
+            key (l.liveBoxShown());
+            key.text (l.liveBoxShown() ? sorvantixStatus (liveModule.get()) : juce::String());
+            now.live = key.h;
+        }
+        if (now.lcd != headerShown.lcd)
+            repaint (l.lcdArea);
+        if (now.master != headerShown.master)
+            repaint (l.meterArea);
+        if (now.project != headerShown.project)
+        {
+            repaint (l.infoArea);
+            repaint (l.statusLine);
+        }
+        if (now.live != headerShown.live && l.liveBoxShown())
+            repaint (l.liveBox());
+        headerShown = now;
+    }
+
     void MainComponent::paintLcd (juce::Graphics& g)
     {
         const auto lcd = layout.lcdArea;
         if (lcd.isEmpty())
             return;
         const auto& pal = look().pal;
-        drawLcd (g, lcd.toFloat());
 
         const double beats = engine.position.load();
         const double bpm = engine.bpm.load();
@@ -268,9 +419,6 @@ namespace zdaw
         if (m.getWidth() <= 0 || m.getHeight() <= 0)
             return;
         const auto& pal = look().pal;
-        g.setColour (shadeColour());
-        g.fillRoundedRectangle (juce::Rectangle<int> (m.getX(), m.getY() + 6, m.getWidth(), juce::jmax (0, m.getHeight() - 12)).toFloat(),
-                                8.0f);
 
         const auto parts = readouts::masterBox (m);
         g.setColour (pal.dim);
@@ -405,7 +553,7 @@ namespace zdaw
         if (! lcdDrag)
             return;
         engine.bpm.store (readouts::dragTempo (lcdDownTempo, lcdDownY, e.getPosition().y));
-        repaint (layout.headerArea);
+        refreshHeader();
     }
 
     void MainComponent::cardClicked (int index)

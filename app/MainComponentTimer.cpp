@@ -300,15 +300,15 @@ namespace zdaw
         mirror (loopTextButton, engine.loop.load());
         mirror (clickButton, engine.metronome.load());
 
-        repaint (headerArea);
+        refreshHeader();
         if (view == 0)
             arrange.repaint();
         if (view == 1)
             mixerBig.refresh();
         if (mixerSmallW.isVisible())
             mixerSmall.refresh();
-        if (patternW.isVisible() && engine.playing.load())
-            pattern.repaint();
+        if (patternW.isVisible())
+            pattern.tick();
 
         if (++slowTicks % 15 == 0)
         {

@@ -194,7 +194,7 @@ namespace zdaw
     {
         statusText = text;
         statusUntil = now() + 4000.0;
-        repaint();
+        refreshHeader();
     }
 
     juce::String MainComponent::shownStatus() const

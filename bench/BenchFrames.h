@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -100,6 +101,16 @@ namespace zbench
         double sum = 0.0;
         for (const auto t : times)
             sum += t;
+        // ZAVO_BENCH_SLOWEST=N prints the N slowest frames, by number.
+        if (const char* slowest = std::getenv ("ZAVO_BENCH_SLOWEST"); slowest != nullptr && frames > 0)
+        {
+            std::vector<int> order ((size_t) frames);
+            for (int frame = 0; frame < frames; ++frame)
+                order[(size_t) frame] = frame;
+            std::sort (order.begin(), order.end(), [&] (int a, int b) { return times[(size_t) a] > times[(size_t) b]; });
+            for (int k = 0; k < std::min (frames, std::atoi (slowest)); ++k)
+                std::printf ("  frame %d: %.3f\n", order[(size_t) k], times[(size_t) order[(size_t) k]] / frame60);
+        }
         std::sort (times.begin(), times.end());
         const double p99 = times[(size_t) std::min<double> ((double) frames - 1.0, std::ceil (0.99 * frames) - 1.0)];
         std::printf ("%-44s %4d frames  mean %.3f  p99 %.3f  max %.3f of a 60 fps frame  (max %.1fx the fill; "

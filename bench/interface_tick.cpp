@@ -12,6 +12,7 @@
 
 #include "app/MainComponent.h"
 #include "bench/BenchHome.h"
+#include "bench/BenchProject.h"
 #include "bench/BenchUtil.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -75,39 +76,6 @@ namespace
                      seconds * 1.0e3, seconds / frame60, whole > 0.0 ? seconds / whole : 0.0);
     }
 
-    void buildLargeProject (zdaw::DawEngine& engine)
-    {
-        engine.clear();
-        engine.bars = 200;
-        for (int s = 0; s < 10; ++s)
-            engine.sections.push_back ({ "Deel " + juce::String (s + 1), s * 20, 20, s, 0.0, 0.0 });
-        juce::Random random (20);
-        for (int i = 0; i < 64; ++i)
-        {
-            const int kind = i < 8 ? 0 : i < 16 ? 1 : i < 40 ? 3 : 2;
-            auto* track = engine.addTrack (kind, "SPOOR " + juce::String (i + 1), i % 8);
-            for (int bar = 0; bar < 200; bar += 8)
-            {
-                zdaw::Clip clip;
-                clip.start = bar;
-                clip.len = 8;
-                if (kind == zdaw::Track::audioKind)
-                {
-                    clip.file = "/nergens/loop " + juce::String (i) + ".wav";
-                }
-                else
-                {
-                    clip.noteClip = true;
-                    for (int n = 0; n < 20; ++n)
-                        clip.notes.push_back ({ n * 1.5, 0.25 + random.nextDouble(), 36 + random.nextInt (60), 100 });
-                }
-                track->clips.push_back (std::move (clip));
-            }
-        }
-        for (int i = 0; i < (int) engine.tracks.size(); ++i)
-            engine.syncTrack (i);
-    }
-
     struct Times
     {
         double tick = 0.0, unchanged = 0.0, edited = 0.0;
@@ -160,7 +128,7 @@ int main()
         main->resetHistory();
         const auto empty = measure (*main);
 
-        buildLargeProject (main->engine);
+        zbench::buildLargeProject (main->engine);
         main->resetHistory();
         const auto large = measure (*main);
         std::printf ("project: %d tracks, %d bars, snapshot text %d bytes\n", (int) main->engine.tracks.size(),

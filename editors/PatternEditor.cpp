@@ -3,6 +3,7 @@
 #include "app/core/Lang.h"
 #include "app/ui/Draw.h"
 #include "app/ui/Look.h"
+#include "app/ui/PictureKey.h"
 #include "editors/core/ArrangeRules.h"
 #include "instrument/params/Params.h"
 #include "instrument/patterns/PatternText.h"
@@ -512,6 +513,134 @@ namespace zdaw
     }
 
     //==============================================================================
+    int PatternEditor::playingStep (Track& track) const
+    {
+        if (! engine.playing.load() || track.instrument == nullptr)
+            return -1;
+        return track.kind == Track::drumsKind ? track.instrument->drumStep.load() : track.instrument->seqStep.load();
+    }
+
+    juce::Rectangle<int> PatternEditor::stepColumn (Track& track, int step) const
+    {
+        const float gx = (float) grid.getX(), gy = (float) grid.getY(), gw = (float) grid.getWidth();
+        if (track.kind == Track::drumsKind)
+        {
+            // The step's cells and their outline, down every row.
+            const float sw = std::max (0.0f, gw - 80.0f) / 16.0f;
+            const float x = gx + 80.0f + (float) step * sw;
+            return juce::Rectangle<float> (x, gy, sw, (float) grid.getHeight()).expanded (2.0f).getSmallestIntegerContainer();
+        }
+        const float sw = std::max (0.0f, gw - 46.0f) / 16.0f;
+        const float nh = std::max (0.0f, (float) grid.getHeight() - 46.0f);
+        return juce::Rectangle<float> (gx + 46.0f + (float) step * sw, gy, sw, nh).expanded (1.0f).getSmallestIntegerContainer();
+    }
+
+    juce::Rectangle<int> PatternEditor::pillArea (int row) const
+    {
+        const float rh = (float) grid.getHeight() / 9.0f;
+        return juce::Rectangle<float> ((float) grid.getX(), (float) grid.getY() + (float) row * rh, 74.0f, rh)
+            .expanded (1.0f)
+            .getSmallestIntegerContainer();
+    }
+
+    uint64_t PatternEditor::gridKey() const
+    {
+        // Everything the grid shows but the playing step and the pills' glow.
+        PictureKey key;
+        key (getWidth());
+        key (getHeight());
+        key (grid);
+        key.lookAndLanguage();
+        auto* track = selectedTrack();
+        key (track != nullptr ? track->uid : (uint64_t) 0);
+        if (track == nullptr)
+            return key.h;
+        key.text (track->name);
+        key (track->kind);
+        key (track->colour);
+        if (track->kind == Track::audioKind)
+        {
+            if (const auto* clip = audioClip(); clip != nullptr)
+            {
+                key.text (clip->file);
+                key (clip->start);
+                key (clip->len);
+                key (clip->offset);
+                key (clip->gain);
+                key (clip->loop);
+                key (clip->fit);
+                key (clip->srcBpm);
+            }
+            key (engine.bpm.load());
+            return key.h;
+        }
+        auto* p = track->instrument.get();
+        key (p);
+        if (p == nullptr)
+            return key.h;
+        if (track->kind == Track::drumsKind)
+        {
+            const auto pattern = p->slots.getLivePattern();
+            for (const auto row : pattern.rows)
+                key (row);
+            key (raw ("dm_length", 16.0f));
+        }
+        else
+        {
+            for (int i = 0; i < steps; ++i)
+            {
+                key (stepOn (*p, i, "gate"));
+                key (stepOn (*p, i, "acc"));
+                key (stepOn (*p, i, "slide"));
+                key (stepNote (*p, i));
+            }
+            key (raw ("seq_len", 16.0f));
+            key (raw ("seq_root", 36.0f));
+        }
+        return key.h;
+    }
+
+    void PatternEditor::tick()
+    {
+        auto* track = selectedTrack();
+        Shown now;
+        now.ticked = true;
+        now.key = gridKey();
+        const bool pattern = track != nullptr && track->instrument != nullptr && track->kind != Track::audioKind;
+        if (pattern)
+        {
+            now.step = playingStep (*track);
+            if (track->kind == Track::drumsKind)
+                for (int r = 0; r < zavo::DrumPattern::numRows; ++r)
+                {
+                    if (r == accentRow)
+                        continue;
+                    // Shown as it is now, then a little fainter on every tick.
+                    auto& level = track->instrument->drumHit[(size_t) r];
+                    const float hit = juce::jlimit (0.0f, 1.0f, level.load());
+                    now.hits[(size_t) r] = hit;
+                    if (hit > 0.01f)
+                        level.store (hit * 0.75f);
+                }
+        }
+
+        if (! shown.ticked || now.key != shown.key)
+        {
+            repaint();
+        }
+        else if (pattern)
+        {
+            if (now.step != shown.step)
+                for (const int step : { shown.step, now.step })
+                    if (step >= 0 && step < steps)
+                        repaint (stepColumn (*track, step));
+            for (int r = 0; r < zavo::DrumPattern::numRows; ++r)
+                if (now.hits[(size_t) r] != shown.hits[(size_t) r])
+                    repaint (pillArea (r));
+        }
+        shown = now;
+    }
+
     void PatternEditor::paint (juce::Graphics& g)
     {
         auto* track = selectedTrack();
@@ -549,8 +678,8 @@ namespace zdaw
         const float lx = gx + 80.0f;
         const float sw = std::max (0.0f, gw - 80.0f) / 16.0f;
         const int len = juce::roundToInt (raw ("dm_length", 16.0f));
-        const int current = p.drumStep.load();
-        const bool playing = engine.playing.load();
+        const int current = shown.ticked ? shown.step : playingStep (track);
+        const bool playing = current >= 0;
         const auto pattern = p.slots.getLivePattern();
         const auto shade = panelShade();
 
@@ -561,15 +690,11 @@ namespace zdaw
             const uint16_t mask = pattern.rows[(size_t) r];
             const auto rowColour = accent ? pal.slot (10) : colour;
 
-            // The pill glows with the voice's last hit and fades a little at every paint.
+            // The pill glows with the voice's last hit, as the last tick saw it (the tick lets it
+            // fade).
             float hit = 0.0f;
             if (! accent)
-            {
-                auto& level = p.drumHit[(size_t) r];
-                hit = juce::jlimit (0.0f, 1.0f, level.load());
-                if (hit > 0.01f)
-                    level.store (hit * 0.75f);
-            }
+                hit = shown.ticked ? shown.hits[(size_t) r] : juce::jlimit (0.0f, 1.0f, p.drumHit[(size_t) r].load());
             g.setColour (rowColour.withAlpha (0.12f + 0.5f * hit));
             g.fillRoundedRectangle (gx, t + 1.0f, 74.0f, std::max (0.0f, rh - 2.0f), 4.0f);
             g.setColour (pal.text);
@@ -620,8 +745,8 @@ namespace zdaw
         const float rh = nh / (float) synthRows;
         const int L = juce::roundToInt (raw ("seq_len", 16.0f));
         const int R = juce::roundToInt (raw ("seq_root", 36.0f));
-        const int current = p.seqStep.load();
-        const bool playing = engine.playing.load();
+        const int current = shown.ticked ? shown.step : playingStep (track);
+        const bool playing = current >= 0;
         const auto dark = juce::Colour (darkText);
 
         static const char* const names[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };

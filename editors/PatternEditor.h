@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -32,6 +34,11 @@ namespace zdaw
         // Re-reads the selected track: shows, hides, lights and places the children.
         void refresh();
         int refreshes = 0;
+
+        // The interface timer's tick: the drum pills' glow fades a step, and what moved since the
+        // last tick is repainted (the playing step's columns, a pill whose glow changed); a change
+        // of what the grid shows (the track, its pattern, the look, the size) repaints it whole.
+        void tick();
 
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;
@@ -122,6 +129,17 @@ namespace zdaw
         juce::Rectangle<int> grid;
         int paintValue = -1;
 
+        // What the last tick saw, and what a paint then shows: the grid's key, the playing
+        // step (-1 when stopped) and each drum pill's glow.
+        struct Shown
+        {
+            bool ticked = false;
+            uint64_t key = 0;
+            int step = -1;
+            std::array<float, 9> hits {};
+        };
+        Shown shown;
+
     private:
         DawEngine& engine;
 
@@ -136,6 +154,11 @@ namespace zdaw
         static ToolbarItem padItem (const PadButton& pad, int preferred, int floor, int gapAfter);
         void editClip (const std::function<void (Clip&)>& f);
         float raw (const char* id, float fallback) const;
+        uint64_t gridKey() const;
+        // The playing step of the track's pattern, -1 when stopped; and a step's columns.
+        int playingStep (Track& track) const;
+        juce::Rectangle<int> stepColumn (Track& track, int step) const;
+        juce::Rectangle<int> pillArea (int row) const;
         // The clip's sample from the engine's cache; with decode, read first when not cached.
         std::shared_ptr<Sample> cachedSample (const Clip& clip, bool decode) const;
 

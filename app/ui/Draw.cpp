@@ -53,6 +53,17 @@ namespace zdaw
         }
     }
 
+    void drawPicture (juce::Graphics& g, const juce::Image& picture, int x, int y)
+    {
+        if (! picture.isValid())
+            return;
+        // A tiled fill of a rectangle is cut to the region's areas as a list, and each area is
+        // copied from the picture directly.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.setTiledImageFill (picture, x, y, 1.0f);
+        g.fillRect (picture.getBounds() + juce::Point<int> (x, y));
+    }
+
     void screw (juce::Graphics& g, float x, float y)
     {
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xff9aa0aa), x - 2.0f, y - 2.0f,

@@ -20,6 +20,12 @@ namespace zdaw
     // A slotted screw head of 8 px centred on (x, y).
     void screw (juce::Graphics& g, float x, float y);
 
+    // Draws a picture unscaled with its top left at (x, y), at whole pixels, as drawImageAt
+    // does (at full opacity), for no more than the pixels the clip region lets through: drawImageAt clips the
+    // picture's whole placement against every area of the region, which against the many small
+    // areas of a frame of moving meters costs more than the pixels.
+    void drawPicture (juce::Graphics& g, const juce::Image& picture, int x, int y);
+
     // An LCD panel: a dark bezel with rounded glass and scan lines.
     void drawLcd (juce::Graphics& g, juce::Rectangle<float> r);
 

@@ -4,6 +4,7 @@
 #include "instrument/params/Params.h"
 #include "tests/editors/ui/PagesFixture.h"
 #include "tests/support/Mouse.h"
+#include "tests/support/RepaintScreen.h"
 #include "tests/support/Snapshot.h"
 
 #include <cmath>
@@ -450,12 +451,13 @@ TEST_F (PatternEditorTest, StepsBeyondTheLengthAreDimmed)
     EXPECT_GT (inside.getBrightness(), beyond.getBrightness() + 0.1f);
     EXPECT_GT (beyond.getBrightness(), empty.getBrightness() + 0.02f);
 
-    // A hit lights the voice's pill and fades at the next paints.
+    // A hit lights the voice's pill and fades at the next ticks.
     inst().drumHit[1] = 1.0f;
+    page.tick();
     const auto lit = ztest::paintPage (page, 1000, 300).getPixelAt (70, (int) cell (1, 0).y);
     EXPECT_LT (inst().drumHit[1].load(), 1.0f);
     for (int i = 0; i < 30; ++i)
-        ztest::paintPage (page, 1000, 300);
+        page.tick();
     const auto faded = ztest::paintPage (page, 1000, 300).getPixelAt (70, (int) cell (1, 0).y);
     EXPECT_GT (lit.getBrightness(), faded.getBrightness());
 }
@@ -604,6 +606,39 @@ TEST_F (PatternEditorTest, AudioPanelPlayedRangeAndInfo)
     EXPECT_NE (inRange, outOfRange);
     page.fitButton.onClick();
     EXPECT_EQ (shadeAt (12.0f), inRange);
+}
+
+TEST_F (PatternEditorTest, TicksRepaintThePlayingStepAndTheGlowingPillsOnly)
+{
+    engine.playing = true;
+    for (const int kind : { 1, 0 })
+    {
+        select (kind, kind == 1 ? "DRUMS" : "ACID", 4);
+        juce::Random rng (5);
+        page.random (false, rng);
+        page.tick();
+        ztest::RepaintScreen screen (page);
+        double most = 0.0;
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            // A step every second tick, a hit on every fourth, stopped for a while, then an
+            // edit from elsewhere (the instrument's own editor) while it plays.
+            if (frame % 2 == 0)
+                (kind == 1 ? inst().drumStep : inst().seqStep) = (frame / 2) % 16;
+            if (kind == 1 && frame % 4 == 0)
+                inst().drumHit[(size_t) ((frame / 4) % 8)] = 1.0f;
+            engine.playing = frame < 20 || frame >= 26;
+            if (frame == 30)
+                page.random (true, rng);
+            page.tick();
+            const double covered = screen.update (page.getLocalBounds());
+            if (frame != 30)
+                most = std::max (most, covered);
+            const auto differs = screen.againstWhole();
+            ASSERT_TRUE (differs.empty()) << kind << " frame " << frame << ": " << differs;
+        }
+        EXPECT_LT (most, 0.25) << kind << ": a tick repaints what moved, not the grid";
+    }
 }
 
 TEST_F (PatternEditorTest, Snapshots)

@@ -1,0 +1,94 @@
+// The whole main window at 1920 x 1080 as the user sees it while the 64-track, 200-bar project
+// plays: for each page (the arrangement with the bottom editor of a synth track, the mixer, the
+// session launcher, the assistant and mastering), 10 s replayed frame by frame at 60 frames a
+// second, the meters moving, with the window's 30 Hz tick (and the session page's own refresh)
+// on every second frame; each frame paints what the window's children asked to repaint, as the
+// desktop does. A frame's cost is what every part of the window asked for together: the page,
+// the header band and its readouts, the bottom editor. It prints the mean, the 99th percentile
+// and the longest frame as fractions of a 60 fps frame, against a fill of the same picture.
+
+#include "app/MainComponent.h"
+#include "app/ui/Look.h"
+#include "bench/BenchFrames.h"
+#include "bench/BenchHome.h"
+#include "bench/BenchProject.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+    juce::JUCEApplicationBase* noApp() { return nullptr; }
+    double clockMs = 0.0;
+}
+
+int main()
+{
+    const auto home = zbench::temporaryHome();
+    ::setenv ("JACK_NO_START_SERVER", "1", 1);
+    juce::JUCEApplicationBase::createInstance = &noApp;
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        zdaw::MainComponent::clock() = [] { return clockMs; };
+        auto main = std::make_unique<zdaw::MainComponent>();
+        main->stopTimer();
+        main->settings.autosave = 0;
+        zbench::buildLargeProject (main->engine);
+        main->resetHistory();
+        main->setSize (1920, 1080);
+        main->selectTrack (0);
+        auto& engine = main->engine;
+        engine.playing.store (true);
+
+        const auto background = zdaw::look().pal.bg;
+        const double fill = zbench::fillTime (1920, 1080, background);
+        std::printf ("fill of a 1920 x 1080 picture: %.2f ms, %.3f of a 60 fps frame\n", fill * 1.0e3,
+                     fill / zbench::frame60);
+
+        zbench::RepaintedArea repainted (*main);
+        int frame = 0;
+        const auto step = [&] (int view)
+        {
+            clockMs += 1000.0 / 60.0;
+            engine.position.store (engine.position.load() + 2.0 / 60.0 * 4.0 / 4.0 * 2.0);
+            for (size_t i = 0; i < engine.tracks.size(); ++i)
+            {
+                const float level = (float) ((frame * 7 + (int) i * 13) % 100) / 100.0f;
+                engine.tracks[i]->meterL.store (level);
+                engine.tracks[i]->meterR.store (level * 0.8f);
+            }
+            engine.masterPeakL.store (0.5f + 0.004f * (float) (frame % 100));
+            engine.masterPeakR.store (0.5f);
+            if (frame % 2 == 0)
+            {
+                main->timerCallback();
+                if (view == 3)
+                    main->session.refresh();
+            }
+            ++frame;
+        };
+
+        struct Page
+        {
+            int view;
+            const char* name;
+        };
+        for (const auto& page : { Page { 0, "ARRANGE, synth track below" }, Page { 1, "MIXER" },
+                                  Page { 3, "SESSION" }, Page { 5, "assistant" }, Page { 6, "MASTER" } })
+        {
+            main->setView (page.view);
+            engine.position.store (4.0 * 16.0);
+            // 2 s shown before, at rest in its setting.
+            zbench::replay ("", *main, repainted, 120, [&] (int) { step (page.view); }, background, fill);
+            char what[96];
+            std::snprintf (what, sizeof (what), "%s, 10 s playing", page.name);
+            zbench::replay (what, *main, repainted, 600, [&] (int) { step (page.view); }, background, fill);
+        }
+        main.reset();
+        zdaw::MainComponent::clock() = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    }
+    home.deleteRecursively();
+    return 0;
+}
