@@ -3,6 +3,7 @@
 #include "app/HeaderReadouts.h"
 #include "app/ui/Look.h"
 #include "tests/support/Mouse.h"
+#include "tests/support/RepaintScreen.h"
 #include "tests/support/Snapshot.h"
 
 using ztest::ShellTest;
@@ -522,4 +523,76 @@ TEST_F (ShellTest, TheBrowserPaintsOnlyInsideItsStrip)
         for (int x = dock.getX(); x < dock.getRight(); ++x)
             differing += withCaption.getPixelAt (x, y) != without.getPixelAt (x, y) ? 1 : 0;
     EXPECT_EQ (differing, 0);
+}
+
+// The interface timer repaints only the readouts whose text or lit segments changed, and the
+// window's kept backdrop follows the theme and the photo: the screen, painted only where the
+// window asked, stays what a whole paint shows.
+TEST_F (ShellTest, TicksRepaintOnlyTheReadoutsThatChanged)
+{
+    auto& m = start();
+    m.stopTimer();
+    useTheme (m, 0, 0);
+    m.setSize (1600, 1000);
+    m.setView (5); // a page that repaints nothing of its own while playing
+    m.engine.playing.store (true);
+    m.engine.masterPeakL.store (0.5f);
+    m.engine.masterPeakR.store (0.5f);
+    m.timerCallback();
+    std::vector<juce::Image> kept;
+    const std::pair<int, int> looks[] = { { 1, 0 }, { 3, 1 }, { 0, 0 } };
+    {
+        ztest::RepaintScreen screen (m);
+        const auto header = m.layout.headerArea;
+        const auto tick = [&]
+        {
+            clockMs += 1000.0 / 30.0;
+            m.timerCallback();
+            return screen.update (header);
+        };
+
+        EXPECT_EQ (tick(), 0.0) << "nothing moved";
+        m.engine.position.store (m.engine.position.load() + 4.0);
+        EXPECT_GT (tick(), 0.0);
+        EXPECT_TRUE (screen.againstWhole().empty()) << "the position";
+        m.engine.masterPeakL.store (0.9f);
+        EXPECT_GT (tick(), 0.0);
+        EXPECT_TRUE (screen.againstWhole().empty()) << "the master meter";
+        m.engine.masterPeakL.store (0.9001f);
+        EXPECT_EQ (tick(), 0.0) << "the same segments lit";
+        m.status ("REC uit");
+        const double status = tick();
+        EXPECT_GT (status, 0.0);
+        EXPECT_LT (status, 0.3) << "a status message repaints its line, not the window";
+        EXPECT_TRUE (screen.againstWhole().empty()) << "the status";
+        clockMs += 4000.0;
+        tick();
+        EXPECT_TRUE (screen.againstWhole().empty()) << "the status gone";
+
+        // The backdrop is painted again for another theme and for the photo: the window then
+        // paints as a fresh one does.
+        m.engine.playing.store (false);
+        m.engine.position.store (0.0);
+        m.engine.masterPeakL.store (0.0f);
+        m.engine.masterPeakR.store (0.0f);
+        for (const auto& [theme, photo] : looks)
+        {
+            useTheme (m, theme, photo);
+            tick();
+            kept.push_back (ownPaint (m, 1600, 1000));
+        }
+    }
+    for (size_t k = 0; k < std::size (looks); ++k)
+    {
+        auto& fresh = start();
+        fresh.stopTimer();
+        fresh.setView (5);
+        useTheme (fresh, looks[k].first, looks[k].second);
+        const auto image = ownPaint (fresh, 1600, 1000);
+        int differ = 0;
+        for (int y = 0; y < image.getHeight(); y += 2)
+            for (int x = 0; x < image.getWidth(); x += 2)
+                differ += image.getPixelAt (x, y) != kept[k].getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differ, 0) << looks[k].first << " " << looks[k].second;
+    }
 }
