@@ -5,7 +5,8 @@
 // on every second frame; each frame paints what the window's children asked to repaint, as the
 // desktop does. A frame's cost is what every part of the window asked for together: the page,
 // the header band and its readouts, the bottom editor. It prints the mean, the 99th percentile
-// and the longest frame as fractions of a 60 fps frame, against a fill of the same picture.
+// and the longest frame as fractions of a 60 fps frame, against a fill of the same picture. Then
+// the frame of a switch to each page, shown before.
 
 #include "app/MainComponent.h"
 #include "app/ui/Look.h"
@@ -15,6 +16,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -86,6 +88,40 @@ int main()
             std::snprintf (what, sizeof (what), "%s, 10 s playing", page.name);
             zbench::replay (what, *main, repainted, 600, [&] (int) { step (page.view); }, background, fill);
         }
+        // Switching pages, each shown before: the frame of the switch (the page's whole paint and
+        // whatever the switch asks for besides), three rounds, the longest.
+        std::printf ("page switches, each page shown before (longest of three, in 60 fps frames):\n");
+        const int order[] = { 0, 1, 3, 5, 6 };
+        const char* names[] = { "ARRANGE", "MIXER", "SESSION", "assistant", "MASTER" };
+        double longest[5] = {};
+        for (int round = 0; round < 3; ++round)
+            for (int k = 0; k < 5; ++k)
+            {
+                repainted.take();
+                juce::Image image (juce::Image::ARGB, 1920, 1080, true);
+                const double t = zbench::seconds ([&]
+                {
+                    main->setView (order[k]);
+                    step (order[k]);
+                    const auto area = repainted.take();
+                    juce::Graphics g (image);
+                    g.reduceClipRegion (area);
+                    g.fillAll (background);
+                    main->paintEntireComponent (g, true);
+                });
+                longest[k] = std::max (longest[k], t);
+                // The frames after it, until the page asks for nothing more than a playing frame.
+                for (int after = 0; after < 30; ++after)
+                {
+                    step (order[k]);
+                    const auto area = repainted.take();
+                    juce::Graphics g (image);
+                    g.reduceClipRegion (area);
+                    main->paintEntireComponent (g, true);
+                }
+            }
+        for (int k = 0; k < 5; ++k)
+            std::printf ("  to %-10s %.3f\n", names[k], longest[k] / zbench::frame60);
         main.reset();
         zdaw::MainComponent::clock() = [] { return juce::Time::getMillisecondCounterHiRes(); };
     }
