@@ -1,5 +1,7 @@
 #include "app/MainComponent.h"
 
+#include <tuple>
+
 #include "live/SvxMain.h"
 #include "app/ui/Look.h"
 #include "instrument/PluginEditor.h"
@@ -86,8 +88,18 @@ namespace zdaw
         light (livePageButton, v == 2);
         light (liveButton, v == 2);
 
+        // The page's area is painted anew, and where the new layout shows or hides the dock or
+        // the browser, everything under the page-button row; the header stays as it is (the
+        // row's buttons light themselves).
+        const auto headerBefore = std::make_tuple (layout.menuBar, layout.headerArea, layout.rowArea);
+        const auto backdropBefore = backdropKey();
         resized();
-        repaint();
+        if (std::make_tuple (layout.menuBar, layout.headerArea, layout.rowArea) != headerBefore)
+            repaint();
+        else if (backdropKey() != backdropBefore)
+            repaint (getLocalBounds().withTop (layout.rowArea.getBottom()));
+        else
+            repaint (layout.page.getUnion (layout.liveModule));
     }
 
     void MainComponent::selectTrack (int i)
