@@ -7,6 +7,7 @@
 
 #include "app/MainComponent.h"
 #include "bench/BenchHome.h"
+#include "bench/BenchWindow.h"
 #include "bench/BenchUtil.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,8 +17,6 @@
 
 namespace
 {
-    juce::JUCEApplicationBase* noApp() { return nullptr; }
-
     void writeWav (const juce::File& file, int seconds)
     {
         const int frames = 44100 * seconds;
@@ -35,9 +34,7 @@ namespace
 
 int main()
 {
-    const auto home = zbench::temporaryHome();
-    ::setenv ("JACK_NO_START_SERVER", "1", 1);
-    juce::JUCEApplicationBase::createInstance = &noApp;
+    const auto home = zbench::prepareWindowBench();
     {
         juce::ScopedJuceInitialiser_GUI gui;
 

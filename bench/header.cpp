@@ -8,6 +8,7 @@
 #include "app/MainComponent.h"
 #include "app/ui/Look.h"
 #include "bench/BenchHome.h"
+#include "bench/BenchWindow.h"
 #include "bench/BenchUtil.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,8 +18,6 @@
 
 namespace
 {
-    juce::JUCEApplicationBase* noApp() { return nullptr; }
-
     constexpr double frame30 = 1.0 / 30.0;
     constexpr double frame60 = 1.0 / 60.0;
 
@@ -31,9 +30,7 @@ namespace
 
 int main()
 {
-    const auto home = zbench::temporaryHome();
-    ::setenv ("JACK_NO_START_SERVER", "1", 1);
-    juce::JUCEApplicationBase::createInstance = &noApp;
+    const auto home = zbench::prepareWindowBench();
     {
         juce::ScopedJuceInitialiser_GUI gui;
         auto main = std::make_unique<zdaw::MainComponent>();

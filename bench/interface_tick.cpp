@@ -12,6 +12,7 @@
 
 #include "app/MainComponent.h"
 #include "bench/BenchHome.h"
+#include "bench/BenchWindow.h"
 #include "bench/BenchProject.h"
 #include "bench/BenchUtil.h"
 
@@ -23,8 +24,6 @@
 
 namespace
 {
-    juce::JUCEApplicationBase* noApp() { return nullptr; }
-
     constexpr double frame30 = 1.0 / 30.0;
     constexpr double frame60 = 1.0 / 60.0;
 
@@ -114,15 +113,11 @@ namespace
 
 int main()
 {
-    const auto home = zbench::temporaryHome();
-    ::setenv ("JACK_NO_START_SERVER", "1", 1);
-    juce::JUCEApplicationBase::createInstance = &noApp;
+    const auto home = zbench::prepareWindowBench();
     {
         juce::ScopedJuceInitialiser_GUI gui;
         zdaw::MainComponent::clock() = [] { return clockMs; };
-        auto main = std::make_unique<zdaw::MainComponent>();
-        main->stopTimer();
-        main->settings.autosave = 0;
+        auto main = zbench::benchWindow();
 
         main->engine.clear();
         main->resetHistory();

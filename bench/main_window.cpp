@@ -12,6 +12,7 @@
 #include "app/ui/Look.h"
 #include "bench/BenchFrames.h"
 #include "bench/BenchHome.h"
+#include "bench/BenchWindow.h"
 #include "bench/BenchProject.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,21 +23,16 @@
 
 namespace
 {
-    juce::JUCEApplicationBase* noApp() { return nullptr; }
     double clockMs = 0.0;
 }
 
 int main()
 {
-    const auto home = zbench::temporaryHome();
-    ::setenv ("JACK_NO_START_SERVER", "1", 1);
-    juce::JUCEApplicationBase::createInstance = &noApp;
+    const auto home = zbench::prepareWindowBench();
     {
         juce::ScopedJuceInitialiser_GUI gui;
         zdaw::MainComponent::clock() = [] { return clockMs; };
-        auto main = std::make_unique<zdaw::MainComponent>();
-        main->stopTimer();
-        main->settings.autosave = 0;
+        auto main = zbench::benchWindow();
         zbench::buildLargeProject (main->engine);
         main->resetHistory();
         main->setSize (1920, 1080);
