@@ -615,6 +615,7 @@ namespace zdaw
         // and the panels' shades), kept as a picture; the key of what it shows.
         juce::Image backdrop;
         uint64_t backdropShows = 0;
+        uint64_t backgroundLoads = 0; // counts reloadBackground's calls
         uint64_t backdropKey() const;
         void paintBackdrop (juce::Graphics&);
         // Repaints the parts of the header whose readouts changed since the last call (the

@@ -47,7 +47,8 @@ namespace zdaw
         key (getWidth());
         key (getHeight());
         key.lookAndLanguage();
-        key (background.isValid() ? background.getPixelData() : nullptr);
+        key (backgroundLoads);
+        key (background.isValid());
         key (background.isValid() ? settings.photoDim : 0.0f);
         for (const auto& r : { l.headerArea, l.menuBar, l.rowArea, l.lcdArea, l.meterArea, l.dockArea, l.mixerSmall,
                                l.transport[MainLayout::transportToStart], l.transport[MainLayout::transportRecord] })

@@ -188,6 +188,7 @@ namespace zdaw
     void MainComponent::reloadBackground()
     {
         background = juce::Image();
+        ++backgroundLoads; // a new picture may stand where the last one was freed
         switch (settings.photoMode)
         {
             case 3:
