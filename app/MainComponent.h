@@ -616,6 +616,8 @@ namespace zdaw
         juce::Image backdrop;
         uint64_t backdropShows = 0;
         uint64_t backgroundLoads = 0; // counts reloadBackground's calls
+        juce::Image photoLayer;       // the backdrop's first layer, the photo or the background
+        uint64_t photoLayerShows = 0;
         uint64_t backdropKey() const;
         void paintBackdrop (juce::Graphics&);
         // Repaints the parts of the header whose readouts changed since the last call (the

@@ -67,18 +67,34 @@ namespace zdaw
         const auto& l = layout;
 
         // 1. Background: the photo covering the window, dimmed; else the theme's background.
-        if (background.isValid())
+        // Kept as a picture of its own: the layout over it changes more often (a page with or
+        // without the dock), and scaling the photo costs more than the rest.
+        PictureKey photoKey;
+        photoKey (getWidth());
+        photoKey (getHeight());
+        photoKey (pal.bg.getARGB());
+        photoKey (backgroundLoads);
+        photoKey (background.isValid());
+        photoKey (background.isValid() ? settings.photoDim : 0.0f);
+        if (! photoLayer.isValid() || photoLayer.getBounds() != getLocalBounds() || photoKey.h != photoLayerShows)
         {
-            g.fillAll (juce::Colours::black);
-            g.drawImage (background, getLocalBounds().toFloat(),
-                         juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
-            g.setColour (juce::Colours::black.withAlpha (juce::jlimit (0.0f, 1.0f, settings.photoDim)));
-            g.fillRect (getLocalBounds());
+            photoLayer = juce::Image (juce::Image::RGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), false);
+            juce::Graphics pg (photoLayer);
+            if (background.isValid())
+            {
+                pg.fillAll (juce::Colours::black);
+                pg.drawImage (background, getLocalBounds().toFloat(),
+                              juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+                pg.setColour (juce::Colours::black.withAlpha (juce::jlimit (0.0f, 1.0f, settings.photoDim)));
+                pg.fillRect (getLocalBounds());
+            }
+            else
+            {
+                pg.fillAll (pal.bg);
+            }
+            photoLayerShows = photoKey.h;
         }
-        else
-        {
-            g.fillAll (pal.bg);
-        }
+        g.drawImageAt (photoLayer, 0, 0);
 
         // 2-3. Header rack and menu-bar strip.
         const auto header = l.headerArea;

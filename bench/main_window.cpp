@@ -117,7 +117,19 @@ int main()
                 }
             }
         for (int k = 0; k < 5; ++k)
-            std::printf ("  to %-10s %.3f\n", names[k], longest[k] / zbench::frame60);
+        {
+            // And the whole window painted on that page, the best of five.
+            main->setView (order[k]);
+            juce::Image image (juce::Image::ARGB, 1920, 1080, true);
+            const double whole = zbench::bestSecondsPerCall (5, 2, [&] (int)
+            {
+                juce::Graphics g (image);
+                main->paintEntireComponent (g, true);
+                return (float) image.getPixelAt (960, 540).getGreen();
+            });
+            std::printf ("  to %-10s %.3f (the whole window painted: %.3f)\n", names[k], longest[k] / zbench::frame60,
+                         whole / zbench::frame60);
+        }
         main.reset();
         zdaw::MainComponent::clock() = [] { return juce::Time::getMillisecondCounterHiRes(); };
     }
