@@ -555,12 +555,14 @@ namespace zdaw
                     continue;
                 const bool barLine = std::abs (std::fmod (beat, 4.0)) < 1e-9;
                 const bool beatLine = std::abs (beat - std::round (beat)) < 1e-9;
-                if ((layers & lineLayer) != 0)
+                if ((layers & lineLayer) != 0
+                    && g.clipRegionIntersects ({ (int) std::floor (x), gridArea.getY(), 2, gridArea.getHeight() }))
                 {
                     g.setColour (pal.line.withAlpha (barLine ? 0.75f : (beatLine ? 0.35f : 0.12f)));
                     g.fillRect (x, gy, 1.0f, (float) gridArea.getHeight());
                 }
-                if (barLine && (layers & numberLayer) != 0)
+                if (barLine && (layers & numberLayer) != 0
+                    && g.clipRegionIntersects (numberBoxAt (x, gy).getSmallestIntegerContainer().expanded (2)))
                 {
                     g.setColour (pal.dim);
                     zfit::drawText (g, juce::String (clip->start + (int) std::lround (beat / 4.0) + 1),
@@ -668,11 +670,13 @@ namespace zdaw
         numbers.subtract (corners);
         paintIn (numbers, shadeLayer | rowLayer | lineLayer | numberLayer);
         paintCorners();
-        if (! writeNotes)
-            return;
+        if (writeNotes)
+            writeDenseNotes (inGrid, colour);
+    }
 
-        // A dense clip's notes but the selected one, as whole-pixel rectangles with cut corners:
-        // first every rim, then the faces from the darkest shade to the brightest.
+    void PianoRoll::writeDenseNotes (juce::Rectangle<int> inGrid, juce::Colour colour)
+    {
+        // Every rim first, then the faces from the darkest shade to the brightest.
         const auto* clip = noteClip();
         const bool drums = isDrumTrack();
         const int rows = rowCount();
@@ -797,9 +801,9 @@ namespace zdaw
         // shows pixels one to one), a dense clip in an opaque colour with its notes and stems.
         const bool compose = composed && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
         const bool dense = clip->notes.size() > denseNotes;
-        const bool writeDense = compose && dense && colour.isOpaque();
+        const bool writeDense = dense && colour.isOpaque();
         const auto reach = g.getClipBounds();
-        if (compose && (panelPicture.getWidth() < getWidth() || panelPicture.getHeight() < getHeight()))
+        if ((compose || writeDense) && (panelPicture.getWidth() < getWidth() || panelPicture.getHeight() < getHeight()))
             panelPicture = juce::Image (juce::Image::ARGB, std::max (panelPicture.getWidth(), getWidth()),
                                         std::max (panelPicture.getHeight(), getHeight()), false);
 
@@ -812,7 +816,16 @@ namespace zdaw
             written::draw (g, panelPicture, part);
         }
         else
+        {
             paintPanel (g, shadeLayer | rowLayer | keyLayer | lineLayer | numberLayer);
+            // A dense clip's notes are written into the picture alone, and drawn over the grid.
+            if (const auto gridPart = reach.getIntersection (gridArea); writeDense && ! gridPart.isEmpty())
+            {
+                written::clear (panelPicture, gridPart);
+                writeDenseNotes (gridPart, colour);
+                written::draw (g, panelPicture, gridPart);
+            }
+        }
 
         const int rows = rowCount();
         const float rh = rowHeight();

@@ -87,8 +87,8 @@ namespace zdaw
 
         void paint (juce::Graphics& g) override;
         // Off: the panel is painted layer by layer straight onto the screen, as on a scaled
-        // screen (where a picture would be drawn blurred); the reference the put-together panel
-        // is held to.
+        // screen (where a picture of it would be drawn blurred); the reference the put-together
+        // panel is held to.
         bool composed = true;
         void resized() override;
         void lookAndFeelChanged() override { resized(); }
@@ -179,6 +179,9 @@ namespace zdaw
         void paintPanel (juce::Graphics& g, int layers);
         // Puts the panel together in panelPicture within the part (inside the panel).
         void composePanel (juce::Rectangle<int> part, bool writeNotes, juce::Colour colour);
+        // Writes a dense clip's notes but the selected one into panelPicture within the part of
+        // the grid, as whole-pixel rectangles with cut corners in the track's opaque colour.
+        void writeDenseNotes (juce::Rectangle<int> inGrid, juce::Colour colour);
 
         // The timer repaints what changed since its last look: the whole roll when anything but
         // the play head changed (looked at while the transport plays), else the play head's old

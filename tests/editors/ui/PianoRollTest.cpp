@@ -836,6 +836,26 @@ TEST_F (PianoRollTest, ThePanelPutTogetherIsWhatPaintingItLayerByLayerShows)
         const auto [most, count] = difference (composed, layered, 3);
         EXPECT_EQ (count, 0) << c.what << ": up to " << most;
     }
+
+    // On a screen scaled by two nothing is drawn from a picture at one pixel a pixel, which would
+    // show blurred: the panel is painted layer by layer (a dense clip's notes still drawn from
+    // their picture, as before).
+    useTheme (0);
+    engine.tracks.clear();
+    noteTrack (0, 4, denseNotes(), 2);
+    const auto scaled = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 2000, 600, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        roll.paintEntireComponent (g, true);
+        return image;
+    };
+    roll.composed = true;
+    const auto composed = scaled();
+    roll.composed = false;
+    EXPECT_EQ (difference (composed, scaled(), 0), std::make_pair (0, 0));
     engine.playing = false;
     roll.composed = true;
 }
