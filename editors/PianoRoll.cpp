@@ -756,14 +756,20 @@ namespace zdaw
         auto* track = selectedTrack();
         auto* clip = noteClip();
 
-        g.setColour (pal.text);
-        g.setFont (juce::Font (13.0f, juce::Font::bold));
-        zfit::drawText (g, TR ("PIANO ROLL"), juce::Rectangle<int> (12, 0, titleMinimum - 4, 40),
-                        juce::Justification::centredLeft, false);
+        // The title and the clip line, when this paint reaches the toolbar (laying them out is
+        // a good part of a paint).
+        const bool titles = g.clipRegionIntersects ({ 0, 0, getWidth(), 40 });
+        if (titles)
+        {
+            g.setColour (pal.text);
+            g.setFont (juce::Font (13.0f, juce::Font::bold));
+            zfit::drawText (g, TR ("PIANO ROLL"), juce::Rectangle<int> (12, 0, titleMinimum - 4, 40),
+                            juce::Justification::centredLeft, false);
+        }
 
         const auto colour = track != nullptr && track->kind != Track::audioKind ? trackColour (track->colour) : pal.lime;
 
-        if (clip != nullptr)
+        if (clip != nullptr && titles)
         {
             g.setColour (colour);
             g.setFont (juce::Font (11.0f));
@@ -801,14 +807,31 @@ namespace zdaw
         // shows pixels one to one), a dense clip in an opaque colour with its notes and stems.
         const bool compose = composed && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
         const bool dense = clip->notes.size() > denseNotes;
-        const bool writeDense = dense && colour.isOpaque();
+        const bool writeDense = composed && dense && colour.isOpaque();
         const auto reach = g.getClipBounds();
         if ((compose || writeDense) && (panelPicture.getWidth() < getWidth() || panelPicture.getHeight() < getHeight()))
             panelPicture = juce::Image (juce::Image::ARGB, std::max (panelPicture.getWidth(), getWidth()),
                                         std::max (panelPicture.getHeight(), getHeight()), false);
 
-        g.setColour (panelShade());
-        g.fillRoundedRectangle (lane, 5.0f);
+        // A dense clip's stems are written into panelPicture over the lane's shade and its name,
+        // which are painted there first.
+        const auto stemPart = reach.getIntersection (getLocalBounds().withTop (velArea.getY() - stemReach));
+        const bool writeStems = writeDense && ! stemPart.isEmpty();
+        const auto paintLane = [&] (juce::Graphics& lg)
+        {
+            lg.setColour (panelShade());
+            lg.fillRoundedRectangle (lane, 5.0f);
+        };
+        const auto paintLaneName = [&] (juce::Graphics& lg)
+        {
+            lg.setColour (pal.dim);
+            lg.setFont (juce::Font (8.5f, juce::Font::bold));
+            zfit::drawText (lg, TR ("VELOCITY"),
+                            juce::Rectangle<int> (keyArea.getX(), velArea.getY(), keyArea.getWidth() - 4, 12),
+                            juce::Justification::centredRight, false);
+        };
+        if (! writeStems)
+            paintLane (g);
         if (compose)
         {
             const auto part = reach.getIntersection (panel);
@@ -915,18 +938,13 @@ namespace zdaw
             }
         }
 
-        g.setColour (pal.dim);
-        g.setFont (juce::Font (8.5f, juce::Font::bold));
-        zfit::drawText (g, TR ("VELOCITY"),
-                        juce::Rectangle<int> (keyArea.getX(), velArea.getY(), keyArea.getWidth() - 4, 12),
-                        juce::Justification::centredRight, false);
+        if (! writeStems)
+            paintLaneName (g);
 
         // The stems: a dense clip's (but the selected one's) on whole pixels, the stem and a
         // square with cut corners for its head, written into panelPicture where it is opaque.
         const float laneBottom = (float) velArea.getBottom();
         const float span = (float) velArea.getHeight() - 8.0f;
-        const auto stemPart = reach.getIntersection (getLocalBounds().withTop (velArea.getY() - stemReach));
-        const bool writeStems = writeDense && ! stemPart.isEmpty();
         juce::Path stems, selectedStem;
         juce::RectangleList<int> stemRects;
         // Written stems: which of the 64 lines from the lane's reach each column covers.
@@ -973,15 +991,23 @@ namespace zdaw
         g.fillPath (stems);
         if (writeStems)
         {
+            written::clear (panelPicture, stemPart);
+            {
+                juce::Graphics lg (panelPicture);
+                lg.reduceClipRegion (stemPart);
+                paintLane (lg);
+                paintLaneName (lg);
+            }
             {
                 const juce::Image::BitmapData out (panelPicture, juce::Image::BitmapData::readWrite);
                 const auto pixel = colour.getPixelARGB().getNativeARGB();
-                for (int y = stemPart.getY(); y < stemPart.getBottom(); ++y)
+                for (int y = stemPart.getY(); y < std::min (stemPart.getBottom(), maskTop + 64); ++y)
                 {
                     auto* line = reinterpret_cast<juce::uint32*> (out.getPixelPointer (maskLeft, y));
-                    const int bit = y - maskTop;
+                    const auto bit = uint64_t (1) << (y - maskTop);
                     for (int x = 0; x < stemPart.getWidth(); ++x)
-                        line[x] = bit < 64 && ((stemMasks[(size_t) x] >> bit) & 1) != 0 ? pixel : 0u;
+                        if ((stemMasks[(size_t) x] & bit) != 0)
+                            line[x] = pixel;
                 }
             }
             written::draw (g, panelPicture, stemPart);

@@ -86,9 +86,9 @@ namespace zdaw
         void octaveUp();
 
         void paint (juce::Graphics& g) override;
-        // Off: the panel is painted layer by layer straight onto the screen, as on a scaled
-        // screen (where a picture of it would be drawn blurred); the reference the put-together
-        // panel is held to.
+        // Off: everything is painted layer by layer straight onto the screen, a dense clip's notes
+        // and stems too; the reference the put-together panel is held to. (On a scaled screen,
+        // where a picture of it would show blurred, the panel is painted so too.)
         bool composed = true;
         void resized() override;
         void lookAndFeelChanged() override { resized(); }

@@ -778,7 +778,8 @@ TEST_F (PianoRollTest, RepaintsWhatChangedAndTheScreenMatchesAWholePaint)
 
 // The panel put together in one picture (its rows and grid lines from one column and one line,
 // its corners, bar numbers and keys painted layer by layer, a dense clip's notes written in
-// whole pixels) shows what painting it layer by layer straight onto the screen shows, but for
+// whole pixels), and the velocity lane with a dense clip's stems written into a picture, show
+// what painting them layer by layer straight onto the screen shows, but for
 // the rounding of the layers' blending (three steps a channel): dense and sparse clips, drum rows, a long clip whose bar
 // numbers overlap, a fine grid, the see-through theme, a playing head, a selected note, and
 // sizes down to a grid without room.
@@ -837,12 +838,11 @@ TEST_F (PianoRollTest, ThePanelPutTogetherIsWhatPaintingItLayerByLayerShows)
         EXPECT_EQ (count, 0) << c.what << ": up to " << most;
     }
 
-    // On a screen scaled by two nothing is drawn from a picture at one pixel a pixel, which would
-    // show blurred: the panel is painted layer by layer (a dense clip's notes still drawn from
-    // their picture, as before).
+    // On a screen scaled by two the panel is not drawn from a picture at one pixel a pixel, which
+    // would show blurred, but painted layer by layer.
     useTheme (0);
     engine.tracks.clear();
-    noteTrack (0, 4, denseNotes(), 2);
+    noteTrack (0, 4, sparse, 2);
     const auto scaled = [&]
     {
         juce::Image image (juce::Image::ARGB, 2000, 600, true);
