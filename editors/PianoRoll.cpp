@@ -382,13 +382,23 @@ namespace zdaw
         constexpr int natural[] = {46, 46, 46, 46, 110, 84, 74, 64, 64, 130};
         constexpr int gapAfter[] = {3, 3, 3, 3 + 12, 4, 4, 12, 3, 12, 0};
         constexpr int padCount = (int) std::size (natural);
-        int least[padCount];
-        for (int i = 0; i < padCount; ++i)
+        static_assert (padCount == (int) std::tuple_size<decltype (leastWidths)>::value);
+        // Measured again only when a pad's text or size changes (a resize lays the pads out at
+        // every step).
+        juce::String texts;
+        for (auto* pad : pads)
+            texts << PadButton::shownText (pad->text) << '\n' << pad->fontSize << '\n';
+        if (texts != leastTexts)
         {
-            const juce::Font font (pads[i]->fontSize, juce::Font::bold);
-            const int text = (int) std::ceil (font.getStringWidthFloat (PadButton::shownText (pads[i]->text)));
-            least[i] = std::min (natural[i], (int) std::ceil (0.75f * (float) text) + 14);
+            leastTexts = texts;
+            for (int i = 0; i < padCount; ++i)
+            {
+                const juce::Font font (pads[i]->fontSize, juce::Font::bold);
+                const int text = (int) std::ceil (font.getStringWidthFloat (PadButton::shownText (pads[i]->text)));
+                leastWidths[(size_t) i] = std::min (natural[i], (int) std::ceil (0.75f * (float) text) + 14);
+            }
         }
+        const int* least = leastWidths.data();
 
         const int W = getWidth(), H = getHeight();
         const int rowH = std::min (std::max (H, 12), 40) - 12;

@@ -144,6 +144,9 @@ namespace zdaw
         int layoutToolbar();
         static constexpr int titleWidth = 250, titleMinimum = 104, twoRowMinimumHeight = 200;
         int toolbarTitle = titleWidth;
+        // The narrowest each pad shows its text at, for the texts and sizes measured.
+        std::array<int, 10> leastWidths {};
+        juce::String leastTexts;
         int lowestTopPitch() const;
 
         // The panel (the key column and the grid: their shade, the rows, keys and key names, the
