@@ -483,14 +483,14 @@ namespace zdaw
         const auto kx = (float) keyArea.getX(), kw = (float) keyArea.getWidth();
 
         // Only what reaches into the clip (a part of the panel put together is painted alone).
-        const auto reach = g.getClipBounds().toFloat();
+        const auto bounds = g.getClipBounds();
+        const auto reach = bounds.toFloat();
         if ((layers & shadeLayer) != 0)
         {
             // Away from its rounded corners the shade is a plain rectangle.
             const auto panel = keyArea.getUnion (gridArea);
             g.setColour (panelShade());
-            if (reach.toNearestIntEdges().getIntersection (panel.reduced (cornerBox, 0)) == reach.toNearestIntEdges()
-                || reach.toNearestIntEdges().getIntersection (panel.reduced (0, cornerBox)) == reach.toNearestIntEdges())
+            if (panel.reduced (cornerBox, 0).contains (bounds) || panel.reduced (0, cornerBox).contains (bounds))
                 g.fillRect (panel);
             else
                 g.fillRoundedRectangle (panel.toFloat(), 6.0f);

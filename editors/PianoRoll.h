@@ -150,12 +150,13 @@ namespace zdaw
         int lowestTopPitch() const;
 
         // The panel (the key column and the grid: their shade, the rows, keys and key names, the
-        // grid lines and bar numbers, and a dense clip's notes) and a dense clip's velocity stems,
-        // as paint last put them together; at least the roll's size. A paint puts together what
-        // it reaches and draws it at once. Inside the grid the rows change only from line to line
-        // and the grid lines only from column to column, so those pixels are put together from
-        // one column of the rows and one line of the grid lines; the top of the grid (the bar
-        // numbers), its bottom (the rounded corner) and the key column are painted layer by layer.
+        // grid lines and bar numbers, and a dense clip's notes) and, with a dense clip, the
+        // velocity lane (its shade, its name and the stems), as paint last put them together; at
+        // least the roll's size. A paint puts together what it reaches and draws it at once.
+        // Inside the grid the rows change only from line to line and the grid lines only from
+        // column to column, so those pixels are put together from one column of the rows and one
+        // line of the grid lines; the panel's rounded corners, the bar numbers' boxes and the key
+        // column are painted layer by layer.
         juce::Image panelPicture;
         juce::Image rowColumn, lineRow;
         // A dense clip's notes in the grid, whole pixels from a paint's own list (kept to spare
