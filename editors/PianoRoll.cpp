@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace zdaw
 {
@@ -94,23 +95,6 @@ namespace zdaw
                     std::memset (data.getLinePointer (y), 0, (size_t) (area.getWidth() * data.pixelStride));
             }
 
-            void fill (juce::Image& image, const juce::RectangleList<int>& rects, juce::Colour colour,
-                       juce::Rectangle<int> within)
-            {
-                within = within.getIntersection (image.getBounds());
-                const auto pixel = colour.getPixelARGB();
-                const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-                for (const auto& rect : rects)
-                {
-                    const auto r = rect.getIntersection (within);
-                    for (int y = r.getY(); y < r.getBottom(); ++y)
-                    {
-                        auto* line = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (r.getX(), y));
-                        std::fill (line, line + r.getWidth(), pixel);
-                    }
-                }
-            }
-
             void draw (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area)
             {
                 area = area.getIntersection (image.getBounds());
@@ -118,6 +102,36 @@ namespace zdaw
                     return;
                 g.setOpacity (1.0f); // an image takes the context's opacity
                 g.drawImageAt (image.getClippedImage (area), area.getX(), area.getY());
+            }
+        }
+
+        // A note's face in the shade of its velocity: 32 steps of brightness.
+        constexpr int noteShades = 32;
+        juce::Colour faceColour (juce::Colour colour, int shade)
+        {
+            return colour.withMultipliedBrightness (0.55f + 0.45f * (float) shade / (float) (noteShades - 1));
+        }
+
+        // The reach of the panel's rounded corners.
+        constexpr int cornerBox = 7;
+
+        // A bar number's box at a bar line.
+        juce::Rectangle<float> numberBoxAt (float x, float top) { return { x + 3.0f, top + 2.0f, 30.0f, 10.0f }; }
+
+        // Source-over of premultiplied pixels, as the renderer blends them: a line of sources over
+        // one colour.
+        void blendOver (juce::uint32* target, const juce::uint32* source, juce::uint32 under, int width)
+        {
+            const juce::uint32 underRB = under & 0x00ff00ffu, underAG = (under >> 8) & 0x00ff00ffu;
+            for (int x = 0; x < width; ++x)
+            {
+                const juce::uint32 s = source[x];
+                const juce::uint32 alpha = 0x100u - (s >> 24);
+                juce::uint32 rb = (s & 0x00ff00ffu) + (((underRB * alpha) >> 8) & 0x00ff00ffu);
+                juce::uint32 ag = ((s >> 8) & 0x00ff00ffu) + (((underAG * alpha) >> 8) & 0x00ff00ffu);
+                rb = (rb | (0x01000100u - ((rb >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
+                ag = (ag | (0x01000100u - ((ag >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
+                target[x] = rb | (ag << 8);
             }
         }
 
@@ -368,13 +382,23 @@ namespace zdaw
         constexpr int natural[] = {46, 46, 46, 46, 110, 84, 74, 64, 64, 130};
         constexpr int gapAfter[] = {3, 3, 3, 3 + 12, 4, 4, 12, 3, 12, 0};
         constexpr int padCount = (int) std::size (natural);
-        int least[padCount];
-        for (int i = 0; i < padCount; ++i)
+        static_assert (padCount == (int) std::tuple_size<decltype (leastWidths)>::value);
+        // Measured again only when a pad's text or size changes (a resize lays the pads out at
+        // every step).
+        juce::String texts;
+        for (auto* pad : pads)
+            texts << PadButton::shownText (pad->text) << '\n' << pad->fontSize << '\n';
+        if (texts != leastTexts)
         {
-            const juce::Font font (pads[i]->fontSize, juce::Font::bold);
-            const int text = (int) std::ceil (font.getStringWidthFloat (PadButton::shownText (pads[i]->text)));
-            least[i] = std::min (natural[i], (int) std::ceil (0.75f * (float) text) + 14);
+            leastTexts = texts;
+            for (int i = 0; i < padCount; ++i)
+            {
+                const juce::Font font (pads[i]->fontSize, juce::Font::bold);
+                const int text = (int) std::ceil (font.getStringWidthFloat (PadButton::shownText (pads[i]->text)));
+                leastWidths[(size_t) i] = std::min (natural[i], (int) std::ceil (0.75f * (float) text) + 14);
+            }
         }
+        const int* least = leastWidths.data();
 
         const int W = getWidth(), H = getHeight();
         const int rowH = std::min (std::max (H, 12), 40) - 12;
@@ -447,22 +471,315 @@ namespace zdaw
     }
 
     //==============================================================================
+    void PianoRoll::paintPanel (juce::Graphics& g, int layers)
+    {
+        const auto& pal = look().pal;
+        const auto* clip = noteClip();
+        const bool drums = isDrumTrack();
+        const int rows = rowCount();
+        const float rh = rowHeight();
+        const float gx = (float) gridArea.getX(), gy = (float) gridArea.getY();
+        const float gw = (float) gridArea.getWidth(), gb = (float) gridArea.getBottom();
+        const auto kx = (float) keyArea.getX(), kw = (float) keyArea.getWidth();
+
+        // Only what reaches into the clip (a part of the panel put together is painted alone).
+        const auto bounds = g.getClipBounds();
+        const auto reach = bounds.toFloat();
+        if ((layers & shadeLayer) != 0)
+        {
+            // Away from its rounded corners the shade is a plain rectangle.
+            const auto panel = keyArea.getUnion (gridArea);
+            g.setColour (panelShade());
+            if (panel.reduced (cornerBox, 0).contains (bounds) || panel.reduced (0, cornerBox).contains (bounds))
+                g.fillRect (panel);
+            else
+                g.fillRoundedRectangle (panel.toFloat(), 6.0f);
+        }
+        if ((layers & (rowLayer | keyLayer)) != 0)
+            for (int r = 0; r < rows; ++r)
+            {
+                const float y = gy + r * rh;
+                if (y >= gb || y >= reach.getBottom())
+                    break;
+                if (y + rh <= reach.getY())
+                    continue;
+                const int pitch = pitchOfRow (r);
+                const bool black = ! drums && isBlackKey (pitch);
+                if ((layers & rowLayer) != 0)
+                {
+                    g.setColour (black ? juce::Colours::black.withAlpha (0.28f) : juce::Colours::white.withAlpha (0.025f));
+                    g.fillRect (gx, y, gw, rh);
+                    const bool cRow = ! drums && pitch % 12 == 0;
+                    g.setColour (pal.line.withAlpha (cRow ? 0.5f : 0.18f));
+                    g.fillRect (gx, y, gw, 1.0f);
+                }
+                if ((layers & keyLayer) != 0)
+                {
+                    const juce::Rectangle<float> key (kx, y, kw - 3.0f, rh - 1.0f);
+                    g.setColour (black ? juce::Colour (0xff15171c) : juce::Colour (0xffd9dce2).withAlpha (0.9f));
+                    g.fillRoundedRectangle (key, 2.0f);
+                }
+            }
+
+        if ((layers & keyLayer) != 0)
+        {
+            // Key labels: at least the readable height. A C row lower than its label gets a box
+            // as tall as the text, centred on its key (C rows lie twelve apart); drum rows are
+            // labelled only where the label fits its row. Drawn after every key, so no key covers
+            // one.
+            const float labelFont = juce::jlimit (zfit::minHeight, 10.0f, rh - 2.0f);
+            const bool everyRow = drums ? rh - 1.0f >= zfit::minHeight : rh >= 13.0f;
+            g.setFont (juce::Font (labelFont));
+            for (int r = 0; r < rows; ++r)
+            {
+                const float y = gy + r * rh;
+                if (y >= gb)
+                    break;
+                const int pitch = pitchOfRow (r);
+                if (! everyRow && (drums || pitch % 12 != 0))
+                    continue;
+                const bool black = ! drums && isBlackKey (pitch);
+                const float h = std::max (rh - 1.0f, labelFont + 1.0f);
+                const auto box =
+                    juce::Rectangle<float> (kx + 4.0f, y + (rh - 1.0f - h) / 2.0f, std::max (0.0f, kw - 11.0f), h)
+                        .constrainedWithin (keyArea.toFloat());
+                g.setColour (black ? juce::Colours::white.withAlpha (0.7f) : juce::Colour (0xff15171c));
+                zfit::drawText (g, drums ? juce::String (zavo::drumName (r)) : noteName (pitch), box,
+                                juce::Justification::centredRight, false);
+            }
+        }
+
+        if ((layers & (lineLayer | numberLayer)) != 0 && clip != nullptr)
+        {
+            juce::Graphics::ScopedSaveState save (g);
+            g.reduceClipRegion (gridArea);
+            g.setFont (juce::Font (9.0f, juce::Font::bold));
+            const double beats = clipBeats();
+            const int steps = (int) std::floor (beats / grid + 1e-9);
+            const int gx0 = gridArea.getX(), gw0 = gridArea.getWidth();
+            for (int i = 0; i <= steps; ++i)
+            {
+                const double beat = i * grid;
+                const float x = (float) (gx0 + gw0 * beat / beats);   // xOf
+                if (x + 1.0f <= reach.getX() - numberBoxAt (0.0f, 0.0f).getRight() || x >= reach.getRight())
+                    continue;
+                const bool barLine = std::abs (std::fmod (beat, 4.0)) < 1e-9;
+                const bool beatLine = std::abs (beat - std::round (beat)) < 1e-9;
+                if ((layers & lineLayer) != 0
+                    && g.clipRegionIntersects ({ (int) std::floor (x), gridArea.getY(), 2, gridArea.getHeight() }))
+                {
+                    g.setColour (pal.line.withAlpha (barLine ? 0.75f : (beatLine ? 0.35f : 0.12f)));
+                    g.fillRect (x, gy, 1.0f, (float) gridArea.getHeight());
+                }
+                if (barLine && (layers & numberLayer) != 0
+                    && g.clipRegionIntersects (numberBoxAt (x, gy).getSmallestIntegerContainer().expanded (2)))
+                {
+                    g.setColour (pal.dim);
+                    zfit::drawText (g, juce::String (clip->start + (int) std::lround (beat / 4.0) + 1),
+                                    numberBoxAt (x, gy),
+                                    juce::Justification::centredLeft, false);
+                }
+            }
+        }
+    }
+
+    void PianoRoll::composePanel (juce::Rectangle<int> part, bool writeNotes, juce::Colour colour)
+    {
+        if (part.isEmpty())
+            return;
+        juce::Graphics pg (panelPicture);
+        const auto paintIn = [&] (const juce::RectangleList<int>& area, int layers)
+        {
+            if (area.isEmpty())
+                return;
+            for (const auto& r : area)
+                written::clear (panelPicture, r);
+            juce::Graphics::ScopedSaveState save (pg);
+            pg.reduceClipRegion (area);
+            paintPanel (pg, layers);
+        };
+        // The panel's rounded corners are painted apart, with every layer.
+        const auto panel = keyArea.getUnion (gridArea);
+        juce::RectangleList<int> corners;
+        for (const int x : { panel.getX(), panel.getRight() - cornerBox })
+            for (const int y : { panel.getY(), panel.getBottom() - cornerBox })
+                corners.add (juce::Rectangle<int> (x, y, cornerBox, cornerBox).getIntersection (part));
+        const auto paintCorners = [&]
+        {
+            for (const auto& r : corners)
+                paintIn (juce::RectangleList<int> (r), shadeLayer | rowLayer | keyLayer | lineLayer | numberLayer);
+        };
+        juce::RectangleList<int> keys (part.getIntersection (keyArea));
+        keys.subtract (corners);
+        paintIn (keys, shadeLayer | keyLayer);
+        const auto inGrid = part.getIntersection (gridArea);
+        if (inGrid.isEmpty())
+        {
+            paintCorners();
+            return;
+        }
+
+        // Each pixel of the grid is the grid line of its column over the shaded row of its line,
+        // but at the panel's rounded corners and the bar numbers, which are painted over them.
+        const int top = inGrid.getY(), bottom = inGrid.getBottom();
+        const int left = inGrid.getX(), width = inGrid.getWidth();
+        // The rows at the grid's first column, the lines along its first line; each in the
+        // component's coordinates along the axis it varies in.
+        if (rowColumn.getHeight() < bottom)
+            rowColumn = juce::Image (juce::Image::ARGB, 1, std::max (bottom, getHeight()), false);
+        rowColumn.clear ({ 0, top, 1, bottom - top });
+        {
+            juce::Graphics cg (rowColumn);
+            cg.setOrigin ({ -gridArea.getX(), 0 });
+            cg.reduceClipRegion (gridArea.getX(), top, 1, bottom - top);
+            paintPanel (cg, shadeLayer | rowLayer);
+        }
+        if (lineRow.getWidth() < inGrid.getRight())
+            lineRow = juce::Image (juce::Image::ARGB, std::max (inGrid.getRight(), getWidth()), 1, false);
+        lineRow.clear ({ left, 0, width, 1 });
+        {
+            juce::Graphics lg (lineRow);
+            lg.setOrigin ({ 0, -gridArea.getY() });
+            lg.reduceClipRegion (left, gridArea.getY(), width, 1);
+            paintPanel (lg, lineLayer);
+        }
+        {
+            const juce::Image::BitmapData rowsData (rowColumn, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData linesData (lineRow, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData out (panelPicture, juce::Image::BitmapData::readWrite);
+            const auto* lines = reinterpret_cast<const juce::uint32*> (linesData.getPixelPointer (left, 0));
+            const juce::uint32* previous = nullptr;
+            juce::uint32 previousRow = 0;
+            for (int y = top; y < bottom; ++y)
+            {
+                const auto row = reinterpret_cast<const juce::PixelARGB*> (rowsData.getPixelPointer (0, y))->getNativeARGB();
+                auto* target = reinterpret_cast<juce::uint32*> (out.getPixelPointer (left, y));
+                // The lines of a row's body are alike.
+                if (previous != nullptr && row == previousRow)
+                    std::memcpy (target, previous, (size_t) width * sizeof (juce::uint32));
+                else
+                    blendOver (target, lines, row, width);
+                previous = target;
+                previousRow = row;
+            }
+        }
+
+        juce::RectangleList<int> numbers;
+        if (noteClip() != nullptr)
+        {
+            const double beats = clipBeats();
+            const int steps = (int) std::floor (beats / grid + 1e-9);
+            for (int i = 0; i <= steps; ++i)
+            {
+                const double beat = i * grid;
+                if (std::abs (std::fmod (beat, 4.0)) < 1e-9)
+                    numbers.add (numberBoxAt (xOf (beat), (float) gridArea.getY()).getSmallestIntegerContainer().expanded (2));
+            }
+        }
+        numbers.clipTo (inGrid);
+        numbers.subtract (corners);
+        paintIn (numbers, shadeLayer | rowLayer | lineLayer | numberLayer);
+        paintCorners();
+        if (writeNotes)
+            writeDenseNotes (inGrid, colour);
+    }
+
+    void PianoRoll::writeDenseNotes (juce::Rectangle<int> inGrid, juce::Colour colour)
+    {
+        // Every rim first, then the faces from the darkest shade to the brightest.
+        const auto* clip = noteClip();
+        const bool drums = isDrumTrack();
+        const int rows = rowCount();
+        const float rh = rowHeight(), gy = (float) gridArea.getY();
+        const int gx0 = gridArea.getX(), gw0 = gridArea.getWidth();
+        const double beats = clipBeats();
+        const auto xAt = [&] (double beat) { return (float) (gx0 + gw0 * beat / beats); };   // xOf
+        boxes.clear();
+        for (int i = 0; i < (int) clip->notes.size(); ++i)
+        {
+            const auto& n = clip->notes[(size_t) i];
+            int r = topPitch - n.pitch;
+            if (drums)
+                r = rowOfPitch (n.pitch);
+            else if (r >= rows)
+                r = -1;
+            if (r < 0 || i == selectedNote)
+                continue;
+            const float x0 = xAt (n.start);
+            const juce::Rectangle<float> box (x0, gy + r * rh + 1.0f, std::max (xAt (n.start + n.len) - x0 - 1.0f, 4.0f),
+                                              rh - 2.0f);
+            const auto whole = box.toNearestInt();
+            if (! whole.intersects (inGrid))
+                continue;
+            const int vel = juce::jlimit (0, 127, n.vel);
+            boxes.push_back ({ whole, (vel * (noteShades - 1) + 63) / 127 });
+        }
+        const juce::Image::BitmapData out (panelPicture, juce::Image::BitmapData::readWrite);
+        // A rectangle with its corners cut: its first and last lines a pixel shorter at both
+        // ends (what filling it narrowed by a pixel at each side and shortened by one at each
+        // end fills).
+        const int clipLeft = inGrid.getX(), clipRight = inGrid.getRight();
+        const int clipTop = inGrid.getY(), clipBottom = inGrid.getBottom();
+        const auto fillCut = [&] (juce::Rectangle<int> r, juce::uint32 pixel)
+        {
+            const int x0 = r.getX(), x1 = r.getRight(), y0 = r.getY(), y1 = r.getBottom();
+            for (int y = std::max (y0, clipTop); y < std::min (y1, clipBottom); ++y)
+            {
+                const bool end = y == y0 || y == y1 - 1;
+                const int from = std::max (end ? x0 + 1 : x0, clipLeft), to = std::min (end ? x1 - 1 : x1, clipRight);
+                if (from < to)
+                {
+                    auto* line = reinterpret_cast<juce::uint32*> (out.getLinePointer (y)) + from;
+                    std::fill (line, line + (to - from), pixel);
+                }
+            }
+        };
+        const auto rim = colour.brighter (0.4f).getPixelARGB().getNativeARGB();
+        for (const auto& b : boxes)
+            fillCut (b.whole, rim);
+        std::array<int, noteShades + 1> first {};
+        for (const auto& b : boxes)
+            ++first[(size_t) b.shade + 1];
+        for (size_t k = 1; k < first.size(); ++k)
+            first[k] += first[k - 1];
+        boxOrder.resize (boxes.size());
+        for (int i = 0; i < (int) boxes.size(); ++i)
+            boxOrder[(size_t) first[(size_t) boxes[(size_t) i].shade]++] = i;
+        int shade = -1;
+        juce::uint32 face = 0;
+        for (const int i : boxOrder)
+        {
+            const auto& b = boxes[(size_t) i];
+            if (b.shade != shade)
+            {
+                shade = b.shade;
+                face = faceColour (colour, shade).getPixelARGB().getNativeARGB();
+            }
+            fillCut (b.whole.reduced (1), face);
+        }
+    }
+
     void PianoRoll::paint (juce::Graphics& g)
     {
         const auto& l = look();
         const auto& pal = l.pal;
         auto* track = selectedTrack();
         auto* clip = noteClip();
-        const bool drums = isDrumTrack();
 
-        g.setColour (pal.text);
-        g.setFont (juce::Font (13.0f, juce::Font::bold));
-        zfit::drawText (g, TR ("PIANO ROLL"), juce::Rectangle<int> (12, 0, titleMinimum - 4, 40),
-                        juce::Justification::centredLeft, false);
+        // The title and the clip line, when this paint reaches the toolbar (laying them out is
+        // a good part of a paint).
+        const bool titles = g.clipRegionIntersects ({ 0, 0, getWidth(), 40 });
+        if (titles)
+        {
+            g.setColour (pal.text);
+            g.setFont (juce::Font (13.0f, juce::Font::bold));
+            zfit::drawText (g, TR ("PIANO ROLL"), juce::Rectangle<int> (12, 0, titleMinimum - 4, 40),
+                            juce::Justification::centredLeft, false);
+        }
 
         const auto colour = track != nullptr && track->kind != Track::audioKind ? trackColour (track->colour) : pal.lime;
 
-        if (clip != nullptr)
+        if (clip != nullptr && titles)
         {
             g.setColour (colour);
             g.setFont (juce::Font (11.0f));
@@ -476,15 +793,15 @@ namespace zdaw
                                    info, juce::Justification::centredLeft, 2);
         }
 
-        g.setColour (panelShade());
-        g.fillRoundedRectangle (keyArea.getUnion (gridArea).toFloat(), 6.0f);
-        g.fillRoundedRectangle (juce::Rectangle<int> (keyArea.getX(), velArea.getY(), keyArea.getWidth() + velArea.getWidth(),
-                                                      velArea.getHeight())
-                                    .toFloat(),
-                                5.0f);
-
+        const auto panel = keyArea.getUnion (gridArea);
+        const auto lane = juce::Rectangle<int> (keyArea.getX(), velArea.getY(), keyArea.getWidth() + velArea.getWidth(),
+                                                velArea.getHeight())
+                              .toFloat();
         if (clip == nullptr)
         {
+            g.setColour (panelShade());
+            g.fillRoundedRectangle (panel.toFloat(), 6.0f);
+            g.fillRoundedRectangle (lane, 5.0f);
             g.setColour (pal.dim);
             g.setFont (juce::Font (13.0f));
             zfit::drawFittedText (
@@ -496,161 +813,128 @@ namespace zdaw
             return;
         }
 
-        // A dense clip in an opaque colour: its notes in the grid and its stems in the lane
-        // below are written into densePicture, as far as this paint reaches.
-        const bool writeDense = clip->notes.size() > denseNotes && colour.isOpaque();
+        // The panel put together in panelPicture as far as this paint reaches (on a screen that
+        // shows pixels one to one), a dense clip in an opaque colour with its notes and stems.
+        const bool compose = composed && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+        const bool dense = clip->notes.size() > denseNotes;
+        const bool writeDense = composed && dense && colour.isOpaque();
         const auto reach = g.getClipBounds();
-        const auto gridPart = reach.getIntersection (gridArea);
-        const auto stemPart = reach.getIntersection (getLocalBounds().withTop (velArea.getY() - 3));
-        if (writeDense && (densePicture.getWidth() < getWidth() || densePicture.getHeight() < getHeight()))
-            densePicture = juce::Image (juce::Image::ARGB, std::max (densePicture.getWidth(), getWidth()),
-                                      std::max (densePicture.getHeight(), getHeight()), false);
+        if ((compose || writeDense) && (panelPicture.getWidth() < getWidth() || panelPicture.getHeight() < getHeight()))
+            panelPicture = juce::Image (juce::Image::ARGB, std::max (panelPicture.getWidth(), getWidth()),
+                                        std::max (panelPicture.getHeight(), getHeight()), false);
+
+        // A dense clip's stems are written into panelPicture over the lane's shade and its name,
+        // which are painted there first.
+        const auto stemPart = reach.getIntersection (getLocalBounds().withTop (velArea.getY() - stemReach));
+        const bool writeStems = writeDense && ! stemPart.isEmpty();
+        const auto paintLane = [&] (juce::Graphics& lg)
+        {
+            lg.setColour (panelShade());
+            lg.fillRoundedRectangle (lane, 5.0f);
+        };
+        const auto paintLaneName = [&] (juce::Graphics& lg)
+        {
+            lg.setColour (pal.dim);
+            lg.setFont (juce::Font (8.5f, juce::Font::bold));
+            zfit::drawText (lg, TR ("VELOCITY"),
+                            juce::Rectangle<int> (keyArea.getX(), velArea.getY(), keyArea.getWidth() - 4, 12),
+                            juce::Justification::centredRight, false);
+        };
+        if (! writeStems)
+            paintLane (g);
+        if (compose)
+        {
+            const auto part = reach.getIntersection (panel);
+            composePanel (part, writeDense, colour);
+            written::draw (g, panelPicture, part);
+        }
+        else
+        {
+            paintPanel (g, shadeLayer | rowLayer | keyLayer | lineLayer | numberLayer);
+            // A dense clip's notes are written into the picture alone, and drawn over the grid.
+            if (const auto gridPart = reach.getIntersection (gridArea); writeDense && ! gridPart.isEmpty())
+            {
+                written::clear (panelPicture, gridPart);
+                writeDenseNotes (gridPart, colour);
+                written::draw (g, panelPicture, gridPart);
+            }
+        }
 
         const int rows = rowCount();
         const float rh = rowHeight();
-        const float gx = (float) gridArea.getX(), gy = (float) gridArea.getY();
-        const float gw = (float) gridArea.getWidth(), gb = (float) gridArea.getBottom();
-        const auto kx = (float) keyArea.getX(), kw = (float) keyArea.getWidth();
-        // Key labels: at least the readable height. A C row lower than its label gets a box as
-        // tall as the text, centred on its key (C rows lie twelve apart); drum rows are labelled
-        // only where the label fits its row. Drawn after every key, so no key covers one.
-        const float labelFont = juce::jlimit (zfit::minHeight, 10.0f, rh - 2.0f);
-        const bool everyRow = drums ? rh - 1.0f >= zfit::minHeight : rh >= 13.0f;
-        for (int r = 0; r < rows; ++r)
-        {
-            const float y = gy + r * rh;
-            if (y >= gb)
-                break;
-            const int pitch = pitchOfRow (r);
-            const bool black = ! drums && isBlackKey (pitch);
-            g.setColour (black ? juce::Colours::black.withAlpha (0.28f) : juce::Colours::white.withAlpha (0.025f));
-            g.fillRect (gx, y, gw, rh);
-            const bool cRow = ! drums && pitch % 12 == 0;
-            g.setColour (pal.line.withAlpha (cRow ? 0.5f : 0.18f));
-            g.fillRect (gx, y, gw, 1.0f);
-
-            const juce::Rectangle<float> key (kx, y, kw - 3.0f, rh - 1.0f);
-            g.setColour (black ? juce::Colour (0xff15171c) : juce::Colour (0xffd9dce2).withAlpha (0.9f));
-            g.fillRoundedRectangle (key, 2.0f);
-        }
-        g.setFont (juce::Font (labelFont));
-        for (int r = 0; r < rows; ++r)
-        {
-            const float y = gy + r * rh;
-            if (y >= gb)
-                break;
-            const int pitch = pitchOfRow (r);
-            if (! everyRow && (drums || pitch % 12 != 0))
-                continue;
-            const bool black = ! drums && isBlackKey (pitch);
-            const float h = std::max (rh - 1.0f, labelFont + 1.0f);
-            const auto box = juce::Rectangle<float> (kx + 4.0f, y + (rh - 1.0f - h) / 2.0f, std::max (0.0f, kw - 11.0f), h)
-                                 .constrainedWithin (keyArea.toFloat());
-            g.setColour (black ? juce::Colours::white.withAlpha (0.7f) : juce::Colour (0xff15171c));
-            zfit::drawText (g, drums ? juce::String (zavo::drumName (r)) : noteName (pitch), box,
-                            juce::Justification::centredRight, false);
-        }
-
+        const float gy = (float) gridArea.getY();
         const double beats = clipBeats();
         {
             juce::Graphics::ScopedSaveState save (g);
             g.reduceClipRegion (gridArea);
-            g.setFont (juce::Font (9.0f, juce::Font::bold));
-            const int steps = (int) std::floor (beats / grid + 1e-9);
-            for (int i = 0; i <= steps; ++i)
+
+            // Notes not written into the panel are gathered per shade (the brightness follows the
+            // velocity in 32 steps) and filled at once; each note is its rim in the outline
+            // colour with its face one pixel inside. A dense clip (hundreds of notes) draws its
+            // notes as whole-pixel rectangles with cut corners, which in the track's opaque
+            // colour are written into the panel (see composePanel), so that a clip of thousands
+            // of notes still paints well within a frame.
+            if (! writeDense)
             {
-                const double beat = i * grid;
-                const float x = xOf (beat);
-                const bool barLine = std::abs (std::fmod (beat, 4.0)) < 1e-9;
-                const bool beatLine = std::abs (beat - std::round (beat)) < 1e-9;
-                g.setColour (pal.line.withAlpha (barLine ? 0.75f : (beatLine ? 0.35f : 0.12f)));
-                g.fillRect (x, gy, 1.0f, (float) gridArea.getHeight());
-                if (barLine)
+                std::array<juce::Path, noteShades> faces;
+                std::array<juce::RectangleList<int>, noteShades> faceRects;
+                juce::Path rims;
+                juce::RectangleList<int> rimRects;
+                auto addCut = [] (juce::RectangleList<int>& list, juce::Rectangle<int> r)
                 {
-                    g.setColour (pal.dim);
-                    zfit::drawText (g, juce::String (clip->start + (int) std::lround (beat / 4.0) + 1),
-                                    juce::Rectangle<float> (x + 3.0f, gy + 2.0f, 30.0f, 10.0f),
-                                    juce::Justification::centredLeft, false);
+                    list.addWithoutMerging (r.reduced (1, 0));
+                    list.addWithoutMerging (r.reduced (0, 1));
+                };
+                for (int i = 0; i < (int) clip->notes.size(); ++i)
+                {
+                    const auto& n = clip->notes[(size_t) i];
+                    const int r = rowOfPitch (n.pitch);
+                    if (r < 0 || i == selectedNote)
+                        continue;
+                    const float x0 = xOf (n.start);
+                    const juce::Rectangle<float> box (x0, gy + r * rh + 1.0f,
+                                                      std::max (xOf (n.start + n.len) - x0 - 1.0f, 4.0f), rh - 2.0f);
+                    const int vel = juce::jlimit (0, 127, n.vel);
+                    const auto shade = (size_t) ((vel * (noteShades - 1) + 63) / 127);
+                    if (dense)
+                    {
+                        const auto whole = box.toNearestInt();
+                        addCut (rimRects, whole);
+                        addCut (faceRects[shade], whole.reduced (1));
+                    }
+                    else
+                    {
+                        rims.addRoundedRectangle (box, 3.0f);
+                        faces[shade].addRoundedRectangle (box.reduced (1.0f), 2.0f);
+                    }
+                }
+                g.setColour (colour.brighter (0.4f));
+                g.fillPath (rims);
+                g.fillRectList (rimRects);
+                for (int k = 0; k < noteShades; ++k)
+                {
+                    g.setColour (faceColour (colour, k));
+                    if (! faces[(size_t) k].isEmpty())
+                        g.fillPath (faces[(size_t) k]);
+                    if (! faceRects[(size_t) k].isEmpty())
+                        g.fillRectList (faceRects[(size_t) k]);
                 }
             }
 
-            // Notes are gathered per shade (the brightness follows the velocity in 32 steps) and
-            // filled at once; each note is its rim in the outline colour with its face one pixel
-            // inside. A dense clip (hundreds of notes) draws its notes as whole-pixel rectangles
-            // with cut corners, which in the track's opaque colour are written into a kept
-            // picture and drawn from it, so that a clip of thousands of notes still paints well
-            // within a frame.
-            constexpr int shades = 32;
-            const bool dense = clip->notes.size() > denseNotes;
-            if (writeDense)
-                written::clear (densePicture, gridPart);
-            std::array<juce::Path, shades> faces;
-            std::array<juce::RectangleList<int>, shades> faceRects;
-            juce::Path rims;
-            juce::RectangleList<int> rimRects;
-            juce::Rectangle<float> selectedBox;
-            int selectedVel = 0;
-            auto addCut = [] (juce::RectangleList<int>& list, juce::Rectangle<int> r)
+            if (selectedNote >= 0 && selectedNote < (int) clip->notes.size())
             {
-                list.addWithoutMerging (r.reduced (1, 0));
-                list.addWithoutMerging (r.reduced (0, 1));
-            };
-            for (int i = 0; i < (int) clip->notes.size(); ++i)
-            {
-                const auto& n = clip->notes[(size_t) i];
-                const int r = rowOfPitch (n.pitch);
-                if (r < 0)
-                    continue;
-                const float x0 = xOf (n.start);
-                const juce::Rectangle<float> box (x0, gy + r * rh + 1.0f, std::max (xOf (n.start + n.len) - x0 - 1.0f, 4.0f),
-                                                  rh - 2.0f);
-                const int vel = juce::jlimit (0, 127, n.vel);
-                if (i == selectedNote)
+                const auto& n = clip->notes[(size_t) selectedNote];
+                if (const int r = rowOfPitch (n.pitch); r >= 0 && r < rows)
                 {
-                    selectedBox = box;
-                    selectedVel = vel;
-                    continue;
+                    const float x0 = xOf (n.start);
+                    const juce::Rectangle<float> box (x0, gy + r * rh + 1.0f,
+                                                      std::max (xOf (n.start + n.len) - x0 - 1.0f, 4.0f), rh - 2.0f);
+                    const int vel = juce::jlimit (0, 127, n.vel);
+                    g.setColour (colour.withMultipliedBrightness (0.55f + 0.45f * (float) vel / 127.0f));
+                    g.fillRoundedRectangle (box, 3.0f);
+                    g.setColour (juce::Colours::white);
+                    g.drawRoundedRectangle (box, 3.0f, 1.8f);
                 }
-                const auto shade = (size_t) ((vel * (shades - 1) + 63) / 127);
-                if (dense)
-                {
-                    const auto whole = box.toNearestInt();
-                    addCut (rimRects, whole);
-                    addCut (faceRects[shade], whole.reduced (1));
-                }
-                else
-                {
-                    rims.addRoundedRectangle (box, 3.0f);
-                    faces[shade].addRoundedRectangle (box.reduced (1.0f), 2.0f);
-                }
-            }
-            g.setColour (colour.brighter (0.4f));
-            g.fillPath (rims);
-            if (writeDense)
-                written::fill (densePicture, rimRects, colour.brighter (0.4f), gridPart);
-            else
-                g.fillRectList (rimRects);
-            for (int k = 0; k < shades; ++k)
-            {
-                const auto face = colour.withMultipliedBrightness (0.55f + 0.45f * (float) k / (float) (shades - 1));
-                g.setColour (face);
-                if (! faces[(size_t) k].isEmpty())
-                    g.fillPath (faces[(size_t) k]);
-                if (faceRects[(size_t) k].isEmpty())
-                    continue;
-                if (writeDense)
-                    written::fill (densePicture, faceRects[(size_t) k], face, gridPart);
-                else
-                    g.fillRectList (faceRects[(size_t) k]);
-            }
-            if (writeDense)
-                written::draw (g, densePicture, gridPart);
-            if (! selectedBox.isEmpty())
-            {
-                g.setColour (colour.withMultipliedBrightness (0.55f + 0.45f * (float) selectedVel / 127.0f));
-                g.fillRoundedRectangle (selectedBox, 3.0f);
-                g.setColour (juce::Colours::white);
-                g.drawRoundedRectangle (selectedBox, 3.0f, 1.8f);
             }
         }
 
@@ -664,30 +948,49 @@ namespace zdaw
             }
         }
 
-        g.setColour (pal.dim);
-        g.setFont (juce::Font (8.5f, juce::Font::bold));
-        zfit::drawText (g, TR ("VELOCITY"),
-                        juce::Rectangle<int> (keyArea.getX(), velArea.getY(), keyArea.getWidth() - 4, 12),
-                        juce::Justification::centredRight, false);
+        if (! writeStems)
+            paintLaneName (g);
 
+        // The stems: a dense clip's (but the selected one's) on whole pixels, the stem and a
+        // square with cut corners for its head, written into panelPicture where it is opaque.
         const float laneBottom = (float) velArea.getBottom();
         const float span = (float) velArea.getHeight() - 8.0f;
         juce::Path stems, selectedStem;
         juce::RectangleList<int> stemRects;
-        const bool dense = clip->notes.size() > denseNotes;
+        // Written stems: which of the 64 lines from the lane's reach each column covers.
+        const int maskTop = stemPart.getY(), maskLeft = stemPart.getX();
+        if (writeStems)
+            stemMasks.assign ((size_t) stemPart.getWidth(), 0);
+        const auto mark = [&] (juce::Rectangle<int> r)
+        {
+            const int x0 = std::max (r.getX(), maskLeft), x1 = std::min (r.getRight(), stemPart.getRight());
+            const int y0 = std::max (r.getY(), maskTop), y1 = std::min (r.getBottom(), stemPart.getBottom());
+            const int from = y0 - maskTop, lines = std::min (y1 - y0, 64 - from);
+            if (x0 >= x1 || lines <= 0)
+                return;
+            const auto bits = (lines >= 64 ? ~uint64_t (0) : (uint64_t (1) << lines) - 1) << from;
+            for (int x = x0; x < x1; ++x)
+                stemMasks[(size_t) (x - maskLeft)] |= bits;
+        };
+        const int gx0 = gridArea.getX(), gw0 = gridArea.getWidth();
+        const auto xAt = [&] (double beat) { return (float) (gx0 + gw0 * beat / beats); };   // xOf
         for (int i = 0; i < (int) clip->notes.size(); ++i)
         {
             const auto& n = clip->notes[(size_t) i];
-            const float x = xOf (n.start);
+            const float x = xAt (n.start);
             const float h = std::max (0.0f, (float) juce::jlimit (0, 127, n.vel) * span / 127.0f);
             const float top = laneBottom - 4.0f - h;
             if (dense && i != selectedNote)
             {
-                // The stem and a square with cut corners for its head, on whole pixels.
                 const int ix = juce::roundToInt (x), it = juce::roundToInt (top);
-                stemRects.addWithoutMerging ({ ix, it, 3, juce::roundToInt (h) });
-                stemRects.addWithoutMerging ({ ix - 1, it - 2, 5, 7 });
-                stemRects.addWithoutMerging ({ ix - 2, it - 1, 7, 5 });
+                const juce::Rectangle<int> parts[] { { ix, it, 3, juce::roundToInt (h) },
+                                                     { ix - 1, it - 2, 5, 7 },
+                                                     { ix - 2, it - 1, 7, 5 } };
+                for (const auto& r : parts)
+                    if (writeStems)
+                        mark (r);
+                    else if (! writeDense)
+                        stemRects.addWithoutMerging (r);
                 continue;
             }
             auto& path = i == selectedNote ? selectedStem : stems;
@@ -696,11 +999,28 @@ namespace zdaw
         }
         g.setColour (colour);
         g.fillPath (stems);
-        if (writeDense)
+        if (writeStems)
         {
-            written::clear (densePicture, stemPart);
-            written::fill (densePicture, stemRects, colour, stemPart);
-            written::draw (g, densePicture, stemPart);
+            written::clear (panelPicture, stemPart);
+            {
+                juce::Graphics lg (panelPicture);
+                lg.reduceClipRegion (stemPart);
+                paintLane (lg);
+                paintLaneName (lg);
+            }
+            {
+                const juce::Image::BitmapData out (panelPicture, juce::Image::BitmapData::readWrite);
+                const auto pixel = colour.getPixelARGB().getNativeARGB();
+                for (int y = stemPart.getY(); y < std::min (stemPart.getBottom(), maskTop + 64); ++y)
+                {
+                    auto* line = reinterpret_cast<juce::uint32*> (out.getPixelPointer (maskLeft, y));
+                    const auto bit = uint64_t (1) << (y - maskTop);
+                    for (int x = 0; x < stemPart.getWidth(); ++x)
+                        if ((stemMasks[(size_t) x] & bit) != 0)
+                            line[x] = pixel;
+                }
+            }
+            written::draw (g, panelPicture, stemPart);
             g.setColour (colour);
         }
         else

@@ -86,6 +86,10 @@ namespace zdaw
         void octaveUp();
 
         void paint (juce::Graphics& g) override;
+        // Off: everything is painted layer by layer straight onto the screen, a dense clip's notes
+        // and stems too; the reference the put-together panel is held to. (On a scaled screen,
+        // where a picture of it would show blurred, the panel is painted so too.)
+        bool composed = true;
         void resized() override;
         void lookAndFeelChanged() override { resized(); }
         void mouseDown (const juce::MouseEvent& e) override;
@@ -140,11 +144,48 @@ namespace zdaw
         int layoutToolbar();
         static constexpr int titleWidth = 250, titleMinimum = 104, twoRowMinimumHeight = 200;
         int toolbarTitle = titleWidth;
+        // The narrowest each pad shows its text at, for the texts and sizes measured.
+        std::array<int, 10> leastWidths {};
+        juce::String leastTexts;
         int lowestTopPitch() const;
 
-        // A dense clip's notes and velocity stems as paint last wrote them (see paint); at least
-        // the roll's size.
-        juce::Image densePicture;
+        // The panel (the key column and the grid: their shade, the rows, keys and key names, the
+        // grid lines and bar numbers, and a dense clip's notes) and, with a dense clip, the
+        // velocity lane (its shade, its name and the stems), as paint last put them together; at
+        // least the roll's size. A paint puts together what it reaches and draws it at once.
+        // Inside the grid the rows change only from line to line and the grid lines only from
+        // column to column, so those pixels are put together from one column of the rows and one
+        // line of the grid lines; the panel's rounded corners, the bar numbers' boxes and the key
+        // column are painted layer by layer.
+        juce::Image panelPicture;
+        juce::Image rowColumn, lineRow;
+        // A dense clip's notes in the grid, whole pixels from a paint's own list (kept to spare
+        // its allocation).
+        struct Box
+        {
+            juce::Rectangle<int> whole;
+            int shade;
+        };
+        std::vector<Box> boxes;
+        std::vector<int> boxOrder;
+        std::vector<uint64_t> stemMasks;
+        // How far above the velocity lane a stem's head reaches (with its shaded edge).
+        static constexpr int stemReach = 3;
+        enum Layer
+        {
+            shadeLayer = 1,   // the panel's rounded shade
+            rowLayer = 2,     // the grid's rows and their lines
+            keyLayer = 4,     // the keys and their names
+            lineLayer = 8,    // the grid's lines
+            numberLayer = 16, // the bar numbers
+        };
+        // The layers of the panel, one after the other, as far as g's clip reaches.
+        void paintPanel (juce::Graphics& g, int layers);
+        // Puts the panel together in panelPicture within the part (inside the panel).
+        void composePanel (juce::Rectangle<int> part, bool writeNotes, juce::Colour colour);
+        // Writes a dense clip's notes but the selected one into panelPicture within the part of
+        // the grid, as whole-pixel rectangles with cut corners in the track's opaque colour.
+        void writeDenseNotes (juce::Rectangle<int> inGrid, juce::Colour colour);
 
         // The timer repaints what changed since its last look: the whole roll when anything but
         // the play head changed (looked at while the transport plays), else the play head's old

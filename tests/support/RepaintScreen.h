@@ -28,12 +28,15 @@ namespace ztest
         ~RepaintScreen() { component.setCachedComponentImage (nullptr); }
 
         // A whole paint of the component onto black.
-        juce::Image whole() const
+        juce::Image whole() const { return wholePaint (component); }
+
+        // A whole paint of any component onto black (a fresh one to hold the screen to).
+        static juce::Image wholePaint (juce::Component& c)
         {
-            juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+            juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
             juce::Graphics g (image);
             g.fillAll (juce::Colours::black);
-            component.paintEntireComponent (g, true);
+            c.paintEntireComponent (g, true);
             return image;
         }
 
@@ -60,15 +63,20 @@ namespace ztest
         // The picture against a whole paint, to within three steps a channel: where a repaint's
         // area cuts through what is drawn there, the renderer gives the pixels along its edge a
         // coverage of 255 of 256, a step for each layer. Empty when they agree, else where not.
-        std::string againstWhole() const
+        std::string againstWhole() const { return against (whole(), picture.getBounds()); }
+
+        // The picture against another one within an area of both, alike.
+        std::string against (const juce::Image& w, juce::Rectangle<int> area) const
         {
-            const auto w = whole();
+            area = area.getIntersection (picture.getBounds()).getIntersection (w.getBounds());
             juce::Rectangle<int> box;
             int count = 0, most = 0;
-            for (int y = 0; y < w.getHeight(); ++y)
-                for (int x = 0; x < w.getWidth(); ++x)
+            const juce::Image::BitmapData wd (w, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData pd (picture, juce::Image::BitmapData::readOnly);
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
                 {
-                    const auto p = w.getPixelAt (x, y), q = picture.getPixelAt (x, y);
+                    const auto p = wd.getPixelColour (x, y), q = pd.getPixelColour (x, y);
                     const int d = std::max ({std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
                                              std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha())});
                     if (d > 3)

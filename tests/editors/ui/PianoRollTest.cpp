@@ -5,7 +5,9 @@
 #include "tests/support/RepaintScreen.h"
 #include "tests/support/Snapshot.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -84,6 +86,37 @@ namespace
                 out.push_back ({ msg.isNoteOn(), msg.getChannel(), msg.getNoteNumber(), msg.getVelocity() });
             }
             return out;
+        }
+
+        // A fresh roll on the same engine showing what roll shows, painted whole onto black.
+        juce::Image freshPaint()
+        {
+            zdaw::PianoRoll fresh (engine);
+            fresh.currentClip = roll.currentClip;
+            fresh.setSize (roll.getWidth(), roll.getHeight());
+            fresh.setGrid (roll.grid);
+            fresh.topPitch = roll.topPitch;
+            fresh.selectedNote = roll.selectedNote;
+            return ztest::RepaintScreen::wholePaint (fresh);
+        }
+
+        // The largest difference of a channel between two pictures, with the number of pixels that
+        // differ by more than `within`.
+        static std::pair<int, int> difference (const juce::Image& a, const juce::Image& b, int within)
+        {
+            const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+            int most = 0, count = 0;
+            for (int y = 0; y < std::min (a.getHeight(), b.getHeight()); ++y)
+                for (int x = 0; x < std::min (a.getWidth(), b.getWidth()); ++x)
+                {
+                    const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
+                    const int d = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                              std::abs (p.getBlue() - q.getBlue()) });
+                    most = std::max (most, d);
+                    count += d > within ? 1 : 0;
+                }
+            return { most, count };
         }
 
         int clipIndex = 0;
@@ -741,6 +774,199 @@ TEST_F (PianoRollTest, RepaintsWhatChangedAndTheScreenMatchesAWholePaint)
     roll.timerCallback();
     screen.update (whole);
     EXPECT_EQ (screen.againstWhole(), "") << "stopped";
+}
+
+// The panel put together in one picture (its rows and grid lines from one column and one line,
+// its corners, bar numbers and keys painted layer by layer, a dense clip's notes written in
+// whole pixels), and the velocity lane with a dense clip's stems written into a picture, show
+// what painting them layer by layer straight onto the screen shows, but for
+// the rounding of the layers' blending (three steps a channel): dense and sparse clips, drum rows, a long clip whose bar
+// numbers overlap, a fine grid, the see-through theme, a playing head, a selected note, and
+// sizes down to a grid without room.
+TEST_F (PianoRollTest, ThePanelPutTogetherIsWhatPaintingItLayerByLayerShows)
+{
+    std::vector<Note> sparse;
+    for (int i = 0; i < 40; ++i)
+        sparse.push_back ({ i * 0.37, 0.3 + (i % 4) * 0.4, 55 + (i * 5) % 24, 20 + (i * 29) % 107 });
+    std::vector<Note> drums;
+    for (int i = 0; i < 500; ++i)
+        drums.push_back ({ (i % 64) * 0.25, 0.25, 35 + (i * 3) % 22, 1 + (i * 17) % 127 });
+    std::vector<Note> long64;
+    for (int i = 0; i < 2000; ++i)
+        long64.push_back ({ (i % 1000) * 0.25, 0.25 + (i % 3) * 0.25, 48 + (i * 7) % 30, 1 + (i * 13) % 127 });
+    struct Case
+    {
+        const char* what;
+        int kind, bars;
+        const std::vector<Note>& notes;
+        int w, h;
+        double grid;
+        int theme, top, selected;
+        bool playing;
+    };
+    const auto dense = denseNotes();
+    const Case cases[] = {
+        { "dense", 0, 4, dense, 1000, 300, 0.25, 0, 73, 600, true },
+        { "dense at 1920 x 480", 0, 4, dense, 1920, 480, 0.25, 0, 80, -1, false },
+        { "sparse, 1/32", 0, 4, sparse, 1400, 420, 0.125, 0, 80, 3, true },
+        { "drums", 1, 4, drums, 1000, 300, 0.25, 0, 0, 7, false },
+        { "64 bars, numbers overlapping", 0, 64, long64, 700, 260, 0.25, 0, 80, -1, false },
+        { "see-through theme", 0, 4, dense, 1000, 300, 0.5, 2, 70, 12, true },
+        { "orange theme, two toolbar rows", 0, 4, dense, 480, 300, 1.0, 1, 73, -1, false },
+        { "grid without room", 0, 4, dense, 200, 100, 0.25, 0, 73, -1, false },
+        { "grid without width", 0, 4, dense, 60, 200, 0.25, 0, 73, -1, false },
+    };
+    for (const auto& c : cases)
+    {
+        useTheme (c.theme);
+        engine.tracks.clear();
+        noteTrack (c.kind, c.bars, c.notes, 2);
+        roll.setSize (c.w, c.h);
+        roll.setGrid (c.grid);
+        if (c.kind == 0)
+            roll.topPitch = c.top;
+        roll.selectedNote = c.selected;
+        engine.playing = c.playing;
+        engine.position = 2 * 4.0 + 5.3;
+        roll.composed = true;
+        const auto composed = ztest::RepaintScreen::wholePaint (roll);
+        roll.composed = false;
+        const auto layered = ztest::RepaintScreen::wholePaint (roll);
+        // Three steps a channel: each layer blended rounds by up to one, and grid lines closer
+        // than their width overlap.
+        const auto [most, count] = difference (composed, layered, 3);
+        EXPECT_EQ (count, 0) << c.what << ": up to " << most;
+    }
+
+    // On a screen scaled by two the panel is not drawn from a picture at one pixel a pixel, which
+    // would show blurred, but painted layer by layer.
+    useTheme (0);
+    engine.tracks.clear();
+    noteTrack (0, 4, sparse, 2);
+    const auto scaled = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 2000, 600, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        roll.paintEntireComponent (g, true);
+        return image;
+    };
+    roll.composed = true;
+    const auto composed = scaled();
+    roll.composed = false;
+    EXPECT_EQ (difference (composed, scaled(), 0), std::make_pair (0, 0));
+    engine.playing = false;
+    roll.composed = true;
+}
+
+// Replayed frame by frame, each painting only what the roll asked to repaint, every frame of a
+// scroll through the pitches, a zoom (the roll sized smaller and back a step a frame), a note
+// dragged, notes drawn and playback shows what a whole paint of a fresh roll shows: the kept
+// picture holds nothing of a frame before.
+TEST_F (PianoRollTest, EveryFrameOfAnInteractionIsWhatAFreshRollShows)
+{
+    noteTrack (0, 4, denseNotes(), 2);
+    roll.topPitch = 73;
+    engine.playing = true;
+    engine.position = 2 * 4.0 + 1.0;
+    // The roll in a holder the size of its largest, as in the window.
+    juce::Component holder;
+    holder.setSize (1000, 300);
+    holder.addAndMakeVisible (roll);
+    roll.timerCallback();
+    ztest::RepaintScreen screen (holder);
+    const auto frame = [&] (const char* what, int step)
+    {
+        engine.position = engine.position.load() + 0.05;
+        roll.timerCallback();
+        screen.update (holder.getLocalBounds());
+        const auto fresh = freshPaint();
+        ASSERT_EQ (screen.against (fresh, roll.getBounds()), "") << what << ", step " << step;
+    };
+
+    const juce::MouseWheelDetails down { 0.0f, -0.5f, false, false, false }, up { 0.0f, 0.5f, false, false, false };
+    for (int step = 0; step < 8; ++step)
+    {
+        roll.mouseWheelMove (ev ({}, {}), step < 4 ? down : up);
+        frame ("scrolled", step);
+    }
+    for (int step = 0; step < 10; ++step)
+    {
+        const int k = step < 5 ? step + 1 : 9 - step;
+        roll.setSize (1000 - 37 * k, 300 - 11 * k);
+        frame ("zoomed", step);
+    }
+    roll.setSize (1000, 300);
+    frame ("zoomed back", 0);
+
+    const auto from = at (4.0, 72) + juce::Point<float> (2.0f, 0.0f);
+    press (from);
+    ASSERT_EQ (roll.dragMode, 1);
+    frame ("taken up", 0);
+    for (int step = 1; step <= 6; ++step)
+    {
+        roll.mouseDrag (ev (from + juce::Point<float> (41.0f * step, roll.rowHeight() * (float) (step % 4) - 10.0f), from,
+                            {}, 1, true));
+        frame ("dragged", step);
+    }
+    roll.mouseUp (ev (from, from));
+
+    for (int note = 0; note < 3; ++note)
+    {
+        const auto place = at (12.0 + note, 73 - 2 * note) + juce::Point<float> (2.0f, 0.0f);
+        press (place);
+        frame ("drawn", note);
+        roll.mouseDrag (ev (place + juce::Point<float> (15.0f, 0.0f), place, {}, 1, true));
+        roll.mouseUp (ev (place, place));
+        frame ("drawn and stretched", note);
+    }
+    for (int step = 0; step < 5; ++step)
+        frame ("playing", step);
+    engine.playing = false;
+    frame ("stopped", 0);
+}
+
+// What the kept picture shows is painted again when it changes: the grid, the view's pitches, the
+// track's colour and name, the clip's place and length (its bar numbers), its notes changed
+// elsewhere while playing, the theme and the size; afterwards the screen shows what a fresh
+// roll shows.
+TEST_F (PianoRollTest, TheKeptPictureIsPaintedAgainWhenWhatItShowsChanges)
+{
+    noteTrack (0, 4, denseNotes(), 2);
+    roll.topPitch = 73;
+    roll.setVisible (true);
+    engine.playing = true;
+    engine.position = 2 * 4.0 + 1.0;
+    roll.timerCallback();
+    ztest::RepaintScreen screen (roll);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "grid 1/8", [&] { roll.setGrid (0.5); } },
+        { "an octave up", [&] { roll.octaveUp(); } },
+        { "a wheel step", [&] { roll.mouseWheelMove (ev ({}, {}), { 0.0f, -0.5f, false, false, false }); } },
+        { "track colour", [&] { engine.tracks[0]->colour = 5; } },
+        { "track name", [&] { engine.tracks[0]->name = "BASS"; } },
+        { "clip moved", [&] { clip().start = 9; } },
+        { "clip longer", [&] { clip().len = 6; } },
+        { "a note moved elsewhere", [&] { clip().notes[20].start += 0.5; } },
+        { "a note removed elsewhere", [&] { clip().notes.erase (clip().notes.begin() + 3); } },
+        { "the notes thinned below the dense count", [&] { clip().notes.resize (30); } },
+        { "theme", [&] { useTheme (3); roll.sendLookAndFeelChange(); } },
+    };
+    for (const auto& c : cases)
+    {
+        c.change();
+        engine.position = engine.position.load() + 0.05;
+        roll.timerCallback();
+        screen.update (roll.getLocalBounds());
+        EXPECT_EQ (screen.against (freshPaint(), roll.getLocalBounds()), "") << c.what;
+    }
+    engine.playing = false;
 }
 
 TEST_F (PianoRollTest, SnapshotOfAShapedClip)
