@@ -65,6 +65,49 @@ namespace zdaw
         }
     } // namespace
 
+    namespace
+    {
+        // FNV-1a over what a picture shows.
+        struct KeyHash
+        {
+            uint64_t h = 1469598103934665603ull;
+
+            void bytes (const void* data, size_t size)
+            {
+                const auto* p = static_cast<const unsigned char*> (data);
+                for (size_t k = 0; k < size; ++k)
+                    h = (h ^ p[k]) * 1099511628211ull;
+            }
+            template <typename Value>
+            void operator() (Value value)
+            {
+                bytes (&value, sizeof (value));
+            }
+            void text (const juce::String& t)
+            {
+                (*this) (t.getNumBytesAsUTF8());
+                bytes (t.toRawUTF8(), t.getNumBytesAsUTF8());
+            }
+            void lookAndLanguage()
+            {
+                const auto& lk = look();
+                (*this) (lk.theme);
+                (*this) (lk.panelAlpha);
+                (*this) (lk.glow);
+                for (int k = 0; k < Palette::numSlots; ++k)
+                    (*this) (lk.pal.slot (k).getARGB());
+                (*this) (uiLang());
+            }
+        };
+
+        uint64_t lookKey()
+        {
+            KeyHash mix;
+            mix.lookAndLanguage();
+            return mix.h;
+        }
+    } // namespace
+
     std::vector<ArrangeView::CBItem> ArrangeView::clipboard;
     int ArrangeView::clipboardKind = -1;
 
@@ -78,11 +121,13 @@ namespace zdaw
         hScroll.setAutoHide (false);
         vScroll.setAutoHide (true);
         retryTimer.tick = [this] { retryMissing(); };
+        frameTimer.tick = [this] { refresh(); };
     }
 
     ArrangeView::~ArrangeView()
     {
         retryTimer.stopTimer();
+        frameTimer.stopTimer();
         thumbs.reset();
     }
 
@@ -366,85 +411,110 @@ namespace zdaw
         const double l = (double) (w - headerWidth) / (double) barWidth + f;
         const auto accent = pal.lime;
 
+        // Right after a refresh, a paint of what it asked for shows what it composed.
+        if (! (composedFor.has_value() && *composedFor == viewState() && asked.contains (g.getClipBounds())))
+            compose (false);
+        composedFor.reset();
         paintRows (g);
 
-        // Top band.
-        g.setColour (pal.panel2.withAlpha (panelAlpha()));
-        g.fillRect (0.0f, 0.0f, w, (float) rulerHeight);
-        g.setColour (lineColour());
-        g.fillRect (0.0f, (float) rulerHeight - 1.0f, w, 1.0f);
-
-        g.saveState();
-        g.reduceClipRegion (headerWidth, 0, getWidth() - headerWidth, rulerHeight);
-        if (engine.loop.load())
+        // Top band. Painted with what it showed at the last refresh or not, the next refresh
+        // paints it whole again.
+        if (g.clipRegionIntersects ({0, 0, getWidth(), rulerHeight}))
         {
-            const float x0 = xOfBar (engine.loopStart.load());
-            const float x1 = xOfBar (engine.loopEnd.load());
-            g.setColour (accent.withAlpha (0.18f));
-            g.fillRect (x0, (float) rulerTop, x1 - x0, 24.0f);
-            g.setColour (accent);
-            g.fillRoundedRectangle (x0, (float) rulerTop, x1 - x0, 4.0f, 2.0f);
-        }
+            if (bandKey() != seen.band)
+                seen.band = 0;
+            g.setColour (pal.panel2.withAlpha (panelAlpha()));
+            g.fillRect (0.0f, 0.0f, w, (float) rulerHeight);
+            g.setColour (lineColour());
+            g.fillRect (0.0f, (float) rulerHeight - 1.0f, w, 1.0f);
 
-        for (const auto& s : engine.sections)
-        {
-            const float x0 = xOfBar (s.start) + 1.0f;
-            const float sw = (float) s.len * barWidth - 2.0f;
-            if (x0 > w || x0 + sw < (float) headerWidth)
-                continue;
-            const auto colour = trackColour (s.colour);
-            const juce::Rectangle<float> pill (x0, 5.0f, juce::jmax (0.0f, sw), 22.0f);
-            g.setGradientFill (juce::ColourGradient::vertical (colour.withAlpha (0.3f), 5.0f,
-                                                               colour.withAlpha (0.1f), 27.0f));
-            g.fillRoundedRectangle (pill, 6.0f);
-            g.setColour (colour);
-            g.drawRoundedRectangle (pill, 6.0f, 1.0f);
-            g.fillEllipse (x0 + 4.0f, 10.0f, 6.0f, 6.0f);
-            g.setFont (juce::Font (10.5f, juce::Font::bold));
-            zfit::drawText (g, sectionLabel (s), box (x0 + 18.0f, 5.0, juce::jmax (0.0f, sw - 18.0f), 22.0),
-                            juce::Justification::centredLeft, true);
-        }
-
-        const int every = arrange::majorBarEvery (barWidth);
-        for (int i = (int) std::floor (f); i <= (int) std::floor (l) + 1; ++i)
-        {
-            const float x = xOfBar (i);
-            if (i % every == 0)
+            g.saveState();
+            g.reduceClipRegion (headerWidth, 0, getWidth() - headerWidth, rulerHeight);
+            if (engine.loop.load())
             {
-                g.setColour (lineColour());
-                g.fillRect (x, 34.0f, 1.0f, 20.0f);
-                g.setColour (pal.dim);
-                g.setFont (monoFont (10.0f, false));
-                zfit::drawText (g, juce::String (i + 1), box (x + 4.0f, 36.0, 40.0, 16.0),
-                                juce::Justification::centredLeft, false);
+                const float x0 = xOfBar (engine.loopStart.load());
+                const float x1 = xOfBar (engine.loopEnd.load());
+                g.setColour (accent.withAlpha (0.18f));
+                g.fillRect (x0, (float) rulerTop, x1 - x0, 24.0f);
+                g.setColour (accent);
+                g.fillRoundedRectangle (x0, (float) rulerTop, x1 - x0, 4.0f, 2.0f);
             }
-            else
-            {
-                g.setColour (faintLine (0.45f));
-                g.fillRect (x, 44.0f, 1.0f, 10.0f);
-            }
-        }
-        g.restoreState();
 
-        // Header corner.
-        g.setColour (pal.panel2.withAlpha (panelAlpha()));
-        g.fillRect (0.0f, 0.0f, (float) headerWidth, (float) rulerHeight);
+            for (const auto& s : engine.sections)
+            {
+                const float x0 = xOfBar (s.start) + 1.0f;
+                const float sw = (float) s.len * barWidth - 2.0f;
+                if (x0 > w || x0 + sw < (float) headerWidth)
+                    continue;
+                if (! g.clipRegionIntersects (juce::Rectangle<float> (x0 - 1.0f, 4.0f, sw + 2.0f, 24.0f)
+                                                  .getSmallestIntegerContainer()))
+                    continue;
+                const auto colour = trackColour (s.colour);
+                const juce::Rectangle<float> pill (x0, 5.0f, juce::jmax (0.0f, sw), 22.0f);
+                g.setGradientFill (juce::ColourGradient::vertical (colour.withAlpha (0.3f), 5.0f,
+                                                                   colour.withAlpha (0.1f), 27.0f));
+                g.fillRoundedRectangle (pill, 6.0f);
+                g.setColour (colour);
+                g.drawRoundedRectangle (pill, 6.0f, 1.0f);
+                g.fillEllipse (x0 + 4.0f, 10.0f, 6.0f, 6.0f);
+                g.setFont (juce::Font (10.5f, juce::Font::bold));
+                zfit::drawText (g, sectionLabel (s), box (x0 + 18.0f, 5.0, juce::jmax (0.0f, sw - 18.0f), 22.0),
+                                juce::Justification::centredLeft, true);
+            }
+
+            const int every = arrange::majorBarEvery (barWidth);
+            const auto clip = g.getClipBounds();
+            for (int i = (int) std::floor (f); i <= (int) std::floor (l) + 1; ++i)
+            {
+                const float x = xOfBar (i);
+                if (x + 44.0f < (float) clip.getX() || x - 1.0f > (float) clip.getRight())
+                    continue;
+                if (i % every == 0)
+                {
+                    g.setColour (lineColour());
+                    g.fillRect (x, 34.0f, 1.0f, 20.0f);
+                    g.setColour (pal.dim);
+                    g.setFont (monoFont (10.0f, false));
+                    zfit::drawText (g, juce::String (i + 1), box (x + 4.0f, 36.0, 40.0, 16.0),
+                                    juce::Justification::centredLeft, false);
+                }
+                else
+                {
+                    g.setColour (faintLine (0.45f));
+                    g.fillRect (x, 44.0f, 1.0f, 10.0f);
+                }
+            }
+            g.restoreState();
+
+            // Header corner.
+            g.setColour (pal.panel2.withAlpha (panelAlpha()));
+            g.fillRect (0.0f, 0.0f, (float) headerWidth, (float) rulerHeight);
+        }
+        if (g.clipRegionIntersects ({0, 0, headerWidth, rulerHeight}))
+        {
+            g.setColour (pal.dim);
+            g.setFont (juce::Font (10.0f, juce::Font::bold));
+            zfit::drawText (g, TR ("SPOREN  ") + juce::String ((int) engine.tracks.size()),
+                            juce::Rectangle<int> (12, 8, 120, 14), juce::Justification::centredLeft, true);
+            g.setFont (juce::Font (9.5f));
+            zfit::drawFitting (g, TR ("dubbelklik = clip  |  shift-sleep liniaal = loop"),
+                               juce::Rectangle<int> (12, 26, 212, 22).toFloat(), juce::Justification::centredLeft,
+                               2);
+        }
         g.setColour (lineColour());
         g.fillRect ((float) headerWidth - 1.0f, 0.0f, 1.0f, h);
-        g.setColour (pal.dim);
-        g.setFont (juce::Font (10.0f, juce::Font::bold));
-        zfit::drawText (g, TR ("SPOREN  ") + juce::String ((int) engine.tracks.size()),
-                        juce::Rectangle<int> (12, 8, 120, 14), juce::Justification::centredLeft, true);
-        g.setFont (juce::Font (9.5f));
-        zfit::drawFitting (g, TR ("dubbelklik = clip  |  shift-sleep liniaal = loop"),
-                           juce::Rectangle<int> (12, 26, 212, 22).toFloat(), juce::Justification::centredLeft,
-                           2);
 
-        // Play position.
-        const float px = (float) ((double) barWidth * (engine.position.load() / 4.0 - f) + headerWidth);
-        if (px >= (float) headerWidth && px <= w)
+        // Play position. Drawn anywhere but where the last refresh found it, the next refresh
+        // paints its columns again too.
+        const double position = engine.position.load();
+        const bool playing = engine.playing.load();
+        const float px = playX (position);
+        if (px >= (float) headerWidth && px <= w && g.clipRegionIntersects (playArea (position, playing)))
         {
-            if (look().glow && engine.playing.load())
+            if ((position != seen.position || playing != seen.playing) &&
+                (strays.empty() || strays.back() != std::pair<double, bool> (position, playing)))
+                strays.push_back ({position, playing});
+            if (look().glow && playing)
             {
                 g.setGradientFill (juce::ColourGradient::horizontal (accent.withAlpha (0.0f), px - 60.0f,
                                                                      accent.withAlpha (0.1f), px));
@@ -458,6 +528,28 @@ namespace zdaw
             head.addTriangle (px - 7.0f, 43.0f, px + 7.0f, 43.0f, px, (float) rulerHeight);
             g.fillPath (head);
         }
+    }
+
+    std::array<double, 5> ArrangeView::viewState() const
+    {
+        return {(double) getWidth(), (double) getHeight(), (double) barWidth, firstBar(), vScroll.getCurrentRangeStart()};
+    }
+
+    float ArrangeView::playX (double position) const
+    {
+        return (float) ((double) barWidth * (position / 4.0 - firstBar()) + headerWidth);
+    }
+
+    // The columns the play line and its glow cover at a position; empty where it is not drawn.
+    juce::Rectangle<int> ArrangeView::playArea (double position, bool playing) const
+    {
+        const float px = playX (position);
+        if (! (px >= (float) headerWidth && px <= (float) getWidth()))
+            return {};
+        const float left = px - (look().glow && playing ? 60.0f : 7.0f) - 1.0f;
+        const auto x0 = (int) std::floor (left);
+        const auto x1 = (int) std::ceil (px + 8.0f);
+        return juce::Rectangle<int> (x0, 0, x1 - x0, getHeight()).getIntersection (getLocalBounds());
     }
 
     void ArrangeView::paintOverChildren (juce::Graphics& g)
@@ -773,41 +865,6 @@ namespace zdaw
                       10, true);
     }
 
-    namespace
-    {
-        // FNV-1a over what a picture shows.
-        struct KeyHash
-        {
-            uint64_t h = 1469598103934665603ull;
-
-            void bytes (const void* data, size_t size)
-            {
-                const auto* p = static_cast<const unsigned char*> (data);
-                for (size_t k = 0; k < size; ++k)
-                    h = (h ^ p[k]) * 1099511628211ull;
-            }
-            template <typename Value>
-            void operator() (Value value)
-            {
-                bytes (&value, sizeof (value));
-            }
-            void text (const juce::String& t)
-            {
-                (*this) (t.getNumBytesAsUTF8());
-                bytes (t.toRawUTF8(), t.getNumBytesAsUTF8());
-            }
-            void lookAndLanguage()
-            {
-                const auto& lk = look();
-                (*this) (lk.theme);
-                (*this) (lk.panelAlpha);
-                (*this) (lk.glow);
-                for (int k = 0; k < Palette::numSlots; ++k)
-                    (*this) (lk.pal.slot (k).getARGB());
-                (*this) (uiLang());
-            }
-        };
-    } // namespace
 
     int64_t ArrangeView::floorDiv (int64_t a, int64_t b)
     {
@@ -965,26 +1022,20 @@ namespace zdaw
         return mix.h;
     }
 
-    void ArrangeView::paintRows (juce::Graphics& g)
+    void ArrangeView::compose (bool fromRefresh)
     {
         const int width = getWidth();
         const int height = getHeight();
         const int timelineWidth = width - headerWidth;
+        rows.clear();
         if (width <= 0 || height <= rulerHeight)
             return;
         const double f = firstBar();
-        const float w = (float) width;
         const auto offset = (int64_t) std::llround (f * (double) barWidth);
         const int64_t firstTile = timelineWidth > 0 ? floorDiv (offset, tileWidth) : 0;
         const int64_t lastTile = timelineWidth > 0 ? floorDiv (offset + timelineWidth - 1, tileWidth) : -1;
 
         // The rows in view, and what places them.
-        struct Row
-        {
-            int index, top, height;
-            uint64_t uid;
-        };
-        std::vector<Row> rows;
         KeyHash layout;
         layout (width);
         layout (height);
@@ -1006,11 +1057,13 @@ namespace zdaw
 
         auto& c = composite;
         bool zoomed = false;
+        const juce::Rectangle<int> below (0, rulerHeight, width, height - rulerHeight);
+        const juce::Rectangle<int> timeline (headerWidth, rulerHeight, timelineWidth, height - rulerHeight);
         if (! c.image.isValid() || c.image.getWidth() != width || c.image.getHeight() != height ||
             c.layout != layout.h)
         {
+            composed.add (below);
             c.image = juce::Image (juce::Image::ARGB, width, height, true);
-            c.spare = {};
             c.layout = layout.h;
             c.barWidth = barWidth;
             c.offset = offset;
@@ -1024,14 +1077,21 @@ namespace zdaw
         else if (c.barWidth != barWidth)
         {
             stretchComposite (offset);
+            composed.add (timeline);
             zoomed = true;
+            ++stretches;
         }
         else if (c.offset != offset)
         {
             shiftComposite (offset);
+            composed.add (timeline);
         }
+        // While the zoom goes on (a step since the last refresh) a refresh leaves the tiles to
+        // the paints of the steps.
+        const bool zooming = zoomed || (fromRefresh && stretches != stretchesRefreshed);
+        if (fromRefresh)
+            stretchesRefreshed = stretches;
 
-        const juce::Rectangle<int> below (0, rulerHeight, width, height - rulerHeight);
         std::optional<juce::Graphics> cg;
         const auto drawIn = [&] (const juce::Image& picture, juce::Rectangle<int> area, int x, int y)
         {
@@ -1040,6 +1100,7 @@ namespace zdaw
                 return;
             if (! cg.has_value())
                 cg.emplace (c.image);
+            composed.add (area);
             c.image.clear (area);
             cg->saveState();
             cg->reduceClipRegion (area);
@@ -1167,8 +1228,9 @@ namespace zdaw
                               [&] (const Waiting& a, const Waiting& b)
                               { return a.blank != b.blank ? a.blank : order (a) < order (b); });
             // While the zoom goes on only what shows nothing is worth painting: the next step
-            // stretches the rest again.
-            const auto budget = (size_t) (zoomed ? tilesWhileZooming : tilesAfterZoom);
+            // stretches the rest again. The tiles are painted again by the refreshes once it
+            // rests, a few each, not by the paints between them.
+            const auto budget = (size_t) (zoomed ? tilesWhileZooming : zooming || ! fromRefresh ? 0 : tilesAfterZoom);
             size_t done = 0;
             for (; done < waiting.size() && done < budget && (! zoomed || waiting[done].blank); ++done)
             {
@@ -1183,14 +1245,9 @@ namespace zdaw
                 for (auto& [uid, pictures] : rowPictures)
                     pictures.columns.clear();
             }
-            else
+            else if (! frameTimer.isTimerRunning())
             {
-                juce::MessageManager::callAsync (
-                    [view = juce::Component::SafePointer<ArrangeView> (this)]
-                    {
-                        if (view != nullptr)
-                            view->repaint();
-                    });
+                frameTimer.startTimerHz (60);
             }
         }
         cg.reset();
@@ -1226,19 +1283,198 @@ namespace zdaw
             overviewPass = false;
         }
 
+    }
+
+    void ArrangeView::paintRows (juce::Graphics& g)
+    {
+        const auto& c = composite;
+        const int width = getWidth();
+        const int timelineWidth = width - headerWidth;
+        if (! c.image.isValid() || rows.empty())
+            return;
+        const juce::Rectangle<int> below (0, rulerHeight, width, getHeight() - rulerHeight);
         g.saveState();
         g.reduceClipRegion (below);
         g.setOpacity (1.0f);
         g.drawImageAt (c.image, 0, 0);
         for (const auto& row : rows)
         {
-            g.saveState();
-            g.reduceClipRegion (headerWidth, row.top, timelineWidth, row.height);
-            paintLaneTitle (g, row.index, (float) row.top, w);
-            g.restoreState();
-            paintMetersOf (g, row.index);
+            const juce::Rectangle<int> lane (headerWidth, row.top + rowHeight, timelineWidth, laneHeight);
+            if (row.height > rowHeight && g.clipRegionIntersects (lane))
+            {
+                g.saveState();
+                g.reduceClipRegion (headerWidth, row.top, timelineWidth, row.height);
+                paintLaneTitle (g, row.index, (float) row.top, (float) width);
+                g.restoreState();
+            }
+            // Meters painted with other lit segments than the last refresh found are painted
+            // whole again by the next.
+            if (g.clipRegionIntersects (meterArea (row.top)))
+            {
+                const auto levels = meterLevels (row);
+                if (const auto held = seen.meters.find (row.uid);
+                    held != seen.meters.end() && (litSegments (held->second.first) != litSegments (levels.first) ||
+                                                   litSegments (held->second.second) != litSegments (levels.second)))
+                    seen.meters.erase (held);
+                paintMeterPictures (g, (float) row.top, levels);
+            }
         }
         g.restoreState();
+    }
+
+    juce::Rectangle<int> ArrangeView::meterArea (int top)
+    {
+        // Both meters with their segments' glow.
+        return {175, top + 29, 18, 34};
+    }
+
+    std::pair<float, float> ArrangeView::meterLevels (const Row& row)
+    {
+        const auto& track = *engine.tracks[(size_t) row.index];
+        return {juce::jmin (1.0f, track.meterL.load() * 1.2f), juce::jmin (1.0f, track.meterR.load() * 1.2f)};
+    }
+
+    // The segments drawSegments lights for a level, counted as it does.
+    int ArrangeView::litSegments (float level)
+    {
+        int lit = 0;
+        for (int i = 0; i < 10; ++i)
+            if (level > 0.001f && level >= (float) i / 9.0f)
+                ++lit;
+        return lit;
+    }
+
+    const juce::Image& ArrangeView::meterPicture (float level)
+    {
+        const auto key = lookKey();
+        if (meterPictures.size() != 11 || meterLook != key)
+        {
+            meterPictures.clear();
+            for (int lit = 0; lit <= 10; ++lit)
+            {
+                juce::Image picture (juce::Image::ARGB, 8, 34, true);
+                juce::Graphics pg (picture);
+                const float shown = lit == 0 ? 0.0f : juce::jmax (0.002f, (float) (lit - 1) / 9.0f);
+                drawSegments (pg, box (1.0, 1.0, 6.0, 32.0), shown, 10, true);
+                meterPictures.push_back (picture);
+            }
+            meterLook = key;
+        }
+        return meterPictures[(size_t) litSegments (level)];
+    }
+
+    void ArrangeView::paintMeterPictures (juce::Graphics& g, float top, std::pair<float, float> levels)
+    {
+        g.drawImageAt (meterPicture (levels.first), 175, (int) top + 29);
+        g.drawImageAt (meterPicture (levels.second), 185, (int) top + 29);
+    }
+
+    uint64_t ArrangeView::bandKey() const
+    {
+        // Everything the section strip, the ruler and the corner show.
+        KeyHash mix;
+        mix (getWidth());
+        mix (barWidth);
+        mix (firstBar());
+        mix (engine.loop.load());
+        mix (engine.loopStart.load());
+        mix (engine.loopEnd.load());
+        mix (engine.tracks.size());
+        mix (engine.sections.size());
+        for (const auto& section : engine.sections)
+        {
+            mix.text (section.name);
+            mix (section.start);
+            mix (section.len);
+            mix (section.colour);
+            mix (section.bpm);
+            mix (section.bpmEnd);
+        }
+        return mix.h;
+    }
+
+    uint64_t ArrangeView::titleKey (const Row& row) const
+    {
+        // What paintLaneTitle shows of the row.
+        KeyHash mix;
+        auto& track = *engine.tracks[(size_t) row.index];
+        mix (row.top);
+        mix (row.height);
+        mix (getWidth());
+        if (track.showLane && track.instrument != nullptr)
+        {
+            const auto& lanes = track.instrument->song.lanes;
+            mix (lanes.size());
+            if (! lanes.empty())
+                mix.text (laneTitle (lanes[(size_t) laneFor (track)]));
+        }
+        return mix.h;
+    }
+
+    juce::RectangleList<int> ArrangeView::changedAreas()
+    {
+        forgetStaleSelection();
+        updateScroll();
+        compose (true);
+        juce::RectangleList<int> areas;
+        areas.swapWith (composed);
+
+        const auto lookNow = lookKey();
+        const double position = engine.position.load();
+        const bool playing = engine.playing.load();
+        if (! seen.valid || seen.look != lookNow)
+            areas.add (getLocalBounds());
+        else if (const float before = playX (seen.position), now = playX (position);
+                 before != now || seen.playing != playing)
+        {
+            areas.add (playArea (seen.position, seen.playing));
+            areas.add (playArea (position, playing));
+        }
+        for (const auto& [at, on] : strays)
+            areas.add (playArea (at, on));
+        strays.clear();
+        seen.valid = true;
+        seen.look = lookNow;
+        seen.position = position;
+        seen.playing = playing;
+
+        if (const auto band = bandKey(); band != seen.band)
+        {
+            areas.add ({0, 0, getWidth(), rulerHeight});
+            seen.band = band;
+        }
+
+        std::map<uint64_t, std::pair<float, float>> meters;
+        std::map<uint64_t, uint64_t> titles;
+        for (const auto& row : rows)
+        {
+            const auto levels = meterLevels (row);
+            const auto before = seen.meters.find (row.uid);
+            if (before == seen.meters.end() || litSegments (before->second.first) != litSegments (levels.first) ||
+                litSegments (before->second.second) != litSegments (levels.second))
+                areas.add (meterArea (row.top));
+            meters[row.uid] = levels;
+
+            const auto title = titleKey (row);
+            if (const auto held = seen.titles.find (row.uid); held == seen.titles.end() || held->second != title)
+                areas.add ({headerWidth, row.top + rowHeight, getWidth() - headerWidth, laneHeight});
+            titles[row.uid] = title;
+        }
+        seen.meters = std::move (meters);
+        seen.titles = std::move (titles);
+        areas.clipTo (getLocalBounds());
+        return areas;
+    }
+
+    void ArrangeView::refresh()
+    {
+        const auto areas = changedAreas();
+        for (const auto& r : areas)
+            repaint (r);
+        asked = areas.getBounds();
+        composedFor = viewState();
+        if (pictureSettled())
+            frameTimer.stopTimer();
     }
 
     // The composite's timelines stretched from the scale they show to the view's, each column
@@ -1252,13 +1488,10 @@ namespace zdaw
         const int timelineWidth = width - headerWidth;
         if (timelineWidth <= 0)
             return;
-        if (! c.spare.isValid() || c.spare.getBounds() != c.image.getBounds())
-            c.spare = juce::Image (juce::Image::ARGB, width, height, true);
         {
-            const juce::Image::BitmapData source (c.image, juce::Image::BitmapData::readOnly);
-            juce::Image::BitmapData target (c.spare, juce::Image::BitmapData::writeOnly);
-            for (int y = rulerHeight; y < height; ++y)
-                std::memcpy (target.getLinePointer (y), source.getLinePointer (y), (size_t) headerWidth * 4);
+            // In place, a line at a time through a line of the old columns.
+            juce::Image::BitmapData source (c.image, juce::Image::BitmapData::readWrite);
+            std::vector<uint32_t> gathered ((size_t) timelineWidth);
 
             // The old column under each new one, by the bar at its centre.
             std::vector<int> from ((size_t) timelineWidth, -1);
@@ -1306,44 +1539,64 @@ namespace zdaw
                     far[(size_t) x] = {&found->second.image, (int) (at - found->first * tileWidth)};
                     columns[(size_t) x] = stretched;
                 }
-                // Each column read from its picture's line at the row's top onwards.
+                // Each column read from its picture's line at the row's top onwards: runs of
+                // columns from one picture, each column gathered from its place in the line.
                 const int first = juce::jmax (top, rulerHeight);
                 std::map<const juce::Image*, std::unique_ptr<juce::Image::BitmapData>> overviewData;
-                static const uint32_t nothing = 0;
-                std::vector<const uint8_t*> base ((size_t) timelineWidth);
-                std::vector<int> stride ((size_t) timelineWidth, 0);
+                struct Run
+                {
+                    int from, to;                         // columns of the timeline
+                    const juce::Image::BitmapData* data; // null: nothing
+                    int line;                             // the picture's line at the row's first line
+                };
+                std::vector<Run> runs;
+                std::vector<int> at ((size_t) timelineWidth, 0);
                 for (int x = 0; x < timelineWidth; ++x)
                 {
+                    const juce::Image::BitmapData* data = nullptr;
+                    int line = 0;
                     if (const auto* picture = far[(size_t) x].first; picture != nullptr)
                     {
-                        auto& data = overviewData[picture];
-                        if (data == nullptr)
-                            data = std::make_unique<juce::Image::BitmapData> (
-                                *picture, juce::Image::BitmapData::readOnly);
-                        base[(size_t) x] = data->getPixelPointer (far[(size_t) x].second, first - top);
-                        stride[(size_t) x] = data->lineStride;
+                        auto& held = overviewData[picture];
+                        if (held == nullptr)
+                            held = std::make_unique<juce::Image::BitmapData> (*picture,
+                                                                              juce::Image::BitmapData::readOnly);
+                        data = held.get();
+                        line = first - top;
+                        at[(size_t) x] = far[(size_t) x].second;
                     }
                     else if (columns[(size_t) x] == stretched)
                     {
-                        base[(size_t) x] = source.getPixelPointer (headerWidth + from[(size_t) x], first);
-                        stride[(size_t) x] = source.lineStride;
+                        data = &source;
+                        line = first;
+                        at[(size_t) x] = headerWidth + from[(size_t) x];
                     }
+                    if (runs.empty() || runs.back().data != data || runs.back().line != line)
+                        runs.push_back ({x, x + 1, data, line});
                     else
-                    {
-                        base[(size_t) x] = reinterpret_cast<const uint8_t*> (&nothing);
-                    }
+                        runs.back().to = x + 1;
                 }
                 for (int y = first; y < bottom; ++y)
                 {
-                    auto* out = reinterpret_cast<uint32_t*> (target.getPixelPointer (headerWidth, y));
+                    auto* out = gathered.data();
                     const int dy = y - first;
-                    for (int x = 0; x < timelineWidth; ++x)
-                        std::memcpy (out + x, base[(size_t) x] + (ptrdiff_t) dy * stride[(size_t) x], 4);
+                    for (const auto& run : runs)
+                    {
+                        if (run.data == nullptr)
+                        {
+                            std::fill (out + run.from, out + run.to, 0u);
+                            continue;
+                        }
+                        const auto* in = reinterpret_cast<const uint32_t*> (run.data->getLinePointer (run.line + dy));
+                        for (int x = run.from; x < run.to; ++x)
+                            out[x] = in[at[(size_t) x]];
+                    }
+                    std::memcpy (reinterpret_cast<uint32_t*> (source.getLinePointer (y)) + headerWidth, out,
+                                 (size_t) timelineWidth * 4);
                 }
                 pictures.shown.clear();
             }
         }
-        std::swap (c.image, c.spare);
         c.barWidth = barWidth;
         c.offset = offset;
         c.approximate = true;

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -259,6 +260,19 @@ namespace zdaw
         static constexpr double retryIntervalMs = 2000.0;
 
         //==============================================================================
+        // What the next frame must paint again, found by comparing with what the screen shows:
+        // the rows' headers and tiles whose pictures changed (an edit, a clip starting to play, a
+        // scroll, a zoom step, the tiles a zoom paints again at the new scale), the meters whose
+        // lit segments changed, the play line's old and new columns with its glow, a lane title
+        // that changed, the section strip and ruler when what they show changed; the whole view
+        // when the look or the language changed. It remembers what it reported, so asking again
+        // with nothing changed gives an empty list.
+        juce::RectangleList<int> changedAreas();
+        // The interface timer's refresh: repaints the changed areas only. While a zoom's
+        // stretched picture is painted again at the new scale, the view's own frame timer calls
+        // it until the picture has settled.
+        void refresh();
+
         void paint (juce::Graphics& g) override;
         void paintOverChildren (juce::Graphics& g) override;
         void resized() override;
@@ -293,7 +307,8 @@ namespace zdaw
                                juce::Colour colour);
 
         // False while a zoom's stretched picture is still being painted again at the new scale:
-        // the frames painted then are not yet the ones a fresh paint shows.
+        // the frames painted then are not yet the ones a fresh paint shows. Each refresh paints
+        // a few of its tiles again, once the zoom rests.
         bool pictureSettled() const { return ! composite.approximate; }
 
         Scroll hScroll{false};
@@ -339,6 +354,7 @@ namespace zdaw
             void timerCallback() override { tick(); }
         };
         RetryTimer retryTimer;
+        RetryTimer frameTimer; // calls refresh while a zoom settles
 
         // The rows as last painted, without their meters, by track: the header as one picture
         // and the timeline as tiles of tileWidth pixels fixed to the bars (tile k shows the
@@ -385,7 +401,7 @@ namespace zdaw
         };
         struct Composite
         {
-            juce::Image image, spare;
+            juce::Image image;
             uint64_t layout = 0;
             float barWidth = 0.0f;
             int64_t offset = 0;
@@ -393,7 +409,60 @@ namespace zdaw
             uint64_t turn = 0; // the row the tiles painted again start from, in turn
         };
         Composite composite;
+
+        // The rows in view as the composite places them.
+        struct Row
+        {
+            int index, top, height;
+            uint64_t uid;
+        };
+        std::vector<Row> rows;
+        // Where the composite changed since the last changedAreas: a paint that composes may
+        // change it outside the area it paints, which the next refresh then repaints.
+        juce::RectangleList<int> composed;
+        // Brings the composite up to date with the project and the view (the rows in view, their
+        // headers and tiles, a scroll or zoom step, the tiles a zoom paints again, the tiles
+        // painted ahead and the overviews), noting in `composed` what it changed. A refresh
+        // paints the waiting tiles of a zoom once it rests; a paint does only while it zooms.
+        void compose (bool fromRefresh);
+        // Draws the composite, the lanes' titles and the meters over it, within the clip.
         void paintRows (juce::Graphics& g);
+        uint64_t stretches = 0, stretchesRefreshed = 0; // zoom steps, and those a refresh has seen
+        // The bounds of what the last refresh asked to repaint and the view it composed for (size,
+        // scale, scroll): the paint of that area alone that follows does not compose again.
+        juce::Rectangle<int> asked;
+        std::optional<std::array<double, 5>> composedFor;
+        std::array<double, 5> viewState() const;
+
+        // What the screen shows of what moves without an edit, as the last refresh found it: the
+        // play position, the meters' levels (by track uid) and the keys of the band and of the
+        // lanes' titles. A paint draws them as they are; where that differs from what the last
+        // refresh found (a paint between two refreshes), it leaves the next refresh to paint
+        // them whole again: the play positions drawn since (strays), a meter forgotten, the
+        // band's key cleared.
+        struct Shown
+        {
+            bool valid = false;
+            uint64_t look = 0, band = 0;
+            double position = 0.0;
+            bool playing = false;
+            std::map<uint64_t, std::pair<float, float>> meters;
+            std::map<uint64_t, uint64_t> titles;
+        };
+        Shown seen;
+        std::vector<std::pair<double, bool>> strays;
+        uint64_t bandKey() const;
+        uint64_t titleKey (const Row& row) const;
+        float playX (double position) const;
+        juce::Rectangle<int> playArea (double position, bool playing) const;
+        std::pair<float, float> meterLevels (const Row& row);
+        static juce::Rectangle<int> meterArea (int top);
+
+        // The meter with 0 .. 10 of its segments lit, drawn once for the look.
+        std::vector<juce::Image> meterPictures;
+        uint64_t meterLook = 0;
+        const juce::Image& meterPicture (float level);
+        static int litSegments (float level);
         void stretchComposite (int64_t offset);
         void shiftComposite (int64_t offset);
         bool paintMeters = true; // off while a header is painted into its picture
@@ -406,6 +475,7 @@ namespace zdaw
                             bool titles);
         void paintLaneTitle (juce::Graphics& g, int track, float top, float right);
         void paintMetersOf (juce::Graphics& g, int track);
+        void paintMeterPictures (juce::Graphics& g, float top, std::pair<float, float> levels);
 
         // A sample of the engine's cache, or null; never opens a file.
         std::shared_ptr<Sample> cachedSample (const juce::String& path);

@@ -271,12 +271,15 @@ namespace
     protected:
         // The view's paint, once it has settled, against the paint of a new view on the same
         // engine, which has no kept pictures: equal, pixel for pixel. A zoom's frames are
-        // stretched pictures until the tiles at the new scale are painted, a few a frame.
+        // stretched pictures until the tiles at the new scale are painted, a few a refresh.
         bool sameAsFreshPaint()
         {
             auto kept = paintView();
             for (int frame = 0; frame < 200 && ! view.pictureSettled(); ++frame)
+            {
+                view.refresh();
                 kept = paintView();
+            }
             zdaw::ArrangeView fresh (engine);
             fresh.setSize (view.getWidth(), view.getHeight());
             fresh.barWidth = view.barWidth;
@@ -533,6 +536,7 @@ namespace
         int frames = 1;
         while (! view.pictureSettled() && frames < 200)
         {
+            view.refresh();
             paintView();
             ++frames;
         }
@@ -561,7 +565,10 @@ namespace
         {
             view.barWidth = 20.0f;
             for (int frame = 0; frame < 60; ++frame) // 1 s at rest
+            {
+                view.refresh();
                 paintView();
+            }
             EXPECT_TRUE (view.pictureSettled());
             view.barWidth = zdaw::ArrangeView::minBarWidth;
             const auto stretched = paintView();
