@@ -60,9 +60,11 @@ namespace ztest
         // The picture against a whole paint, to within three steps a channel: where a repaint's
         // area cuts through what is drawn there, the renderer gives the pixels along its edge a
         // coverage of 255 of 256, a step for each layer. Empty when they agree, else where not.
-        std::string againstWhole() const
+        std::string againstWhole() const { return against (whole()); }
+
+        // The picture against another (a whole paint of a fresh component, say), in the same way.
+        std::string against (const juce::Image& w) const
         {
-            const auto w = whole();
             juce::Rectangle<int> box;
             int count = 0, most = 0;
             for (int y = 0; y < w.getHeight(); ++y)
