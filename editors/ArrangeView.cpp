@@ -5,6 +5,7 @@
 #include "app/ui/Look.h"
 #include "editors/core/ArrangeRules.h"
 #include "editors/core/PatternPreview.h"
+#include "instrument/params/Params.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,22 @@ namespace zdaw
             if (t.instrument == nullptr)
                 return 0;
             return t.kind == Track::drumsKind ? t.instrument->slots.drumSlot : t.instrument->slots.seqSlot;
+        }
+
+        // The parameters the preview of the slot a synth plays is read from: each step's gate,
+        // note, accent and slide, and the length.
+        const std::vector<juce::String>& liveSlotParameters()
+        {
+            static const auto ids = []
+            {
+                std::vector<juce::String> names;
+                for (int step = 0; step < 16; ++step)
+                    for (const char* part : {"gate", "note", "acc", "slide"})
+                        names.push_back (zavo::stepId (step, part));
+                names.push_back ("seq_len");
+                return names;
+            }();
+            return ids;
         }
 
         juce::String laneTitle (const zavo::AutoLane& lane)
@@ -464,6 +481,7 @@ namespace zdaw
 
             const int every = arrange::majorBarEvery (barWidth);
             const auto clip = g.getClipBounds();
+            const auto rulerFont = monoFont (10.0f, false);
             for (int i = (int) std::floor (f); i <= (int) std::floor (l) + 1; ++i)
             {
                 const float x = xOfBar (i);
@@ -474,7 +492,7 @@ namespace zdaw
                     g.setColour (lineColour());
                     g.fillRect (x, 34.0f, 1.0f, 20.0f);
                     g.setColour (pal.dim);
-                    g.setFont (monoFont (10.0f, false));
+                    g.setFont (rulerFont);
                     zfit::drawText (g, juce::String (i + 1), box (x + 4.0f, 36.0, 40.0, 16.0),
                                     juce::Justification::centredLeft, false);
                 }
@@ -929,22 +947,32 @@ namespace zdaw
             for (const auto& clip : track.clips)
                 if (! clip.noteClip)
                     slots.insert (clip.slot);
-            for (const int slot : slots)
-            {
-                const auto p = previewFor (track, slot);
-                mix (slot);
-                mix (p.isDrum);
-                mix (p.drums.rows);
-                mix (p.synth.length);
-                mix (p.synth.valid);
-                for (const auto& step : p.synth.steps)
+            // What previewFor reads for each slot (the stored slot, or the live pattern or the
+            // step parameters of the slot the instrument plays), rather than the preview itself.
+            if (track.instrument != nullptr)
+                for (const int slot : slots)
                 {
-                    mix (step.note);
-                    mix (step.gate);
-                    mix (step.acc);
-                    mix (step.slide);
+                    auto& held = track.instrument->slots;
+                    const auto stored = (size_t) juce::jlimit (0, zavo::PatternSlots::numSlots - 1, slot);
+                    mix (slot);
+                    if (track.kind == Track::drumsKind)
+                    {
+                        mix ((slot == held.drumSlot ? held.getLivePattern() : held.drumSlots[stored]).rows);
+                    }
+                    else if (slot == held.seqSlot)
+                    {
+                        mix (-1);
+                        for (const auto& id : liveSlotParameters())
+                        {
+                            const auto* value = track.instrument->apvts.getRawParameterValue (id);
+                            mix (value != nullptr ? value->load() : -1.0f);
+                        }
+                    }
+                    else
+                    {
+                        mix.text (held.seqSlots[stored]);
+                    }
                 }
-            }
         }
 
         if (track.showLane && track.instrument != nullptr)
@@ -1189,9 +1217,26 @@ namespace zdaw
             for (auto k = firstTile; k <= lastTile; ++k)
             {
                 const double startBar = (double) (k * tileWidth) / (double) barWidth;
+                const auto held = pictures.shown.find (k);
+                // A tile waiting after a zoom is keyed when it is painted.
+                if (held == pictures.shown.end() && c.approximate && pictures.columns.size() == (size_t) timelineWidth)
+                {
+                    const auto area = tileArea (row, k);
+                    bool anyEmpty = false, anyBlank = false;
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                    {
+                        const auto column = pictures.columns[(size_t) (x - headerWidth)];
+                        anyEmpty = anyEmpty || column == empty;
+                        anyBlank = anyBlank || column == blank;
+                    }
+                    if (! anyEmpty)
+                    {
+                        waiting.push_back ({n, k, anyBlank});
+                        continue;
+                    }
+                }
                 const auto keyOfTile = tileKey (i, k, startBar, rowKeys[n]);
-                if (const auto held = pictures.shown.find (k);
-                    held != pictures.shown.end() && held->second == keyOfTile)
+                if (held != pictures.shown.end() && held->second == keyOfTile)
                     continue;
                 if (c.approximate && pictures.columns.size() == (size_t) timelineWidth)
                 {

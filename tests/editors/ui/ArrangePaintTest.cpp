@@ -1,5 +1,6 @@
 #include "tests/editors/ui/ArrangeFixture.h"
 #include "app/core/Lang.h"
+#include "instrument/params/Params.h"
 #include "tests/support/FileOpenCounter.h"
 #include "tests/support/RepaintScreen.h"
 #include "tests/support/TextFitCheck.h"
@@ -337,6 +338,12 @@ namespace
                  auto pattern = drums.instrument->slots.getLivePattern();
                  pattern.rows[0] ^= 0x5555;
                  drums.instrument->slots.setLivePattern (pattern);
+             }},
+            {"live synth step",
+             [&]
+             {
+                 auto* gate = synth.instrument->apvts.getParameter (zavo::stepId (3, "gate"));
+                 gate->setValueNotifyingHost (gate->getValue() > 0.5f ? 0.0f : 1.0f);
              }},
             {"track name", [&] { kick.name = "BOEM"; }},
             {"mute", [&] { drums.mute = true; }},
