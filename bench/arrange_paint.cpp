@@ -279,7 +279,7 @@ namespace
             const double travelled = 0.5 * frame;
             const double bar = std::fmod (travelled, 2.0 * range);
             view.hScroll.setCurrentRangeStart (bar <= range ? bar : 2.0 * range - bar);
-            view.repaint(); // as the scroll bar's notification does, which comes later here
+            view.hScroll.handleUpdateNowIfNeeded(); // its notification, as the message loop gives it
         };
         for (auto& t : engine.tracks)
             t->showLane = false;
@@ -309,7 +309,7 @@ namespace
             {
                 view.barWidth = widths[(size_t) (frame < steps ? frame : 2 * steps - 1 - frame)];
                 view.updateScroll();
-                view.repaint(); // as the wheel does
+                view.repaintTimeline(); // as the wheel does
             }, fill);
             // Then the frames at rest until the picture is the one a fresh paint shows.
             int settled = -1;

@@ -131,10 +131,9 @@ namespace zdaw
     ArrangeView::ArrangeView (DawEngine& e) : thumbs (ThumbCache::shared()), engine (e)
     {
         for (auto* bar : {&hScroll, &vScroll})
-        {
             addAndMakeVisible (*bar);
-            bar->onMoved = [this] { repaint(); };
-        }
+        hScroll.onMoved = [this] { repaintTimeline(); };
+        vScroll.onMoved = [this] { repaint(); };
         hScroll.setAutoHide (false);
         vScroll.setAutoHide (true);
         retryTimer.tick = [this] { retryMissing(); };
@@ -412,8 +411,17 @@ namespace zdaw
         {
             vScroll.setCurrentRangeStart (vScroll.getCurrentRangeStart() - 120.0 * wheel.deltaY,
                                           juce::dontSendNotification);
+            repaint();
+            return;
         }
-        repaint();
+        repaintTimeline();
+    }
+
+    void ArrangeView::repaintTimeline()
+    {
+        // The play line's glow reaches 61 pixels to the left of it, into the headers.
+        const int left = headerWidth - 61;
+        repaint (left, 0, getWidth() - left, getHeight());
     }
 
     //==============================================================================

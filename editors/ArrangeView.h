@@ -19,9 +19,10 @@ namespace zdaw
     // The arrangement page (page 0 of the main window): tracks as rows by bars as columns, with
     // the section strip and the bar ruler on top, a fixed track header on the left, clips drawn
     // with a preview of their content, an optional automation lane under instrument tracks, the
-    // loop range, the play position and two scroll bars. It draws the engine's project on every
-    // paint and keeps no copy of it; its edits change the model in place and publish each
-    // touched track with DawEngine::syncTrack.
+    // loop range, the play position and two scroll bars. It keeps no copy of the engine's project,
+    // only pictures of how it drew it, which it compares with the project to find what changed:
+    // the interface timer's refresh repaints only that. Its edits change the model in place and
+    // publish each touched track with DawEngine::syncTrack.
     //
     // Message thread only.
     class ArrangeView : public juce::Component,
@@ -122,6 +123,8 @@ namespace zdaw
 
         // Recomputes both scroll ranges from the project's length and the rows.
         void updateScroll();
+        // Repaints what a horizontal scroll or a zoom changes: all but the headers.
+        void repaintTimeline();
 
         // The lane shown for a track: 0 without an instrument or lanes, else the chosen lane
         // clamped to the instrument's lanes.
@@ -359,10 +362,10 @@ namespace zdaw
         // The rows as last painted, without their meters, by track: the header as one picture
         // and the timeline as tiles of tileWidth pixels fixed to the bars (tile k shows the
         // timeline's pixels from k * tileWidth, counted from bar 0). Each is
-        // painted again only when what it shows has changed (its key): the 30 Hz repaint of a
-        // large project composites pictures and draws the play line, the lanes' titles and the
-        // meters over them, and a scroll, which moves by whole pixels, paints only the tiles it
-        // brings into the view. Tiles more than keptTiles beyond the view are let go.
+        // painted again only when what it shows has changed (its key): the 30 Hz refresh of a
+        // large project repaints the pictures that changed, the meters and the play line's
+        // columns, and a scroll, which moves by whole pixels, paints only the tiles it brings
+        // into the view. Tiles more than keptTiles beyond the view are let go.
         static constexpr int tileWidth = 256;
         static constexpr int keptTiles = 8;
         static constexpr float clipReach = 16.0f; // how far a clip's glow and outline reach beyond it
@@ -387,9 +390,10 @@ namespace zdaw
         // header and tile is drawn into it again when its key changes; a scroll moves its pixels
         // and draws in only what it brings into the view. A zoom stretches the picture as it was
         // to the new scale (and the row's overview where it did not reach) and then paints the
-        // tiles at the new scale again: while the zoom goes on at most tilesWhileZooming a frame
-        // and only those over columns that show nothing, once it rests tilesAfterZoom a frame,
-        // until every one is exact again (settled); until then the view asks for its next frame.
+        // tiles at the new scale again: while the zoom goes on at most tilesWhileZooming a step
+        // and only those over columns that show nothing, once it rests tilesAfterZoom a refresh,
+        // until every one is exact again (settled); until then the view's frame timer refreshes
+        // it at 60 Hz.
         static constexpr int64_t overviewTiles = 32; // the overview's first 2048 bars
         static constexpr int tilesWhileZooming = 2;
         static constexpr int tilesAfterZoom = 4;

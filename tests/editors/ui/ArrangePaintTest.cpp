@@ -774,6 +774,36 @@ namespace
             screen.update (bounds);
             EXPECT_EQ (screen.against (freshPaint (juce::Colours::black)), "") << "a whole paint after " << what;
         }
+
+        // A scroll repaints all but the headers itself, the play line's glow over them too.
+        const juce::MouseWheelDetails left{0.0f, -0.2f, false, false, false};
+        const std::pair<const char*, std::function<void()>> scrolls[]{
+            {"the scroll bar",
+             [&]
+             {
+                 view.hScroll.setCurrentRangeStart (2.6);
+                 view.hScroll.handleUpdateNowIfNeeded();
+             }},
+            {"the wheel with shift",
+             [&]
+             {
+                 const auto now = juce::Time::getCurrentTime();
+                 view.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
+                                                        {600.0f, 300.0f},
+                                                        juce::ModifierKeys (juce::ModifierKeys::shiftModifier), 1.0f,
+                                                        0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, {600.0f, 300.0f},
+                                                        now, 1, false),
+                                      left);
+             }},
+        };
+        engine.position = 4.0 * view.firstBar() + 4.0; // the glow reaches over the headers
+        frame();
+        for (const auto& [what, change] : scrolls)
+        {
+            change();
+            screen.update (bounds);
+            EXPECT_EQ (screen.against (freshPaint (juce::Colours::black)), "") << "scrolled with " << what;
+        }
         zdaw::uiLang() = savedLang;
     }
 } // namespace
