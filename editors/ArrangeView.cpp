@@ -1182,12 +1182,12 @@ namespace zdaw
             }
             return tile;
         };
-        const auto showTile = [&] (size_t n, int64_t k, uint64_t key)
+        const auto showTile = [&] (size_t n, int64_t k, uint64_t key, std::optional<juce::Rectangle<int>> part = {})
         {
             const auto& row = rows[n];
             auto& pictures = rowPictures[row.uid];
             const auto& tile = paintTile (row, k, key);
-            const auto area = tileArea (row, k);
+            const auto area = part.value_or (tileArea (row, k));
             drawIn (tile.image, area, headerWidth + (int) (k * tileWidth - offset), row.top);
             pictures.shown[k] = key;
             if (c.approximate && pictures.columns.size() == (size_t) timelineWidth)
@@ -1245,7 +1245,12 @@ namespace zdaw
                 }
                 const auto keyOfTile = tileKey (i, k, startBar, rowKeys[n]);
                 if (held != pictures.shown.end() && held->second == keyOfTile)
+                {
+                    // Held: only what a scroll brought into view is drawn in.
+                    if (const auto part = tileArea (row, k).getIntersection (c.exposed); ! part.isEmpty())
+                        showTile (n, k, keyOfTile, part);
                     continue;
+                }
                 if (c.approximate && pictures.columns.size() == (size_t) timelineWidth)
                 {
                     const auto area = tileArea (row, k);
@@ -1304,6 +1309,7 @@ namespace zdaw
             }
         }
         cg.reset();
+        c.exposed = {};
 
         // A frame that painted no tile paints one or two of those a scroll brings in next, so
         // that a scroll does not paint a whole column of them in one frame.
@@ -1705,14 +1711,8 @@ namespace zdaw
                     columns.insert (columns.begin(), (size_t) n, empty);
                 }
             }
-        // The tiles reaching into what came into view are drawn in whole again.
-        for (auto& [uid, pictures] : rowPictures)
-            for (auto it = pictures.shown.begin(); it != pictures.shown.end();)
-            {
-                const auto x = headerWidth + it->first * tileWidth - offset;
-                it = x < exposed.getRight() && x + tileWidth > exposed.getX() ? pictures.shown.erase (it)
-                                                                              : std::next (it);
-            }
+        // The tiles reaching into what came into view draw in that part (compose).
+        c.exposed = exposed;
     }
 
     void ArrangeView::clipText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,

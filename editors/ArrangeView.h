@@ -411,6 +411,7 @@ namespace zdaw
             int64_t offset = 0;
             bool approximate = false;
             uint64_t turn = 0; // the row the tiles painted again start from, in turn
+            juce::Rectangle<int> exposed; // what the scroll being composed brought into view
         };
         Composite composite;
 
