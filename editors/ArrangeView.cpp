@@ -1293,6 +1293,7 @@ namespace zdaw
             for (; done < waiting.size() && done < budget && (! zoomed || waiting[done].blank); ++done)
             {
                 const auto& item = waiting[done];
+                if (zoomed && std::getenv ("ZCOUNT")) std::printf ("blank tile while zooming\n");
                 const auto& row = rows[item.row];
                 const double startBar = (double) (item.tile * tileWidth) / (double) barWidth;
                 showTile (item.row, item.tile, tileKey (row.index, item.tile, startBar, rowKeys[item.row]));
@@ -1322,22 +1323,27 @@ namespace zdaw
                         paintTile (rows[n], k, tileKey (rows[n].index, k, startBar, rowKeys[n]));
                 }
 
-        // Then one row a frame, in turn, keeps its overview: the whole song at the smallest
-        // scale, which a zoom out stretches into what it brings into view.
+        // Then the rows in turn keep their overviews, up to two tiles a frame: the whole song at
+        // the smallest scale, which a zoom out stretches into what it brings into view.
         if (! c.approximate && painted == 0 && ! rows.empty())
         {
-            const auto& row = rows[(size_t) (c.turn++ % rows.size())];
             const float shown = barWidth;
             barWidth = minBarWidth;
             overviewPass = true;
-            const auto key = rowKey (row.index);
             const auto songTiles =
                 (int64_t) std::ceil (hScroll.getMaximumRangeLimit() * minBarWidth / tileWidth);
             const auto count = juce::jmin (overviewTiles, songTiles);
-            for (int64_t k = 0; k < count && painted == 0; ++k)
-                paintTile (row, k, tileKey (row.index, k, (double) (k * tileWidth) / minBarWidth, key), true);
-            auto& overview = rowPictures[row.uid].overview;
-            overview.erase (overview.lower_bound (count), overview.end());
+            for (size_t checked = 0; checked < rows.size() && painted < 2; ++checked)
+            {
+                const auto& row = rows[(size_t) (c.turn % rows.size())];
+                const auto key = rowKey (row.index);
+                for (int64_t k = 0; k < count && painted < 2; ++k)
+                    paintTile (row, k, tileKey (row.index, k, (double) (k * tileWidth) / minBarWidth, key), true);
+                auto& overview = rowPictures[row.uid].overview;
+                overview.erase (overview.lower_bound (count), overview.end());
+                if (painted < 2)
+                    ++c.turn;
+            }
             barWidth = shown;
             overviewPass = false;
         }
