@@ -10,16 +10,20 @@
 // moves the rows' tiles and paints those it brings in. Best of five runs.
 //
 // Then interactions replayed frame by frame at 60 frames a second with the transport playing
-// (120 BPM) and the meters moving, each after 2 s at rest in its first frame's setting: a scroll
-// of 200 bars (half a bar a frame, to the end and back), the same with every lane open, a zoom
-// sweep (4 to 120 px a bar and back, a wheel step a frame) and the half second after it (with
-// the number of frames until the picture is a fresh paint's again), a clip held and dragged for
-// 2 s (up to 700 px either way, through the mouse handlers) and 10 s of playback. Each prints
-// the mean, the 99th percentile and the longest frame as fractions of a 60 fps frame, and the
+// (120 BPM) and the meters moving, each after 2 s at rest in its first frame's setting, as the
+// window paints them: each frame its input, the interface timer's refresh (every second frame,
+// and every frame while a zoom's picture settles, as the view's own frame timer does) and a
+// paint of only the areas they asked to repaint (bench/BenchFrames.h catches them at the top
+// component), over a fill of those areas: a scroll of 200 bars (half a bar a frame, to the end
+// and back, through the scroll bar), the same with every lane open, a zoom sweep (4 to 120 px a
+// bar and back, a wheel step a frame) and the half second after it (with the number of frames
+// until the picture is a fresh paint's again), a clip held and dragged for 2 s (up to 700 px
+// either way, through the mouse handlers) and 10 s of playback. Each prints the mean, the 99th
+// percentile and the longest frame as fractions of a 60 fps frame, the 99th percentile and the
 // longest against a fill of the same picture (the frame filled and a whole-size picture drawn
-// over it). An argument runs only the replays whose name holds it (for a profiler);
-// ZAVO_BENCH_FRAMES=1 prints every frame, ZAVO_BENCH_DUMP=N writes frame N of each replay to
-// arrange_frame.png in the temporary folder.
+// over it) and the share of the picture repainted a frame. An argument runs only the replays
+// whose name holds it (for a profiler); ZAVO_BENCH_FRAMES=1 prints every frame,
+// ZAVO_BENCH_DUMP=N writes frame N of each replay to arrange_frame.png in the temporary folder.
 
 #include "app/ui/Look.h"
 #include "bench/BenchFrames.h"
