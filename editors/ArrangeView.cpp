@@ -539,7 +539,12 @@ namespace zdaw
         {
             if ((position != seen.position || playing != seen.playing) &&
                 (strays.empty() || strays.back() != std::pair<double, bool> (position, playing)))
+            {
+                // Paints with no refresh between them keep the last 64.
+                if (strays.size() >= 64)
+                    strays.erase (strays.begin());
                 strays.push_back ({position, playing});
+            }
             if (look().glow && playing)
             {
                 g.setGradientFill (juce::ColourGradient::horizontal (accent.withAlpha (0.0f), px - 60.0f,
@@ -1323,8 +1328,9 @@ namespace zdaw
                         paintTile (rows[n], k, tileKey (rows[n].index, k, startBar, rowKeys[n]));
                 }
 
-        // Then the rows in turn keep their overviews, up to two tiles a frame: the whole song at
-        // the smallest scale, which a zoom out stretches into what it brings into view.
+        // Then the rows in turn keep their overviews, up to two rows and two tiles a frame: the
+        // whole song at the smallest scale, which a zoom out stretches into what it brings into
+        // view.
         if (! c.approximate && painted == 0 && ! rows.empty())
         {
             const float shown = barWidth;
@@ -1333,7 +1339,7 @@ namespace zdaw
             const auto songTiles =
                 (int64_t) std::ceil (hScroll.getMaximumRangeLimit() * minBarWidth / tileWidth);
             const auto count = juce::jmin (overviewTiles, songTiles);
-            for (size_t checked = 0; checked < rows.size() && painted < 2; ++checked)
+            for (size_t checked = 0; checked < juce::jmin<size_t> (2, rows.size()) && painted < 2; ++checked)
             {
                 const auto& row = rows[(size_t) (c.turn % rows.size())];
                 const auto key = rowKey (row.index);
