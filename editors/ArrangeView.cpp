@@ -1142,11 +1142,14 @@ namespace zdaw
             if (! cg.has_value())
                 cg.emplace (c.image);
             composed.add (area);
-            c.image.clear (area);
-            cg->saveState();
-            cg->reduceClipRegion (area);
-            cg->drawImageAt (picture, x, y);
-            cg->restoreState();
+            for (const auto& [kept, dx] : keptAreas (area))
+            {
+                c.image.clear (kept);
+                cg->saveState();
+                cg->reduceClipRegion (kept);
+                cg->drawImageAt (picture, x + dx, y);
+                cg->restoreState();
+            }
         };
 
         // Tiles left stretched after a zoom: painted again a few a frame, those over columns
@@ -1367,7 +1370,13 @@ namespace zdaw
         g.saveState();
         g.reduceClipRegion (below);
         g.setOpacity (1.0f);
-        g.drawImageAt (c.image, 0, 0);
+        for (const auto& [kept, dx] : keptAreas (below))
+        {
+            g.saveState();
+            g.reduceClipRegion (kept.translated (-dx, 0));
+            g.drawImageAt (c.image, -dx, 0);
+            g.restoreState();
+        }
         for (const auto& row : rows)
         {
             const juce::Rectangle<int> lane (headerWidth, row.top + rowHeight, timelineWidth, laneHeight);
@@ -1640,7 +1649,8 @@ namespace zdaw
                     {
                         data = &source;
                         line = first;
-                        at[(size_t) x] = headerWidth + from[(size_t) x];
+                        const int64_t old = c.offset + from[(size_t) x];
+                        at[(size_t) x] = headerWidth + (int) (old - floorDiv (old, timelineWidth) * timelineWidth);
                     }
                     if (runs.empty() || runs.back().data != data || runs.back().line != line)
                         runs.push_back ({x, x + 1, data, line});
@@ -1662,8 +1672,11 @@ namespace zdaw
                         for (int x = run.from; x < run.to; ++x)
                             out[x] = in[at[(size_t) x]];
                     }
-                    std::memcpy (reinterpret_cast<uint32_t*> (source.getLinePointer (y)) + headerWidth, out,
-                                 (size_t) timelineWidth * 4);
+                    // Back round at the new scale's place.
+                    auto* kept = reinterpret_cast<uint32_t*> (source.getLinePointer (y)) + headerWidth;
+                    const auto p0 = (int) (offset - floorDiv (offset, timelineWidth) * timelineWidth);
+                    std::memcpy (kept + p0, out, (size_t) (timelineWidth - p0) * 4);
+                    std::memcpy (kept, out + (timelineWidth - p0), (size_t) p0 * 4);
                 }
                 pictures.shown.clear();
             }
@@ -1671,6 +1684,35 @@ namespace zdaw
         c.barWidth = barWidth;
         c.offset = offset;
         c.approximate = true;
+    }
+
+    // Where the composite keeps a part of the view: the headers at their place, the timeline's
+    // columns round, timeline pixel p (counted from bar 0) in column headerWidth + p mod its
+    // width, so that a scroll moves nothing. Each piece with what is added to a view x to find it.
+    std::vector<std::pair<juce::Rectangle<int>, int>> ArrangeView::keptAreas (juce::Rectangle<int> area) const
+    {
+        std::vector<std::pair<juce::Rectangle<int>, int>> pieces;
+        const auto& c = composite;
+        const int timelineWidth = c.image.getWidth() - headerWidth;
+        if (const auto headers = area.getIntersection ({0, area.getY(), headerWidth, area.getHeight()});
+            ! headers.isEmpty())
+            pieces.push_back ({headers, 0});
+        const auto timeline = area.getIntersection ({headerWidth, area.getY(), juce::jmax (0, timelineWidth),
+                                                     area.getHeight()});
+        if (timeline.isEmpty())
+            return pieces;
+        const int t0 = timeline.getX() - headerWidth;
+        const int t1 = timeline.getRight() - headerWidth;
+        const auto p0 = (int) (c.offset + t0 - floorDiv (c.offset + t0, timelineWidth) * timelineWidth);
+        if (p0 + (t1 - t0) <= timelineWidth)
+        {
+            pieces.push_back ({timeline.withX (headerWidth + p0), p0 - t0});
+            return pieces;
+        }
+        const int split = t0 + (timelineWidth - p0);
+        pieces.push_back ({timeline.withX (headerWidth + p0).withWidth (split - t0), p0 - t0});
+        pieces.push_back ({timeline.withX (headerWidth).withWidth (t1 - split), -split});
+        return pieces;
     }
 
     // The composite's timelines moved by a scroll of whole pixels; what comes into view holds
@@ -1685,26 +1727,17 @@ namespace zdaw
         c.offset = offset;
         if (timelineWidth <= 0)
             return;
+        // The timeline's columns are kept round (keptAreas): a scroll moves no pixels, the
+        // columns it brings into view take the place of those it moved out.
         juce::Rectangle<int> exposed;
         if (std::abs (d) >= timelineWidth)
-        {
             exposed = {headerWidth, rulerHeight, timelineWidth, height - rulerHeight};
-        }
         else if (d > 0)
-        {
-            const int n = (int) d;
-            c.image.moveImageSection (headerWidth, rulerHeight, headerWidth + n, rulerHeight,
-                                      timelineWidth - n, height - rulerHeight);
-            exposed = {width - n, rulerHeight, n, height - rulerHeight};
-        }
+            exposed = {width - (int) d, rulerHeight, (int) d, height - rulerHeight};
         else
-        {
-            const int n = (int) -d;
-            c.image.moveImageSection (headerWidth + n, rulerHeight, headerWidth, rulerHeight,
-                                      timelineWidth - n, height - rulerHeight);
-            exposed = {headerWidth, rulerHeight, n, height - rulerHeight};
-        }
-        c.image.clear (exposed);
+            exposed = {headerWidth, rulerHeight, (int) -d, height - rulerHeight};
+        for (const auto& [kept, dx] : keptAreas (exposed))
+            c.image.clear (kept);
         if (c.approximate)
             for (auto& [uid, pictures] : rowPictures)
             {

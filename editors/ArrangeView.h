@@ -470,6 +470,7 @@ namespace zdaw
         static int litSegments (float level);
         void stretchComposite (int64_t offset);
         void shiftComposite (int64_t offset);
+        std::vector<std::pair<juce::Rectangle<int>, int>> keptAreas (juce::Rectangle<int> area) const;
         bool paintMeters = true; // off while a header is painted into its picture
         static int64_t floorDiv (int64_t a, int64_t b);
         uint64_t headerKey (int track);
