@@ -387,8 +387,9 @@ namespace zdaw
 
         // The rows below the ruler put together as the view shows them (headers and timelines,
         // without the meters and the lanes' titles), so that a frame draws one picture. Each
-        // header and tile is drawn into it again when its key changes; a scroll moves its pixels
-        // and draws in only what it brings into the view. A zoom stretches the picture as it was
+        // header and tile is drawn into it again when its key changes; a scroll moves none of its
+        // pixels (the timelines are kept round, see keptAreas) and draws in only what it brings
+        // into the view. A zoom stretches the picture as it was
         // to the new scale (and the row's overview where it did not reach) and then paints the
         // tiles at the new scale again: while the zoom goes on at most tilesWhileZooming a step
         // and only those over columns that show nothing, once it rests tilesAfterZoom a refresh,

@@ -804,6 +804,25 @@ namespace
             screen.update (bounds);
             EXPECT_EQ (screen.against (freshPaint (juce::Colours::black)), "") << "scrolled with " << what;
         }
+
+        // A clip dragged: each move asks for what it changed itself.
+        const auto mouse = [&] (juce::Point<float> at, juce::Point<float> down, bool dragged)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                     juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                     0.0f, 0.0f, &view, &view, now, down, now, 1, dragged);
+        };
+        const juce::Point<float> grab (view.xOfBar (16.5), (float) view.rowTop (3) + 40.0f);
+        view.mouseDown (mouse (grab, grab, false));
+        frame();
+        for (const float dx : {30.0f, 90.0f, -40.0f})
+        {
+            view.mouseDrag (mouse (grab.translated (dx, 0.0f), grab, true));
+            screen.update (bounds);
+            EXPECT_EQ (screen.against (freshPaint (juce::Colours::black)), "") << "a clip dragged by " << dx;
+        }
+        view.mouseUp (mouse (grab.translated (-40.0f, 0.0f), grab, true));
         zdaw::uiLang() = savedLang;
     }
 } // namespace
