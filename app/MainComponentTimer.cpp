@@ -302,7 +302,7 @@ namespace zdaw
 
         refreshHeader();
         if (view == 0)
-            arrange.repaint();
+            arrange.refresh();
         if (view == 1)
             mixerBig.refresh();
         if (mixerSmallW.isVisible())

@@ -10,19 +10,23 @@
 // moves the rows' tiles and paints those it brings in. Best of five runs.
 //
 // Then interactions replayed frame by frame at 60 frames a second with the transport playing
-// (120 BPM) and the meters moving, each after 2 s at rest in its first frame's setting: a scroll
-// of 200 bars (half a bar a frame, to the end and back), the same with every lane open, a zoom
-// sweep (4 to 120 px a bar and back, a wheel step a frame) and the half second after it (with
-// the number of frames until the picture is a fresh paint's again), a clip held and dragged for
-// 2 s (up to 700 px either way, through the mouse handlers) and 10 s of playback. Each prints
-// the mean, the 99th percentile and the longest frame as fractions of a 60 fps frame, and the
+// (120 BPM) and the meters moving, each after 2 s at rest in its first frame's setting, as the
+// window paints them: each frame its input, the interface timer's refresh (every second frame,
+// and every frame while a zoom's picture settles, as the view's own frame timer does) and a
+// paint of only the areas they asked to repaint (bench/BenchFrames.h catches them at the top
+// component), over a fill of those areas: a scroll of 200 bars (half a bar a frame, to the end
+// and back, through the scroll bar), the same with every lane open, a zoom sweep (4 to 120 px a
+// bar and back, a wheel step a frame) and the half second after it (with the number of frames
+// until the picture is a fresh paint's again), a clip held and dragged for 2 s (up to 700 px
+// either way, through the mouse handlers) and 10 s of playback. Each prints the mean, the 99th
+// percentile and the longest frame as fractions of a 60 fps frame, the 99th percentile and the
 // longest against a fill of the same picture (the frame filled and a whole-size picture drawn
-// over it). An argument runs only the replays whose name holds it (for a profiler);
-// ZAVO_BENCH_FRAMES=1 prints every frame, ZAVO_BENCH_DUMP=N writes frame N of each replay to
-// arrange_frame.png in the temporary folder.
+// over it) and the share of the picture repainted a frame. An argument runs only the replays
+// whose name holds it (for a profiler); ZAVO_BENCH_FRAMES=1 prints every frame,
+// ZAVO_BENCH_DUMP=N writes frame N of each replay to arrange_frame.png in the temporary folder.
 
 #include "app/ui/Look.h"
-#include "bench/BenchUtil.h"
+#include "bench/BenchFrames.h"
 #include "editors/ArrangeView.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -164,37 +168,60 @@ namespace
         });
     }
 
-    void paintOnce (zdaw::ArrangeView& view)
+    // The interface timer's refresh at 30 Hz, and the view's own frame timer at 60 Hz while a
+    // zoom's picture settles.
+    void timers (zdaw::ArrangeView& view, int frame)
     {
-        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-        juce::Graphics g (image);
-        view.paintEntireComponent (g, true);
+        if (frame % 2 == 0 || ! view.pictureSettled())
+            view.refresh();
     }
 
-    // Paints the frames of an interaction one by one; step (frame) sets up each frame.
-    void replay (const char* what, zdaw::DawEngine& engine, zdaw::ArrangeView& view, int frames,
-                 const std::function<void (int)>& step, double fill, bool fromRest = true)
+    // Paints the frames of an interaction one by one, as the window does: step (frame) gives
+    // the frame's input, the timers run, and what they asked to repaint is painted; the three
+    // are timed together.
+    void replay (const char* what, zdaw::DawEngine& engine, zdaw::ArrangeView& view,
+                 zbench::RepaintedArea& repainted, int frames, const std::function<void (int)>& step, double fill,
+                 bool fromRest = true)
     {
+        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        const auto frameOf = [&] ()
+        {
+            const auto area = repainted.take();
+            if (area.isEmpty())
+                return 0.0;
+            juce::Graphics g (image);
+            g.reduceClipRegion (area);
+            g.fillAll (zdaw::look().pal.bg);
+            view.paintEntireComponent (g, true);
+            double painted = 0.0;
+            for (const auto& r : area)
+                painted += (double) r.getWidth() * r.getHeight();
+            return painted / ((double) view.getWidth() * view.getHeight());
+        };
         // From rest: the first frame's setting shown for 2 s before.
         if (fromRest)
         {
             step (0);
+            view.repaint();
             for (int frame = 0; frame < 120; ++frame)
-                paintOnce (view);
+            {
+                frameInput (engine, frame);
+                timers (view, frame);
+                frameOf();
+            }
         }
 
-        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
         std::vector<double> times;
         times.reserve ((size_t) frames);
+        double share = 0.0;
         for (int frame = 0; frame < frames; ++frame)
         {
             frameInput (engine, frame);
-            step (frame);
             times.push_back (zbench::seconds ([&]
             {
-                juce::Graphics g (image);
-                g.fillAll (zdaw::look().pal.bg);
-                view.paintEntireComponent (g, true);
+                step (frame);
+                timers (view, frame);
+                share += frameOf();
             }));
             zbench::sink = (float) image.getPixelAt (view.getWidth() / 2, view.getHeight() / 2).getGreen();
             if (const char* dump = std::getenv ("ZAVO_BENCH_DUMP");
@@ -218,8 +245,10 @@ namespace
         const double mean = sum / (double) frames;
         const double p99 = times[(size_t) std::min<double> ((double) frames - 1.0, std::ceil (0.99 * frames) - 1.0)];
         const double longest = times.back();
-        std::printf ("%-40s %4d frames  mean %.3f  p99 %.3f  max %.3f of a 60 fps frame  (max %.1fx the fill)\n",
-                     what, frames, mean / frame60, p99 / frame60, longest / frame60, longest / fill);
+        std::printf ("%-40s %4d frames  mean %.3f  p99 %.3f  max %.3f of a 60 fps frame  (p99 %.1fx, max %.1fx the "
+                     "fill; %.0f%% of the picture repainted a frame)\n",
+                     what, frames, mean / frame60, p99 / frame60, longest / frame60, p99 / fill, longest / fill,
+                     100.0 * share / frames);
     }
 
     // Only the replays whose name holds the program's argument, when one is given (for a profiler).
@@ -241,6 +270,7 @@ namespace
 
     void replays (zdaw::DawEngine& engine, zdaw::ArrangeView& view)
     {
+        zbench::RepaintedArea repainted (view);
         const double fill = fillTime (view.getWidth(), view.getHeight());
         std::printf ("fill of a 1920 x 1080 picture: %.2f ms, %.3f of a 60 fps frame\n", fill * 1.0e3, fill / frame60);
         engine.position.store (0.0);
@@ -253,6 +283,7 @@ namespace
             const double travelled = 0.5 * frame;
             const double bar = std::fmod (travelled, 2.0 * range);
             view.hScroll.setCurrentRangeStart (bar <= range ? bar : 2.0 * range - bar);
+            view.hScroll.handleUpdateNowIfNeeded(); // its notification, as the message loop gives it
         };
         for (auto& t : engine.tracks)
             t->showLane = false;
@@ -260,13 +291,13 @@ namespace
         view.updateScroll();
         view.hScroll.setCurrentRangeStart (0.0);
         if (chosen ("scroll of 200 bars"))
-            replay ("scroll of 200 bars, 18 px a bar", engine, view, 400, scroll, fill);
+            replay ("scroll of 200 bars, 18 px a bar", engine, view, repainted, 400, scroll, fill);
 
         for (auto& t : engine.tracks)
             t->showLane = t->instrument != nullptr;
         view.hScroll.setCurrentRangeStart (0.0);
         if (chosen ("every lane open"))
-            replay ("the same, every lane open", engine, view, 400, scroll, fill);
+            replay ("the same, every lane open", engine, view, repainted, 400, scroll, fill);
         for (auto& t : engine.tracks)
             t->showLane = false;
 
@@ -278,14 +309,15 @@ namespace
         view.hScroll.setCurrentRangeStart (20.0);
         if (chosen ("zoom sweep"))
         {
-            replay ("zoom sweep, 4 to 120 px a bar and back", engine, view, 2 * steps, [&] (int frame)
+            replay ("zoom sweep, 4 to 120 px a bar and back", engine, view, repainted, 2 * steps, [&] (int frame)
             {
                 view.barWidth = widths[(size_t) (frame < steps ? frame : 2 * steps - 1 - frame)];
                 view.updateScroll();
+                view.repaintTimeline(); // as the wheel does
             }, fill);
             // Then the frames at rest until the picture is the one a fresh paint shows.
             int settled = -1;
-            replay ("the half second after the sweep", engine, view, 30, [&] (int frame)
+            replay ("the half second after the sweep", engine, view, repainted, 30, [&] (int frame)
             {
                 if (settled < 0 && view.pictureSettled())
                     settled = frame;
@@ -302,7 +334,7 @@ namespace
             const int track = 3;
             const auto grab = juce::Point<float> (view.xOfBar (8.5), (float) view.rowTop (track) + 40.0f);
             view.mouseDown (mouseAt (view, grab, grab, false));
-            replay ("2 s drag of a clip", engine, view, 120, [&] (int frame)
+            replay ("2 s drag of a clip", engine, view, repainted, 120, [&] (int frame)
             {
                 const float phase = (float) frame / 120.0f;
                 const float dx = 700.0f * std::sin (phase * juce::MathConstants<float>::twoPi);
@@ -316,7 +348,7 @@ namespace
         view.hScroll.setCurrentRangeStart (0.0);
         engine.position.store (0.0);
         if (chosen ("playback"))
-            replay ("10 s of playback", engine, view, 600, [] (int) {}, fill);
+            replay ("10 s of playback", engine, view, repainted, 600, [] (int) {}, fill);
     }
 } // namespace
 

@@ -342,7 +342,11 @@ namespace zdaw
             }
             default: break;
         }
-        repaint();
+        // The rubber band is drawn over the rows; the rest the view finds changed itself.
+        if (dragMode == 9)
+            repaint();
+        else
+            refresh();
     }
 
     void ArrangeView::mouseUp (const juce::MouseEvent&)

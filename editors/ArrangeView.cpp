@@ -5,6 +5,7 @@
 #include "app/ui/Look.h"
 #include "editors/core/ArrangeRules.h"
 #include "editors/core/PatternPreview.h"
+#include "instrument/params/Params.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,10 +59,69 @@ namespace zdaw
             return t.kind == Track::drumsKind ? t.instrument->slots.drumSlot : t.instrument->slots.seqSlot;
         }
 
+        // The parameters the preview of the slot a synth plays is read from: each step's gate,
+        // note, accent and slide, and the length.
+        const std::vector<juce::String>& liveSlotParameters()
+        {
+            static const auto ids = []
+            {
+                std::vector<juce::String> names;
+                for (int step = 0; step < 16; ++step)
+                    for (const char* part : {"gate", "note", "acc", "slide"})
+                        names.push_back (zavo::stepId (step, part));
+                names.push_back ("seq_len");
+                return names;
+            }();
+            return ids;
+        }
+
         juce::String laneTitle (const zavo::AutoLane& lane)
         {
             const auto name = lane.parameter != nullptr ? lane.parameter->getName (30) : lane.param;
             return name.toUpperCase();
+        }
+    } // namespace
+
+    namespace
+    {
+        // FNV-1a over what a picture shows.
+        struct KeyHash
+        {
+            uint64_t h = 1469598103934665603ull;
+
+            void bytes (const void* data, size_t size)
+            {
+                const auto* p = static_cast<const unsigned char*> (data);
+                for (size_t k = 0; k < size; ++k)
+                    h = (h ^ p[k]) * 1099511628211ull;
+            }
+            template <typename Value>
+            void operator() (Value value)
+            {
+                bytes (&value, sizeof (value));
+            }
+            void text (const juce::String& t)
+            {
+                (*this) (t.getNumBytesAsUTF8());
+                bytes (t.toRawUTF8(), t.getNumBytesAsUTF8());
+            }
+            void lookAndLanguage()
+            {
+                const auto& lk = look();
+                (*this) (lk.theme);
+                (*this) (lk.panelAlpha);
+                (*this) (lk.glow);
+                for (int k = 0; k < Palette::numSlots; ++k)
+                    (*this) (lk.pal.slot (k).getARGB());
+                (*this) (uiLang());
+            }
+        };
+
+        uint64_t lookKey()
+        {
+            KeyHash mix;
+            mix.lookAndLanguage();
+            return mix.h;
         }
     } // namespace
 
@@ -71,18 +131,19 @@ namespace zdaw
     ArrangeView::ArrangeView (DawEngine& e) : thumbs (ThumbCache::shared()), engine (e)
     {
         for (auto* bar : {&hScroll, &vScroll})
-        {
             addAndMakeVisible (*bar);
-            bar->onMoved = [this] { repaint(); };
-        }
+        hScroll.onMoved = [this] { repaintTimeline(); };
+        vScroll.onMoved = [this] { repaint(); };
         hScroll.setAutoHide (false);
         vScroll.setAutoHide (true);
         retryTimer.tick = [this] { retryMissing(); };
+        frameTimer.tick = [this] { refresh(); };
     }
 
     ArrangeView::~ArrangeView()
     {
         retryTimer.stopTimer();
+        frameTimer.stopTimer();
         thumbs.reset();
     }
 
@@ -350,8 +411,17 @@ namespace zdaw
         {
             vScroll.setCurrentRangeStart (vScroll.getCurrentRangeStart() - 120.0 * wheel.deltaY,
                                           juce::dontSendNotification);
+            repaint();
+            return;
         }
-        repaint();
+        repaintTimeline();
+    }
+
+    void ArrangeView::repaintTimeline()
+    {
+        // The play line's glow reaches 61 pixels to the left of it, into the headers.
+        const int left = headerWidth - 61;
+        repaint (left, 0, getWidth() - left, getHeight());
     }
 
     //==============================================================================
@@ -366,85 +436,116 @@ namespace zdaw
         const double l = (double) (w - headerWidth) / (double) barWidth + f;
         const auto accent = pal.lime;
 
+        // Right after a refresh, a paint of what it asked for shows what it composed.
+        if (! (composedFor.has_value() && *composedFor == viewState() && asked.contains (g.getClipBounds())))
+            compose (false);
+        composedFor.reset();
         paintRows (g);
 
-        // Top band.
-        g.setColour (pal.panel2.withAlpha (panelAlpha()));
-        g.fillRect (0.0f, 0.0f, w, (float) rulerHeight);
-        g.setColour (lineColour());
-        g.fillRect (0.0f, (float) rulerHeight - 1.0f, w, 1.0f);
-
-        g.saveState();
-        g.reduceClipRegion (headerWidth, 0, getWidth() - headerWidth, rulerHeight);
-        if (engine.loop.load())
+        // Top band. Painted with what it showed at the last refresh or not, the next refresh
+        // paints it whole again.
+        if (g.clipRegionIntersects ({0, 0, getWidth(), rulerHeight}))
         {
-            const float x0 = xOfBar (engine.loopStart.load());
-            const float x1 = xOfBar (engine.loopEnd.load());
-            g.setColour (accent.withAlpha (0.18f));
-            g.fillRect (x0, (float) rulerTop, x1 - x0, 24.0f);
-            g.setColour (accent);
-            g.fillRoundedRectangle (x0, (float) rulerTop, x1 - x0, 4.0f, 2.0f);
-        }
+            if (bandKey() != seen.band)
+                seen.band = 0;
+            g.setColour (pal.panel2.withAlpha (panelAlpha()));
+            g.fillRect (0.0f, 0.0f, w, (float) rulerHeight);
+            g.setColour (lineColour());
+            g.fillRect (0.0f, (float) rulerHeight - 1.0f, w, 1.0f);
 
-        for (const auto& s : engine.sections)
-        {
-            const float x0 = xOfBar (s.start) + 1.0f;
-            const float sw = (float) s.len * barWidth - 2.0f;
-            if (x0 > w || x0 + sw < (float) headerWidth)
-                continue;
-            const auto colour = trackColour (s.colour);
-            const juce::Rectangle<float> pill (x0, 5.0f, juce::jmax (0.0f, sw), 22.0f);
-            g.setGradientFill (juce::ColourGradient::vertical (colour.withAlpha (0.3f), 5.0f,
-                                                               colour.withAlpha (0.1f), 27.0f));
-            g.fillRoundedRectangle (pill, 6.0f);
-            g.setColour (colour);
-            g.drawRoundedRectangle (pill, 6.0f, 1.0f);
-            g.fillEllipse (x0 + 4.0f, 10.0f, 6.0f, 6.0f);
-            g.setFont (juce::Font (10.5f, juce::Font::bold));
-            zfit::drawText (g, sectionLabel (s), box (x0 + 18.0f, 5.0, juce::jmax (0.0f, sw - 18.0f), 22.0),
-                            juce::Justification::centredLeft, true);
-        }
-
-        const int every = arrange::majorBarEvery (barWidth);
-        for (int i = (int) std::floor (f); i <= (int) std::floor (l) + 1; ++i)
-        {
-            const float x = xOfBar (i);
-            if (i % every == 0)
+            g.saveState();
+            g.reduceClipRegion (headerWidth, 0, getWidth() - headerWidth, rulerHeight);
+            if (engine.loop.load())
             {
-                g.setColour (lineColour());
-                g.fillRect (x, 34.0f, 1.0f, 20.0f);
-                g.setColour (pal.dim);
-                g.setFont (monoFont (10.0f, false));
-                zfit::drawText (g, juce::String (i + 1), box (x + 4.0f, 36.0, 40.0, 16.0),
-                                juce::Justification::centredLeft, false);
+                const float x0 = xOfBar (engine.loopStart.load());
+                const float x1 = xOfBar (engine.loopEnd.load());
+                g.setColour (accent.withAlpha (0.18f));
+                g.fillRect (x0, (float) rulerTop, x1 - x0, 24.0f);
+                g.setColour (accent);
+                g.fillRoundedRectangle (x0, (float) rulerTop, x1 - x0, 4.0f, 2.0f);
             }
-            else
-            {
-                g.setColour (faintLine (0.45f));
-                g.fillRect (x, 44.0f, 1.0f, 10.0f);
-            }
-        }
-        g.restoreState();
 
-        // Header corner.
-        g.setColour (pal.panel2.withAlpha (panelAlpha()));
-        g.fillRect (0.0f, 0.0f, (float) headerWidth, (float) rulerHeight);
+            for (const auto& s : engine.sections)
+            {
+                const float x0 = xOfBar (s.start) + 1.0f;
+                const float sw = (float) s.len * barWidth - 2.0f;
+                if (x0 > w || x0 + sw < (float) headerWidth)
+                    continue;
+                if (! g.clipRegionIntersects (juce::Rectangle<float> (x0 - 1.0f, 4.0f, sw + 2.0f, 24.0f)
+                                                  .getSmallestIntegerContainer()))
+                    continue;
+                const auto colour = trackColour (s.colour);
+                const juce::Rectangle<float> pill (x0, 5.0f, juce::jmax (0.0f, sw), 22.0f);
+                g.setGradientFill (juce::ColourGradient::vertical (colour.withAlpha (0.3f), 5.0f,
+                                                                   colour.withAlpha (0.1f), 27.0f));
+                g.fillRoundedRectangle (pill, 6.0f);
+                g.setColour (colour);
+                g.drawRoundedRectangle (pill, 6.0f, 1.0f);
+                g.fillEllipse (x0 + 4.0f, 10.0f, 6.0f, 6.0f);
+                g.setFont (juce::Font (10.5f, juce::Font::bold));
+                zfit::drawText (g, sectionLabel (s), box (x0 + 18.0f, 5.0, juce::jmax (0.0f, sw - 18.0f), 22.0),
+                                juce::Justification::centredLeft, true);
+            }
+
+            const int every = arrange::majorBarEvery (barWidth);
+            const auto clip = g.getClipBounds();
+            const auto rulerFont = monoFont (10.0f, false);
+            for (int i = (int) std::floor (f); i <= (int) std::floor (l) + 1; ++i)
+            {
+                const float x = xOfBar (i);
+                if (x + 44.0f < (float) clip.getX() || x - 1.0f > (float) clip.getRight())
+                    continue;
+                if (i % every == 0)
+                {
+                    g.setColour (lineColour());
+                    g.fillRect (x, 34.0f, 1.0f, 20.0f);
+                    g.setColour (pal.dim);
+                    g.setFont (rulerFont);
+                    zfit::drawText (g, juce::String (i + 1), box (x + 4.0f, 36.0, 40.0, 16.0),
+                                    juce::Justification::centredLeft, false);
+                }
+                else
+                {
+                    g.setColour (faintLine (0.45f));
+                    g.fillRect (x, 44.0f, 1.0f, 10.0f);
+                }
+            }
+            g.restoreState();
+
+            // Header corner.
+            g.setColour (pal.panel2.withAlpha (panelAlpha()));
+            g.fillRect (0.0f, 0.0f, (float) headerWidth, (float) rulerHeight);
+        }
+        if (g.clipRegionIntersects ({0, 0, headerWidth, rulerHeight}))
+        {
+            g.setColour (pal.dim);
+            g.setFont (juce::Font (10.0f, juce::Font::bold));
+            zfit::drawText (g, TR ("SPOREN  ") + juce::String ((int) engine.tracks.size()),
+                            juce::Rectangle<int> (12, 8, 120, 14), juce::Justification::centredLeft, true);
+            g.setFont (juce::Font (9.5f));
+            zfit::drawFitting (g, TR ("dubbelklik = clip  |  shift-sleep liniaal = loop"),
+                               juce::Rectangle<int> (12, 26, 212, 22).toFloat(), juce::Justification::centredLeft,
+                               2);
+        }
         g.setColour (lineColour());
         g.fillRect ((float) headerWidth - 1.0f, 0.0f, 1.0f, h);
-        g.setColour (pal.dim);
-        g.setFont (juce::Font (10.0f, juce::Font::bold));
-        zfit::drawText (g, TR ("SPOREN  ") + juce::String ((int) engine.tracks.size()),
-                        juce::Rectangle<int> (12, 8, 120, 14), juce::Justification::centredLeft, true);
-        g.setFont (juce::Font (9.5f));
-        zfit::drawFitting (g, TR ("dubbelklik = clip  |  shift-sleep liniaal = loop"),
-                           juce::Rectangle<int> (12, 26, 212, 22).toFloat(), juce::Justification::centredLeft,
-                           2);
 
-        // Play position.
-        const float px = (float) ((double) barWidth * (engine.position.load() / 4.0 - f) + headerWidth);
-        if (px >= (float) headerWidth && px <= w)
+        // Play position. Drawn anywhere but where the last refresh found it, the next refresh
+        // paints its columns again too.
+        const double position = engine.position.load();
+        const bool playing = engine.playing.load();
+        const float px = playX (position);
+        if (px >= (float) headerWidth && px <= w && g.clipRegionIntersects (playArea (position, playing)))
         {
-            if (look().glow && engine.playing.load())
+            if ((position != seen.position || playing != seen.playing) &&
+                (strays.empty() || strays.back() != std::pair<double, bool> (position, playing)))
+            {
+                // Paints with no refresh between them keep the last 64.
+                if (strays.size() >= 64)
+                    strays.erase (strays.begin());
+                strays.push_back ({position, playing});
+            }
+            if (look().glow && playing)
             {
                 g.setGradientFill (juce::ColourGradient::horizontal (accent.withAlpha (0.0f), px - 60.0f,
                                                                      accent.withAlpha (0.1f), px));
@@ -458,6 +559,28 @@ namespace zdaw
             head.addTriangle (px - 7.0f, 43.0f, px + 7.0f, 43.0f, px, (float) rulerHeight);
             g.fillPath (head);
         }
+    }
+
+    std::array<double, 5> ArrangeView::viewState() const
+    {
+        return {(double) getWidth(), (double) getHeight(), (double) barWidth, firstBar(), vScroll.getCurrentRangeStart()};
+    }
+
+    float ArrangeView::playX (double position) const
+    {
+        return (float) ((double) barWidth * (position / 4.0 - firstBar()) + headerWidth);
+    }
+
+    // The columns the play line and its glow cover at a position; empty where it is not drawn.
+    juce::Rectangle<int> ArrangeView::playArea (double position, bool playing) const
+    {
+        const float px = playX (position);
+        if (! (px >= (float) headerWidth && px <= (float) getWidth()))
+            return {};
+        const float left = px - (look().glow && playing ? 60.0f : 7.0f) - 1.0f;
+        const auto x0 = (int) std::floor (left);
+        const auto x1 = (int) std::ceil (px + 8.0f);
+        return juce::Rectangle<int> (x0, 0, x1 - x0, getHeight()).getIntersection (getLocalBounds());
     }
 
     void ArrangeView::paintOverChildren (juce::Graphics& g)
@@ -773,41 +896,6 @@ namespace zdaw
                       10, true);
     }
 
-    namespace
-    {
-        // FNV-1a over what a picture shows.
-        struct KeyHash
-        {
-            uint64_t h = 1469598103934665603ull;
-
-            void bytes (const void* data, size_t size)
-            {
-                const auto* p = static_cast<const unsigned char*> (data);
-                for (size_t k = 0; k < size; ++k)
-                    h = (h ^ p[k]) * 1099511628211ull;
-            }
-            template <typename Value>
-            void operator() (Value value)
-            {
-                bytes (&value, sizeof (value));
-            }
-            void text (const juce::String& t)
-            {
-                (*this) (t.getNumBytesAsUTF8());
-                bytes (t.toRawUTF8(), t.getNumBytesAsUTF8());
-            }
-            void lookAndLanguage()
-            {
-                const auto& lk = look();
-                (*this) (lk.theme);
-                (*this) (lk.panelAlpha);
-                (*this) (lk.glow);
-                for (int k = 0; k < Palette::numSlots; ++k)
-                    (*this) (lk.pal.slot (k).getARGB());
-                (*this) (uiLang());
-            }
-        };
-    } // namespace
 
     int64_t ArrangeView::floorDiv (int64_t a, int64_t b)
     {
@@ -872,22 +960,32 @@ namespace zdaw
             for (const auto& clip : track.clips)
                 if (! clip.noteClip)
                     slots.insert (clip.slot);
-            for (const int slot : slots)
-            {
-                const auto p = previewFor (track, slot);
-                mix (slot);
-                mix (p.isDrum);
-                mix (p.drums.rows);
-                mix (p.synth.length);
-                mix (p.synth.valid);
-                for (const auto& step : p.synth.steps)
+            // What previewFor reads for each slot (the stored slot, or the live pattern or the
+            // step parameters of the slot the instrument plays), rather than the preview itself.
+            if (track.instrument != nullptr)
+                for (const int slot : slots)
                 {
-                    mix (step.note);
-                    mix (step.gate);
-                    mix (step.acc);
-                    mix (step.slide);
+                    auto& held = track.instrument->slots;
+                    const auto stored = (size_t) juce::jlimit (0, zavo::PatternSlots::numSlots - 1, slot);
+                    mix (slot);
+                    if (track.kind == Track::drumsKind)
+                    {
+                        mix ((slot == held.drumSlot ? held.getLivePattern() : held.drumSlots[stored]).rows);
+                    }
+                    else if (slot == held.seqSlot)
+                    {
+                        mix (-1);
+                        for (const auto& id : liveSlotParameters())
+                        {
+                            const auto* value = track.instrument->apvts.getRawParameterValue (id);
+                            mix (value != nullptr ? value->load() : -1.0f);
+                        }
+                    }
+                    else
+                    {
+                        mix.text (held.seqSlots[stored]);
+                    }
                 }
-            }
         }
 
         if (track.showLane && track.instrument != nullptr)
@@ -965,26 +1063,20 @@ namespace zdaw
         return mix.h;
     }
 
-    void ArrangeView::paintRows (juce::Graphics& g)
+    void ArrangeView::compose (bool fromRefresh)
     {
         const int width = getWidth();
         const int height = getHeight();
         const int timelineWidth = width - headerWidth;
+        rows.clear();
         if (width <= 0 || height <= rulerHeight)
             return;
         const double f = firstBar();
-        const float w = (float) width;
         const auto offset = (int64_t) std::llround (f * (double) barWidth);
         const int64_t firstTile = timelineWidth > 0 ? floorDiv (offset, tileWidth) : 0;
         const int64_t lastTile = timelineWidth > 0 ? floorDiv (offset + timelineWidth - 1, tileWidth) : -1;
 
         // The rows in view, and what places them.
-        struct Row
-        {
-            int index, top, height;
-            uint64_t uid;
-        };
-        std::vector<Row> rows;
         KeyHash layout;
         layout (width);
         layout (height);
@@ -1006,11 +1098,13 @@ namespace zdaw
 
         auto& c = composite;
         bool zoomed = false;
+        const juce::Rectangle<int> below (0, rulerHeight, width, height - rulerHeight);
+        const juce::Rectangle<int> timeline (headerWidth, rulerHeight, timelineWidth, height - rulerHeight);
         if (! c.image.isValid() || c.image.getWidth() != width || c.image.getHeight() != height ||
             c.layout != layout.h)
         {
+            composed.add (below);
             c.image = juce::Image (juce::Image::ARGB, width, height, true);
-            c.spare = {};
             c.layout = layout.h;
             c.barWidth = barWidth;
             c.offset = offset;
@@ -1024,14 +1118,21 @@ namespace zdaw
         else if (c.barWidth != barWidth)
         {
             stretchComposite (offset);
+            composed.add (timeline);
             zoomed = true;
+            ++stretches;
         }
         else if (c.offset != offset)
         {
             shiftComposite (offset);
+            composed.add (timeline);
         }
+        // While the zoom goes on (a step since the last refresh) a refresh leaves the tiles to
+        // the paints of the steps.
+        const bool zooming = zoomed || (fromRefresh && stretches != stretchesRefreshed);
+        if (fromRefresh)
+            stretchesRefreshed = stretches;
 
-        const juce::Rectangle<int> below (0, rulerHeight, width, height - rulerHeight);
         std::optional<juce::Graphics> cg;
         const auto drawIn = [&] (const juce::Image& picture, juce::Rectangle<int> area, int x, int y)
         {
@@ -1040,11 +1141,15 @@ namespace zdaw
                 return;
             if (! cg.has_value())
                 cg.emplace (c.image);
-            c.image.clear (area);
-            cg->saveState();
-            cg->reduceClipRegion (area);
-            cg->drawImageAt (picture, x, y);
-            cg->restoreState();
+            composed.add (area);
+            for (const auto& [kept, dx] : keptAreas (area))
+            {
+                c.image.clear (kept);
+                cg->saveState();
+                cg->reduceClipRegion (kept);
+                cg->drawImageAt (picture, x + dx, y);
+                cg->restoreState();
+            }
         };
 
         // Tiles left stretched after a zoom: painted again a few a frame, those over columns
@@ -1085,12 +1190,12 @@ namespace zdaw
             }
             return tile;
         };
-        const auto showTile = [&] (size_t n, int64_t k, uint64_t key)
+        const auto showTile = [&] (size_t n, int64_t k, uint64_t key, std::optional<juce::Rectangle<int>> part = {})
         {
             const auto& row = rows[n];
             auto& pictures = rowPictures[row.uid];
             const auto& tile = paintTile (row, k, key);
-            const auto area = tileArea (row, k);
+            const auto area = part.value_or (tileArea (row, k));
             drawIn (tile.image, area, headerWidth + (int) (k * tileWidth - offset), row.top);
             pictures.shown[k] = key;
             if (c.approximate && pictures.columns.size() == (size_t) timelineWidth)
@@ -1128,10 +1233,32 @@ namespace zdaw
             for (auto k = firstTile; k <= lastTile; ++k)
             {
                 const double startBar = (double) (k * tileWidth) / (double) barWidth;
+                const auto held = pictures.shown.find (k);
+                // A tile waiting after a zoom is keyed when it is painted.
+                if (held == pictures.shown.end() && c.approximate && pictures.columns.size() == (size_t) timelineWidth)
+                {
+                    const auto area = tileArea (row, k);
+                    bool anyEmpty = false, anyBlank = false;
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                    {
+                        const auto column = pictures.columns[(size_t) (x - headerWidth)];
+                        anyEmpty = anyEmpty || column == empty;
+                        anyBlank = anyBlank || column == blank;
+                    }
+                    if (! anyEmpty)
+                    {
+                        waiting.push_back ({n, k, anyBlank});
+                        continue;
+                    }
+                }
                 const auto keyOfTile = tileKey (i, k, startBar, rowKeys[n]);
-                if (const auto held = pictures.shown.find (k);
-                    held != pictures.shown.end() && held->second == keyOfTile)
+                if (held != pictures.shown.end() && held->second == keyOfTile)
+                {
+                    // Held: only what a scroll brought into view is drawn in.
+                    if (const auto part = tileArea (row, k).getIntersection (c.exposed); ! part.isEmpty())
+                        showTile (n, k, keyOfTile, part);
                     continue;
+                }
                 if (c.approximate && pictures.columns.size() == (size_t) timelineWidth)
                 {
                     const auto area = tileArea (row, k);
@@ -1167,12 +1294,14 @@ namespace zdaw
                               [&] (const Waiting& a, const Waiting& b)
                               { return a.blank != b.blank ? a.blank : order (a) < order (b); });
             // While the zoom goes on only what shows nothing is worth painting: the next step
-            // stretches the rest again.
-            const auto budget = (size_t) (zoomed ? tilesWhileZooming : tilesAfterZoom);
+            // stretches the rest again. The tiles are painted again by the refreshes once it
+            // rests, a few each, not by the paints between them.
+            const auto budget = (size_t) (zoomed ? tilesWhileZooming : zooming || ! fromRefresh ? 0 : tilesAfterZoom);
             size_t done = 0;
             for (; done < waiting.size() && done < budget && (! zoomed || waiting[done].blank); ++done)
             {
                 const auto& item = waiting[done];
+                if (zoomed && std::getenv ("ZCOUNT")) std::printf ("blank tile while zooming\n");
                 const auto& row = rows[item.row];
                 const double startBar = (double) (item.tile * tileWidth) / (double) barWidth;
                 showTile (item.row, item.tile, tileKey (row.index, item.tile, startBar, rowKeys[item.row]));
@@ -1183,17 +1312,13 @@ namespace zdaw
                 for (auto& [uid, pictures] : rowPictures)
                     pictures.columns.clear();
             }
-            else
+            else if (! frameTimer.isTimerRunning())
             {
-                juce::MessageManager::callAsync (
-                    [view = juce::Component::SafePointer<ArrangeView> (this)]
-                    {
-                        if (view != nullptr)
-                            view->repaint();
-                    });
+                frameTimer.startTimerHz (60);
             }
         }
         cg.reset();
+        c.exposed = {};
 
         // A frame that painted no tile paints one or two of those a scroll brings in next, so
         // that a scroll does not paint a whole column of them in one frame.
@@ -1206,39 +1331,230 @@ namespace zdaw
                         paintTile (rows[n], k, tileKey (rows[n].index, k, startBar, rowKeys[n]));
                 }
 
-        // Then one row a frame, in turn, keeps its overview: the whole song at the smallest
-        // scale, which a zoom out stretches into what it brings into view.
+        // Then the rows in turn keep their overviews, up to two rows and two tiles a frame: the
+        // whole song at the smallest scale, which a zoom out stretches into what it brings into
+        // view.
         if (! c.approximate && painted == 0 && ! rows.empty())
         {
-            const auto& row = rows[(size_t) (c.turn++ % rows.size())];
             const float shown = barWidth;
             barWidth = minBarWidth;
             overviewPass = true;
-            const auto key = rowKey (row.index);
             const auto songTiles =
                 (int64_t) std::ceil (hScroll.getMaximumRangeLimit() * minBarWidth / tileWidth);
             const auto count = juce::jmin (overviewTiles, songTiles);
-            for (int64_t k = 0; k < count && painted == 0; ++k)
-                paintTile (row, k, tileKey (row.index, k, (double) (k * tileWidth) / minBarWidth, key), true);
-            auto& overview = rowPictures[row.uid].overview;
-            overview.erase (overview.lower_bound (count), overview.end());
+            for (size_t checked = 0; checked < juce::jmin<size_t> (2, rows.size()) && painted < 2; ++checked)
+            {
+                const auto& row = rows[(size_t) (c.turn % rows.size())];
+                const auto key = rowKey (row.index);
+                for (int64_t k = 0; k < count && painted < 2; ++k)
+                    paintTile (row, k, tileKey (row.index, k, (double) (k * tileWidth) / minBarWidth, key), true);
+                auto& overview = rowPictures[row.uid].overview;
+                overview.erase (overview.lower_bound (count), overview.end());
+                if (painted < 2)
+                    ++c.turn;
+            }
             barWidth = shown;
             overviewPass = false;
         }
 
+    }
+
+    void ArrangeView::paintRows (juce::Graphics& g)
+    {
+        const auto& c = composite;
+        const int width = getWidth();
+        const int timelineWidth = width - headerWidth;
+        if (! c.image.isValid() || rows.empty())
+            return;
+        const juce::Rectangle<int> below (0, rulerHeight, width, getHeight() - rulerHeight);
         g.saveState();
         g.reduceClipRegion (below);
         g.setOpacity (1.0f);
-        g.drawImageAt (c.image, 0, 0);
-        for (const auto& row : rows)
+        for (const auto& [kept, dx] : keptAreas (below))
         {
             g.saveState();
-            g.reduceClipRegion (headerWidth, row.top, timelineWidth, row.height);
-            paintLaneTitle (g, row.index, (float) row.top, w);
+            g.reduceClipRegion (kept.translated (-dx, 0));
+            g.drawImageAt (c.image, -dx, 0);
             g.restoreState();
-            paintMetersOf (g, row.index);
+        }
+        for (const auto& row : rows)
+        {
+            const juce::Rectangle<int> lane (headerWidth, row.top + rowHeight, timelineWidth, laneHeight);
+            if (row.height > rowHeight && g.clipRegionIntersects (lane))
+            {
+                g.saveState();
+                g.reduceClipRegion (headerWidth, row.top, timelineWidth, row.height);
+                paintLaneTitle (g, row.index, (float) row.top, (float) width);
+                g.restoreState();
+            }
+            // Meters painted with other lit segments than the last refresh found are painted
+            // whole again by the next.
+            if (g.clipRegionIntersects (meterArea (row.top)))
+            {
+                const auto levels = meterLevels (row);
+                if (const auto held = seen.meters.find (row.uid);
+                    held != seen.meters.end() && (litSegments (held->second.first) != litSegments (levels.first) ||
+                                                   litSegments (held->second.second) != litSegments (levels.second)))
+                    seen.meters.erase (held);
+                paintMeterPictures (g, (float) row.top, levels);
+            }
         }
         g.restoreState();
+    }
+
+    juce::Rectangle<int> ArrangeView::meterArea (int top)
+    {
+        // Both meters with their segments' glow.
+        return {175, top + 29, 18, 34};
+    }
+
+    std::pair<float, float> ArrangeView::meterLevels (const Row& row)
+    {
+        const auto& track = *engine.tracks[(size_t) row.index];
+        return {juce::jmin (1.0f, track.meterL.load() * 1.2f), juce::jmin (1.0f, track.meterR.load() * 1.2f)};
+    }
+
+    // The segments drawSegments lights for a level, counted as it does.
+    int ArrangeView::litSegments (float level)
+    {
+        int lit = 0;
+        for (int i = 0; i < 10; ++i)
+            if (level > 0.001f && level >= (float) i / 9.0f)
+                ++lit;
+        return lit;
+    }
+
+    const juce::Image& ArrangeView::meterPicture (float level)
+    {
+        const auto key = lookKey();
+        if (meterPictures.size() != 11 || meterLook != key)
+        {
+            meterPictures.clear();
+            for (int lit = 0; lit <= 10; ++lit)
+            {
+                juce::Image picture (juce::Image::ARGB, 8, 34, true);
+                juce::Graphics pg (picture);
+                const float shown = lit == 0 ? 0.0f : juce::jmax (0.002f, (float) (lit - 1) / 9.0f);
+                drawSegments (pg, box (1.0, 1.0, 6.0, 32.0), shown, 10, true);
+                meterPictures.push_back (picture);
+            }
+            meterLook = key;
+        }
+        return meterPictures[(size_t) litSegments (level)];
+    }
+
+    void ArrangeView::paintMeterPictures (juce::Graphics& g, float top, std::pair<float, float> levels)
+    {
+        g.drawImageAt (meterPicture (levels.first), 175, (int) top + 29);
+        g.drawImageAt (meterPicture (levels.second), 185, (int) top + 29);
+    }
+
+    uint64_t ArrangeView::bandKey() const
+    {
+        // Everything the section strip, the ruler and the corner show.
+        KeyHash mix;
+        mix (getWidth());
+        mix (barWidth);
+        mix (firstBar());
+        mix (engine.loop.load());
+        mix (engine.loopStart.load());
+        mix (engine.loopEnd.load());
+        mix (engine.tracks.size());
+        mix (engine.sections.size());
+        for (const auto& section : engine.sections)
+        {
+            mix.text (section.name);
+            mix (section.start);
+            mix (section.len);
+            mix (section.colour);
+            mix (section.bpm);
+            mix (section.bpmEnd);
+        }
+        return mix.h;
+    }
+
+    uint64_t ArrangeView::titleKey (const Row& row) const
+    {
+        // What paintLaneTitle shows of the row.
+        KeyHash mix;
+        auto& track = *engine.tracks[(size_t) row.index];
+        mix (row.top);
+        mix (row.height);
+        mix (getWidth());
+        if (track.showLane && track.instrument != nullptr)
+        {
+            const auto& lanes = track.instrument->song.lanes;
+            mix (lanes.size());
+            if (! lanes.empty())
+                mix.text (laneTitle (lanes[(size_t) laneFor (track)]));
+        }
+        return mix.h;
+    }
+
+    juce::RectangleList<int> ArrangeView::changedAreas()
+    {
+        forgetStaleSelection();
+        updateScroll();
+        compose (true);
+        juce::RectangleList<int> areas;
+        areas.swapWith (composed);
+
+        const auto lookNow = lookKey();
+        const double position = engine.position.load();
+        const bool playing = engine.playing.load();
+        if (! seen.valid || seen.look != lookNow)
+            areas.add (getLocalBounds());
+        else if (const float before = playX (seen.position), now = playX (position);
+                 before != now || seen.playing != playing)
+        {
+            areas.add (playArea (seen.position, seen.playing));
+            areas.add (playArea (position, playing));
+        }
+        for (const auto& [at, on] : strays)
+            areas.add (playArea (at, on));
+        strays.clear();
+        seen.valid = true;
+        seen.look = lookNow;
+        seen.position = position;
+        seen.playing = playing;
+
+        if (const auto band = bandKey(); band != seen.band)
+        {
+            areas.add ({0, 0, getWidth(), rulerHeight});
+            seen.band = band;
+        }
+
+        std::map<uint64_t, std::pair<float, float>> meters;
+        std::map<uint64_t, uint64_t> titles;
+        for (const auto& row : rows)
+        {
+            const auto levels = meterLevels (row);
+            const auto before = seen.meters.find (row.uid);
+            if (before == seen.meters.end() || litSegments (before->second.first) != litSegments (levels.first) ||
+                litSegments (before->second.second) != litSegments (levels.second))
+                areas.add (meterArea (row.top));
+            meters[row.uid] = levels;
+
+            const auto title = titleKey (row);
+            if (const auto held = seen.titles.find (row.uid); held == seen.titles.end() || held->second != title)
+                areas.add ({headerWidth, row.top + rowHeight, getWidth() - headerWidth, laneHeight});
+            titles[row.uid] = title;
+        }
+        seen.meters = std::move (meters);
+        seen.titles = std::move (titles);
+        areas.clipTo (getLocalBounds());
+        return areas;
+    }
+
+    void ArrangeView::refresh()
+    {
+        const auto areas = changedAreas();
+        for (const auto& r : areas)
+            repaint (r);
+        asked = areas.getBounds();
+        composedFor = viewState();
+        if (pictureSettled())
+            frameTimer.stopTimer();
     }
 
     // The composite's timelines stretched from the scale they show to the view's, each column
@@ -1252,13 +1568,10 @@ namespace zdaw
         const int timelineWidth = width - headerWidth;
         if (timelineWidth <= 0)
             return;
-        if (! c.spare.isValid() || c.spare.getBounds() != c.image.getBounds())
-            c.spare = juce::Image (juce::Image::ARGB, width, height, true);
         {
-            const juce::Image::BitmapData source (c.image, juce::Image::BitmapData::readOnly);
-            juce::Image::BitmapData target (c.spare, juce::Image::BitmapData::writeOnly);
-            for (int y = rulerHeight; y < height; ++y)
-                std::memcpy (target.getLinePointer (y), source.getLinePointer (y), (size_t) headerWidth * 4);
+            // In place, a line at a time through a line of the old columns.
+            juce::Image::BitmapData source (c.image, juce::Image::BitmapData::readWrite);
+            std::vector<uint32_t> gathered ((size_t) timelineWidth);
 
             // The old column under each new one, by the bar at its centre.
             std::vector<int> from ((size_t) timelineWidth, -1);
@@ -1306,47 +1619,100 @@ namespace zdaw
                     far[(size_t) x] = {&found->second.image, (int) (at - found->first * tileWidth)};
                     columns[(size_t) x] = stretched;
                 }
-                // Each column read from its picture's line at the row's top onwards.
+                // Each column read from its picture's line at the row's top onwards: runs of
+                // columns from one picture, each column gathered from its place in the line.
                 const int first = juce::jmax (top, rulerHeight);
                 std::map<const juce::Image*, std::unique_ptr<juce::Image::BitmapData>> overviewData;
-                static const uint32_t nothing = 0;
-                std::vector<const uint8_t*> base ((size_t) timelineWidth);
-                std::vector<int> stride ((size_t) timelineWidth, 0);
+                struct Run
+                {
+                    int from, to;                         // columns of the timeline
+                    const juce::Image::BitmapData* data; // null: nothing
+                    int line;                             // the picture's line at the row's first line
+                };
+                std::vector<Run> runs;
+                std::vector<int> at ((size_t) timelineWidth, 0);
                 for (int x = 0; x < timelineWidth; ++x)
                 {
+                    const juce::Image::BitmapData* data = nullptr;
+                    int line = 0;
                     if (const auto* picture = far[(size_t) x].first; picture != nullptr)
                     {
-                        auto& data = overviewData[picture];
-                        if (data == nullptr)
-                            data = std::make_unique<juce::Image::BitmapData> (
-                                *picture, juce::Image::BitmapData::readOnly);
-                        base[(size_t) x] = data->getPixelPointer (far[(size_t) x].second, first - top);
-                        stride[(size_t) x] = data->lineStride;
+                        auto& held = overviewData[picture];
+                        if (held == nullptr)
+                            held = std::make_unique<juce::Image::BitmapData> (*picture,
+                                                                              juce::Image::BitmapData::readOnly);
+                        data = held.get();
+                        line = first - top;
+                        at[(size_t) x] = far[(size_t) x].second;
                     }
                     else if (columns[(size_t) x] == stretched)
                     {
-                        base[(size_t) x] = source.getPixelPointer (headerWidth + from[(size_t) x], first);
-                        stride[(size_t) x] = source.lineStride;
+                        data = &source;
+                        line = first;
+                        const int64_t old = c.offset + from[(size_t) x];
+                        at[(size_t) x] = headerWidth + (int) (old - floorDiv (old, timelineWidth) * timelineWidth);
                     }
+                    if (runs.empty() || runs.back().data != data || runs.back().line != line)
+                        runs.push_back ({x, x + 1, data, line});
                     else
-                    {
-                        base[(size_t) x] = reinterpret_cast<const uint8_t*> (&nothing);
-                    }
+                        runs.back().to = x + 1;
                 }
                 for (int y = first; y < bottom; ++y)
                 {
-                    auto* out = reinterpret_cast<uint32_t*> (target.getPixelPointer (headerWidth, y));
+                    auto* out = gathered.data();
                     const int dy = y - first;
-                    for (int x = 0; x < timelineWidth; ++x)
-                        std::memcpy (out + x, base[(size_t) x] + (ptrdiff_t) dy * stride[(size_t) x], 4);
+                    for (const auto& run : runs)
+                    {
+                        if (run.data == nullptr)
+                        {
+                            std::fill (out + run.from, out + run.to, 0u);
+                            continue;
+                        }
+                        const auto* in = reinterpret_cast<const uint32_t*> (run.data->getLinePointer (run.line + dy));
+                        for (int x = run.from; x < run.to; ++x)
+                            out[x] = in[at[(size_t) x]];
+                    }
+                    // Back round at the new scale's place.
+                    auto* kept = reinterpret_cast<uint32_t*> (source.getLinePointer (y)) + headerWidth;
+                    const auto p0 = (int) (offset - floorDiv (offset, timelineWidth) * timelineWidth);
+                    std::memcpy (kept + p0, out, (size_t) (timelineWidth - p0) * 4);
+                    std::memcpy (kept, out + (timelineWidth - p0), (size_t) p0 * 4);
                 }
                 pictures.shown.clear();
             }
         }
-        std::swap (c.image, c.spare);
         c.barWidth = barWidth;
         c.offset = offset;
         c.approximate = true;
+    }
+
+    // Where the composite keeps a part of the view: the headers at their place, the timeline's
+    // columns round, timeline pixel p (counted from bar 0) in column headerWidth + p mod its
+    // width, so that a scroll moves nothing. Each piece with what is added to a view x to find it.
+    std::vector<std::pair<juce::Rectangle<int>, int>> ArrangeView::keptAreas (juce::Rectangle<int> area) const
+    {
+        std::vector<std::pair<juce::Rectangle<int>, int>> pieces;
+        const auto& c = composite;
+        const int timelineWidth = c.image.getWidth() - headerWidth;
+        if (const auto headers = area.getIntersection ({0, area.getY(), headerWidth, area.getHeight()});
+            ! headers.isEmpty())
+            pieces.push_back ({headers, 0});
+        const auto timeline = area.getIntersection ({headerWidth, area.getY(), juce::jmax (0, timelineWidth),
+                                                     area.getHeight()});
+        if (timeline.isEmpty())
+            return pieces;
+        const int t0 = timeline.getX() - headerWidth;
+        const int t1 = timeline.getRight() - headerWidth;
+        const auto p0 = (int) (c.offset + t0 - floorDiv (c.offset + t0, timelineWidth) * timelineWidth);
+        if (p0 + (t1 - t0) <= timelineWidth)
+        {
+            pieces.push_back ({timeline.withX (headerWidth + p0), p0 - t0});
+            return pieces;
+        }
+        const int split = t0 + (timelineWidth - p0);
+        pieces.push_back ({timeline.withX (headerWidth + p0).withWidth (split - t0), p0 - t0});
+        pieces.push_back ({timeline.withX (headerWidth).withWidth (t1 - split), -split});
+        return pieces;
     }
 
     // The composite's timelines moved by a scroll of whole pixels; what comes into view holds
@@ -1361,26 +1727,17 @@ namespace zdaw
         c.offset = offset;
         if (timelineWidth <= 0)
             return;
+        // The timeline's columns are kept round (keptAreas): a scroll moves no pixels, the
+        // columns it brings into view take the place of those it moved out.
         juce::Rectangle<int> exposed;
         if (std::abs (d) >= timelineWidth)
-        {
             exposed = {headerWidth, rulerHeight, timelineWidth, height - rulerHeight};
-        }
         else if (d > 0)
-        {
-            const int n = (int) d;
-            c.image.moveImageSection (headerWidth, rulerHeight, headerWidth + n, rulerHeight,
-                                      timelineWidth - n, height - rulerHeight);
-            exposed = {width - n, rulerHeight, n, height - rulerHeight};
-        }
+            exposed = {width - (int) d, rulerHeight, (int) d, height - rulerHeight};
         else
-        {
-            const int n = (int) -d;
-            c.image.moveImageSection (headerWidth + n, rulerHeight, headerWidth, rulerHeight,
-                                      timelineWidth - n, height - rulerHeight);
-            exposed = {headerWidth, rulerHeight, n, height - rulerHeight};
-        }
-        c.image.clear (exposed);
+            exposed = {headerWidth, rulerHeight, (int) -d, height - rulerHeight};
+        for (const auto& [kept, dx] : keptAreas (exposed))
+            c.image.clear (kept);
         if (c.approximate)
             for (auto& [uid, pictures] : rowPictures)
             {
@@ -1399,14 +1756,8 @@ namespace zdaw
                     columns.insert (columns.begin(), (size_t) n, empty);
                 }
             }
-        // The tiles reaching into what came into view are drawn in whole again.
-        for (auto& [uid, pictures] : rowPictures)
-            for (auto it = pictures.shown.begin(); it != pictures.shown.end();)
-            {
-                const auto x = headerWidth + it->first * tileWidth - offset;
-                it = x < exposed.getRight() && x + tileWidth > exposed.getX() ? pictures.shown.erase (it)
-                                                                              : std::next (it);
-            }
+        // The tiles reaching into what came into view draw in that part (compose).
+        c.exposed = exposed;
     }
 
     void ArrangeView::clipText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,

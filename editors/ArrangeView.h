@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,9 +19,10 @@ namespace zdaw
     // The arrangement page (page 0 of the main window): tracks as rows by bars as columns, with
     // the section strip and the bar ruler on top, a fixed track header on the left, clips drawn
     // with a preview of their content, an optional automation lane under instrument tracks, the
-    // loop range, the play position and two scroll bars. It draws the engine's project on every
-    // paint and keeps no copy of it; its edits change the model in place and publish each
-    // touched track with DawEngine::syncTrack.
+    // loop range, the play position and two scroll bars. It keeps no copy of the engine's project,
+    // only pictures of how it drew it, which it compares with the project to find what changed:
+    // the interface timer's refresh repaints only that. Its edits change the model in place and
+    // publish each touched track with DawEngine::syncTrack.
     //
     // Message thread only.
     class ArrangeView : public juce::Component,
@@ -121,6 +123,8 @@ namespace zdaw
 
         // Recomputes both scroll ranges from the project's length and the rows.
         void updateScroll();
+        // Repaints what a horizontal scroll or a zoom changes: all but the headers.
+        void repaintTimeline();
 
         // The lane shown for a track: 0 without an instrument or lanes, else the chosen lane
         // clamped to the instrument's lanes.
@@ -259,6 +263,19 @@ namespace zdaw
         static constexpr double retryIntervalMs = 2000.0;
 
         //==============================================================================
+        // What the next frame must paint again, found by comparing with what the screen shows:
+        // the rows' headers and tiles whose pictures changed (an edit, a clip starting to play, a
+        // scroll, a zoom step, the tiles a zoom paints again at the new scale), the meters whose
+        // lit segments changed, the play line's old and new columns with its glow, a lane title
+        // that changed, the section strip and ruler when what they show changed; the whole view
+        // when the look or the language changed. It remembers what it reported, so asking again
+        // with nothing changed gives an empty list.
+        juce::RectangleList<int> changedAreas();
+        // The interface timer's refresh: repaints the changed areas only. While a zoom's
+        // stretched picture is painted again at the new scale, the view's own frame timer calls
+        // it until the picture has settled.
+        void refresh();
+
         void paint (juce::Graphics& g) override;
         void paintOverChildren (juce::Graphics& g) override;
         void resized() override;
@@ -293,7 +310,8 @@ namespace zdaw
                                juce::Colour colour);
 
         // False while a zoom's stretched picture is still being painted again at the new scale:
-        // the frames painted then are not yet the ones a fresh paint shows.
+        // the frames painted then are not yet the ones a fresh paint shows. Each refresh paints
+        // a few of its tiles again, once the zoom rests.
         bool pictureSettled() const { return ! composite.approximate; }
 
         Scroll hScroll{false};
@@ -339,14 +357,15 @@ namespace zdaw
             void timerCallback() override { tick(); }
         };
         RetryTimer retryTimer;
+        RetryTimer frameTimer; // calls refresh while a zoom settles
 
         // The rows as last painted, without their meters, by track: the header as one picture
         // and the timeline as tiles of tileWidth pixels fixed to the bars (tile k shows the
         // timeline's pixels from k * tileWidth, counted from bar 0). Each is
-        // painted again only when what it shows has changed (its key): the 30 Hz repaint of a
-        // large project composites pictures and draws the play line, the lanes' titles and the
-        // meters over them, and a scroll, which moves by whole pixels, paints only the tiles it
-        // brings into the view. Tiles more than keptTiles beyond the view are let go.
+        // painted again only when what it shows has changed (its key): the 30 Hz refresh of a
+        // large project repaints the pictures that changed, the meters and the play line's
+        // columns, and a scroll, which moves by whole pixels, paints only the tiles it brings
+        // into the view. Tiles more than keptTiles beyond the view are let go.
         static constexpr int tileWidth = 256;
         static constexpr int keptTiles = 8;
         static constexpr float clipReach = 16.0f; // how far a clip's glow and outline reach beyond it
@@ -368,12 +387,14 @@ namespace zdaw
 
         // The rows below the ruler put together as the view shows them (headers and timelines,
         // without the meters and the lanes' titles), so that a frame draws one picture. Each
-        // header and tile is drawn into it again when its key changes; a scroll moves its pixels
-        // and draws in only what it brings into the view. A zoom stretches the picture as it was
+        // header and tile is drawn into it again when its key changes; a scroll moves none of its
+        // pixels (the timelines are kept round, see keptAreas) and draws in only what it brings
+        // into the view. A zoom stretches the picture as it was
         // to the new scale (and the row's overview where it did not reach) and then paints the
-        // tiles at the new scale again: while the zoom goes on at most tilesWhileZooming a frame
-        // and only those over columns that show nothing, once it rests tilesAfterZoom a frame,
-        // until every one is exact again (settled); until then the view asks for its next frame.
+        // tiles at the new scale again: while the zoom goes on at most tilesWhileZooming a step
+        // and only those over columns that show nothing, once it rests tilesAfterZoom a refresh,
+        // until every one is exact again (settled); until then the view's frame timer refreshes
+        // it at 60 Hz.
         static constexpr int64_t overviewTiles = 32; // the overview's first 2048 bars
         static constexpr int tilesWhileZooming = 2;
         static constexpr int tilesAfterZoom = 4;
@@ -385,17 +406,72 @@ namespace zdaw
         };
         struct Composite
         {
-            juce::Image image, spare;
+            juce::Image image;
             uint64_t layout = 0;
             float barWidth = 0.0f;
             int64_t offset = 0;
             bool approximate = false;
             uint64_t turn = 0; // the row the tiles painted again start from, in turn
+            juce::Rectangle<int> exposed; // what the scroll being composed brought into view
         };
         Composite composite;
+
+        // The rows in view as the composite places them.
+        struct Row
+        {
+            int index, top, height;
+            uint64_t uid;
+        };
+        std::vector<Row> rows;
+        // Where the composite changed since the last changedAreas: a paint that composes may
+        // change it outside the area it paints, which the next refresh then repaints.
+        juce::RectangleList<int> composed;
+        // Brings the composite up to date with the project and the view (the rows in view, their
+        // headers and tiles, a scroll or zoom step, the tiles a zoom paints again, the tiles
+        // painted ahead and the overviews), noting in `composed` what it changed. A refresh
+        // paints the waiting tiles of a zoom once it rests; a paint does only while it zooms.
+        void compose (bool fromRefresh);
+        // Draws the composite, the lanes' titles and the meters over it, within the clip.
         void paintRows (juce::Graphics& g);
+        uint64_t stretches = 0, stretchesRefreshed = 0; // zoom steps, and those a refresh has seen
+        // The bounds of what the last refresh asked to repaint and the view it composed for (size,
+        // scale, scroll): the paint of that area alone that follows does not compose again.
+        juce::Rectangle<int> asked;
+        std::optional<std::array<double, 5>> composedFor;
+        std::array<double, 5> viewState() const;
+
+        // What the screen shows of what moves without an edit, as the last refresh found it: the
+        // play position, the meters' levels (by track uid) and the keys of the band and of the
+        // lanes' titles. A paint draws them as they are; where that differs from what the last
+        // refresh found (a paint between two refreshes), it leaves the next refresh to paint
+        // them whole again: the play positions drawn since (strays), a meter forgotten, the
+        // band's key cleared.
+        struct Shown
+        {
+            bool valid = false;
+            uint64_t look = 0, band = 0;
+            double position = 0.0;
+            bool playing = false;
+            std::map<uint64_t, std::pair<float, float>> meters;
+            std::map<uint64_t, uint64_t> titles;
+        };
+        Shown seen;
+        std::vector<std::pair<double, bool>> strays;
+        uint64_t bandKey() const;
+        uint64_t titleKey (const Row& row) const;
+        float playX (double position) const;
+        juce::Rectangle<int> playArea (double position, bool playing) const;
+        std::pair<float, float> meterLevels (const Row& row);
+        static juce::Rectangle<int> meterArea (int top);
+
+        // The meter with 0 .. 10 of its segments lit, drawn once for the look.
+        std::vector<juce::Image> meterPictures;
+        uint64_t meterLook = 0;
+        const juce::Image& meterPicture (float level);
+        static int litSegments (float level);
         void stretchComposite (int64_t offset);
         void shiftComposite (int64_t offset);
+        std::vector<std::pair<juce::Rectangle<int>, int>> keptAreas (juce::Rectangle<int> area) const;
         bool paintMeters = true; // off while a header is painted into its picture
         static int64_t floorDiv (int64_t a, int64_t b);
         uint64_t headerKey (int track);
@@ -406,6 +482,7 @@ namespace zdaw
                             bool titles);
         void paintLaneTitle (juce::Graphics& g, int track, float top, float right);
         void paintMetersOf (juce::Graphics& g, int track);
+        void paintMeterPictures (juce::Graphics& g, float top, std::pair<float, float> levels);
 
         // A sample of the engine's cache, or null; never opens a file.
         std::shared_ptr<Sample> cachedSample (const juce::String& path);

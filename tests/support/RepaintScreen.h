@@ -65,6 +65,9 @@ namespace ztest
         // coverage of 255 of 256, a step for each layer. Empty when they agree, else where not.
         std::string againstWhole() const { return against (whole(), picture.getBounds()); }
 
+        // The picture against another (a whole paint of a fresh component, say), in the same way.
+        std::string against (const juce::Image& w) const { return against (w, picture.getBounds()); }
+
         // The picture against another one within an area of both, alike.
         std::string against (const juce::Image& w, juce::Rectangle<int> area) const
         {

@@ -1,5 +1,8 @@
 #include "tests/editors/ui/ArrangeFixture.h"
+#include "app/core/Lang.h"
+#include "instrument/params/Params.h"
 #include "tests/support/FileOpenCounter.h"
+#include "tests/support/RepaintScreen.h"
 #include "tests/support/TextFitCheck.h"
 
 #include <cstring>
@@ -269,14 +272,10 @@ namespace
     class ArrangePictureTest : public ztest::ArrangeTest
     {
     protected:
-        // The view's paint, once it has settled, against the paint of a new view on the same
-        // engine, which has no kept pictures: equal, pixel for pixel. A zoom's frames are
-        // stretched pictures until the tiles at the new scale are painted, a few a frame.
-        bool sameAsFreshPaint()
+        // A whole paint over the background of a new view on the same engine, shown as the view
+        // is (size, scale, scroll, selection, lanes), which has no kept pictures.
+        juce::Image freshPaint (juce::Colour background)
         {
-            auto kept = paintView();
-            for (int frame = 0; frame < 200 && ! view.pictureSettled(); ++frame)
-                kept = paintView();
             zdaw::ArrangeView fresh (engine);
             fresh.setSize (view.getWidth(), view.getHeight());
             fresh.barWidth = view.barWidth;
@@ -287,11 +286,24 @@ namespace
             fresh.selection = view.selection;
             fresh.laneChoice = view.laneChoice;
             juce::Image image (juce::Image::ARGB, fresh.getWidth(), fresh.getHeight(), true);
+            juce::Graphics g (image);
+            g.fillAll (background);
+            fresh.paintEntireComponent (g, true);
+            return image;
+        }
+
+        // The view's paint, once it has settled, against the paint of a new view on the same
+        // engine, which has no kept pictures: equal, pixel for pixel. A zoom's frames are
+        // stretched pictures until the tiles at the new scale are painted, a few a refresh.
+        bool sameAsFreshPaint()
+        {
+            auto kept = paintView();
+            for (int frame = 0; frame < 200 && ! view.pictureSettled(); ++frame)
             {
-                juce::Graphics g (image);
-                g.fillAll (zdaw::look().pal.bg);
-                fresh.paintEntireComponent (g, true);
+                view.refresh();
+                kept = paintView();
             }
+            const auto image = freshPaint (zdaw::look().pal.bg);
             const juce::Image::BitmapData a (kept, juce::Image::BitmapData::readOnly);
             const juce::Image::BitmapData b (image, juce::Image::BitmapData::readOnly);
             for (int y = 0; y < kept.getHeight(); ++y)
@@ -326,6 +338,12 @@ namespace
                  auto pattern = drums.instrument->slots.getLivePattern();
                  pattern.rows[0] ^= 0x5555;
                  drums.instrument->slots.setLivePattern (pattern);
+             }},
+            {"live synth step",
+             [&]
+             {
+                 auto* gate = synth.instrument->apvts.getParameter (zavo::stepId (3, "gate"));
+                 gate->setValueNotifyingHost (gate->getValue() > 0.5f ? 0.0f : 1.0f);
              }},
             {"track name", [&] { kick.name = "BOEM"; }},
             {"mute", [&] { drums.mute = true; }},
@@ -533,6 +551,7 @@ namespace
         int frames = 1;
         while (! view.pictureSettled() && frames < 200)
         {
+            view.refresh();
             paintView();
             ++frames;
         }
@@ -561,7 +580,10 @@ namespace
         {
             view.barWidth = 20.0f;
             for (int frame = 0; frame < 60; ++frame) // 1 s at rest
+            {
+                view.refresh();
                 paintView();
+            }
             EXPECT_TRUE (view.pictureSettled());
             view.barWidth = zdaw::ArrangeView::minBarWidth;
             const auto stretched = paintView();
@@ -596,5 +618,211 @@ namespace
         synth.clips[30].notes[0].pitch = 40; // bar 180
         EXPECT_TRUE (sameBeyondTheOldView (firstFrameAtTheSmallestScale()));
         EXPECT_TRUE (sameAsFreshPaint());
+    }
+
+    // The window paints only what the view asks for: each frame the interface timer's refresh
+    // and a paint of the areas it asked to repaint. Frame by frame, after every change the view
+    // shows (an edit, a mute, a meter, the play line, a clip starting to play, the band, a lane,
+    // a scroll by code, the theme, the language, a zoom until it settles), that screen holds
+    // what a fresh view paints whole, to within the steps where a repaint's edge cuts through
+    // anti-aliased drawing; and a frame repaints no more than the part that changed.
+    TEST_F (ArrangePictureTest, TheScreenPaintedWhereTheRefreshAsksHoldsAFreshPaint)
+    {
+        const int savedLang = zdaw::uiLang();
+        engine.bars = 120;
+        auto& synth = add (0, "SYNTH", 1);
+        auto& drums = add (1, "DRUMS", 2);
+        auto& audio = add (2, "AUDIO", 3);
+        auto& kick = add (3, "KICK", 4);
+        const auto file = writeWav ("loop.wav", 2.0, [] (double t) { return t < 1.0 ? 0.9f : 0.2f; });
+        engine.loadSample (file);
+        for (int bar = 0; bar < 120; bar += 4)
+        {
+            synth.clips.push_back (noteClip (bar, 4));
+            synth.clips.back().notes = {{0.0, 1.0, 60 + bar % 12, 100}, {2.5, 3.0, 64, 90}};
+            drums.clips.push_back (clip (bar, 4));
+            audio.clips.push_back (fileClip (bar, 4, file.getFullPathName()));
+            kick.clips.push_back (noteClip (bar, 4));
+            kick.clips.back().notes = {{0.0, 0.25, 36, 100}, {1.0, 0.25, 36, 100}};
+        }
+        for (int i = 0; i < 8; ++i)
+            add (i % 2, "MEER " + juce::String (i), i);
+        synth.showLane = true;
+        auto& lanes = synth.instrument->song.lanes;
+        lanes.resize (1);
+        lanes[0].param = "cutoff";
+        lanes[0].points = {{0.0, 0.2f}, {40.0, 0.9f}, {300.0, 0.1f}};
+        engine.position = 2.0;
+        engine.playing = true;
+        view.barWidth = 18.0f;
+        view.updateScroll();
+
+        ztest::RepaintScreen screen (view);
+        const auto bounds = view.getLocalBounds();
+        // One frame: the share of the view it repainted.
+        const auto frame = [&]
+        {
+            view.refresh();
+            return screen.update (bounds);
+        };
+        const auto settle = [&]
+        {
+            for (int k = 0; k < 200 && ! view.pictureSettled(); ++k)
+                frame();
+        };
+        frame();
+        settle();
+        ASSERT_EQ (screen.against (freshPaint (juce::Colours::black)), "");
+
+        const juce::MouseWheelDetails in{0.0f, 1.0f, false, false, false};
+        const auto wheel = [&] (float x)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), {x, 300.0f},
+                                      juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 1.0f, 0.0f, 0.0f,
+                                      0.0f, 0.0f, &view, &view, now, {x, 300.0f}, now, 1, false);
+            view.mouseWheelMove (e, in);
+        };
+
+        struct Case
+        {
+            const char* what;
+            std::function<void()> change;
+            double most; // the largest share of the view the first frame may repaint
+        };
+        const Case cases[]{
+            {"nothing changed", [] {}, 0.0},
+            {"a meter", [&] { drums.meterL = 0.8f; }, 0.002},
+            {"a meter within its lit segment", [&] { drums.meterL = 0.81f; }, 0.0},
+            {"the play line moves", [&] { engine.position = 2.4; }, 0.12},
+            {"a clip starts to play", [&] { engine.position = 16.2; }, 0.5},
+            {"transport stopped", [&] { engine.playing = false; }, 0.8},
+            {"note pitch", [&] { synth.clips[1].notes[0].pitch = 40; }, 0.1},
+            {"mute", [&] { kick.mute = true; }, 0.05},
+            {"track renamed", [&] { audio.name = "ANDERS"; }, 0.05},
+            {"volume", [&] { drums.vol = 0.2f; }, 0.05},
+            {"clip moved", [&] { kick.clips[2].start = 9; }, 0.2},
+            {"selected clip",
+             [&]
+             {
+                 engine.liveTrack = 3;
+                 view.selectedClip = 1;
+             },
+             0.4},
+            {"loop range",
+             [&]
+             {
+                 engine.loop = true;
+                 engine.loopStart = 2;
+                 engine.loopEnd = 6;
+             },
+             0.1},
+            {"a section", [&] { engine.sections.push_back ({"DROP", 4, 8, 2, 0.0, 0.0}); }, 0.1},
+            {"lane title", [&] { lanes[0].param = "resonance"; }, 0.1},
+            {"lane point moved", [&] { lanes[0].points[1].value = 0.4f; }, 0.2},
+            {"lane opened", [&] { drums.showLane = true; }, 1.0},
+            {"scrolled by code", [&] { view.hScroll.setCurrentRangeStart (0.7, juce::dontSendNotification); }, 1.0},
+            {"scrolled down", [&] { view.vScroll.setCurrentRangeStart (60.0, juce::dontSendNotification); }, 1.0},
+            {"theme", [&] { useTheme (1); }, 1.0},
+            {"language", [&] { zdaw::uiLang() = 1; }, 1.0},
+            {"zoomed in", [&] { wheel (600.0f); }, 1.0},
+            {"zoomed in twice, scrolled while it settles",
+             [&]
+             {
+                 wheel (500.0f);
+                 frame();
+                 wheel (500.0f);
+                 frame();
+                 view.hScroll.setCurrentRangeStart (3.0, juce::dontSendNotification);
+             },
+             1.0},
+        };
+        for (const auto& c : cases)
+        {
+            c.change();
+            EXPECT_LE (frame(), c.most) << c.what;
+            settle();
+            EXPECT_EQ (screen.against (freshPaint (juce::Colours::black)), "") << c.what;
+        }
+
+        // A paint between two refreshes (the whole view, as a scroll bar or an edit asks for)
+        // shows the play line and the meters as they are then: the next refresh takes back what
+        // it drew where they have moved on.
+        engine.playing = true;
+        engine.position = 30.0;
+        frame();
+        engine.position = 50.0;
+        drums.meterR = 0.9f;
+        view.repaint();
+        screen.update (bounds);
+        engine.position = 80.0;
+        drums.meterR = 0.0f;
+        frame();
+        EXPECT_EQ (screen.against (freshPaint (juce::Colours::black)), "") << "a paint between two refreshes";
+
+        // A whole paint asked for after a refresh (by an edit or a scroll) shows what changed
+        // since that refresh.
+        const std::pair<const char*, std::function<void()>> afterRefresh[]{
+            {"an edit", [&] { kick.clips[3].start = 13; }},
+            {"a scroll", [&] { view.hScroll.setCurrentRangeStart (1.3, juce::dontSendNotification); }},
+        };
+        for (const auto& [what, change] : afterRefresh)
+        {
+            view.refresh();
+            change();
+            view.repaint();
+            screen.update (bounds);
+            EXPECT_EQ (screen.against (freshPaint (juce::Colours::black)), "") << "a whole paint after " << what;
+        }
+
+        // A scroll repaints all but the headers itself, the play line's glow over them too.
+        const juce::MouseWheelDetails left{0.0f, -0.2f, false, false, false};
+        const std::pair<const char*, std::function<void()>> scrolls[]{
+            {"the scroll bar",
+             [&]
+             {
+                 view.hScroll.setCurrentRangeStart (2.6);
+                 view.hScroll.handleUpdateNowIfNeeded();
+             }},
+            {"the wheel with shift",
+             [&]
+             {
+                 const auto now = juce::Time::getCurrentTime();
+                 view.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
+                                                        {600.0f, 300.0f},
+                                                        juce::ModifierKeys (juce::ModifierKeys::shiftModifier), 1.0f,
+                                                        0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, {600.0f, 300.0f},
+                                                        now, 1, false),
+                                      left);
+             }},
+        };
+        engine.position = 4.0 * view.firstBar() + 4.0; // the glow reaches over the headers
+        frame();
+        for (const auto& [what, change] : scrolls)
+        {
+            change();
+            screen.update (bounds);
+            EXPECT_EQ (screen.against (freshPaint (juce::Colours::black)), "") << "scrolled with " << what;
+        }
+
+        // A clip dragged: each move asks for what it changed itself.
+        const auto mouse = [&] (juce::Point<float> at, juce::Point<float> down, bool dragged)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                     juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                     0.0f, 0.0f, &view, &view, now, down, now, 1, dragged);
+        };
+        const juce::Point<float> grab (view.xOfBar (16.5), (float) view.rowTop (3) + 40.0f);
+        view.mouseDown (mouse (grab, grab, false));
+        frame();
+        for (const float dx : {30.0f, 90.0f, -40.0f})
+        {
+            view.mouseDrag (mouse (grab.translated (dx, 0.0f), grab, true));
+            screen.update (bounds);
+            EXPECT_EQ (screen.against (freshPaint (juce::Colours::black)), "") << "a clip dragged by " << dx;
+        }
+        view.mouseUp (mouse (grab.translated (-40.0f, 0.0f), grab, true));
+        zdaw::uiLang() = savedLang;
     }
 } // namespace
