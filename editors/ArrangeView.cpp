@@ -561,9 +561,17 @@ namespace zdaw
         }
     }
 
-    std::array<double, 5> ArrangeView::viewState() const
+    std::pair<std::array<double, 5>, uint64_t> ArrangeView::viewState() const
     {
-        return {(double) getWidth(), (double) getHeight(), (double) barWidth, firstBar(), vScroll.getCurrentRangeStart()};
+        KeyHash tracks;
+        tracks (engine.tracks.size());
+        for (int i = 0; i < (int) engine.tracks.size(); ++i)
+        {
+            tracks (engine.tracks[(size_t) i]->uid);
+            tracks (rowHeightOf (i));
+        }
+        return {{(double) getWidth(), (double) getHeight(), (double) barWidth, firstBar(), vScroll.getCurrentRangeStart()},
+                tracks.h};
     }
 
     float ArrangeView::playX (double position) const

@@ -437,8 +437,10 @@ namespace zdaw
         // The bounds of what the last refresh asked to repaint and the view it composed for (size,
         // scale, scroll): the paint of that area alone that follows does not compose again.
         juce::Rectangle<int> asked;
-        std::optional<std::array<double, 5>> composedFor;
-        std::array<double, 5> viewState() const;
+        std::optional<std::pair<std::array<double, 5>, uint64_t>> composedFor;
+        // The view's size, scale and scroll, and a key of the tracks' order and rows' heights:
+        // a paint after a track was added, removed, moved or its lane opened composes again.
+        std::pair<std::array<double, 5>, uint64_t> viewState() const;
 
         // What the screen shows of what moves without an edit, as the last refresh found it: the
         // play position, the meters' levels (by track uid) and the keys of the band and of the
