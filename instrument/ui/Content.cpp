@@ -362,6 +362,7 @@ void ZavoContent::buildModules()
                     {
                         stepColumns.push_back (std::make_unique<zui::StepColumn> (tree, i));
                         m.addAndMakeVisible (*stepColumns.back());
+                        zui::KeptFace::keep (*stepColumns.back());
                     }
                     for (int i = 0; i < 8; ++i)
                     {
@@ -371,6 +372,7 @@ void ZavoContent::buildModules()
                                        + ". An empty memory starts as a copy of the current pattern.");
                         b->onClick = [this, i] { processor.slots.selectSeqSlot (i); };
                         m.addAndMakeVisible (*b);
+                        zui::KeptFace::keep (*b);
                     }
                     shiftLeftButton.setTooltip ("Shift the pattern one step to the left");
                     shiftRightButton.setTooltip ("Shift the pattern one step to the right");
@@ -383,6 +385,9 @@ void ZavoContent::buildModules()
                     m.addAndMakeVisible (shiftLeftButton);
                     m.addAndMakeVisible (shiftRightButton);
                     m.addAndMakeVisible (midiButton);
+                    for (auto* b : {(juce::Component*) &shiftLeftButton, (juce::Component*) &shiftRightButton,
+                                    (juce::Component*) &midiButton})
+                        zui::KeptFace::keep (*b);
                     break;
                 }
             }

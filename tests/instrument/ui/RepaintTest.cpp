@@ -224,4 +224,77 @@ namespace
         EXPECT_EQ (strip.pictureRedraws, before + 1);
         EXPECT_EQ (panel.pictureRedraws, panelBefore + 1);
     }
+    // The panels' controls keep their faces as pictures painted over the panel's: a whole paint
+    // from them shows the pixels the controls paint themselves (with the text record on
+    // everything paints itself), and a control's picture is painted again only when the control,
+    // the panel under it or the panel opacity change.
+    TEST_F (RepaintTest, KeptFacesShowWhatTheControlsPaintAndFollowTheirChanges)
+    {
+        proc->clockRunning = false;
+        zui::Knob *cutoff = nullptr, *reso = nullptr;
+        for (auto& c : content->controls)
+            if (auto* k = dynamic_cast<zui::Knob*> (c.get()))
+            {
+                const auto id = k->getProperties()["paramId"].toString();
+                cutoff = id == "f_cutoff" ? k : cutoff;
+                reso = id == "f_reso" ? k : reso;
+            }
+        ASSERT_TRUE (cutoff != nullptr && reso != nullptr);
+        const auto face = [] (juce::Component& c) { return dynamic_cast<zui::KeptFace*> (c.getCachedComponentImage()); };
+        ASSERT_NE (face (*cutoff), nullptr);
+        ASSERT_NE (face (*reso), nullptr);
+        const auto direct = [this]
+        {
+            auto img = window->newFrame();
+            zfit::setRecording (true);
+            window->paintAll (img);
+            zfit::setRecording (false);
+            return img;
+        };
+        const juce::Point<int> same (-1, -1);
+        for (int page : {1, 2, 3, 4, 5, 0})
+        {
+            content->setPage (page);
+            window->paintAll (frame);
+            EXPECT_EQ (firstDifference (frame, direct(), frame.getBounds()), same) << "page " << page;
+        }
+        window->paintAll (frame);
+        ASSERT_TRUE (face (*cutoff)->paintedFromPicture);
+        const int cutoffDrawn = face (*cutoff)->redraws, resoDrawn = face (*reso)->redraws;
+        for (int t = 0; t < 10; ++t)
+            tick();
+        window->paintAll (frame);
+        EXPECT_EQ (face (*cutoff)->redraws, cutoffDrawn);
+        EXPECT_EQ (face (*reso)->redraws, resoDrawn);
+
+        // The host moves a knob: only that one is painted again.
+        setParam ("f_cutoff", proc->apvts.getRawParameterValue ("f_cutoff")->load() > 1000.0f ? 300.0f : 4000.0f);
+        window->paintPending (frame);
+        EXPECT_EQ (face (*cutoff)->redraws, cutoffDrawn + 1);
+        EXPECT_EQ (face (*reso)->redraws, resoDrawn);
+        EXPECT_EQ (firstDifference (frame, direct(), frame.getBounds()), same);
+
+        // The panels more opaque: the fields in the controls change with them.
+        zui::panelAlpha = 0.8f;
+        content->repaint();
+        window->paintPending (frame);
+        EXPECT_EQ (face (*reso)->redraws, resoDrawn + 1);
+        EXPECT_EQ (firstDifference (frame, direct(), frame.getBounds()), same);
+
+        // Moved within its panel.
+        reso->setTopLeftPosition (reso->getPosition() + juce::Point<int> (3, 1));
+        window->paintPending (frame);
+        EXPECT_EQ (face (*reso)->redraws, resoDrawn + 2);
+        EXPECT_EQ (firstDifference (frame, direct(), frame.getBounds()), same);
+
+        // Under a scale the control paints itself.
+        juce::Image scaled (juce::Image::RGB, 1300, 960, true);
+        {
+            juce::Graphics g (scaled);
+            g.addTransform (juce::AffineTransform::scale (0.86f));
+            content->paintEntireComponent (g, true);
+        }
+        EXPECT_FALSE (face (*reso)->paintedFromPicture);
+        EXPECT_EQ (face (*reso)->redraws, resoDrawn + 2);
+    }
 } // namespace
