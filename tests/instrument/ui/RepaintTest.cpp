@@ -108,7 +108,7 @@ namespace
         };
         for (int page = 0; page < ZavoContent::numPages; ++page)
         {
-            if (page >= 2 && content->pages[(size_t) page] == nullptr)
+            if (page >= 2 && content->page (page) == nullptr)
                 continue;
             content->setPage (page);
             window->paintAll (frame);
