@@ -88,7 +88,7 @@ namespace zui
     {
         return fill == o.fill && colour == o.colour && backdrop == o.backdrop && corner == o.corner
                && width == o.width && height == o.height && theme == o.theme && alpha == o.alpha && title == o.title
-               && colours == o.colours;
+               && colours == o.colours && recorded == o.recorded;
     }
 
     void Module::paint (juce::Graphics& g)
@@ -114,6 +114,7 @@ namespace zui
         key.title = title;
         key.colours = {Colours::panel.getARGB(), Colours::panel2.getARGB(), Colours::text.getARGB(),
                        outlineCol().getARGB()};
+        key.recorded = zfit::recording();
         if (! (key == shownKey) || ! picture.isValid())
         {
             picture = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
@@ -121,18 +122,19 @@ namespace zui
             pg.fillAll (key.fill);
             if (backdrop.isValid())
                 pg.drawImageAt (backdrop, -key.corner.x, -key.corner.y);
+            const zfit::KeptNotes::Keep keep (pictureTexts);
             drawPanel (pg);
             shownKey = key;
             ++pictureRedraws;
         }
         g.drawImageAt (picture, 0, 0);
+        pictureTexts.replay();
     }
 
     bool Module::paintsFromPicture (const juce::Graphics& g) const
     {
-        // While the text record is on, the title is drawn each time, so the record holds it.
-        return findParentComponentOfClass<BackdropSource>() != nullptr && getWidth() > 0 && getHeight() > 0
-               && ! zfit::recording() && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+        return keptPictures && findParentComponentOfClass<BackdropSource>() != nullptr && getWidth() > 0
+               && getHeight() > 0 && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
     }
 
     //==============================================================================
@@ -163,7 +165,7 @@ namespace zui
     bool KeptFace::Key::operator== (const Key& o) const
     {
         return panel == o.panel && panelRedraws == o.panelRedraws && theme == o.theme && panelAlpha == o.panelAlpha && bounds == o.bounds
-               && palette == o.palette && inWindow == o.inWindow;
+               && palette == o.palette && inWindow == o.inWindow && recorded == o.recorded;
     }
 
     bool KeptFace::invalidateAll()
@@ -208,6 +210,7 @@ namespace zui
                               Colours::meter, Colours::live})
             palette = (palette ^ c.getARGB()) * 16777619u;
         key.palette = palette;
+        key.recorded = zfit::recording();
         // Painted where the window's whole paint puts it, so its paths round to the same pixels.
         key.inWindow = owner.getTopLevelComponent()->getLocalPoint (&owner, juce::Point<int>());
         if (stale || ! (key == shownKey) || ! picture.isValid())
@@ -229,6 +232,7 @@ namespace zui
                 cg.reduceClipRegion ({at.x, at.y, w, h});
                 cg.drawImageAt (under, at.x - key.bounds.getX(), at.y - key.bounds.getY());
                 cg.setOrigin (at);
+                const zfit::KeptNotes::Keep keep (pictureTexts);
                 owner.paintEntireComponent (cg, false);
             }
             if (picture.getWidth() != w || picture.getHeight() != h)
@@ -240,6 +244,7 @@ namespace zui
             ++redraws;
         }
         g.drawImageAt (picture, 0, 0);
+        pictureTexts.replay();
     }
 
     void Module::drawPanel (juce::Graphics& g)

@@ -45,10 +45,10 @@ namespace zui
         void paint (juce::Graphics&) override;
         void resized() override;
 
-        // Inside a BackdropSource at a scale of 1 (and with the text record off) the panel keeps
-        // what lies under it and its own face as one picture, drawn again when any of it
-        // changes, so a control repainting on it costs a copy. How often that picture was
-        // drawn, and whether the last paint used it.
+        // Inside a BackdropSource at a scale of 1 the panel keeps what lies under it and its own
+        // face as one picture, drawn again when any of it changes, so a control repainting on it
+        // costs a copy; its title goes to the text record each time the picture is drawn. How
+        // often that picture was drawn, and whether the last paint used it.
         int pictureRedraws = 0;
         bool paintedFromPicture = false;
 
@@ -77,10 +77,12 @@ namespace zui
             float alpha = 0.0f;
             juce::String title;
             std::array<juce::uint32, 4> colours{};
+            bool recorded = false;
             bool operator== (const PictureKey& o) const;
         };
         juce::Image picture;
         PictureKey shownKey;
+        zfit::KeptNotes pictureTexts;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Module)
     };
@@ -91,8 +93,9 @@ namespace zui
     // child: a value, a state, a colour, its look), when it moves or changes size, or when the
     // panel's picture, the theme, the palette or the panel opacity change. A whole paint of a
     // page then costs a copy per control, and shows the same pixels, as the control is painted
-    // onto what the screen holds under it. Elsewhere (under a scale, with the text record on,
-    // off a panel or see-through) it paints itself as usual.
+    // onto what the screen holds under it; its texts go to the text record each time the
+    // picture is drawn. Elsewhere (under a scale, off a panel or see-through) it paints itself as
+    // usual.
     class KeptFace : public juce::CachedComponentImage
     {
     public:
@@ -119,11 +122,13 @@ namespace zui
             juce::Rectangle<int> bounds;
             juce::Point<int> inWindow;
             juce::uint32 palette = 0;
+            bool recorded = false;
             bool operator== (const Key& o) const;
         };
 
         juce::Component& owner;
         juce::Image picture;
+        zfit::KeptNotes pictureTexts;
         Key shownKey;
         bool stale = true;
 

@@ -1,6 +1,7 @@
 #include "instrument/patterns/PatternText.h"
 #include "instrument/ui/Content.h"
 #include "instrument/ui/PadsPage.h"
+#include "instrument/ui/Visualizer.h"
 #include "tests/instrument/ui/RepaintWindow.h"
 #include "tests/instrument/ui/UiFixture.h"
 
@@ -225,9 +226,8 @@ namespace
         EXPECT_EQ (panel.pictureRedraws, panelBefore + 1);
     }
     // The panels' controls keep their faces as pictures painted over the panel's: a whole paint
-    // from them shows the pixels the controls paint themselves (with the text record on
-    // everything paints itself), and a control's picture is painted again only when the control,
-    // the panel under it or the panel opacity change.
+    // from them shows the pixels the controls paint themselves, and a control's picture is
+    // painted again only when the control, the panel under it or the panel opacity change.
     TEST_F (RepaintTest, KeptFacesShowWhatTheControlsPaintAndFollowTheirChanges)
     {
         proc->clockRunning = false;
@@ -246,9 +246,9 @@ namespace
         const auto direct = [this]
         {
             auto img = window->newFrame();
-            zfit::setRecording (true);
+            zui::keptPictures = false;
             window->paintAll (img);
-            zfit::setRecording (false);
+            zui::keptPictures = true;
             return img;
         };
         const juce::Point<int> same (-1, -1);
@@ -296,5 +296,76 @@ namespace
         }
         EXPECT_FALSE (face (*reso)->paintedFromPicture);
         EXPECT_EQ (face (*reso)->redraws, resoDrawn + 2);
+    }
+    // With the text record on, a panel, its controls and the analyser still paint from their
+    // kept pictures, as the user sees them, and the texts drawn into those pictures reach the
+    // record each time one is drawn: a title cut inside a kept picture is reported on every
+    // paint, under the owner of that paint. A picture drawn while the record was off is drawn
+    // again once it is on, so no text goes unchecked.
+    using KeptTexts = UiTest;
+    TEST_F (KeptTexts, TextsCutInsideKeptPicturesAreReported)
+    {
+        struct Holder : juce::Component, zui::BackdropSource
+        {
+            juce::Colour backdropFill() const override { return juce::Colours::black; }
+            juce::Image backdropPicture() const override { return {}; }
+        } holder;
+        holder.setSize (600, 300);
+        const juce::String title ("a title far too long for so narrow a panel");
+        zui::Module panel (title, zui::Colours::osc, 1, {1.0f});
+        zui::Knob knob (proc->apvts, "f_cutoff", "A caption far too long", zui::Colours::filter, false);
+        panel.add (knob, 0, 0);
+        holder.addAndMakeVisible (panel);
+        panel.setBounds (0, 0, 120, 150);
+        zui::Visualizer strip (*proc);
+        holder.addAndMakeVisible (strip);
+        strip.setBounds (0, 160, 600, 140);
+        strip.setBackdrop (juce::Colours::black, {}, strip.getPosition());
+        auto* face = dynamic_cast<zui::KeptFace*> (knob.getCachedComponentImage());
+        ASSERT_NE (face, nullptr);
+
+        juce::Image image (juce::Image::RGB, 600, 300, true);
+        const auto paint = [&] (const char* owner)
+        {
+            zfit::setOwner (owner);
+            juce::Graphics g (image);
+            holder.paintEntireComponent (g, true);
+            zfit::setOwner ({});
+            return zfit::takeNotes();
+        };
+        const auto find = [] (const std::vector<zfit::Note>& notes, const juce::String& text)
+        {
+            std::vector<zfit::Note> out;
+            for (const auto& n : notes)
+                if (n.text == text)
+                    out.push_back (n);
+            return out;
+        };
+
+        paint ("off"); // drawn with the record off: nothing kept
+        const int drawn = panel.pictureRedraws, faceDrawn = face->redraws, stripDrawn = strip.pictureRedraws;
+        zfit::setRecording (true);
+        zfit::takeNotes();
+        for (const char* owner : {"first paint", "second paint"})
+        {
+            const auto notes = paint (owner);
+            EXPECT_TRUE (panel.paintedFromPicture) << owner;
+            EXPECT_TRUE (face->paintedFromPicture) << owner;
+            EXPECT_TRUE (strip.paintedFromPicture) << owner;
+            const auto titles = find (notes, title.toUpperCase());
+            ASSERT_EQ (titles.size(), 1u) << owner;
+            EXPECT_EQ (titles[0].fault, zfit::Fault::cut) << owner;
+            EXPECT_EQ (titles[0].owner, owner);
+            const auto captions = find (notes, "A CAPTION FAR TOO LONG");
+            ASSERT_EQ (captions.size(), 1u) << owner;
+            EXPECT_EQ (captions[0].fault, zfit::Fault::cut) << owner;
+            EXPECT_EQ (find (notes, "3D WAVE  (click: spectrum)").size(), 1u) << owner;
+        }
+        // Drawn again once for the record, then replayed.
+        EXPECT_EQ (panel.pictureRedraws, drawn + 1);
+        EXPECT_EQ (face->redraws, faceDrawn + 1);
+        EXPECT_EQ (strip.pictureRedraws, stripDrawn + 1);
+        zfit::setRecording (false);
+        EXPECT_TRUE (paint ("off again").empty());
     }
 } // namespace
