@@ -287,6 +287,23 @@ namespace
         EXPECT_EQ (face (*reso)->redraws, resoDrawn + 2);
         EXPECT_EQ (firstDifference (frame, direct(), frame.getBounds()), same);
 
+        // A program loaded, then another theme's colours: every page shows them as painted anew.
+        for (const auto& change : {std::function<void()> ([this] { proc->setCurrentProgram (3); }),
+                                                   std::function<void()> ([] { zui::applyTheme (3); })})
+        {
+            change();
+            content->repaint();
+            for (int page : {0, 1, 2})
+            {
+                content->setPage (page);
+                window->paintPending (frame);
+                EXPECT_EQ (firstDifference (frame, direct(), frame.getBounds()), same) << "page " << page;
+            }
+            content->setPage (0);
+            window->paintPending (frame);
+        }
+        const int resoNow = face (*reso)->redraws;
+
         // Under a scale the control paints itself.
         juce::Image scaled (juce::Image::RGB, 1300, 960, true);
         {
@@ -295,7 +312,7 @@ namespace
             content->paintEntireComponent (g, true);
         }
         EXPECT_FALSE (face (*reso)->paintedFromPicture);
-        EXPECT_EQ (face (*reso)->redraws, resoDrawn + 2);
+        EXPECT_EQ (face (*reso)->redraws, resoNow);
     }
     // With the text record on, a panel, its controls and the analyser still paint from their
     // kept pictures, as the user sees them, and the texts drawn into those pictures reach the
