@@ -3,8 +3,8 @@
 // each against the frame at 30 and 60 frames a second and as a ratio against a baseline of
 // filling the same picture with one colour, measured in the same process. A whole paint repeated
 // draws the panels and their controls from their kept pictures; opening the editor (the build
-// and its first paint) and a page shown for the first time (built then, and painted) draw them
-// all anew.
+// and its first paint) and a page shown for the first time (built then, and painted as the window
+// paints what it asks for) draw them all anew.
 //
 // Then 10 s of an acid line and the drum machine playing on SYNTH and on MASTER, replayed frame
 // by frame (the editor's 30 Hz tick and what it repaints), and a 2 s drag of the cutoff knob at
@@ -100,7 +100,7 @@ int main()
         fresh.paintEntireComponent (g, false);
     });
 
-    // A page shown for the first time is built then: the build and the first whole paint.
+    // A page shown for the first time is built then: the build and what the window paints.
     struct FirstShow
     {
         int page;
@@ -114,10 +114,12 @@ int main()
         {
             ZavoContent fresh (proc);
             fresh.stopTimer();
+            ztest::RepaintWindow window (fresh);
+            auto frame = window.newFrame();
+            window.paintAll (frame);
             best = std::min (best, zbench::seconds ([&] {
                 fresh.setPage (page);
-                juce::Graphics g (picture);
-                fresh.paintEntireComponent (g, false);
+                window.paintPending (frame);
             }));
         }
         firstShows.push_back ({page, 1.0e3 * best});

@@ -542,7 +542,10 @@ void ZavoContent::setPage (int page)
     for (int n = 2; n < numPages; ++n)
         if (auto& shownPage = pages[(size_t) n])
             shownPage->setVisible (n == p);
-    repaint();
+    // Only the page area changes, with the rails between its rows (the whole width, in the
+    // gaps above and below it); the tab bar repaints itself.
+    const auto area = layout.pageArea;
+    repaint (getLocalBounds().withY (area.getY() - 10).withHeight (area.getHeight() + 20));
 }
 
 //==============================================================================

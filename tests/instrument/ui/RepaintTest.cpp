@@ -111,8 +111,14 @@ namespace
         {
             if (page >= 2 && content->page (page) == nullptr)
                 continue;
+            // A page shown paints only what it asked for.
             content->setPage (page);
-            window->paintAll (frame);
+            if (page == 0)
+                window->paintAll (frame);
+            else
+                window->paintPending (frame);
+            EXPECT_EQ (firstDifference (frame, wholePaint(), frame.getBounds()), juce::Point<int> (-1, -1))
+                << "page " << page << " shown";
             for (int t = 0; t < 60; ++t)
             {
                 if (t % 10 == 5)
