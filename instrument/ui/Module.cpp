@@ -182,8 +182,9 @@ namespace zui
 
     void KeptFace::releaseResources()
     {
-        picture = {};
-        stale = true;
+        // Called when the control or a panel or page holding it is hidden: the picture is kept
+        // for when it shows again. A control hidden itself asks to be repainted when it shows,
+        // and one under a hidden holder still marks its picture stale when it changes.
     }
 
     void KeptFace::paint (juce::Graphics& g)

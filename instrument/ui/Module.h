@@ -91,8 +91,8 @@ namespace zui
     // the control keeps itself, painted over that part of the panel's picture, as one opaque
     // picture, painted again only when it asks to be repainted (any change of its own or of a
     // child: a value, a state, a colour, its look), when it moves or changes size, or when the
-    // panel's picture, the theme, the palette or the panel opacity change. A whole paint of a
-    // page then costs a copy per control, and shows the same pixels, as the control is painted
+    // panel's picture, the theme, the palette or the panel opacity change; it is kept while its
+    // page is hidden. A whole paint of a page then costs a copy per control, and shows the same pixels, as the control is painted
     // onto what the screen holds under it; its texts go to the text record each time the
     // picture is drawn. Elsewhere (under a scale, off a panel or see-through) it paints itself as
     // usual.

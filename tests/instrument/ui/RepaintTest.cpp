@@ -266,12 +266,27 @@ namespace
         }
         window->paintAll (frame);
         ASSERT_TRUE (face (*cutoff)->paintedFromPicture);
-        const int cutoffDrawn = face (*cutoff)->redraws, resoDrawn = face (*reso)->redraws;
+        const int cutoffDrawn = face (*cutoff)->redraws;
+        int resoDrawn = face (*reso)->redraws;
         for (int t = 0; t < 10; ++t)
             tick();
         window->paintAll (frame);
         EXPECT_EQ (face (*cutoff)->redraws, cutoffDrawn);
         EXPECT_EQ (face (*reso)->redraws, resoDrawn);
+        // Shown again after another page, and moved by the host while hidden.
+        content->setPage (2);
+        window->paintPending (frame);
+        content->setPage (0);
+        window->paintPending (frame);
+        EXPECT_EQ (face (*cutoff)->redraws, cutoffDrawn);
+        content->setPage (2);
+        window->paintPending (frame);
+        setParam ("f_reso", proc->apvts.getRawParameterValue ("f_reso")->load() > 0.5f ? 0.2f : 0.8f);
+        content->setPage (0);
+        window->paintPending (frame);
+        EXPECT_EQ (face (*cutoff)->redraws, cutoffDrawn);
+        EXPECT_EQ (face (*reso)->redraws, ++resoDrawn);
+        EXPECT_EQ (firstDifference (frame, direct(), frame.getBounds()), same);
 
         // The host moves a knob: only that one is painted again.
         setParam ("f_cutoff", proc->apvts.getRawParameterValue ("f_cutoff")->load() > 1000.0f ? 300.0f : 4000.0f);
