@@ -4,7 +4,7 @@
 // filling the same picture with one colour, measured in the same process. A whole paint repeated
 // draws the panels and their controls from their kept pictures; opening the editor (the build
 // and its first paint) and a page shown for the first time (built then, and painted as the window
-// paints what it asks for) draw them all anew.
+// paints what it asks for) draw them all anew; a page shown again copies them.
 //
 // Then 10 s of an acid line and the drum machine playing on SYNTH and on MASTER, replayed frame
 // by frame (the editor's 30 Hz tick and what it repaints), and a 2 s drag of the cutoff knob at
@@ -145,6 +145,26 @@ int main()
     const char* const names[] = {"DRUMS", "PADS", "MIXER", "FX", "REC", "ATEM", "STREAM", "SONG"};
     for (const auto& f : firstShows)
         report ((juce::String (names[f.page - 2]) + " first shown: build and paint:").toRawUTF8(), f.ms, baseline);
+
+    // A page shown again (SYNTH after MASTER, then DRUMS after SYNTH, each shown before), as the
+    // window paints what setPage asks for.
+    const auto shownAgain = [&] (int from, int to) {
+        replay.content.setPage (to);
+        replay.window.paintPending (replay.frame);
+        double best = 1.0e30;
+        for (int run = 0; run < 5; ++run)
+        {
+            replay.content.setPage (from);
+            replay.window.paintPending (replay.frame);
+            best = std::min (best, zbench::seconds ([&] {
+                replay.content.setPage (to);
+                replay.window.paintPending (replay.frame);
+            }));
+        }
+        return 1.0e3 * best;
+    };
+    report ("SYNTH shown again after MASTER:", shownAgain (1, 0), baseline);
+    report ("DRUMS shown again after SYNTH:", shownAgain (0, 2), baseline);
 
     const double fill = zbench::fillSeconds (replay.frame);
     zbench::printFill (replay.frame, fill);
