@@ -1,7 +1,10 @@
 // The instrument editor's content: building it (every module, control, the analyser and the
 // keyboard) and painting all of it at its 1480 x 1092 design size on the SYNTH and MASTER pages,
 // each against the frame at 30 and 60 frames a second and as a ratio against a baseline of
-// filling the same picture with one colour, measured in the same process.
+// filling the same picture with one colour, measured in the same process. A whole paint repeated
+// draws the panels and their controls from their kept pictures; opening the editor (the build
+// and its first paint) and a page shown for the first time (built then, and painted as the window
+// paints what it asks for) draw them all anew; a page shown again copies them.
 //
 // Then 10 s of an acid line and the drum machine playing on SYNTH and on MASTER, replayed frame
 // by frame (the editor's 30 Hz tick and what it repaints), and a 2 s drag of the cutoff knob at
@@ -14,7 +17,9 @@
 #include "bench/InstrumentFrames.h"
 #include "tests/support/Mouse.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -87,6 +92,39 @@ int main()
         zbench::sink = (float) content.getNumChildComponents();
     });
 
+    // What opening the editor costs before it shows: the build and the first whole paint.
+    const double open = 1.0e3 * zbench::bestSecondsPerCall (3, 3, [&] (int) {
+        ZavoContent fresh (proc);
+        fresh.stopTimer();
+        juce::Graphics g (picture);
+        fresh.paintEntireComponent (g, false);
+    });
+
+    // A page shown for the first time is built then: the build and what the window paints.
+    struct FirstShow
+    {
+        int page;
+        double ms;
+    };
+    std::vector<FirstShow> firstShows;
+    for (int page = 2; page < ZavoContent::numPages; ++page)
+    {
+        double best = 1.0e30;
+        for (int run = 0; run < 3; ++run)
+        {
+            ZavoContent fresh (proc);
+            fresh.stopTimer();
+            ztest::RepaintWindow window (fresh);
+            auto frame = window.newFrame();
+            window.paintAll (frame);
+            best = std::min (best, zbench::seconds ([&] {
+                fresh.setPage (page);
+                window.paintPending (frame);
+            }));
+        }
+        firstShows.push_back ({page, 1.0e3 * best});
+    }
+
     zbench::ContentReplay replay (proc);
     auto& content = replay.content;
     const auto paintPage = [&] (int page) {
@@ -103,6 +141,30 @@ int main()
     report ("build the content:", build, baseline);
     report ("paint the SYNTH page, 1480 x 1092:", synth, baseline);
     report ("paint the MASTER page, 1480 x 1092:", master, baseline);
+    report ("open: build and the first paint (SYNTH):", open, baseline);
+    const char* const names[] = {"DRUMS", "PADS", "MIXER", "FX", "REC", "ATEM", "STREAM", "SONG"};
+    for (const auto& f : firstShows)
+        report ((juce::String (names[f.page - 2]) + " first shown: build and paint:").toRawUTF8(), f.ms, baseline);
+
+    // A page shown again (SYNTH after MASTER, then DRUMS after SYNTH, each shown before), as the
+    // window paints what setPage asks for.
+    const auto shownAgain = [&] (int from, int to) {
+        replay.content.setPage (to);
+        replay.window.paintPending (replay.frame);
+        double best = 1.0e30;
+        for (int run = 0; run < 5; ++run)
+        {
+            replay.content.setPage (from);
+            replay.window.paintPending (replay.frame);
+            best = std::min (best, zbench::seconds ([&] {
+                replay.content.setPage (to);
+                replay.window.paintPending (replay.frame);
+            }));
+        }
+        return 1.0e3 * best;
+    };
+    report ("SYNTH shown again after MASTER:", shownAgain (1, 0), baseline);
+    report ("DRUMS shown again after SYNTH:", shownAgain (0, 2), baseline);
 
     const double fill = zbench::fillSeconds (replay.frame);
     zbench::printFill (replay.frame, fill);

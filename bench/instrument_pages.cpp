@@ -121,8 +121,8 @@ int main()
                                                        content.paintEntireComponent (g, false);
                                                    });
     };
-    auto* drumPage = dynamic_cast<zui::DrumPage*> (content.pages[2].get());
-    auto* padsPage = dynamic_cast<zui::PadsPage*> (content.pages[3].get());
+    auto* drumPage = dynamic_cast<zui::DrumPage*> (content.page (2));
+    auto* padsPage = dynamic_cast<zui::PadsPage*> (content.page (3));
     const double drumGrid = paintOf (2, drumPage != nullptr ? drumPage->grid : nullptr);
     const double padsGrid = paintOf (3, padsPage != nullptr ? padsPage->padsView : nullptr);
 
@@ -145,7 +145,7 @@ int main()
         zbench::printFill (replay.frame, fill);
         const char* const names[] = {"DRUMS", "PADS", "MIXER", "FX", "REC", "ATEM", "STREAM", "SONG"};
         for (int page = 2; page < ZavoContent::numPages; ++page)
-            if (replay.content.pages[(size_t) page] != nullptr)
+            if (replay.content.page (page) != nullptr)
                 zbench::printFrames ((juce::String (names[page - 2]) + ", 10 s of the pattern playing").toRawUTF8(),
                                      replay.playing (page), fill);
         player.clockRunning = false;

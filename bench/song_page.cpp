@@ -1,7 +1,9 @@
 // Frame cost of the instrument's SONG page at its worst: 64 blocks and 32 automation lanes of
 // 20,000 points each, one lane shown, at 1456 x 760 (the page's share of the 1480 x 1092 editor).
 // First one 30 Hz tick plus a whole paint of the page, and the song view's whole paint alone,
-// against a fill of the same picture measured in the same process.
+// against a fill of the same picture measured in the same process; the whole paint again with the
+// page on a backdrop as the editor holds it, where its panels and controls paint from their kept
+// pictures.
 //
 // Then interactions replayed frame by frame at 60 frames a second, the song playing at 120 BPM:
 // 10 s of playback, a lane drawn for 2 s with the mouse, a knob recorded for 2 s into a lane not
@@ -127,10 +129,30 @@ int main()
             view.paintEntireComponent (g, false);
         });
 
+    // The page as the editor holds it at a scale of 1: on the editor's backdrop (here a plain
+    // fill), where its panels and their controls paint from their kept pictures.
+    struct Backdrop : juce::Component, zui::BackdropSource
+    {
+        juce::Colour backdropFill() const override { return juce::Colour (0xff101010); }
+        juce::Image backdropPicture() const override { return {}; }
+    } backdrop;
+    backdrop.setBounds (page.getBounds());
+    backdrop.addAndMakeVisible (page);
+    const double onBackdrop = millisecondsPerFrame (
+        [&] (int i)
+        {
+            proc.song.position = (double) i;
+            page.tick();
+            juce::Graphics g (image);
+            page.paintEntireComponent (g, false);
+        });
+    backdrop.removeChildComponent (&page);
+
     std::printf ("SONG page, %d blocks, %d lanes of %d points (%d x %d view)\n", (int) proc.song.blocks.size(),
                  (int) proc.song.lanes.size(), zavo::AutoLane::maxPoints, view.getWidth(), view.getHeight());
     report ("fill of the 1456 x 760 page (baseline)", baseline, baseline);
     report ("tick + paint of the whole page", whole, baseline);
+    report ("the same on the editor's backdrop", onBackdrop, baseline);
     report ("paint of the song view alone", viewOnly, baseline);
 
     {

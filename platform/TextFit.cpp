@@ -1,5 +1,6 @@
 #include "platform/TextFit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -16,6 +17,7 @@ namespace zfit
         {
             juce::String owner;
             std::vector<Note> notes;
+            std::vector<std::vector<Note>*> keeping; // the innermost Keep scope last
         };
 
         Record& record()
@@ -28,7 +30,7 @@ namespace zfit
                   const juce::String& detail)
         {
             auto& r = record();
-            r.notes.push_back ({fault, r.owner, text, box, detail});
+            (r.keeping.empty() ? r.notes : *r.keeping.back()).push_back ({fault, r.owner, text, box, detail});
         }
 
         // The characters a text shows, without blanks: what must survive the layout.
@@ -265,6 +267,32 @@ namespace zfit
         std::vector<Note> out;
         out.swap (record().notes);
         return out;
+    }
+
+    KeptNotes::Keep::Keep (KeptNotes& into) : kept (into)
+    {
+        kept.notes.clear();
+        kept.takenWhileRecording = recording();
+        record().keeping.push_back (&kept.notes);
+    }
+
+    KeptNotes::Keep::~Keep()
+    {
+        auto& keeping = record().keeping;
+        keeping.erase (std::remove (keeping.begin(), keeping.end(), &kept.notes), keeping.end());
+    }
+
+    void KeptNotes::replay() const
+    {
+        if (! recording())
+            return;
+        auto& r = record();
+        auto& into = r.keeping.empty() ? r.notes : *r.keeping.back();
+        for (auto n : notes)
+        {
+            n.owner = r.owner;
+            into.push_back (std::move (n));
+        }
     }
 
     bool fits (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box, int maxLines)

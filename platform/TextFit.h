@@ -53,6 +53,39 @@ namespace zfit
     // Takes every note made since the last call.
     std::vector<Note> takeNotes();
 
+    // The texts of a picture a kit keeps and draws again and again (a panel's face, its title
+    // and scales). While the record is on, a picture drawn under a Keep scope keeps the notes its
+    // texts make, instead of noting them, and replay() notes them again, as the owner of the time,
+    // each time the picture is shown: the record then holds what the screen shows. A picture
+    // drawn while the record was off holds no notes, so a kit draws it again when the record's
+    // state differs from the one it was drawn in (taken()).
+    class KeptNotes
+    {
+    public:
+        // While it lives, notes go to the kept notes (emptied first) rather than the record.
+        class Keep
+        {
+        public:
+            explicit Keep (KeptNotes& into);
+            ~Keep();
+
+        private:
+            KeptNotes& kept;
+            JUCE_DECLARE_NON_COPYABLE (Keep)
+        };
+
+        // Notes the kept notes again (while recording).
+        void replay() const;
+
+        // Whether they were taken with the record on.
+        bool taken() const noexcept { return takenWhileRecording; }
+
+        std::vector<Note> notes;
+
+    private:
+        bool takenWhileRecording = false;
+    };
+
     // The framework's text calls, checked while recording.
     void drawText (const juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box,
                    juce::Justification justification, bool useEllipses = true);

@@ -239,10 +239,7 @@ ZavoContent::ZavoContent (ZavoVSTProcessor& p)
     setLookAndFeel (&lookAndFeel);
     buildModules();
 
-    for (int n = 2; n < numPages; ++n)
-        if ((pages[(size_t) n] = zui::createPage (n, processor)) != nullptr)
-            addChildComponent (*pages[(size_t) n]);
-
+    // Pages 2 to 9 are built when first shown (page()).
     visualizer = std::make_unique<zui::Visualizer> (processor);
     addAndMakeVisible (*visualizer);
     addAndMakeVisible (tabBar);
@@ -362,6 +359,7 @@ void ZavoContent::buildModules()
                     {
                         stepColumns.push_back (std::make_unique<zui::StepColumn> (tree, i));
                         m.addAndMakeVisible (*stepColumns.back());
+                        zui::KeptFace::keep (*stepColumns.back());
                     }
                     for (int i = 0; i < 8; ++i)
                     {
@@ -371,6 +369,7 @@ void ZavoContent::buildModules()
                                        + ". An empty memory starts as a copy of the current pattern.");
                         b->onClick = [this, i] { processor.slots.selectSeqSlot (i); };
                         m.addAndMakeVisible (*b);
+                        zui::KeptFace::keep (*b);
                     }
                     shiftLeftButton.setTooltip ("Shift the pattern one step to the left");
                     shiftRightButton.setTooltip ("Shift the pattern one step to the right");
@@ -383,6 +382,9 @@ void ZavoContent::buildModules()
                     m.addAndMakeVisible (shiftLeftButton);
                     m.addAndMakeVisible (shiftRightButton);
                     m.addAndMakeVisible (midiButton);
+                    for (auto* b : {(juce::Component*) &shiftLeftButton, (juce::Component*) &shiftRightButton,
+                                    (juce::Component*) &midiButton})
+                        zui::KeptFace::keep (*b);
                     break;
                 }
             }
@@ -511,9 +513,28 @@ void ZavoContent::updateTabs()
     resized();
 }
 
+zui::PageBase* ZavoContent::page (int n)
+{
+    if (n < 2 || n >= numPages)
+        return nullptr;
+    auto& made = pages[(size_t) n];
+    if (made == nullptr && ! pageTried[(size_t) n])
+    {
+        pageTried[(size_t) n] = true;
+        if ((made = zui::createPage (n, processor)) != nullptr)
+        {
+            // Below the analyser and the bars, as the pages always were.
+            addChildComponent (*made, visualizer != nullptr ? getIndexOfChildComponent (visualizer.get()) : -1);
+            made->setBounds (layout.pageArea);
+        }
+    }
+    return made.get();
+}
+
 void ZavoContent::setPage (int page)
 {
     const int p = juce::jlimit (0, numPages - 1, page);
+    this->page (p);
     tabBar.current = p;
     tabBar.repaint();
     for (size_t i = 0; i < modules.size(); ++i)
@@ -521,7 +542,10 @@ void ZavoContent::setPage (int page)
     for (int n = 2; n < numPages; ++n)
         if (auto& shownPage = pages[(size_t) n])
             shownPage->setVisible (n == p);
-    repaint();
+    // Only the page area changes, with the rails between its rows (the whole width, in the
+    // gaps above and below it); the tab bar repaints itself.
+    const auto area = layout.pageArea;
+    repaint (getLocalBounds().withY (area.getY() - 10).withHeight (area.getHeight() + 20));
 }
 
 //==============================================================================
@@ -663,6 +687,26 @@ void ZavoContent::layoutStepModule()
     midiButton.setBounds (s.midi);
 }
 
+namespace
+{
+    // The last darkened photo made, shared by every content: an editor opened again, or built
+    // again for a theme, finds its photo ready.
+    struct Backdrop
+    {
+        juce::ImagePixelData::Ptr source; // held, so a new photo never shares its address
+        juce::Rectangle<int> bounds;
+        float dim = -1.0f;
+        juce::Colour fill;
+        juce::Image picture;
+    };
+
+    Backdrop& sharedBackdrop()
+    {
+        static Backdrop made;
+        return made;
+    }
+} // namespace
+
 void ZavoContent::refreshBackdrop()
 {
     // The photo is scaled to cover the content and darkened once, then kept until the photo,
@@ -671,6 +715,15 @@ void ZavoContent::refreshBackdrop()
     if (! bgImage.isValid()
         || (bgCache.getBounds() == bounds && bgCacheSource.get() == bgImage.getPixelData() && bgCacheDim == bgDim))
         return;
+    auto& shared = sharedBackdrop();
+    if (shared.picture.isValid() && shared.source.get() == bgImage.getPixelData() && shared.bounds == bounds
+        && shared.dim == bgDim && shared.fill == zui::Colours::bg)
+    {
+        bgCache = shared.picture;
+        bgCacheSource = shared.source;
+        bgCacheDim = bgDim;
+        return;
+    }
     bgCache = juce::Image (juce::Image::RGB, std::max (1, bounds.getWidth()), std::max (1, bounds.getHeight()), false);
     juce::Graphics cg (bgCache);
     cg.fillAll (zui::Colours::bg);
@@ -684,6 +737,7 @@ void ZavoContent::refreshBackdrop()
     cg.fillRect (bounds);
     bgCacheSource = bgImage.getPixelData();
     bgCacheDim = bgDim;
+    shared = {bgCacheSource, bounds, bgDim, zui::Colours::bg, bgCache};
 }
 
 void ZavoContent::paint (juce::Graphics& g)

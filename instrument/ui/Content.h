@@ -139,6 +139,9 @@ public:
 
     void setPage (int page);
     int currentPage() const { return tabBar.current; }
+
+    // Page n of 2 to 9 (pages[n]), built when first asked for; null for another number.
+    zui::PageBase* page (int n);
     void updateTabs();
 
     void loadSettings();
@@ -268,6 +271,7 @@ public:
 
     std::unique_ptr<zui::Visualizer> visualizer;
     std::array<std::unique_ptr<zui::PageBase>, numPages> pages;
+    std::array<bool, numPages> pageTried {};
 
     juce::Image bgImage;
     float bgDim = 0.3f;

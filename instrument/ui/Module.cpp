@@ -1,4 +1,5 @@
 #include "instrument/ui/Module.h"
+#include "instrument/ui/Controls.h"
 #include "platform/TextFit.h"
 
 #include <cmath>
@@ -48,6 +49,13 @@ namespace zui
     {
         placements.push_back ({&component, column, row, columnSpan, rowSpan});
         addAndMakeVisible (component);
+        // The kit's controls change only when they are used or the host moves them.
+        if (component.getCachedComponentImage() == nullptr
+            && (dynamic_cast<Knob*> (&component) != nullptr || dynamic_cast<Toggle*> (&component) != nullptr
+                || dynamic_cast<Choice*> (&component) != nullptr || dynamic_cast<Segmented*> (&component) != nullptr
+                || dynamic_cast<juce::Button*> (&component) != nullptr
+                || dynamic_cast<juce::Slider*> (&component) != nullptr))
+            KeptFace::keep (component);
     }
 
     juce::Rectangle<int> Module::cellBounds (juce::Rectangle<int> r, const std::vector<float>& rows,
@@ -80,7 +88,7 @@ namespace zui
     {
         return fill == o.fill && colour == o.colour && backdrop == o.backdrop && corner == o.corner
                && width == o.width && height == o.height && theme == o.theme && alpha == o.alpha && title == o.title
-               && colours == o.colours;
+               && colours == o.colours && recorded == o.recorded;
     }
 
     void Module::paint (juce::Graphics& g)
@@ -106,6 +114,7 @@ namespace zui
         key.title = title;
         key.colours = {Colours::panel.getARGB(), Colours::panel2.getARGB(), Colours::text.getARGB(),
                        outlineCol().getARGB()};
+        key.recorded = zfit::recording();
         if (! (key == shownKey) || ! picture.isValid())
         {
             picture = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
@@ -113,18 +122,130 @@ namespace zui
             pg.fillAll (key.fill);
             if (backdrop.isValid())
                 pg.drawImageAt (backdrop, -key.corner.x, -key.corner.y);
+            const zfit::KeptNotes::Keep keep (pictureTexts);
             drawPanel (pg);
             shownKey = key;
             ++pictureRedraws;
         }
         g.drawImageAt (picture, 0, 0);
+        pictureTexts.replay();
     }
 
     bool Module::paintsFromPicture (const juce::Graphics& g) const
     {
-        // While the text record is on, the title is drawn each time, so the record holds it.
-        return findParentComponentOfClass<BackdropSource>() != nullptr && getWidth() > 0 && getHeight() > 0
-               && ! zfit::recording() && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+        return keptPictures && findParentComponentOfClass<BackdropSource>() != nullptr && getWidth() > 0
+               && getHeight() > 0 && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    }
+
+    //==============================================================================
+    namespace
+    {
+        // One picture the size of the window the faces are painted in, shared by them all.
+        struct Canvas : juce::DeletedAtShutdown
+        {
+            ~Canvas() override { clearSingletonInstance(); }
+
+            static juce::Image& get() { return getInstance()->image; }
+
+            juce::Image image;
+
+            JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (Canvas)
+        };
+
+        JUCE_IMPLEMENT_SINGLETON (Canvas)
+    } // namespace
+
+    KeptFace::KeptFace (juce::Component& c) : owner (c) {}
+
+    void KeptFace::keep (juce::Component& component)
+    {
+        component.setCachedComponentImage (new KeptFace (component));
+    }
+
+    bool KeptFace::Key::operator== (const Key& o) const
+    {
+        return panel == o.panel && panelRedraws == o.panelRedraws && theme == o.theme && panelAlpha == o.panelAlpha && bounds == o.bounds
+               && palette == o.palette && inWindow == o.inWindow && recorded == o.recorded;
+    }
+
+    bool KeptFace::invalidateAll()
+    {
+        stale = true;
+        return true;
+    }
+
+    bool KeptFace::invalidate (const juce::Rectangle<int>&)
+    {
+        stale = true;
+        return true;
+    }
+
+    void KeptFace::releaseResources()
+    {
+        // Called when the control or a panel or page holding it is hidden: the picture is kept
+        // for when it shows again. A control hidden itself asks to be repainted when it shows,
+        // and one under a hidden holder still marks its picture stale when it changes.
+    }
+
+    void KeptFace::paint (juce::Graphics& g)
+    {
+        auto* panel = dynamic_cast<Module*> (owner.getParentComponent());
+        const auto& under = panel != nullptr ? panel->keptPicture() : juce::Image();
+        paintedFromPicture = panel != nullptr && panel->paintedFromPicture && under.isValid()
+                             && under.getBounds() == panel->getLocalBounds() && owner.getAlpha() >= 1.0f
+                             && owner.getWidth() > 0 && owner.getHeight() > 0 && panel->paintsFromPicture (g);
+        if (! paintedFromPicture)
+        {
+            owner.paintEntireComponent (g, false);
+            return;
+        }
+        Key key;
+        key.panel = panel;
+        key.panelRedraws = panel->pictureRedraws;
+        key.theme = theme;
+        key.panelAlpha = panelAlpha;
+        key.bounds = owner.getBoundsInParent();
+        juce::uint32 palette = 2166136261u;
+        for (const auto& c : {Colours::bg, Colours::panel, Colours::panel2, Colours::text, Colours::dimText, Colours::osc,
+                              Colours::filter, Colours::env, Colours::mod, Colours::fx, Colours::seq, Colours::voice,
+                              Colours::meter, Colours::live})
+            palette = (palette ^ c.getARGB()) * 16777619u;
+        key.palette = palette;
+        key.recorded = zfit::recording();
+        // Painted where the window's whole paint puts it, so its paths round to the same pixels.
+        key.inWindow = owner.getTopLevelComponent()->getLocalPoint (&owner, juce::Point<int>());
+        if (stale || ! (key == shownKey) || ! picture.isValid())
+        {
+            const auto w = owner.getWidth(), h = owner.getHeight();
+            const auto at = key.inWindow;
+            if (at.x < 0 || at.y < 0)
+            {
+                owner.paintEntireComponent (g, false);
+                paintedFromPicture = false;
+                return;
+            }
+            auto& canvas = Canvas::get();
+            if (canvas.getWidth() < at.x + w || canvas.getHeight() < at.y + h)
+                canvas = juce::Image (juce::Image::RGB, std::max (canvas.getWidth(), at.x + w),
+                                      std::max (canvas.getHeight(), at.y + h), false);
+            {
+                juce::Graphics cg (canvas);
+                cg.reduceClipRegion ({at.x, at.y, w, h});
+                cg.drawImageAt (under, at.x - key.bounds.getX(), at.y - key.bounds.getY());
+                cg.setOrigin (at);
+                const zfit::KeptNotes::Keep keep (pictureTexts);
+                owner.paintEntireComponent (cg, false);
+            }
+            if (picture.getWidth() != w || picture.getHeight() != h)
+                picture = juce::Image (juce::Image::RGB, w, h, false);
+            juce::Graphics pg (picture);
+            pg.drawImageAt (canvas, -at.x, -at.y);
+            shownKey = key;
+            stale = false;
+            ++redraws;
+        }
+        g.drawImageAt (picture, 0, 0);
+        pictureTexts.replay();
     }
 
     void Module::drawPanel (juce::Graphics& g)

@@ -45,15 +45,18 @@ namespace zui
         void paint (juce::Graphics&) override;
         void resized() override;
 
-        // Inside a BackdropSource at a scale of 1 (and with the text record off) the panel keeps
-        // what lies under it and its own face as one picture, drawn again when any of it
-        // changes, so a control repainting on it costs a copy. How often that picture was
-        // drawn, and whether the last paint used it.
+        // Inside a BackdropSource at a scale of 1 the panel keeps what lies under it and its own
+        // face as one picture, drawn again when any of it changes, so a control repainting on it
+        // costs a copy; its title goes to the text record each time the picture is drawn. How
+        // often that picture was drawn, and whether the last paint used it.
         int pictureRedraws = 0;
         bool paintedFromPicture = false;
 
         // Whether a paint into g draws the kept picture, which covers the whole panel.
         bool paintsFromPicture (const juce::Graphics& g) const;
+
+        // The picture the last paint from it drew (invalid before one).
+        const juce::Image& keptPicture() const { return picture; }
 
         juce::Colour colour;
         juce::String title;
@@ -74,11 +77,61 @@ namespace zui
             float alpha = 0.0f;
             juce::String title;
             std::array<juce::uint32, 4> colours{};
+            bool recorded = false;
             bool operator== (const PictureKey& o) const;
         };
         juce::Image picture;
         PictureKey shownKey;
+        zfit::KeptNotes pictureTexts;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Module)
+    };
+
+    // A control of a panel that keeps its face: where the panel has just drawn its kept picture,
+    // the control keeps itself, painted over that part of the panel's picture, as one opaque
+    // picture, painted again only when it asks to be repainted (any change of its own or of a
+    // child: a value, a state, a colour, its look), when it moves or changes size, or when the
+    // panel's picture, the theme, the palette or the panel opacity change; it is kept while its
+    // page is hidden. A whole paint of a page then costs a copy per control, and shows the same pixels, as the control is painted
+    // onto what the screen holds under it; its texts go to the text record each time the
+    // picture is drawn. Elsewhere (under a scale, off a panel or see-through) it paints itself as
+    // usual.
+    class KeptFace : public juce::CachedComponentImage
+    {
+    public:
+        explicit KeptFace (juce::Component& owner);
+
+        // Gives the component a kept face (which it owns).
+        static void keep (juce::Component& component);
+
+        void paint (juce::Graphics&) override;
+        bool invalidateAll() override;
+        bool invalidate (const juce::Rectangle<int>&) override;
+        void releaseResources() override;
+
+        // How often the picture was painted, and whether the last paint drew it.
+        int redraws = 0;
+        bool paintedFromPicture = false;
+
+    private:
+        struct Key
+        {
+            const Module* panel = nullptr;
+            int panelRedraws = -1, theme = -1;
+            float panelAlpha = -1.0f;
+            juce::Rectangle<int> bounds;
+            juce::Point<int> inWindow;
+            juce::uint32 palette = 0;
+            bool recorded = false;
+            bool operator== (const Key& o) const;
+        };
+
+        juce::Component& owner;
+        juce::Image picture;
+        zfit::KeptNotes pictureTexts;
+        Key shownKey;
+        bool stale = true;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeptFace)
     };
 } // namespace zui

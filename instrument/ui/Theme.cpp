@@ -20,6 +20,7 @@ namespace zui
     int theme = 1;
     float panelAlpha = 0.35f;
     int dawTheme = -1;
+    bool keptPictures = true;
 
     const std::array<Palette, numThemes>& palettes()
     {

@@ -27,6 +27,10 @@ namespace zui
     // The theme a host application pushed, -1 for none. Editors opened later start in it.
     extern int dawTheme;
 
+    // Whether the panels, their controls and the analyser keep pictures of what they show and
+    // draw those (on); off, they paint everything each time (tests compare the two).
+    extern bool keptPictures;
+
     constexpr int numThemes = 4;
 
     // One theme's fourteen colours as ARGB values, in the order of Colours' members.

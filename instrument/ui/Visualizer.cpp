@@ -274,7 +274,7 @@ namespace zui
     {
         return fill == o.fill && backdrop == o.backdrop && corner == o.corner && width == o.width && height == o.height
                && theme == o.theme && spectrumIn3D == o.spectrumIn3D && vectorScope == o.vectorScope
-               && panelAlpha == o.panelAlpha && colours == o.colours;
+               && panelAlpha == o.panelAlpha && colours == o.colours && recorded == o.recorded;
     }
 
     Visualizer::PictureKey Visualizer::pictureKey() const
@@ -289,6 +289,7 @@ namespace zui
         k.spectrumIn3D = spectrumIn3D;
         k.vectorScope = vectorScope;
         k.panelAlpha = panelAlpha;
+        k.recorded = zfit::recording();
         k.colours = {Colours::panel.getARGB(),  Colours::panel2.getARGB(), Colours::text.getARGB(),
                      Colours::dimText.getARGB(), Colours::filter.getARGB(), Colours::mod.getARGB(),
                      Colours::fx.getARGB(),      outlineCol().getARGB()};
@@ -297,8 +298,7 @@ namespace zui
 
     bool Visualizer::paintsFromPicture (const juce::Graphics& g) const
     {
-        // While the text record is on, the titles and scales are drawn each time, so the record holds them.
-        return hasBackdrop && getWidth() > 0 && getHeight() > 0 && ! zfit::recording()
+        return keptPictures && hasBackdrop && getWidth() > 0 && getHeight() > 0
                && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
     }
 
@@ -356,11 +356,13 @@ namespace zui
             pg.fillAll (backdropFill);
             if (backdrop.isValid())
                 pg.drawImageAt (backdrop, -backdropCorner.x, -backdropCorner.y);
+            const zfit::KeptNotes::Keep keep (pictureTexts);
             drawPanels (pg);
             shownKey = key;
             ++pictureRedraws;
         }
         g.drawImageAt (picture, 0, 0);
+        pictureTexts.replay();
         drawTraces (g);
     }
 

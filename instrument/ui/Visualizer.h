@@ -33,8 +33,9 @@ namespace zui
         // What the owner paints under the strip: its fill colour and picture (none for a plain
         // fill), and where the strip's corner lies in that picture. Once it is given, the strip
         // keeps what lies under it together with its panels' frames and grids as one picture,
-        // drawn again when any of them changes; only the traces are painted each frame. At a
-        // scale other than 1, or while the text record is on, it paints everything itself.
+        // drawn again when any of them changes; only the traces are painted each frame. The
+        // titles and scales in the picture go to the text record each time it is drawn. At a
+        // scale other than 1 it paints everything itself.
         void setBackdrop (juce::Colour fill, const juce::Image& picture, juce::Point<int> corner);
 
         // Whether the last paint drew the kept picture, and how often that picture was drawn.
@@ -101,6 +102,7 @@ namespace zui
             bool spectrumIn3D = false, vectorScope = false;
             float panelAlpha = 0.0f;
             std::array<juce::uint32, 8> colours{};
+            bool recorded = false;
             bool operator== (const PictureKey& o) const;
         };
         PictureKey pictureKey() const;
@@ -111,6 +113,7 @@ namespace zui
         juce::Point<int> backdropCorner;
         juce::Image picture;
         PictureKey shownKey;
+        zfit::KeptNotes pictureTexts;
         juce::Rectangle<float> rightPanel;
 
         ZavoVSTProcessor& processor;

@@ -88,3 +88,65 @@ TEST (TextFit, AListsSpareRowsAreNotOutsideTheirParent)
         EXPECT_EQ (notes[0].box, juce::Rectangle<float> (250.0f, 10.0f, 100.0f, 20.0f));
     }
 }
+
+// The notes of a picture drawn under a Keep scope stay out of the record and are noted again,
+// as the owner of the moment, each time the picture is replayed; with the record off nothing is
+// kept or replayed, and a picture drawn then says so.
+TEST (TextFit, APicturesKeptNotesAreReplayedIntoTheRecord)
+{
+    juce::Image image (juce::Image::ARGB, 200, 100, true);
+    juce::Graphics g (image);
+    g.setFont (juce::Font (16.0f, juce::Font::bold));
+    const auto drawBoth = [&g] {
+        zfit::drawText (g, "FITS", juce::Rectangle<float> (0.0f, 0.0f, 100.0f, 20.0f), juce::Justification::centred);
+        zfit::drawText (g, "A TEXT FAR TOO WIDE", juce::Rectangle<float> (0.0f, 30.0f, 40.0f, 20.0f),
+                        juce::Justification::centred);
+    };
+
+    zfit::KeptNotes offRecord;
+    {
+        const zfit::KeptNotes::Keep keep (offRecord);
+        drawBoth();
+    }
+    EXPECT_TRUE (offRecord.notes.empty());
+    EXPECT_FALSE (offRecord.taken());
+
+    zfit::setRecording (true);
+    zfit::takeNotes();
+    zfit::setOwner ("drawn");
+    zfit::KeptNotes kept, inner;
+    {
+        const zfit::KeptNotes::Keep keep (kept);
+        drawBoth();
+        {
+            const zfit::KeptNotes::Keep nested (inner);
+            zfit::drawText (g, "INNER", juce::Rectangle<float> (0.0f, 60.0f, 100.0f, 20.0f), juce::Justification::centred);
+        }
+        inner.replay(); // a picture drawn inside another one: its notes join the outer one's
+    }
+    EXPECT_TRUE (zfit::takeNotes().empty());
+    ASSERT_TRUE (kept.taken());
+    ASSERT_EQ (kept.notes.size(), 3u);
+    ASSERT_EQ (inner.notes.size(), 1u);
+
+    for (const char* owner : {"first", "second"})
+    {
+        zfit::setOwner (owner);
+        kept.replay();
+        const auto notes = zfit::takeNotes();
+        ASSERT_EQ (notes.size(), 3u) << owner;
+        EXPECT_EQ (notes[0].fault, zfit::Fault::drawn);
+        EXPECT_EQ (notes[1].fault, zfit::Fault::cut);
+        EXPECT_EQ (notes[1].text, "A TEXT FAR TOO WIDE");
+        EXPECT_EQ (notes[1].box, juce::Rectangle<float> (0.0f, 30.0f, 40.0f, 20.0f));
+        EXPECT_EQ (notes[2].text, "INNER");
+        for (const auto& n : notes)
+            EXPECT_EQ (n.owner, owner);
+    }
+    zfit::setOwner ({});
+    zfit::setRecording (false);
+    kept.replay();
+    zfit::setRecording (true);
+    EXPECT_TRUE (zfit::takeNotes().empty());
+    zfit::setRecording (false);
+}

@@ -166,6 +166,45 @@ namespace
         EXPECT_EQ (c->stepColumns[0]->getBounds(), juce::Rectangle<int> (12, 58, 65, 160));
     }
 
+    // Pages 2 to 9 are built when first shown, in the page area and below the analyser, and
+    // every content finds the darkened photo the last one made.
+    TEST_F (ContentTest, PagesAreBuiltWhenFirstShownAndThePhotoIsShared)
+    {
+        const auto c = make();
+        c->setPage (0);
+        for (int n = 2; n < ZavoContent::numPages; ++n)
+            EXPECT_EQ (c->pages[(size_t) n], nullptr) << n;
+        for (int n : {9, 2, 7})
+        {
+            c->setPage (n);
+            ASSERT_NE (c->pages[(size_t) n], nullptr) << n;
+            auto& page = *c->pages[(size_t) n];
+            EXPECT_TRUE (page.isVisible()) << n;
+            EXPECT_EQ (page.getBounds(), c->layout.pageArea) << n;
+            EXPECT_LT (c->getIndexOfChildComponent (&page), c->getIndexOfChildComponent (c->visualizer.get())) << n;
+            EXPECT_EQ (c->page (n), &page) << n;
+        }
+        EXPECT_EQ (c->page (1), nullptr);
+        EXPECT_EQ (c->page (ZavoContent::numPages), nullptr);
+
+        juce::Image picture (juce::Image::RGB, ZavoContent::designWidth, ZavoContent::designHeight, true);
+        const auto paint = [&picture] (ZavoContent& content)
+        {
+            juce::Graphics g (picture);
+            content.paintEntireComponent (g, true);
+        };
+        paint (*c);
+        const auto second = make();
+        paint (*second);
+        ASSERT_TRUE (c->backdropPicture().isValid());
+        EXPECT_EQ (second->backdropPicture().getPixelData(), c->backdropPicture().getPixelData());
+        second->bgDim = 0.6f;
+        paint (*second);
+        EXPECT_NE (second->backdropPicture().getPixelData(), c->backdropPicture().getPixelData());
+        EXPECT_LT (second->backdropPicture().getPixelAt (700, 500).getBrightness(),
+                   c->backdropPicture().getPixelAt (700, 500).getBrightness());
+    }
+
     TEST_F (ContentTest, PagesShowTheirModulesAndTheTabBarFollows)
     {
         const auto c = make();

@@ -1,6 +1,7 @@
 #include "instrument/patterns/PatternText.h"
 #include "instrument/ui/Content.h"
 #include "instrument/ui/PadsPage.h"
+#include "instrument/ui/Visualizer.h"
 #include "tests/instrument/ui/RepaintWindow.h"
 #include "tests/instrument/ui/UiFixture.h"
 
@@ -108,10 +109,16 @@ namespace
         };
         for (int page = 0; page < ZavoContent::numPages; ++page)
         {
-            if (page >= 2 && content->pages[(size_t) page] == nullptr)
+            if (page >= 2 && content->page (page) == nullptr)
                 continue;
+            // A page shown paints only what it asked for.
             content->setPage (page);
-            window->paintAll (frame);
+            if (page == 0)
+                window->paintAll (frame);
+            else
+                window->paintPending (frame);
+            EXPECT_EQ (firstDifference (frame, wholePaint(), frame.getBounds()), juce::Point<int> (-1, -1))
+                << "page " << page << " shown";
             for (int t = 0; t < 60; ++t)
             {
                 if (t % 10 == 5)
@@ -223,5 +230,180 @@ namespace
         EXPECT_FALSE (panel.paintedFromPicture);
         EXPECT_EQ (strip.pictureRedraws, before + 1);
         EXPECT_EQ (panel.pictureRedraws, panelBefore + 1);
+    }
+    // The panels' controls keep their faces as pictures painted over the panel's: a whole paint
+    // from them shows the pixels the controls paint themselves, and a control's picture is
+    // painted again only when the control, the panel under it or the panel opacity change.
+    TEST_F (RepaintTest, KeptFacesShowWhatTheControlsPaintAndFollowTheirChanges)
+    {
+        proc->clockRunning = false;
+        zui::Knob *cutoff = nullptr, *reso = nullptr;
+        for (auto& c : content->controls)
+            if (auto* k = dynamic_cast<zui::Knob*> (c.get()))
+            {
+                const auto id = k->getProperties()["paramId"].toString();
+                cutoff = id == "f_cutoff" ? k : cutoff;
+                reso = id == "f_reso" ? k : reso;
+            }
+        ASSERT_TRUE (cutoff != nullptr && reso != nullptr);
+        const auto face = [] (juce::Component& c) { return dynamic_cast<zui::KeptFace*> (c.getCachedComponentImage()); };
+        ASSERT_NE (face (*cutoff), nullptr);
+        ASSERT_NE (face (*reso), nullptr);
+        const auto direct = [this]
+        {
+            auto img = window->newFrame();
+            zui::keptPictures = false;
+            window->paintAll (img);
+            zui::keptPictures = true;
+            return img;
+        };
+        const juce::Point<int> same (-1, -1);
+        for (int page : {1, 2, 3, 4, 5, 0})
+        {
+            content->setPage (page);
+            window->paintAll (frame);
+            EXPECT_EQ (firstDifference (frame, direct(), frame.getBounds()), same) << "page " << page;
+        }
+        window->paintAll (frame);
+        ASSERT_TRUE (face (*cutoff)->paintedFromPicture);
+        const int cutoffDrawn = face (*cutoff)->redraws;
+        int resoDrawn = face (*reso)->redraws;
+        for (int t = 0; t < 10; ++t)
+            tick();
+        window->paintAll (frame);
+        EXPECT_EQ (face (*cutoff)->redraws, cutoffDrawn);
+        EXPECT_EQ (face (*reso)->redraws, resoDrawn);
+        // Shown again after another page, and moved by the host while hidden.
+        content->setPage (2);
+        window->paintPending (frame);
+        content->setPage (0);
+        window->paintPending (frame);
+        EXPECT_EQ (face (*cutoff)->redraws, cutoffDrawn);
+        content->setPage (2);
+        window->paintPending (frame);
+        setParam ("f_reso", proc->apvts.getRawParameterValue ("f_reso")->load() > 0.5f ? 0.2f : 0.8f);
+        content->setPage (0);
+        window->paintPending (frame);
+        EXPECT_EQ (face (*cutoff)->redraws, cutoffDrawn);
+        EXPECT_EQ (face (*reso)->redraws, ++resoDrawn);
+        EXPECT_EQ (firstDifference (frame, direct(), frame.getBounds()), same);
+
+        // The host moves a knob: only that one is painted again.
+        setParam ("f_cutoff", proc->apvts.getRawParameterValue ("f_cutoff")->load() > 1000.0f ? 300.0f : 4000.0f);
+        window->paintPending (frame);
+        EXPECT_EQ (face (*cutoff)->redraws, cutoffDrawn + 1);
+        EXPECT_EQ (face (*reso)->redraws, resoDrawn);
+        EXPECT_EQ (firstDifference (frame, direct(), frame.getBounds()), same);
+
+        // The panels more opaque: the fields in the controls change with them.
+        zui::panelAlpha = 0.8f;
+        content->repaint();
+        window->paintPending (frame);
+        EXPECT_EQ (face (*reso)->redraws, resoDrawn + 1);
+        EXPECT_EQ (firstDifference (frame, direct(), frame.getBounds()), same);
+
+        // Moved within its panel.
+        reso->setTopLeftPosition (reso->getPosition() + juce::Point<int> (3, 1));
+        window->paintPending (frame);
+        EXPECT_EQ (face (*reso)->redraws, resoDrawn + 2);
+        EXPECT_EQ (firstDifference (frame, direct(), frame.getBounds()), same);
+
+        // A program loaded, then another theme's colours: every page shows them as painted anew.
+        for (const auto& change : {std::function<void()> ([this] { proc->setCurrentProgram (3); }),
+                                                   std::function<void()> ([] { zui::applyTheme (3); })})
+        {
+            change();
+            content->repaint();
+            for (int page : {0, 1, 2})
+            {
+                content->setPage (page);
+                window->paintPending (frame);
+                EXPECT_EQ (firstDifference (frame, direct(), frame.getBounds()), same) << "page " << page;
+            }
+            content->setPage (0);
+            window->paintPending (frame);
+        }
+        const int resoNow = face (*reso)->redraws;
+
+        // Under a scale the control paints itself.
+        juce::Image scaled (juce::Image::RGB, 1300, 960, true);
+        {
+            juce::Graphics g (scaled);
+            g.addTransform (juce::AffineTransform::scale (0.86f));
+            content->paintEntireComponent (g, true);
+        }
+        EXPECT_FALSE (face (*reso)->paintedFromPicture);
+        EXPECT_EQ (face (*reso)->redraws, resoNow);
+    }
+    // With the text record on, a panel, its controls and the analyser still paint from their
+    // kept pictures, as the user sees them, and the texts drawn into those pictures reach the
+    // record each time one is drawn: a title cut inside a kept picture is reported on every
+    // paint, under the owner of that paint. A picture drawn while the record was off is drawn
+    // again once it is on, so no text goes unchecked.
+    using KeptTexts = UiTest;
+    TEST_F (KeptTexts, TextsCutInsideKeptPicturesAreReported)
+    {
+        struct Holder : juce::Component, zui::BackdropSource
+        {
+            juce::Colour backdropFill() const override { return juce::Colours::black; }
+            juce::Image backdropPicture() const override { return {}; }
+        } holder;
+        holder.setSize (600, 300);
+        const juce::String title ("a title far too long for so narrow a panel");
+        zui::Module panel (title, zui::Colours::osc, 1, {1.0f});
+        zui::Knob knob (proc->apvts, "f_cutoff", "A caption far too long", zui::Colours::filter, false);
+        panel.add (knob, 0, 0);
+        holder.addAndMakeVisible (panel);
+        panel.setBounds (0, 0, 120, 150);
+        zui::Visualizer strip (*proc);
+        holder.addAndMakeVisible (strip);
+        strip.setBounds (0, 160, 600, 140);
+        strip.setBackdrop (juce::Colours::black, {}, strip.getPosition());
+        auto* face = dynamic_cast<zui::KeptFace*> (knob.getCachedComponentImage());
+        ASSERT_NE (face, nullptr);
+
+        juce::Image image (juce::Image::RGB, 600, 300, true);
+        const auto paint = [&] (const char* owner)
+        {
+            zfit::setOwner (owner);
+            juce::Graphics g (image);
+            holder.paintEntireComponent (g, true);
+            zfit::setOwner ({});
+            return zfit::takeNotes();
+        };
+        const auto find = [] (const std::vector<zfit::Note>& notes, const juce::String& text)
+        {
+            std::vector<zfit::Note> out;
+            for (const auto& n : notes)
+                if (n.text == text)
+                    out.push_back (n);
+            return out;
+        };
+
+        paint ("off"); // drawn with the record off: nothing kept
+        const int drawn = panel.pictureRedraws, faceDrawn = face->redraws, stripDrawn = strip.pictureRedraws;
+        zfit::setRecording (true);
+        zfit::takeNotes();
+        for (const char* owner : {"first paint", "second paint"})
+        {
+            const auto notes = paint (owner);
+            EXPECT_TRUE (panel.paintedFromPicture) << owner;
+            EXPECT_TRUE (face->paintedFromPicture) << owner;
+            EXPECT_TRUE (strip.paintedFromPicture) << owner;
+            const auto titles = find (notes, title.toUpperCase());
+            ASSERT_EQ (titles.size(), 1u) << owner;
+            EXPECT_EQ (titles[0].fault, zfit::Fault::cut) << owner;
+            EXPECT_EQ (titles[0].owner, owner);
+            const auto captions = find (notes, "A CAPTION FAR TOO LONG");
+            ASSERT_EQ (captions.size(), 1u) << owner;
+            EXPECT_EQ (captions[0].fault, zfit::Fault::cut) << owner;
+            EXPECT_EQ (find (notes, "3D WAVE  (click: spectrum)").size(), 1u) << owner;
+        }
+        // Drawn again once for the record, then replayed.
+        EXPECT_EQ (panel.pictureRedraws, drawn + 1);
+        EXPECT_EQ (face->redraws, faceDrawn + 1);
+        EXPECT_EQ (strip.pictureRedraws, stripDrawn + 1);
+        zfit::setRecording (false);
+        EXPECT_TRUE (paint ("off again").empty());
     }
 } // namespace
