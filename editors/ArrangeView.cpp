@@ -3,6 +3,7 @@
 #include "app/core/Lang.h"
 #include "app/ui/Draw.h"
 #include "app/ui/Look.h"
+#include "app/ui/PictureKey.h"
 #include "editors/core/ArrangeRules.h"
 #include "editors/core/PatternPreview.h"
 #include "instrument/params/Params.h"
@@ -84,42 +85,9 @@ namespace zdaw
 
     namespace
     {
-        // FNV-1a over what a picture shows.
-        struct KeyHash
-        {
-            uint64_t h = 1469598103934665603ull;
-
-            void bytes (const void* data, size_t size)
-            {
-                const auto* p = static_cast<const unsigned char*> (data);
-                for (size_t k = 0; k < size; ++k)
-                    h = (h ^ p[k]) * 1099511628211ull;
-            }
-            template <typename Value>
-            void operator() (Value value)
-            {
-                bytes (&value, sizeof (value));
-            }
-            void text (const juce::String& t)
-            {
-                (*this) (t.getNumBytesAsUTF8());
-                bytes (t.toRawUTF8(), t.getNumBytesAsUTF8());
-            }
-            void lookAndLanguage()
-            {
-                const auto& lk = look();
-                (*this) (lk.theme);
-                (*this) (lk.panelAlpha);
-                (*this) (lk.glow);
-                for (int k = 0; k < Palette::numSlots; ++k)
-                    (*this) (lk.pal.slot (k).getARGB());
-                (*this) (uiLang());
-            }
-        };
-
         uint64_t lookKey()
         {
-            KeyHash mix;
+            PictureKey mix;
             mix.lookAndLanguage();
             return mix.h;
         }
@@ -563,7 +531,7 @@ namespace zdaw
 
     std::pair<std::array<double, 5>, uint64_t> ArrangeView::viewState() const
     {
-        KeyHash tracks;
+        PictureKey tracks;
         tracks (engine.tracks.size());
         for (int i = 0; i < (int) engine.tracks.size(); ++i)
         {
@@ -913,7 +881,7 @@ namespace zdaw
     uint64_t ArrangeView::headerKey (int i)
     {
         // Everything paintHeader reads, apart from the meters.
-        KeyHash mix;
+        PictureKey mix;
         auto& track = *engine.tracks[(size_t) i];
         mix (rowTop (i)); // a picture painted at another height differs in its last bits
         mix (rowHeightOf (i));
@@ -940,7 +908,7 @@ namespace zdaw
         // What paintTimeline reads of the row in every tile: the row, the look, the selection
         // and drop marker, the pattern previews of the clips and the lane, which crosses every
         // tile.
-        KeyHash mix;
+        PictureKey mix;
         auto& track = *engine.tracks[(size_t) i];
         mix (rowTop (i));
         mix (rowHeightOf (i));
@@ -1019,7 +987,7 @@ namespace zdaw
     uint64_t ArrangeView::tileKey (int i, int64_t tile, double startBar, uint64_t row)
     {
         // The row's key, and the clips that reach into the tile, each with whether it plays.
-        KeyHash mix;
+        PictureKey mix;
         auto& track = *engine.tracks[(size_t) i];
         const auto xAt = [&] (double bar) { return (float) ((double) barWidth * (bar - startBar)); };
         mix (row);
@@ -1085,7 +1053,7 @@ namespace zdaw
         const int64_t lastTile = timelineWidth > 0 ? floorDiv (offset + timelineWidth - 1, tileWidth) : -1;
 
         // The rows in view, and what places them.
-        KeyHash layout;
+        PictureKey layout;
         layout (width);
         layout (height);
         for (int i = 0; i < (int) engine.tracks.size(); ++i)
@@ -1460,7 +1428,7 @@ namespace zdaw
     uint64_t ArrangeView::bandKey() const
     {
         // Everything the section strip, the ruler and the corner show.
-        KeyHash mix;
+        PictureKey mix;
         mix (getWidth());
         mix (barWidth);
         mix (firstBar());
@@ -1484,7 +1452,7 @@ namespace zdaw
     uint64_t ArrangeView::titleKey (const Row& row) const
     {
         // What paintLaneTitle shows of the row.
-        KeyHash mix;
+        PictureKey mix;
         auto& track = *engine.tracks[(size_t) row.index];
         mix (row.top);
         mix (row.height);

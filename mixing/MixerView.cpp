@@ -3,6 +3,7 @@
 #include "app/core/Lang.h"
 #include "app/ui/Draw.h"
 #include "app/ui/Look.h"
+#include "app/ui/PictureKey.h"
 
 #include <cmath>
 
@@ -512,29 +513,10 @@ namespace zdaw
 
     namespace
     {
-        // FNV-1a over the bytes of the values a picture depends on.
-        struct Hasher
-        {
-            uint64_t h = 1469598103934665603ull;
-            template <typename T>
-            void add (const T& v)
-            {
-                const auto* p = reinterpret_cast<const unsigned char*> (&v);
-                for (size_t i = 0; i < sizeof (T); ++i)
-                    h = (h ^ p[i]) * 1099511628211ull;
-            }
-            void add (const juce::String& s) { add (s.hashCode64()); }
-        };
-
         uint64_t lookKey()
         {
-            const auto& l = look();
-            Hasher k;
-            k.add (l.theme);
-            k.add (l.panelAlpha);
-            k.add (l.glow);
-            for (int i = 0; i < Palette::numSlots; ++i)
-                k.add (l.pal.slot (i).getARGB());
+            PictureKey k;
+            k.lookAndLanguage();
             return k.h;
         }
     }
@@ -585,23 +567,22 @@ namespace zdaw
 
     uint64_t MixerView::layoutSignature() const
     {
-        Hasher k;
-        k.add (lookKey());
-        k.add (uiLang());
-        k.add (getWidth());
-        k.add (getHeight());
-        k.add (wide);
-        k.add (engine.tracks.size());
+        PictureKey k;
+        k.lookAndLanguage();
+        k (getWidth());
+        k (getHeight());
+        k (wide);
+        k (engine.tracks.size());
         return k.h;
     }
 
     uint64_t MixerView::staticSignature (juce::Rectangle<int> area, float scale) const
     {
         // What every strip's picture shares; each strip's own values are in stripSignature.
-        Hasher k;
-        k.add (layoutSignature());
-        k.add (area);
-        k.add (scale);
+        PictureKey k;
+        k (layoutSignature());
+        k (area);
+        k (scale);
         return k.h;
     }
 
@@ -693,21 +674,21 @@ namespace zdaw
 
     uint64_t MixerView::stripSignature (int strip) const
     {
-        Hasher k;
-        k.add (strip);
+        PictureKey k;
+        k (strip);
         switch (kindOf (strip))
         {
             case trackStrip:
             {
                 const auto& t = *engine.tracks[(size_t) strip];
-                k.add (strip == engine.liveTrack.load());
-                k.add (t.name);
-                k.add (t.colour);
+                k (strip == engine.liveTrack.load());
+                k.text (t.name);
+                k (t.colour);
                 for (const auto* a : { &t.vol, &t.pan, &t.sendA, &t.sendB })
-                    k.add (a->load());
-                k.add (t.mute.load());
-                k.add (t.solo.load());
-                k.add (t.duck.load());
+                    k (a->load());
+                k (t.mute.load());
+                k (t.solo.load());
+                k (t.duck.load());
                 break;
             }
             case fxAStrip:
@@ -716,10 +697,10 @@ namespace zdaw
                 for (const auto* a : { &engine.masterGain, &engine.revSize, &engine.revDamp, &engine.revReturn,
                                        &engine.revWidth, &engine.dlyFb, &engine.dlyReturn, &engine.dlyTone,
                                        &engine.scAmount, &engine.scRelease })
-                    k.add (a->load());
-                k.add (engine.dlyNote.load());
-                k.add (engine.scKey.load());
-                k.add (keyPadText());
+                    k (a->load());
+                k (engine.dlyNote.load());
+                k (engine.scKey.load());
+                k.text (keyPadText());
                 break;
         }
         return k.h;
