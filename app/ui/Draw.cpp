@@ -57,11 +57,22 @@ namespace zdaw
     {
         if (! picture.isValid())
             return;
-        // A tiled fill of a rectangle is cut to the region's areas as a list, and each area is
-        // copied from the picture directly.
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.setTiledImageFill (picture, x, y, 1.0f);
-        g.fillRect (picture.getBounds() + juce::Point<int> (x, y));
+        // In bands of a few lines, each drawn only where the region reaches it: the framework
+        // clips a picture against the region's areas once per line it covers, so a band holds
+        // only the areas that cross it, and a band the region misses costs nothing.
+        constexpr int band = 32;
+        const auto placed = picture.getBounds() + juce::Point<int> (x, y);
+        const auto reach = g.getClipBounds().getIntersection (placed);
+        for (int top = reach.getY(); top < reach.getBottom(); top += band)
+        {
+            const juce::Rectangle<int> strip (reach.getX(), top, reach.getWidth(), juce::jmin (band, reach.getBottom() - top));
+            if (! g.clipRegionIntersects (strip))
+                continue;
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (strip);
+            g.setOpacity (1.0f);
+            g.drawImageAt (picture.getClippedImage (strip - placed.getPosition()), strip.getX(), strip.getY());
+        }
     }
 
     void screw (juce::Graphics& g, float x, float y)
