@@ -1179,6 +1179,27 @@ namespace zdaw
                     pictures.columns[(size_t) (x - headerWidth)] = stretched;
         };
 
+        // While a zoom's stretched picture is painted again, a tile over columns that all hold
+        // something waits its turn (noted with whether any of them shows nothing yet); one over
+        // a column a scroll left empty is drawn at once.
+        const auto waitsItsTurn = [&] (size_t n, const Row& row, const RowPictures& pictures, int64_t k)
+        {
+            if (! c.approximate || pictures.columns.size() != (size_t) timelineWidth)
+                return false;
+            const auto area = tileArea (row, k);
+            bool anyEmpty = false, anyBlank = false;
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto column = pictures.columns[(size_t) (x - headerWidth)];
+                anyEmpty = anyEmpty || column == empty;
+                anyBlank = anyBlank || column == blank;
+            }
+            if (anyEmpty)
+                return false;
+            waiting.push_back ({n, k, anyBlank});
+            return true;
+        };
+
         for (size_t n = 0; n < rows.size(); ++n)
         {
             const auto& row = rows[n];
@@ -1211,22 +1232,8 @@ namespace zdaw
                 const double startBar = (double) (k * tileWidth) / (double) barWidth;
                 const auto held = pictures.shown.find (k);
                 // A tile waiting after a zoom is keyed when it is painted.
-                if (held == pictures.shown.end() && c.approximate && pictures.columns.size() == (size_t) timelineWidth)
-                {
-                    const auto area = tileArea (row, k);
-                    bool anyEmpty = false, anyBlank = false;
-                    for (int x = area.getX(); x < area.getRight(); ++x)
-                    {
-                        const auto column = pictures.columns[(size_t) (x - headerWidth)];
-                        anyEmpty = anyEmpty || column == empty;
-                        anyBlank = anyBlank || column == blank;
-                    }
-                    if (! anyEmpty)
-                    {
-                        waiting.push_back ({n, k, anyBlank});
-                        continue;
-                    }
-                }
+                if (held == pictures.shown.end() && waitsItsTurn (n, row, pictures, k))
+                    continue;
                 const auto keyOfTile = tileKey (i, k, startBar, rowKeys[n]);
                 if (held != pictures.shown.end() && held->second == keyOfTile)
                 {
@@ -1235,22 +1242,8 @@ namespace zdaw
                         showTile (n, k, keyOfTile, part);
                     continue;
                 }
-                if (c.approximate && pictures.columns.size() == (size_t) timelineWidth)
-                {
-                    const auto area = tileArea (row, k);
-                    bool anyEmpty = false, anyBlank = false;
-                    for (int x = area.getX(); x < area.getRight(); ++x)
-                    {
-                        const auto column = pictures.columns[(size_t) (x - headerWidth)];
-                        anyEmpty = anyEmpty || column == empty;
-                        anyBlank = anyBlank || column == blank;
-                    }
-                    if (! anyEmpty)
-                    {
-                        waiting.push_back ({n, k, anyBlank});
-                        continue;
-                    }
-                }
+                if (waitsItsTurn (n, row, pictures, k))
+                    continue;
                 showTile (n, k, keyOfTile);
             }
             auto& tiles = pictures.tiles;
