@@ -752,6 +752,9 @@ namespace
         EXPECT_EQ (fillOf (c->bButton), C::filter.withAlpha (0.3f));
         EXPECT_EQ (textOf (c->aButton), C::text);
         EXPECT_EQ (fillOf (c->aButton), face);
+        // The parameters B loaded are written into the state now: written by the state's timer
+        // after the undo below, they would be a new step and clear the redo.
+        proc->apvts.copyState();
         proc->undoManager.beginNewTransaction();
         juce::ValueTree tree ("T");
         tree.setProperty ("x", 1, &proc->undoManager);
