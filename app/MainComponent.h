@@ -615,6 +615,7 @@ namespace zdaw
         // and the panels' shades), kept as a picture; the key of what it shows.
         juce::Image backdrop;
         uint64_t backdropShows = 0;
+        std::vector<std::pair<uint64_t, juce::Image>> spareBackdrops; // of the last layouts, by key
         uint64_t backgroundLoads = 0; // counts reloadBackground's calls
         juce::Image photoLayer;       // the backdrop's first layer, the photo or the background
         uint64_t photoLayerShows = 0;

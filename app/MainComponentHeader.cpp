@@ -188,11 +188,25 @@ namespace zdaw
         // What does not move is kept as one picture, painted again when what it shows changes;
         // the texts and meters over it are drawn each within their own box, so that a frame
         // with many small areas to repaint costs what they hold.
+        // The last two layouts' pictures are kept too, so that going back and forth between
+        // pages with and without the dock paints none of them again.
         const auto key = backdropKey();
         if (! backdrop.isValid() || backdrop.getBounds() != getLocalBounds() || key != backdropShows)
         {
-            backdrop = {};
-            if (getWidth() > 0 && getHeight() > 0)
+            juce::Image found;
+            for (auto it = spareBackdrops.begin(); it != spareBackdrops.end(); ++it)
+                if (it->first == key && it->second.getBounds() == getLocalBounds())
+                {
+                    found = it->second;
+                    spareBackdrops.erase (it);
+                    break;
+                }
+            if (backdrop.isValid())
+                spareBackdrops.insert (spareBackdrops.begin(), { backdropShows, backdrop });
+            if (spareBackdrops.size() > 2)
+                spareBackdrops.resize (2);
+            backdrop = found;
+            if (! backdrop.isValid() && getWidth() > 0 && getHeight() > 0)
             {
                 backdrop = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
                 juce::Graphics bg (backdrop);
