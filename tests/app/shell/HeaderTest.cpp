@@ -596,3 +596,54 @@ TEST_F (ShellTest, TicksRepaintOnlyTheReadoutsThatChanged)
         EXPECT_EQ (differ, 0) << looks[k].first << " " << looks[k].second;
     }
 }
+
+// The window keeps the backdrops of its last layouts: going back and forth between a page with
+// the dock and one without shows each page's own, as a fresh window paints it.
+TEST_F (ShellTest, PagesWithAndWithoutTheDockKeepTheirOwnBackdrop)
+{
+    // Three layouts: the arrangement with the dock, the assistant, and the arrangement with the
+    // dock closed.
+    struct Layout
+    {
+        int view;
+        bool dock;
+    };
+    const Layout layouts[] = { { 0, true }, { 5, true }, { 0, false } };
+    const auto show = [] (zdaw::MainComponent& m, const Layout& l)
+    {
+        m.settings.dockOpen = l.dock;
+        m.setView (l.view);
+        return ownPaint (m, 1600, 1000);
+    };
+    std::vector<std::pair<size_t, juce::Image>> shown;
+    {
+        auto& m = start();
+        m.stopTimer();
+        useTheme (m, 0, 1);
+        for (const size_t k : { 0, 1, 2, 0, 1, 2, 1, 0 })
+            shown.push_back ({ k, show (m, layouts[k]) });
+    }
+    const auto differ = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); y += 2)
+            for (int x = 0; x < a.getWidth(); x += 2)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    };
+    for (size_t k = 0; k < 3; ++k)
+    {
+        auto& fresh = start();
+        fresh.stopTimer();
+        useTheme (fresh, 0, 1);
+        const auto image = show (fresh, layouts[k]);
+        for (size_t step = 0; step < shown.size(); ++step)
+        {
+            const int n = differ (image, shown[step].second);
+            if (shown[step].first == k)
+                EXPECT_EQ (n, 0) << "layout " << k << ", step " << step;
+            else
+                EXPECT_GT (n, 0) << "layouts " << k << " and " << shown[step].first << " look alike";
+        }
+    }
+}
