@@ -610,7 +610,7 @@ namespace zdaw
         void loadMasterSettings();
         void editorsRefreshed();
         void fillIcons();
-        juce::Rectangle<int> headerArea, pageRowArea, browserArea, centreArea, dockArea;
+        juce::Rectangle<int> pageRowArea, browserArea, centreArea, dockArea;
         // The window's backdrop (the background or photo, the rack, the strips, the LCD's glass
         // and the panels' shades), kept as a picture; the key of what it shows.
         juce::Image backdrop;

@@ -36,7 +36,6 @@ namespace zdaw
         state.menuNamesWidth = menuNamesWidth();
         layout = computeLayout (getLocalBounds(), state);
         const auto& l = layout;
-        headerArea = l.headerArea;
         pageRowArea = l.rowArea;
         browserArea = l.browserArea;
         centreArea = l.page;

@@ -620,7 +620,7 @@ TEST_F (ShellTest, PagesWithAndWithoutTheDockKeepTheirOwnBackdrop)
         auto& m = start();
         m.stopTimer();
         useTheme (m, 0, 1);
-        for (const size_t k : { 0, 1, 2, 0, 1, 2, 1, 0 })
+        for (const size_t k : { 0u, 1u, 2u, 0u, 1u, 2u, 1u, 0u })
             shown.push_back ({ k, show (m, layouts[k]) });
     }
     const auto differ = [] (const juce::Image& a, const juce::Image& b)
