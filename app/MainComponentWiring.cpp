@@ -352,6 +352,8 @@ namespace zdaw
 
     void MainComponent::installEditorCallbacks()
     {
+        // The arrangement puts its rows over the window's backdrop itself (see setUnderlay).
+        arrange.setUnderlay ([this] { return ArrangeView::Underlay { keptBackdrop(), arrange.getPosition(), backdropShows }; });
         arrange.onBounceTrack = [this] (int t) { bounceTrack (t); };
         arrange.onOpenStrip = [this] (int t) { openStrip (t); };
         arrange.onKnobMenu = [this] (int t) { knobMenu (t); };

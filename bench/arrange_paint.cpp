@@ -25,6 +25,7 @@
 // whose name holds it (for a profiler); ZAVO_BENCH_FRAMES=1 prints every frame,
 // ZAVO_BENCH_DUMP=N writes frame N of each replay to arrange_frame.png in the temporary folder.
 
+#include "app/ui/Draw.h"
 #include "app/ui/Look.h"
 #include "bench/BenchFrames.h"
 #include "editors/ArrangeView.h"
@@ -119,6 +120,11 @@ namespace
         engine.position.store (24.0 * 4.0);
     }
 
+    // What lies under the view in the window: with an underlay set the view is opaque and the
+    // window draws nothing under it, else the window's backdrop is drawn under it as the
+    // window draws it.
+    juce::Image underView;
+
     double paintTime (zdaw::DawEngine& engine, zdaw::ArrangeView& view, bool scrolling = false)
     {
         juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
@@ -136,7 +142,8 @@ namespace
                 if (scrolling)
                     view.hScroll.setCurrentRangeStart (0.25 * (frame % 8));
                 juce::Graphics g (image);
-                g.fillAll (zdaw::look().pal.bg);
+                if (! view.isOpaque())
+                    zdaw::drawPicture (g, underView, 0, 0);
                 view.paintEntireComponent (g, true);
                 return (float) image.getPixelAt (view.getWidth() / 2, view.getHeight() / 2).getGreen();
             });
@@ -176,6 +183,20 @@ namespace
             view.refresh();
     }
 
+    // The window's backdrop under the view: an opaque picture of the view's size, as the
+    // window keeps it (a gradient for the photo, a panel across it).
+    juce::Image backdropPicture (int width, int height)
+    {
+        juce::Image picture (juce::Image::RGB, width, height, false);
+        juce::Graphics g (picture);
+        const auto bg = zdaw::look().pal.bg;
+        g.setGradientFill (juce::ColourGradient::vertical (bg.brighter (0.4f), 0.0f, bg.darker (0.4f), (float) height));
+        g.fillAll();
+        g.setColour (juce::Colours::black.withAlpha (0.3f));
+        g.fillRect (0, height / 3, width, height / 5);
+        return picture;
+    }
+
     // Paints the frames of an interaction one by one, as the window does: step (frame) gives
     // the frame's input, the timers run, and what they asked to repaint is painted; the three
     // are timed together.
@@ -191,7 +212,8 @@ namespace
                 return 0.0;
             juce::Graphics g (image);
             g.reduceClipRegion (area);
-            g.fillAll (zdaw::look().pal.bg);
+            if (! view.isOpaque())
+                zdaw::drawPicture (g, underView, 0, 0);
             view.paintEntireComponent (g, true);
             double painted = 0.0;
             for (const auto& r : area)
@@ -293,6 +315,19 @@ namespace
         if (chosen ("scroll of 200 bars"))
             replay ("scroll of 200 bars, 18 px a bar", engine, view, repainted, 400, scroll, fill);
 
+        // The same as it was painted before the view put its rows over the backdrop itself: see-
+        // through, over the backdrop the window draws.
+        if (chosen ("see-through"))
+        {
+            const auto source = view.isOpaque() ? std::function<zdaw::ArrangeView::Underlay()> (
+                                                      [] { return zdaw::ArrangeView::Underlay { underView, {}, 1 }; })
+                                                : nullptr;
+            view.setUnderlay (nullptr);
+            view.hScroll.setCurrentRangeStart (0.0);
+            replay ("the same, see-through over the backdrop", engine, view, repainted, 400, scroll, fill);
+            view.setUnderlay (source);
+        }
+
         for (auto& t : engine.tracks)
             t->showLane = t->instrument != nullptr;
         view.hScroll.setCurrentRangeStart (0.0);
@@ -364,6 +399,11 @@ int main (int argc, char** argv)
         zdaw::DawEngine engine;
         zdaw::ArrangeView view (engine);
         view.setSize (1920, 1080);
+        // As the window sets it (ZAVO_BENCH_SEE_THROUGH=1: without it, over the backdrop the
+        // window draws, as before).
+        underView = backdropPicture (view.getWidth(), view.getHeight());
+        if (std::getenv ("ZAVO_BENCH_SEE_THROUGH") == nullptr)
+            view.setUnderlay ([] { return zdaw::ArrangeView::Underlay { underView, {}, 1 }; });
         engine.clear();
         engine.bars = 200;
         const double baseline = only == nullptr ? paintTime (engine, view) : 1.0;

@@ -408,7 +408,20 @@ namespace zdaw
         if (! (composedFor.has_value() && *composedFor == viewState() && asked.contains (g.getClipBounds())))
             compose (false);
         composedFor.reset();
-        paintRows (g);
+        if (underlay == nullptr)
+        {
+            paintRows (g, true);
+        }
+        else if (paintFrame (g))
+        {
+            paintRows (g, false);
+        }
+        else
+        {
+            // Opaque without what lies under it: the theme's background stands for it.
+            g.fillAll (pal.bg);
+            paintRows (g, true);
+        }
 
         // Top band. Painted with what it showed at the last refresh or not, the next refresh
         // paints it whole again.
@@ -1079,7 +1092,7 @@ namespace zdaw
         if (! c.image.isValid() || c.image.getWidth() != width || c.image.getHeight() != height ||
             c.layout != layout.h)
         {
-            composed.add (below);
+            noteComposed (below);
             c.image = juce::Image (juce::Image::ARGB, width, height, true);
             c.layout = layout.h;
             c.barWidth = barWidth;
@@ -1094,14 +1107,14 @@ namespace zdaw
         else if (c.barWidth != barWidth)
         {
             stretchComposite (offset);
-            composed.add (timeline);
+            noteComposed (timeline);
             zoomed = true;
             ++stretches;
         }
         else if (c.offset != offset)
         {
             shiftComposite (offset);
-            composed.add (timeline);
+            noteComposed (timeline);
         }
         // While the zoom goes on (a step since the last refresh) a refresh leaves the tiles to
         // the paints of the steps.
@@ -1117,7 +1130,7 @@ namespace zdaw
                 return;
             if (! cg.has_value())
                 cg.emplace (c.image);
-            composed.add (area);
+            noteComposed (area);
             for (const auto& [kept, dx] : keptAreas (area))
             {
                 c.image.clear (kept);
@@ -1270,7 +1283,6 @@ namespace zdaw
             for (; done < waiting.size() && done < budget && (! zoomed || waiting[done].blank); ++done)
             {
                 const auto& item = waiting[done];
-                if (zoomed && std::getenv ("ZCOUNT")) std::printf ("blank tile while zooming\n");
                 const auto& row = rows[item.row];
                 const double startBar = (double) (item.tile * tileWidth) / (double) barWidth;
                 showTile (item.row, item.tile, tileKey (row.index, item.tile, startBar, rowKeys[item.row]));
@@ -1328,7 +1340,7 @@ namespace zdaw
 
     }
 
-    void ArrangeView::paintRows (juce::Graphics& g)
+    void ArrangeView::paintRows (juce::Graphics& g, bool withComposite)
     {
         const auto& c = composite;
         const int width = getWidth();
@@ -1339,13 +1351,14 @@ namespace zdaw
         g.saveState();
         g.reduceClipRegion (below);
         g.setOpacity (1.0f);
-        for (const auto& [kept, dx] : keptAreas (below))
-        {
-            g.saveState();
-            g.reduceClipRegion (kept.translated (-dx, 0));
-            g.drawImageAt (c.image, -dx, 0);
-            g.restoreState();
-        }
+        if (withComposite)
+            for (const auto& [kept, dx] : keptAreas (below))
+            {
+                g.saveState();
+                g.reduceClipRegion (kept.translated (-dx, 0));
+                g.drawImageAt (c.image, -dx, 0);
+                g.restoreState();
+            }
         for (const auto& row : rows)
         {
             const juce::Rectangle<int> lane (headerWidth, row.top + rowHeight, timelineWidth, laneHeight);
@@ -1369,6 +1382,97 @@ namespace zdaw
             }
         }
         g.restoreState();
+    }
+
+    void ArrangeView::noteComposed (juce::Rectangle<int> area)
+    {
+        composed.add (area);
+        opaqueFrame.stale.add (area);
+    }
+
+    void ArrangeView::setUnderlay (std::function<Underlay()> source)
+    {
+        underlay = std::move (source);
+        opaqueFrame = {};
+        setOpaque (underlay != nullptr);
+        repaint();
+    }
+
+    bool ArrangeView::paintFrame (juce::Graphics& g)
+    {
+        const auto under = underlay();
+        const auto bounds = getLocalBounds();
+        if (bounds.isEmpty() || ! under.picture.isValid() || under.picture.getFormat() == juce::Image::SingleChannel ||
+            ! under.picture.getBounds().contains (bounds + under.origin))
+            return false;
+        const auto& c = composite;
+        const bool withRows = c.image.isValid() && ! rows.empty() && c.image.getBounds() == bounds;
+
+        // What the whole frame shows; the composite's changes are noted in stale as they happen.
+        PictureKey key;
+        key (under.key);
+        key ((uintptr_t) under.picture.getPixelData());
+        key (under.origin.x);
+        key (under.origin.y);
+        key (withRows);
+        if (! opaqueFrame.image.isValid() || opaqueFrame.image.getBounds() != bounds)
+        {
+            opaqueFrame.image = juce::Image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
+            opaqueFrame.key = ~key.h;
+        }
+        if (opaqueFrame.key != key.h)
+        {
+            opaqueFrame.stale = bounds;
+            opaqueFrame.key = key.h;
+        }
+
+        // What this paint shows of what is stale, found in bands as drawPicture draws, so that a
+        // region of a few far-apart areas does not bring all between them up to date.
+        constexpr int band = 32;
+        const auto reach = g.getClipBounds().getIntersection (bounds);
+        juce::RectangleList<int> due;
+        for (int top = reach.getY(); top < reach.getBottom() && ! opaqueFrame.stale.isEmpty(); top += band)
+        {
+            const juce::Rectangle<int> strip (reach.getX(), top, reach.getWidth(), juce::jmin (band, reach.getBottom() - top));
+            if (! opaqueFrame.stale.intersectsRectangle (strip) || ! g.clipRegionIntersects (strip))
+                continue;
+            juce::Rectangle<int> shown;
+            {
+                const juce::Graphics::ScopedSaveState saved (g);
+                g.reduceClipRegion (strip);
+                shown = g.getClipBounds();
+            }
+            for (const auto& r : opaqueFrame.stale)
+                if (const auto part = r.getIntersection (shown); ! part.isEmpty())
+                    due.add (part);
+        }
+        opaqueFrame.stale.subtract (due);
+
+        std::optional<juce::Graphics> fg;
+        for (const auto& r : due)
+        {
+            // The band's part and, without rows, all: the underlay as it is.
+            const auto plain = withRows ? r.getIntersection (bounds.withBottom (rulerHeight)) : r;
+            if (! plain.isEmpty())
+            {
+                if (! fg.has_value())
+                    fg.emplace (opaqueFrame.image);
+                const juce::Graphics::ScopedSaveState saved (*fg);
+                fg->reduceClipRegion (plain);
+                fg->drawImageAt (under.picture, -under.origin.x, -under.origin.y);
+            }
+            if (! withRows)
+                continue;
+            const auto below = r.getIntersection (bounds.withTop (rulerHeight));
+            for (const auto& [kept, dx] : keptAreas (below))
+            {
+                const auto area = kept.translated (-dx, 0);
+                blendOver (opaqueFrame.image, area, c.image, {dx, 0}, under.picture, under.origin);
+            }
+        }
+        fg.reset();
+        drawPicture (g, opaqueFrame.image, 0, 0);
+        return true;
     }
 
     juce::Rectangle<int> ArrangeView::meterArea (int top)

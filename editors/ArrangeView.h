@@ -276,6 +276,24 @@ namespace zdaw
         // it until the picture has settled.
         void refresh();
 
+        // What lies under the view where its host shows it: the host's opaque picture (RGB, or
+        // ARGB with every pixel opaque), where the view's top left lies in it, and a key of what
+        // it shows, which the host changes whenever the picture does.
+        struct Underlay
+        {
+            juce::Image picture;
+            juce::Point<int> origin;
+            uint64_t key = 0;
+        };
+        // With a source the view is opaque (the host draws nothing under it): each paint puts the
+        // rows over the host's picture itself, where they or the picture changed since it last
+        // did, into an opaque picture that it draws instead of the see-through rows. The pixels
+        // are those of the rows drawn over the picture; drawing them costs the framework a copy
+        // where the rows cost it a blend pixel by pixel, and what lies under them a paint of its
+        // own. Where the picture does not reach under the whole view, and without a source (null),
+        // the view paints as a see-through one would.
+        void setUnderlay (std::function<Underlay()> source);
+
         void paint (juce::Graphics& g) override;
         void paintOverChildren (juce::Graphics& g) override;
         void resized() override;
@@ -431,8 +449,28 @@ namespace zdaw
         // painted ahead and the overviews), noting in `composed` what it changed. A refresh
         // paints the waiting tiles of a zoom once it rests; a paint does only while it zooms.
         void compose (bool fromRefresh);
-        // Draws the composite, the lanes' titles and the meters over it, within the clip.
-        void paintRows (juce::Graphics& g);
+        // Draws the composite (unless the frame below holds it), the lanes' titles and the meters
+        // over it, within the clip.
+        void paintRows (juce::Graphics& g, bool withComposite);
+        // Notes a change of the composite: for the next changedAreas and for the frame.
+        void noteComposed (juce::Rectangle<int> area);
+
+        // With an underlay: the view as it lies under the band, the titles, the meters and the
+        // play line, in view coordinates: the underlay, with the composite put over it below the
+        // ruler. Only what a paint shows is brought up to date (stale: where the composite
+        // changed since it was put over the underlay); a new underlay or key, size, or placement
+        // makes all of it stale.
+        std::function<Underlay()> underlay;
+        struct Frame
+        {
+            juce::Image image;
+            uint64_t key = 0;
+            juce::RectangleList<int> stale;
+        };
+        Frame opaqueFrame;
+        // Brings the frame up to date where the clip reaches and draws it; false (nothing drawn)
+        // where the underlay does not cover the view.
+        bool paintFrame (juce::Graphics& g);
         uint64_t stretches = 0, stretchesRefreshed = 0; // zoom steps, and those a refresh has seen
         // The bounds of what the last refresh asked to repaint and the view it composed for (size,
         // scale, scroll): the paint of that area alone that follows does not compose again.

@@ -1,6 +1,9 @@
 #include "app/ui/Draw.h"
 #include "app/ui/Look.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace zdaw
 {
     namespace
@@ -73,6 +76,107 @@ namespace zdaw
             g.setOpacity (1.0f);
             g.drawImageAt (picture.getClippedImage (strip - placed.getPosition()), strip.getX(), strip.getY());
         }
+    }
+
+    namespace
+    {
+        // One line of blendOver, n pixels: each channel c of out is top.c + under.c * (256 - top's
+        // alpha) / 256, rounded down and held to 255, as PixelRGB::blend and PixelARGB::blend of a
+        // premultiplied pixel compute it. Written so that the compiler vectorises it.
+        template <int underStride>
+        inline void blendLine (uint8_t* __restrict out, const uint8_t* __restrict top,
+                               const uint8_t* __restrict under, int n) noexcept
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const uint32_t rest = 256u - top[4 * i + 3];
+                for (int c = 0; c < 3; ++c)
+                    out[3 * i + c] = (uint8_t) std::min<uint32_t> (
+                        255u, top[4 * i + c] + (((uint32_t) under[underStride * i + c] * rest) >> 8));
+            }
+        }
+
+        using BlendLine = void (*) (uint8_t*, const uint8_t*, const uint8_t*, int);
+
+       #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+        // The base instruction set has no byte shuffles, so the loop is built again for the
+        // processors that have them and the best one chosen once.
+        template <int underStride>
+        __attribute__ ((target ("avx2"))) void blendLineAvx2 (uint8_t* out, const uint8_t* top, const uint8_t* under, int n)
+        {
+            blendLine<underStride> (out, top, under, n);
+        }
+        template <int underStride>
+        __attribute__ ((target ("ssse3"))) void blendLineSsse3 (uint8_t* out, const uint8_t* top, const uint8_t* under, int n)
+        {
+            blendLine<underStride> (out, top, under, n);
+        }
+        template <int underStride>
+        void blendLineBase (uint8_t* out, const uint8_t* top, const uint8_t* under, int n)
+        {
+            blendLine<underStride> (out, top, under, n);
+        }
+        template <int underStride>
+        BlendLine chooseBlendLine()
+        {
+            __builtin_cpu_init();
+            if (__builtin_cpu_supports ("avx2"))
+                return blendLineAvx2<underStride>;
+            if (__builtin_cpu_supports ("ssse3"))
+                return blendLineSsse3<underStride>;
+            return blendLineBase<underStride>;
+        }
+       #else
+        template <int underStride>
+        void blendLineBase (uint8_t* out, const uint8_t* top, const uint8_t* under, int n)
+        {
+            blendLine<underStride> (out, top, under, n);
+        }
+        template <int underStride>
+        BlendLine chooseBlendLine()
+        {
+            return blendLineBase<underStride>;
+        }
+       #endif
+    }
+
+    void blendOver (juce::Image& out, juce::Rectangle<int> area, const juce::Image& top, juce::Point<int> topAt,
+                    const juce::Image& under, juce::Point<int> underAt)
+    {
+        if (! out.isValid() || ! top.isValid() || ! under.isValid() || out.getFormat() != juce::Image::RGB ||
+            top.getFormat() != juce::Image::ARGB || under.getFormat() == juce::Image::SingleChannel)
+            return;
+        area = area.getIntersection (out.getBounds())
+                   .getIntersection (top.getBounds() - topAt)
+                   .getIntersection (under.getBounds() - underAt);
+        if (area.isEmpty())
+            return;
+        const juce::Image::BitmapData o (out, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                         juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData t (top, area.getX() + topAt.x, area.getY() + topAt.y, area.getWidth(),
+                                         area.getHeight());
+        const juce::Image::BitmapData u (under, area.getX() + underAt.x, area.getY() + underAt.y, area.getWidth(),
+                                         area.getHeight());
+       #if JUCE_MAC || JUCE_ANDROID || JUCE_BIG_ENDIAN
+        // Where the channels lie in other orders, pixel by pixel through the framework's own.
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                auto* d = reinterpret_cast<juce::PixelRGB*> (o.getPixelPointer (x, y));
+                if (under.getFormat() == juce::Image::RGB)
+                    d->set (*reinterpret_cast<const juce::PixelRGB*> (u.getPixelPointer (x, y)));
+                else
+                    d->set (*reinterpret_cast<const juce::PixelARGB*> (u.getPixelPointer (x, y)));
+                d->blend (*reinterpret_cast<const juce::PixelARGB*> (t.getPixelPointer (x, y)));
+            }
+       #else
+        // Blue, green, red (and alpha) in that order in both formats.
+        static const BlendLine fromRgb = chooseBlendLine<3>();
+        static const BlendLine fromArgb = chooseBlendLine<4>();
+        const auto line = u.pixelStride == 3 ? fromRgb : fromArgb;
+        for (int y = 0; y < area.getHeight(); ++y)
+            line (o.getLinePointer (y), t.getLinePointer (y), u.getLinePointer (y), area.getWidth());
+       #endif
     }
 
     void screw (juce::Graphics& g, float x, float y)

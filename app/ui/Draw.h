@@ -26,6 +26,14 @@ namespace zdaw
     // areas of a frame of moving meters costs more than the pixels.
     void drawPicture (juce::Graphics& g, const juce::Image& picture, int x, int y);
 
+    // Puts a premultiplied ARGB picture over an opaque one (RGB, or ARGB with every pixel
+    // opaque) into an RGB picture: out's pixels in area become top's pixels at area + topAt
+    // drawn over under's at area + underAt, to the bit as the framework draws top over under at
+    // full opacity (then drawing out costs the framework a copy, where top over what lies below
+    // costs it a blend pixel by pixel). The area is clipped to what all three hold.
+    void blendOver (juce::Image& out, juce::Rectangle<int> area, const juce::Image& top, juce::Point<int> topAt,
+                    const juce::Image& under, juce::Point<int> underAt);
+
     // An LCD panel: a dark bezel with rounded glass and scan lines.
     void drawLcd (juce::Graphics& g, juce::Rectangle<float> r);
 

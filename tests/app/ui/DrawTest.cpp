@@ -200,3 +200,89 @@ namespace
         EXPECT_LT (squeezed, full);
     }
 }
+
+namespace
+{
+    // Premultiplied pixels of every alpha, with channels at none, at the alpha and in between,
+    // over an opaque picture of random pixels.
+    juce::Image blendTop()
+    {
+        juce::Image top (juce::Image::ARGB, 256, 8, true);
+        juce::Random random (11);
+        const juce::Image::BitmapData d (top, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < top.getHeight(); ++y)
+            for (int x = 0; x < top.getWidth(); ++x)
+            {
+                const auto a = (juce::uint8) ((x + 37 * y) & 0xff);
+                const auto channel = [&] (int k)
+                {
+                    return (juce::uint8) (y == 0 ? a : y == 1 ? 0 : y == 2 ? (k == 1 ? a : a / 2) : random.nextInt (a + 1));
+                };
+                reinterpret_cast<juce::PixelARGB*> (d.getPixelPointer (x, y))->setARGB (a, channel (0), channel (1), channel (2));
+            }
+        return top;
+    }
+
+    juce::Image randomOpaque (juce::Image::PixelFormat format, int w, int h, int seed)
+    {
+        juce::Image image (format, w, h, false);
+        juce::Random random (seed);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+        return image;
+    }
+
+    // blendOver gives, to the bit, what the framework gives drawing the picture over the opaque
+    // one (onto an RGB picture and onto an ARGB one, as a window's), within the area only, for
+    // any width (the loop's tails) and any placement of the three pictures.
+    TEST (BlendOver, GivesTheFrameworksBlendOfAPictureOverAnOpaqueOne)
+    {
+        const auto top = blendTop();
+        struct Case
+        {
+            const char* what;
+            juce::Rectangle<int> area;
+            juce::Point<int> topAt, underAt;
+        };
+        const Case cases[]{
+            {"all of it", {0, 0, 256, 8}, {0, 0}, {0, 0}},
+            {"one pixel", {5, 3, 1, 1}, {7, 2}, {1, 0}},
+            {"an odd width at odd places", {3, 1, 37, 6}, {11, 1}, {4, 2}},
+            {"one short of the whole width", {0, 0, 255, 8}, {1, 0}, {9, 3}},
+            {"reaching past all three", {200, 4, 120, 20}, {30, 0}, {60, 1}},
+        };
+        for (const auto format : {juce::Image::RGB, juce::Image::ARGB})
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (juce::String (c.what) + (format == juce::Image::RGB ? " over RGB" : " over ARGB"));
+                const auto under = randomOpaque (format, 300, 12, 5);
+                juce::Image out (juce::Image::RGB, 280, 10, false);
+                out.clear (out.getBounds(), juce::Colour (0xff123456));
+                zdaw::blendOver (out, c.area, top, c.topAt, under, c.underAt);
+
+                const auto shown = c.area.getIntersection (out.getBounds())
+                                       .getIntersection (top.getBounds() - c.topAt)
+                                       .getIntersection (under.getBounds() - c.underAt);
+                for (const auto destFormat : {juce::Image::RGB, juce::Image::ARGB})
+                {
+                    juce::Image expected (destFormat, out.getWidth(), out.getHeight(), false);
+                    expected.clear (expected.getBounds(), juce::Colour (0xff123456));
+                    {
+                        juce::Graphics g (expected);
+                        g.reduceClipRegion (shown);
+                        g.drawImageAt (under, -c.underAt.x, -c.underAt.y);
+                        g.drawImageAt (top, -c.topAt.x, -c.topAt.y);
+                    }
+                    int differ = 0;
+                    for (int y = 0; y < out.getHeight(); ++y)
+                        for (int x = 0; x < out.getWidth(); ++x)
+                            differ += (out.getPixelAt (x, y).getARGB() & 0xffffff) !=
+                                              (expected.getPixelAt (x, y).getARGB() & 0xffffff)
+                                          ? 1
+                                          : 0;
+                    EXPECT_EQ (differ, 0) << (destFormat == juce::Image::RGB ? "onto RGB" : "onto ARGB");
+                }
+            }
+    }
+}

@@ -274,7 +274,7 @@ namespace
     protected:
         // A whole paint over the background of a new view on the same engine, shown as the view
         // is (size, scale, scroll, selection, lanes), which has no kept pictures.
-        juce::Image freshPaint (juce::Colour background)
+        juce::Image freshPaint (juce::Colour background, const juce::Image* under = nullptr, juce::Point<int> at = {})
         {
             zdaw::ArrangeView fresh (engine);
             fresh.setSize (view.getWidth(), view.getHeight());
@@ -288,8 +288,22 @@ namespace
             juce::Image image (juce::Image::ARGB, fresh.getWidth(), fresh.getHeight(), true);
             juce::Graphics g (image);
             g.fillAll (background);
+            if (under != nullptr)
+                g.drawImageAt (*under, -at.x, -at.y);
             fresh.paintEntireComponent (g, true);
             return image;
+        }
+
+        static bool sameBits (const juce::Image& a, const juce::Image& b)
+        {
+            if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+                return false;
+            const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < a.getHeight(); ++y)
+                if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+                    return false;
+            return true;
         }
 
         // The view's paint, once it has settled, against the paint of a new view on the same
@@ -824,5 +838,165 @@ namespace
         }
         view.mouseUp (mouse (grab.translated (-40.0f, 0.0f), grab, true));
         zdaw::uiLang() = savedLang;
+    }
+
+    // Over its host's picture the view is opaque and puts its rows over the picture itself: the
+    // screen, painted only where the view asks, and a whole paint over anything hold what the
+    // view see-through shows over the same picture (the whole paint to the bit), after changes
+    // of the rows, scrolls, zooms, the look and the picture.
+    TEST_F (ArrangePictureTest, OverItsHostsPictureTheViewShowsWhatItShowsSeeThroughOverIt)
+    {
+        engine.bars = 120;
+        auto& synth = add (0, "SYNTH", 1);
+        auto& drums = add (1, "DRUMS", 2);
+        auto& audio = add (2, "AUDIO", 3);
+        const auto file = writeWav ("loop.wav", 2.0, [] (double t) { return t < 1.0 ? 0.9f : 0.2f; });
+        engine.loadSample (file);
+        for (int bar = 0; bar < 120; bar += 4)
+        {
+            synth.clips.push_back (noteClip (bar, 4));
+            synth.clips.back().notes = {{0.0, 1.0, 60 + bar % 12, 100}, {2.5, 3.0, 64, 90}};
+            drums.clips.push_back (clip (bar + 1, 2));
+            audio.clips.push_back (fileClip (bar, 3, file.getFullPathName()));
+        }
+        for (int i = 0; i < 6; ++i)
+            add (i % 2, "MEER " + juce::String (i), i);
+        auto& lanes = synth.instrument->song.lanes;
+        lanes.resize (1);
+        lanes[0].param = "cutoff";
+        lanes[0].points = {{0.0, 0.2f}, {40.0, 0.9f}, {120.0, 0.1f}};
+        engine.position = 6.0;
+        engine.playing = true;
+        drums.meterL = 0.7f;
+        view.barWidth = 18.0f;
+        view.updateScroll();
+
+        // The host's picture, larger than the view, of random pixels: a pixel taken from any
+        // other place than the one under it shows.
+        const auto noise = [] (int seed)
+        {
+            juce::Image picture (juce::Image::RGB, 1300, 800, false);
+            juce::Random random (seed);
+            const juce::Image::BitmapData d (picture, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < picture.getHeight(); ++y)
+                for (int x = 0; x < picture.getWidth() * 3; ++x)
+                    d.getLinePointer (y)[x] = (juce::uint8) random.nextInt (256);
+            return picture;
+        };
+        zdaw::ArrangeView::Underlay host{noise (1), {40, 30}, 1};
+        int asked = 0;
+        view.setUnderlay ([&]
+        {
+            ++asked;
+            return host;
+        });
+        EXPECT_TRUE (view.isOpaque());
+
+        ztest::RepaintScreen screen (view);
+        const auto bounds = view.getLocalBounds();
+        const auto frame = [&]
+        {
+            view.refresh();
+            screen.update (bounds);
+            for (int k = 0; k < 200 && ! view.pictureSettled(); ++k)
+            {
+                view.refresh();
+                screen.update (bounds);
+            }
+        };
+        const auto holds = [&] (const char* what)
+        {
+            const auto expected = freshPaint (juce::Colours::black, &host.picture, host.origin);
+            EXPECT_EQ (screen.against (expected), "") << what << ": the screen";
+            juce::Image whole (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+            {
+                juce::Graphics g (whole);
+                g.fillAll (juce::Colours::magenta);
+                view.paintEntireComponent (g, true);
+            }
+            EXPECT_TRUE (sameBits (whole, expected)) << what << ": a whole paint";
+        };
+        frame();
+        holds ("the first paint");
+        EXPECT_GT (asked, 0);
+
+        const auto wheel = [&] (float dy, juce::ModifierKeys mods)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            view.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {600.0f, 300.0f},
+                                                   mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now,
+                                                   {600.0f, 300.0f}, now, 1, false),
+                                 {0.0f, dy, false, false, false});
+        };
+        const std::pair<const char*, std::function<void()>> changes[]{
+            {"the play line and a meter moved",
+             [&]
+             {
+                 engine.position = 7.5;
+                 drums.meterL = 0.2f;
+             }},
+            {"scrolled with the scroll bar",
+             [&]
+             {
+                 view.hScroll.setCurrentRangeStart (2.6);
+                 view.hScroll.handleUpdateNowIfNeeded();
+             }},
+            {"scrolled with the wheel", [&] { wheel (-0.2f, juce::ModifierKeys::shiftModifier); }},
+            {"a clip moved", [&] { drums.clips[2].start += 1; }},
+            {"a clip moved, first painted by a paint of another area",
+             [&]
+             {
+                 audio.clips[3].start += 1;
+                 view.repaint (0, 0, 40, 40);
+                 screen.update (bounds);
+             }},
+            {"zoomed in a step", [&] { wheel (1.0f, juce::ModifierKeys::ctrlModifier); }},
+            {"zoomed out two steps", [&] { wheel (-1.0f, juce::ModifierKeys::ctrlModifier); wheel (-1.0f, juce::ModifierKeys::ctrlModifier); }},
+            {"lanes opened",
+             [&]
+             {
+                 synth.showLane = true;
+                 drums.showLane = true;
+             }},
+            {"scrolled down", [&] { view.vScroll.setCurrentRangeStart (60.0, juce::dontSendNotification); }},
+            {"another theme", [&] { useTheme (1); }},
+            {"another picture",
+             [&]
+             {
+                 host = {noise (2), host.origin, 2};
+                 view.repaint();
+             }},
+            {"the picture painted again in place",
+             [&]
+             {
+                 juce::Graphics g (host.picture);
+                 g.fillCheckerBoard (host.picture.getBounds().toFloat(), 7.0f, 5.0f, juce::Colours::orange,
+                                     juce::Colours::teal);
+                 host.key = 3;
+                 view.repaint();
+             }},
+            {"placed elsewhere in the host",
+             [&]
+             {
+                 host.origin = {9, 61};
+                 view.repaint();
+             }},
+            {"resized", [&] { view.setSize (1150, 660); }},
+        };
+        for (const auto& [what, change] : changes)
+        {
+            change();
+            frame();
+            holds (what);
+        }
+
+        // Where the host's picture does not lie under all of the view, the theme's background
+        // does; without a host the view is see-through again.
+        host.origin = {400, 400};
+        view.repaint();
+        EXPECT_TRUE (sameBits (paintView(), freshPaint (zdaw::look().pal.bg))) << "a picture too small";
+        view.setUnderlay (nullptr);
+        EXPECT_FALSE (view.isOpaque());
+        EXPECT_TRUE (sameBits (paintView(), freshPaint (zdaw::look().pal.bg))) << "no host";
     }
 } // namespace
