@@ -2,6 +2,7 @@
 
 #include "app/HeaderReadouts.h"
 #include "app/ui/Look.h"
+#include "editors/ArrangeView.h"
 #include "tests/support/Mouse.h"
 #include "tests/support/RepaintScreen.h"
 #include "tests/support/Snapshot.h"
@@ -594,6 +595,119 @@ TEST_F (ShellTest, TicksRepaintOnlyTheReadoutsThatChanged)
             for (int x = 0; x < image.getWidth(); x += 2)
                 differ += image.getPixelAt (x, y) != kept[k].getPixelAt (x, y) ? 1 : 0;
         EXPECT_EQ (differ, 0) << looks[k].first << " " << looks[k].second;
+    }
+}
+
+// On the arrangement the window draws nothing under the page: the page, opaque, puts its rows
+// over the window's backdrop itself. The page's area holds, to the bit, what the window painted
+// with the page see-through over the backdrop, after scrolls, a zoom, a lane opened and the
+// backdrop changed (another theme, the photo, the dock closed).
+TEST_F (ShellTest, TheArrangementOverTheBackdropShowsWhatItShowedSeeThrough)
+{
+    auto& m = start();
+    m.stopTimer();
+    useTheme (m, 0, 0);
+    m.settings.dockOpen = true;
+    m.setSize (1600, 1000);
+    m.setView (0);
+    EXPECT_TRUE (m.arrange.isOpaque());
+    m.engine.clear();
+    m.engine.bars = 64;
+    for (int i = 0; i < 10; ++i)
+    {
+        auto* t = m.engine.addTrack (i % 2, "SPOOR " + juce::String (i), i);
+        for (int bar = i % 3; bar < 64; bar += 5)
+        {
+            zdaw::Clip c;
+            c.start = bar;
+            c.len = 3;
+            c.noteClip = i % 2 == 0;
+            c.notes = { { 0.0, 1.0, 60 + bar % 12, 100 } };
+            t->clips.push_back (c);
+        }
+    }
+    m.engine.position.store (9.0);
+    m.engine.playing.store (true);
+    m.arrange.updateScroll();
+
+    const auto paintWindow = [&]
+    {
+        juce::Image image (juce::Image::ARGB, m.getWidth(), m.getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::magenta);
+        m.paintEntireComponent (g, true);
+        return image;
+    };
+    // The window's own paint (its backdrop under the page) with a see-through page over it
+    // that keeps no pictures, shown as the window's page is.
+    const auto seeThrough = [&]
+    {
+        const auto page = m.arrange.getBounds();
+        juce::Image image (juce::Image::ARGB, m.getWidth(), m.getHeight(), true);
+        juce::Graphics g (image);
+        m.paint (g);
+        zdaw::ArrangeView fresh (m.engine);
+        fresh.setBounds (page);
+        fresh.barWidth = m.arrange.barWidth;
+        fresh.updateScroll();
+        fresh.hScroll.setCurrentRangeStart (m.arrange.hScroll.getCurrentRangeStart());
+        fresh.vScroll.setCurrentRangeStart (m.arrange.vScroll.getCurrentRangeStart());
+        fresh.selectedClip = m.arrange.selectedClip;
+        g.setOrigin (page.getPosition());
+        fresh.paintEntireComponent (g, true);
+        return image;
+    };
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        { "the first paint", [] {} },
+        { "scrolled",
+          [&]
+          {
+              m.arrange.hScroll.setCurrentRangeStart (3.3);
+              m.arrange.hScroll.handleUpdateNowIfNeeded();
+          } },
+        { "zoomed in", [&] { m.zoom (true); } },
+        { "a lane opened", [&] { m.engine.tracks[0]->showLane = true; } },
+        { "another theme", [&] { useTheme (m, 1, 0); } },
+        { "the photo", [&] { useTheme (m, 0, 1); } },
+        { "the dock closed",
+          [&]
+          {
+              m.settings.dockOpen = false;
+              m.setView (0);
+          } },
+    };
+    // The page painted alone, as the window paints a frame in which only the page asked to be
+    // repainted (the window's own paint is left out then): it shows the backdrop as it is now.
+    const auto paintPage = [&]
+    {
+        juce::Image image (juce::Image::ARGB, m.getWidth(), m.getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::magenta);
+        g.setOrigin (m.arrange.getPosition());
+        m.arrange.paintEntireComponent (g, true);
+        return image;
+    };
+    for (const auto& [what, change] : cases)
+    {
+        change();
+        auto alone = paintPage();
+        for (int k = 0; k < 200 && ! m.arrange.pictureSettled(); ++k)
+        {
+            m.arrange.refresh();
+            alone = paintPage();
+        }
+        const auto window = paintWindow();
+        const auto expected = seeThrough();
+        const auto page = m.arrange.getBounds();
+        int differ = 0, differAlone = 0;
+        for (int y = page.getY(); y < page.getBottom(); ++y)
+            for (int x = page.getX(); x < page.getRight(); ++x)
+            {
+                differ += window.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+                differAlone += alone.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+            }
+        EXPECT_EQ (differ, 0) << what << ", the window";
+        EXPECT_EQ (differAlone, 0) << what << ", the page alone";
     }
 }
 
