@@ -6,7 +6,7 @@
 // desktop does. A frame's cost is what every part of the window asked for together: the page,
 // the header band and its readouts, the bottom editor. It prints the mean, the 99th percentile
 // and the longest frame as fractions of a 60 fps frame, against a fill of the same picture. Then
-// the frame of a switch to each page, shown before.
+// the frame of a switch to each page, shown before, and the arrangement scrolled and zoomed.
 
 #include "app/MainComponent.h"
 #include "app/ui/Look.h"
@@ -18,6 +18,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -84,6 +85,59 @@ int main()
             std::snprintf (what, sizeof (what), "%s, 10 s playing", page.name);
             zbench::replay (what, *main, repainted, 600, [&] (int) { step (page.view); }, background, fill);
         }
+        // The arrangement scrolled and zoomed in the whole window (the bottom editor open): 200
+        // bars through its scroll bar, half a bar a frame, to the end and back; a zoom sweep of
+        // wheel steps, one a frame, from 4 to 120 px a bar and back. While a zoom's picture
+        // settles the page's own frame timer refreshes it on the frames between the ticks.
+        {
+            main->setView (0);
+            auto& arrange = main->arrange;
+            // ZAVO_BENCH_SEE_THROUGH=1: the page see-through over the backdrop the window draws
+            // under it, as before the page put its rows over the backdrop itself.
+            if (std::getenv ("ZAVO_BENCH_SEE_THROUGH") != nullptr)
+                arrange.setUnderlay (nullptr);
+            const auto arrangeStep = [&]
+            {
+                const bool tick = frame % 2 == 0;
+                step (0);
+                if (! tick && ! arrange.pictureSettled())
+                    arrange.refresh();
+            };
+            arrange.barWidth = 18.0f;
+            arrange.updateScroll();
+            arrange.hScroll.setCurrentRangeStart (0.0);
+            zbench::replay ("", *main, repainted, 120, [&] (int) { arrangeStep(); }, background, fill);
+            zbench::replay ("ARRANGE, a scroll of 200 bars", *main, repainted, 400, [&] (int k)
+            {
+                const double range = arrange.hScroll.getMaximumRangeLimit() - arrange.hScroll.getCurrentRangeSize();
+                const double bar = std::fmod (0.5 * k, 2.0 * range);
+                arrange.hScroll.setCurrentRangeStart (bar <= range ? bar : 2.0 * range - bar);
+                arrange.hScroll.handleUpdateNowIfNeeded();
+                arrangeStep();
+            }, background, fill);
+
+            arrange.barWidth = zdaw::ArrangeView::minBarWidth;
+            arrange.updateScroll();
+            arrange.hScroll.setCurrentRangeStart (20.0);
+            zbench::replay ("", *main, repainted, 120, [&] (int) { arrangeStep(); }, background, fill);
+            int steps = 0;
+            for (float w = zdaw::ArrangeView::minBarWidth; w < zdaw::ArrangeView::maxBarWidth; w *= zdaw::ArrangeView::zoomStep)
+                ++steps;
+            const juce::Point<float> at ((float) arrange.getWidth() / 2.0f, (float) arrange.getHeight() / 2.0f);
+            zbench::replay ("ARRANGE, a zoom sweep", *main, repainted, 2 * steps, [&] (int k)
+            {
+                const auto now = juce::Time::getCurrentTime();
+                arrange.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                                          juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 1.0f,
+                                                          0.0f, 0.0f, 0.0f, 0.0f, &arrange, &arrange, now, at, now, 1,
+                                                          false),
+                                        { 0.0f, k < steps ? 1.0f : -1.0f, false, false, false });
+                arrangeStep();
+            }, background, fill);
+            arrange.barWidth = 18.0f;
+            arrange.updateScroll();
+        }
+
         // Switching pages, each shown before: the frame of the switch (the page's whole paint and
         // whatever the switch asks for besides), three rounds, the longest.
         std::printf ("page switches, each page shown before (longest of three, in 60 fps frames):\n");
