@@ -1106,8 +1106,17 @@ namespace zdaw
         }
         else if (c.barWidth != barWidth)
         {
-            stretchComposite (offset);
+            // With an underlay the stretched rows go into the frame as they are made, so that the
+            // paint need not read them again.
+            std::optional<Underlay> under;
+            if (underlay != nullptr)
+                if (under = underlay(); ! underlayCovers (*under) || ! opaqueFrame.image.isValid() ||
+                                        opaqueFrame.image.getBounds() != getLocalBounds() ||
+                                        opaqueFrame.key != frameKey (*under, ! rows.empty()))
+                    under.reset();
+            const auto fresh = stretchComposite (offset, under.has_value() ? &*under : nullptr);
             noteComposed (timeline);
+            opaqueFrame.stale.subtract (fresh);
             zoomed = true;
             ++stretches;
         }
@@ -1398,16 +1407,15 @@ namespace zdaw
         repaint();
     }
 
-    bool ArrangeView::paintFrame (juce::Graphics& g)
+    bool ArrangeView::underlayCovers (const Underlay& under) const
     {
-        const auto under = underlay();
         const auto bounds = getLocalBounds();
-        if (bounds.isEmpty() || ! under.picture.isValid() || under.picture.getFormat() == juce::Image::SingleChannel ||
-            ! under.picture.getBounds().contains (bounds + under.origin))
-            return false;
-        const auto& c = composite;
-        const bool withRows = c.image.isValid() && ! rows.empty() && c.image.getBounds() == bounds;
+        return ! bounds.isEmpty() && under.picture.isValid() && under.picture.getFormat() != juce::Image::SingleChannel &&
+               under.picture.getBounds().contains (bounds + under.origin);
+    }
 
+    uint64_t ArrangeView::frameKey (const Underlay& under, bool withRows) const
+    {
         // What the whole frame shows; the composite's changes are noted in stale as they happen.
         PictureKey key;
         key (under.key);
@@ -1415,15 +1423,27 @@ namespace zdaw
         key (under.origin.x);
         key (under.origin.y);
         key (withRows);
+        return key.h;
+    }
+
+    bool ArrangeView::paintFrame (juce::Graphics& g)
+    {
+        const auto under = underlay();
+        if (! underlayCovers (under))
+            return false;
+        const auto bounds = getLocalBounds();
+        const auto& c = composite;
+        const bool withRows = c.image.isValid() && ! rows.empty() && c.image.getBounds() == bounds;
+        const auto key = frameKey (under, withRows);
         if (! opaqueFrame.image.isValid() || opaqueFrame.image.getBounds() != bounds)
         {
             opaqueFrame.image = juce::Image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
-            opaqueFrame.key = ~key.h;
+            opaqueFrame.key = ~key;
         }
-        if (opaqueFrame.key != key.h)
+        if (opaqueFrame.key != key)
         {
             opaqueFrame.stale = bounds;
-            opaqueFrame.key = key.h;
+            opaqueFrame.key = key;
         }
 
         // What this paint shows of what is stale, found in bands as drawPicture draws, so that a
@@ -1633,17 +1653,24 @@ namespace zdaw
     // The composite's timelines stretched from the scale they show to the view's, each column
     // taking the nearest one of the old picture; a column the old picture did not reach shows
     // nothing. Every tile then waits to be painted again at the new scale.
-    void ArrangeView::stretchComposite (int64_t offset)
+    juce::RectangleList<int> ArrangeView::stretchComposite (int64_t offset, const Underlay* under)
     {
         auto& c = composite;
         const int width = c.image.getWidth();
         const int height = c.image.getHeight();
         const int timelineWidth = width - headerWidth;
+        juce::RectangleList<int> fresh;
         if (timelineWidth <= 0)
-            return;
+            return fresh;
         {
             // In place, a line at a time through a line of the old columns.
             juce::Image::BitmapData source (c.image, juce::Image::BitmapData::readWrite);
+            std::optional<juce::Image::BitmapData> frameData, underData;
+            if (under != nullptr)
+            {
+                frameData.emplace (opaqueFrame.image, juce::Image::BitmapData::readWrite);
+                underData.emplace (under->picture, juce::Image::BitmapData::readOnly);
+            }
             std::vector<uint32_t> gathered ((size_t) timelineWidth);
 
             // The old column under each new one, by the bar at its centre.
@@ -1750,13 +1777,21 @@ namespace zdaw
                     const auto p0 = (int) (offset - floorDiv (offset, timelineWidth) * timelineWidth);
                     std::memcpy (kept + p0, out, (size_t) (timelineWidth - p0) * 4);
                     std::memcpy (kept, out + (timelineWidth - p0), (size_t) p0 * 4);
+                    // The line as the view shows it, over the underlay into the frame.
+                    if (frameData.has_value())
+                        blendRun (frameData->getPixelPointer (headerWidth, y), reinterpret_cast<const uint8_t*> (out),
+                                  underData->getPixelPointer (under->origin.x + headerWidth, under->origin.y + y),
+                                  underData->pixelStride, timelineWidth);
                 }
+                if (frameData.has_value() && bottom > first)
+                    fresh.add ({headerWidth, first, timelineWidth, bottom - first});
                 pictures.shown.clear();
             }
         }
         c.barWidth = barWidth;
         c.offset = offset;
         c.approximate = true;
+        return fresh;
     }
 
     // Where the composite keeps a part of the view: the headers at their place, the timeline's

@@ -471,6 +471,9 @@ namespace zdaw
         // Brings the frame up to date where the clip reaches and draws it; false (nothing drawn)
         // where the underlay does not cover the view.
         bool paintFrame (juce::Graphics& g);
+        // Whether the underlay lies under the whole view, and the key of the frame over it.
+        bool underlayCovers (const Underlay& under) const;
+        uint64_t frameKey (const Underlay& under, bool withRows) const;
         uint64_t stretches = 0, stretchesRefreshed = 0; // zoom steps, and those a refresh has seen
         // The bounds of what the last refresh asked to repaint and the view it composed for (size,
         // scale, scroll): the paint of that area alone that follows does not compose again.
@@ -509,7 +512,10 @@ namespace zdaw
         uint64_t meterLook = 0;
         const juce::Image& meterPicture (float level);
         static int litSegments (float level);
-        void stretchComposite (int64_t offset);
+        // Stretches the composite to the new scale; with a frame that is up to date for `under`
+        // (else null), each stretched line is put over the underlay into the frame as it is
+        // made. The frame's area it brought up to date so is returned.
+        juce::RectangleList<int> stretchComposite (int64_t offset, const Underlay* under);
         void shiftComposite (int64_t offset);
         std::vector<std::pair<juce::Rectangle<int>, int>> keptAreas (juce::Rectangle<int> area) const;
         bool paintMeters = true; // off while a header is painted into its picture

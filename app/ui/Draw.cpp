@@ -157,25 +157,30 @@ namespace zdaw
                                          area.getHeight());
         const juce::Image::BitmapData u (under, area.getX() + underAt.x, area.getY() + underAt.y, area.getWidth(),
                                          area.getHeight());
+        for (int y = 0; y < area.getHeight(); ++y)
+            blendRun (o.getLinePointer (y), t.getLinePointer (y), u.getLinePointer (y), u.pixelStride, area.getWidth());
+    }
+
+    void blendRun (uint8_t* out, const uint8_t* top, const uint8_t* under, int underStride, int n)
+    {
+        if (n <= 0)
+            return;
        #if JUCE_MAC || JUCE_ANDROID || JUCE_BIG_ENDIAN
         // Where the channels lie in other orders, pixel by pixel through the framework's own.
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                auto* d = reinterpret_cast<juce::PixelRGB*> (o.getPixelPointer (x, y));
-                if (under.getFormat() == juce::Image::RGB)
-                    d->set (*reinterpret_cast<const juce::PixelRGB*> (u.getPixelPointer (x, y)));
-                else
-                    d->set (*reinterpret_cast<const juce::PixelARGB*> (u.getPixelPointer (x, y)));
-                d->blend (*reinterpret_cast<const juce::PixelARGB*> (t.getPixelPointer (x, y)));
-            }
+        for (int x = 0; x < n; ++x)
+        {
+            auto* d = reinterpret_cast<juce::PixelRGB*> (out + 3 * x);
+            if (underStride == 3)
+                d->set (*reinterpret_cast<const juce::PixelRGB*> (under + 3 * x));
+            else
+                d->set (*reinterpret_cast<const juce::PixelARGB*> (under + 4 * x));
+            d->blend (*reinterpret_cast<const juce::PixelARGB*> (top + 4 * x));
+        }
        #else
         // Blue, green, red (and alpha) in that order in both formats.
         static const BlendLine fromRgb = chooseBlendLine<3>();
         static const BlendLine fromArgb = chooseBlendLine<4>();
-        const auto line = u.pixelStride == 3 ? fromRgb : fromArgb;
-        for (int y = 0; y < area.getHeight(); ++y)
-            line (o.getLinePointer (y), t.getLinePointer (y), u.getLinePointer (y), area.getWidth());
+        (underStride == 3 ? fromRgb : fromArgb) (out, top, under, n);
        #endif
     }
 

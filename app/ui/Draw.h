@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
+
 // Stateless drawing functions shared by every page: rack panels, glows, pads, knobs, LCD panels
 // and LED meters, all in the colours of the current look. They keep no caches and allocate only
 // the paths, fonts and gradients of the call, so meters may repaint them 30 times a second.
@@ -33,6 +35,10 @@ namespace zdaw
     // costs it a blend pixel by pixel). The area is clipped to what all three hold.
     void blendOver (juce::Image& out, juce::Rectangle<int> area, const juce::Image& top, juce::Point<int> topAt,
                     const juce::Image& under, juce::Point<int> underAt);
+
+    // The same for a run of n pixels at the given addresses: out RGB, top premultiplied ARGB,
+    // under RGB (underStride 3) or opaque ARGB (4), each in the framework's pixel layout.
+    void blendRun (uint8_t* out, const uint8_t* top, const uint8_t* under, int underStride, int n);
 
     // An LCD panel: a dark bezel with rounded glass and scan lines.
     void drawLcd (juce::Graphics& g, juce::Rectangle<float> r);

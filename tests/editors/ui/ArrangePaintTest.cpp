@@ -999,4 +999,86 @@ namespace
         EXPECT_FALSE (view.isOpaque());
         EXPECT_TRUE (sameBits (paintView(), freshPaint (zdaw::look().pal.bg))) << "no host";
     }
+
+    // The frames of a zoom, stretched pictures until the tiles at the new scale are painted
+    // again, are the same opaque over the host's picture as see-through over it: a twin view
+    // on the same engine without a host, given the same steps, shows them over the picture.
+    TEST_F (ArrangePictureTest, AZoomsFramesOverTheHostsPictureAreThoseSeeThroughOverIt)
+    {
+        engine.bars = 200;
+        for (int t = 0; t < 9; ++t)
+        {
+            auto& track = add (t % 2, "SPOOR " + juce::String (t), t);
+            for (int bar = t % 3; bar < 200; bar += 4)
+            {
+                track.clips.push_back (noteClip (bar, 3));
+                track.clips.back().notes = {{0.0, 1.0, 60 + bar % 12, 100}};
+            }
+        }
+        engine.position = 30.0;
+        engine.playing = true;
+        juce::Image picture (juce::Image::RGB, 1400, 900, false);
+        {
+            juce::Graphics g (picture);
+            g.fillCheckerBoard (picture.getBounds().toFloat(), 5.0f, 3.0f, juce::Colours::orange, juce::Colours::teal);
+        }
+        const zdaw::ArrangeView::Underlay host{picture, {70, 50}, 1};
+        view.setUnderlay ([&] { return host; });
+        zdaw::ArrangeView twin (engine);
+        twin.setSize (view.getWidth(), view.getHeight());
+        for (auto* v : {&view, &twin})
+        {
+            v->barWidth = 18.0f;
+            v->updateScroll();
+            v->hScroll.setCurrentRangeStart (10.0);
+        }
+        const auto paint = [&] (zdaw::ArrangeView& v, bool over)
+        {
+            juce::Image image (juce::Image::ARGB, v.getWidth(), v.getHeight(), true);
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::magenta);
+            if (over)
+                g.drawImageAt (picture, -host.origin.x, -host.origin.y);
+            v.paintEntireComponent (g, true);
+            return image;
+        };
+        const auto both = [&] (const std::function<void (zdaw::ArrangeView&)>& step)
+        {
+            step (view);
+            step (twin);
+            view.refresh();
+            twin.refresh();
+            return sameBits (paint (view, false), paint (twin, true));
+        };
+        const auto wheel = [] (float dy, float x)
+        {
+            return [dy, x] (zdaw::ArrangeView& v)
+            {
+                const auto now = juce::Time::getCurrentTime();
+                v.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {x, 300.0f},
+                                                    juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 1.0f, 0.0f,
+                                                    0.0f, 0.0f, 0.0f, &v, &v, now, {x, 300.0f}, now, 1, false),
+                                  {0.0f, dy, false, false, false});
+            };
+        };
+        ASSERT_TRUE (both ([] (zdaw::ArrangeView&) {}));
+        const std::pair<const char*, std::function<void (zdaw::ArrangeView&)>> steps[]{
+            {"zoomed in", wheel (1.0f, 600.0f)},
+            {"zoomed in again", wheel (1.0f, 900.0f)},
+            {"scrolled while it settles", [] (zdaw::ArrangeView& v) { v.hScroll.setCurrentRangeStart (12.5); }},
+            {"zoomed out", wheel (-1.0f, 400.0f)},
+            {"zoomed out past what the picture held", wheel (-1.0f, 300.0f)},
+            {"zoomed out further", wheel (-1.0f, 300.0f)},
+        };
+        for (const auto& [what, step] : steps)
+        {
+            EXPECT_TRUE (both (step)) << what;
+            EXPECT_FALSE (view.pictureSettled()) << what;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE (both ([] (zdaw::ArrangeView&) {})) << what << ", a frame after it";
+        }
+        for (int k = 0; k < 200 && ! view.pictureSettled(); ++k)
+            ASSERT_TRUE (both ([] (zdaw::ArrangeView&) {})) << "settling, frame " << k;
+        EXPECT_TRUE (twin.pictureSettled());
+    }
 } // namespace
