@@ -14,7 +14,10 @@
 // window paints them: each frame its input, the interface timer's refresh (every second frame,
 // and every frame while a zoom's picture settles, as the view's own frame timer does) and a
 // paint of only the areas they asked to repaint (bench/BenchFrames.h catches them at the top
-// component), over a fill of those areas: a scroll of 200 bars (half a bar a frame, to the end
+// component). The view lies over a picture of the window's backdrop as the window sets it: opaque,
+// it puts its rows over that picture itself and the window draws nothing under it
+// (ZAVO_BENCH_SEE_THROUGH=1: see-through, over the backdrop drawn first, as before; the scroll
+// is also replayed that way once). The replays: a scroll of 200 bars (half a bar a frame, to the end
 // and back, through the scroll bar), the same with every lane open, a zoom sweep (4 to 120 px a
 // bar and back, a wheel step a frame) and the half second after it (with the number of frames
 // until the picture is a fresh paint's again), a clip held and dragged for 2 s (up to 700 px

@@ -1396,7 +1396,9 @@ namespace zdaw
     void ArrangeView::noteComposed (juce::Rectangle<int> area)
     {
         composed.add (area);
-        opaqueFrame.stale.add (area);
+        // Without an underlay there is no frame to bring up to date (a new one is wholly stale).
+        if (underlay != nullptr)
+            opaqueFrame.stale.add (area);
     }
 
     void ArrangeView::setUnderlay (std::function<Underlay()> source)
