@@ -1468,32 +1468,58 @@ namespace zdaw
                 if (const auto part = r.getIntersection (shown); ! part.isEmpty())
                     due.add (part);
         }
-        opaqueFrame.stale.subtract (due);
 
-        std::optional<juce::Graphics> fg;
-        for (const auto& r : due)
+        // The view's pixels of r put together into target, whose (0, 0) is the view's at.
+        const auto putTogether = [&] (juce::Image& target, juce::Rectangle<int> r, juce::Point<int> at)
         {
             // The band's part and, without rows, all: the underlay as it is.
-            const auto plain = withRows ? r.getIntersection (bounds.withBottom (rulerHeight)) : r;
-            if (! plain.isEmpty())
+            if (const auto plain = withRows ? r.getIntersection (bounds.withBottom (rulerHeight)) : r; ! plain.isEmpty())
             {
-                if (! fg.has_value())
-                    fg.emplace (opaqueFrame.image);
-                const juce::Graphics::ScopedSaveState saved (*fg);
-                fg->reduceClipRegion (plain);
-                fg->drawImageAt (under.picture, -under.origin.x, -under.origin.y);
+                juce::Graphics tg (target);
+                tg.reduceClipRegion (plain - at);
+                tg.drawImageAt (under.picture, -under.origin.x - at.x, -under.origin.y - at.y);
             }
-            if (! withRows)
+            if (withRows)
+                for (const auto& [kept, dx] : keptAreas (r.getIntersection (bounds.withTop (rulerHeight))))
+                    blendOver (target, kept.translated (-dx, 0) - at, c.image, at + juce::Point<int> (dx, 0),
+                               under.picture, at + under.origin);
+        };
+
+        // Large stale parts (a scroll or a zoom changes most of the view) are put together a
+        // band at a time in a small picture and drawn from there, which spares writing them into
+        // the frame and reading them back; they stay stale. The small ones are brought up to date
+        // in the frame, which the paints of the play line and the meters then draw from.
+        constexpr int largePart = 32 * 256;
+        juce::RectangleList<int> large;
+        for (const auto& r : due)
+        {
+            if (r.getWidth() * r.getHeight() >= largePart)
+            {
+                large.add (r);
                 continue;
-            const auto below = r.getIntersection (bounds.withTop (rulerHeight));
-            for (const auto& [kept, dx] : keptAreas (below))
-            {
-                const auto area = kept.translated (-dx, 0);
-                blendOver (opaqueFrame.image, area, c.image, {dx, 0}, under.picture, under.origin);
             }
+            putTogether (opaqueFrame.image, r, {});
+            opaqueFrame.stale.subtract (r);
         }
-        fg.reset();
-        drawPicture (g, opaqueFrame.image, 0, 0);
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            for (const auto& r : large)
+                g.excludeClipRegion (r);
+            drawPicture (g, opaqueFrame.image, 0, 0);
+        }
+        if (large.isEmpty())
+            return true;
+        if (! bandPicture.isValid() || bandPicture.getWidth() != bounds.getWidth())
+            bandPicture = juce::Image (juce::Image::RGB, bounds.getWidth(), band, false);
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.setOpacity (1.0f);
+        for (const auto& r : large)
+            for (int top = r.getY(); top < r.getBottom(); top += band)
+            {
+                const auto slice = r.withTop (top).withHeight (juce::jmin (band, r.getBottom() - top));
+                putTogether (bandPicture, slice, slice.getPosition());
+                g.drawImageAt (bandPicture.getClippedImage (slice.withZeroOrigin()), slice.getX(), slice.getY());
+            }
         return true;
     }
 

@@ -468,6 +468,7 @@ namespace zdaw
             juce::RectangleList<int> stale;
         };
         Frame opaqueFrame;
+        juce::Image bandPicture; // a band of the frame put together for one paint
         // Brings the frame up to date where the clip reaches and draws it; false (nothing drawn)
         // where the underlay does not cover the view.
         bool paintFrame (juce::Graphics& g);
