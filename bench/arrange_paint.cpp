@@ -17,7 +17,7 @@
 // component). The view lies over a picture of the window's backdrop as the window sets it: opaque,
 // it puts its rows over that picture itself and the window draws nothing under it
 // (ZAVO_BENCH_SEE_THROUGH=1: see-through, over the backdrop drawn first, as before; the scroll
-// is also replayed that way once). The replays: a scroll of 200 bars (half a bar a frame, to the end
+// is also replayed frame by frame beside a see-through twin, the two in turns each frame). The replays: a scroll of 200 bars (half a bar a frame, to the end
 // and back, through the scroll bar), the same with every lane open, a zoom sweep (4 to 120 px a
 // bar and back, a wheel step a frame) and the half second after it (with the number of frames
 // until the picture is a fresh paint's again), a clip held and dragged for 2 s (up to 700 px
@@ -318,17 +318,70 @@ namespace
         if (chosen ("scroll of 200 bars"))
             replay ("scroll of 200 bars, 18 px a bar", engine, view, repainted, 400, scroll, fill);
 
-        // The same as it was painted before the view put its rows over the backdrop itself: see-
-        // through, over the backdrop the window draws.
+        // The same beside a twin view that is see-through over the backdrop, as the view was
+        // painted before it put its rows over the backdrop itself: each frame both, one after the
+        // other, so that both meet the machine as it is then.
         if (chosen ("see-through"))
         {
-            const auto source = view.isOpaque() ? std::function<zdaw::ArrangeView::Underlay()> (
-                                                      [] { return zdaw::ArrangeView::Underlay { underView, {}, 1 }; })
-                                                : nullptr;
-            view.setUnderlay (nullptr);
+            zdaw::ArrangeView twin (engine);
+            twin.setSize (view.getWidth(), view.getHeight());
+            zbench::RepaintedArea twinRepainted (twin);
+            const std::pair<zdaw::ArrangeView*, zbench::RepaintedArea*> views[]{{&view, &repainted},
+                                                                                 {&twin, &twinRepainted}};
+            std::vector<double> times[2];
+            juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+            for (auto [v, r] : views)
+            {
+                v->barWidth = 18.0f;
+                v->updateScroll();
+                v->hScroll.setCurrentRangeStart (0.0);
+                v->repaint();
+            }
+            for (int frame = -120; frame < 400; ++frame)
+            {
+                frameInput (engine, frame);
+                for (size_t k = 0; k < 2; ++k)
+                {
+                    auto& [v, r] = views[k];
+                    const double t = zbench::seconds ([&, v = v, r = r]
+                    {
+                        if (frame >= 0)
+                        {
+                            const double range = v->hScroll.getMaximumRangeLimit() - v->hScroll.getCurrentRangeSize();
+                            const double bar = std::fmod (0.5 * frame, 2.0 * range);
+                            v->hScroll.setCurrentRangeStart (bar <= range ? bar : 2.0 * range - bar);
+                            v->hScroll.handleUpdateNowIfNeeded();
+                        }
+                        timers (*v, frame + 120);
+                        const auto area = r->take();
+                        if (area.isEmpty())
+                            return;
+                        juce::Graphics g (image);
+                        g.reduceClipRegion (area);
+                        if (! v->isOpaque())
+                            zdaw::drawPicture (g, underView, 0, 0);
+                        v->paintEntireComponent (g, true);
+                    });
+                    if (frame >= 0)
+                        times[k].push_back (t);
+                }
+            }
+            double mean[2], p99[2];
+            for (size_t k = 0; k < 2; ++k)
+            {
+                auto& t = times[k];
+                mean[k] = 0.0;
+                for (const auto x : t)
+                    mean[k] += x / (double) t.size();
+                std::sort (t.begin(), t.end());
+                p99[k] = t[(size_t) std::ceil (0.99 * (double) t.size()) - 1];
+            }
+            std::printf ("%s %4d frames  mean %.3f  p99 %.3f of a 60 fps frame; see-through beside it mean %.3f  p99 "
+                         "%.3f (%.2fx, %.2fx)\n",
+                         view.isOpaque() ? "the same beside a see-through twin   " : "see-through beside a see-through twin",
+                         (int) times[0].size(), mean[0] / frame60, p99[0] / frame60, mean[1] / frame60,
+                         p99[1] / frame60, mean[1] / mean[0], p99[1] / p99[0]);
             view.hScroll.setCurrentRangeStart (0.0);
-            replay ("the same, see-through over the backdrop", engine, view, repainted, 400, scroll, fill);
-            view.setUnderlay (source);
         }
 
         for (auto& t : engine.tracks)
