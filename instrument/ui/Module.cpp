@@ -3,7 +3,10 @@
 #include "platform/TextFit.h"
 
 #include <cmath>
+#include <cstring>
 #include <numeric>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace zui
 {
@@ -33,6 +36,103 @@ namespace zui
             g.drawLine (sx - 2.5f, sy + 1.0f, sx + 2.5f, sy - 1.0f, 1.2f);
         }
     } // namespace
+
+    namespace
+    {
+        // The bytes of a key: values appended as they are, texts with their length.
+        struct KeyWriter
+        {
+            std::string& out;
+
+            template <typename T>
+            KeyWriter& raw (const T& v)
+            {
+                char bytes[sizeof (T)];
+                std::memcpy (bytes, &v, sizeof (T));
+                out.append (bytes, sizeof (T));
+                return *this;
+            }
+            KeyWriter& text (const juce::String& t)
+            {
+                const auto utf8 = t.toRawUTF8();
+                const auto n = std::strlen (utf8);
+                raw (n);
+                out.append (utf8, n);
+                return *this;
+            }
+            KeyWriter& rect (juce::Rectangle<int> r) { return raw (r.getX()).raw (r.getY()).raw (r.getWidth()).raw (r.getHeight()); }
+        };
+
+        struct SharedPicture
+        {
+            juce::Image picture;
+            zfit::KeptNotes texts;
+            juce::Image held; // what the key names by address
+            juce::uint64 used = 0;
+        };
+
+        struct Store : juce::DeletedAtShutdown
+        {
+            ~Store() override { clearSingletonInstance(); }
+
+            static constexpr size_t maxBytes = (size_t) 64 << 20;
+
+            static size_t sizeOf (const juce::Image& i)
+            {
+                return (size_t) i.getWidth() * (size_t) i.getHeight() * (i.getFormat() == juce::Image::RGB ? 3u : 4u);
+            }
+
+            const SharedPicture* find (const std::string& key)
+            {
+                const auto it = entries.find (key);
+                if (it == entries.end())
+                    return nullptr;
+                it->second.used = ++clock;
+                ++hits;
+                return &it->second;
+            }
+
+            void add (const std::string& key, const juce::Image& picture, const zfit::KeptNotes& texts, const juce::Image& held)
+            {
+                auto& e = entries[key];
+                total -= sizeOf (e.picture);
+                e = {picture, texts, held, ++clock};
+                total += sizeOf (picture);
+                while (total > maxBytes && entries.size() > 1)
+                {
+                    auto oldest = entries.begin();
+                    for (auto it = entries.begin(); it != entries.end(); ++it)
+                        if (it->second.used < oldest->second.used)
+                            oldest = it;
+                    total -= sizeOf (oldest->second.picture);
+                    entries.erase (oldest);
+                }
+            }
+
+            void forget()
+            {
+                entries.clear();
+                total = 0;
+            }
+
+            std::unordered_map<std::string, SharedPicture> entries;
+            size_t total = 0;
+            juce::uint64 clock = 0;
+            int hits = 0;
+
+            JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (Store)
+        };
+
+        JUCE_IMPLEMENT_SINGLETON (Store)
+    } // namespace
+
+    namespace sharedPictures
+    {
+        void forget() { Store::getInstance()->forget(); }
+        int count() { return (int) Store::getInstance()->entries.size(); }
+        size_t bytes() { return Store::getInstance()->total; }
+        int hits() { return Store::getInstance()->hits; }
+    } // namespace sharedPictures
 
     Module::Module (const juce::String& t, juce::Colour c, int numColumns, std::vector<float> rows,
                     std::vector<float> cols)
@@ -117,13 +217,31 @@ namespace zui
         key.recorded = zfit::recording();
         if (! (key == shownKey) || ! picture.isValid())
         {
-            picture = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
-            juce::Graphics pg (picture);
-            pg.fillAll (key.fill);
-            if (backdrop.isValid())
-                pg.drawImageAt (backdrop, -key.corner.x, -key.corner.y);
-            const zfit::KeptNotes::Keep keep (pictureTexts);
-            drawPanel (pg);
+            std::string name;
+            KeyWriter w {name};
+            w.raw (key.fill.getARGB()).raw (key.colour.getARGB()).raw (key.backdrop).raw (key.corner.x).raw (key.corner.y);
+            w.raw (key.width).raw (key.height).raw (key.theme).raw (key.alpha).raw (key.colours).raw (key.recorded);
+            w.text (key.title);
+            auto& store = *Store::getInstance();
+            if (const auto* shared = store.find (name))
+            {
+                picture = shared->picture;
+                pictureTexts = shared->texts;
+            }
+            else
+            {
+                picture = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
+                {
+                    juce::Graphics pg (picture);
+                    pg.fillAll (key.fill);
+                    if (backdrop.isValid())
+                        pg.drawImageAt (backdrop, -key.corner.x, -key.corner.y);
+                    const zfit::KeptNotes::Keep keep (pictureTexts);
+                    drawPanel (pg);
+                }
+                store.add (name, picture, pictureTexts, backdrop);
+                ++pictureDraws;
+            }
             shownKey = key;
             ++pictureRedraws;
         }
@@ -164,7 +282,7 @@ namespace zui
 
     bool KeptFace::Key::operator== (const Key& o) const
     {
-        return panel == o.panel && panelRedraws == o.panelRedraws && theme == o.theme && panelAlpha == o.panelAlpha && bounds == o.bounds
+        return panel == o.panel && panelPicture == o.panelPicture && panelRedraws == o.panelRedraws && theme == o.theme && panelAlpha == o.panelAlpha && bounds == o.bounds
                && palette == o.palette && inWindow == o.inWindow && recorded == o.recorded;
     }
 
@@ -201,6 +319,7 @@ namespace zui
         }
         Key key;
         key.panel = panel;
+        key.panelPicture = under.getPixelData();
         key.panelRedraws = panel->pictureRedraws;
         key.theme = theme;
         key.panelAlpha = panelAlpha;
@@ -224,6 +343,39 @@ namespace zui
                 paintedFromPicture = false;
                 return;
             }
+            // Shared by everything it shows: the panel's picture under it (by address, held by
+            // the entry), its place in the panel and the window, the look, and its own state.
+            std::string name;
+            if (describe (owner, name))
+            {
+                KeyWriter kw {name};
+                kw.raw (key.panelPicture).raw (key.theme).raw (key.panelAlpha).rect (key.bounds);
+                kw.raw (key.inWindow.x).raw (key.inWindow.y).raw (key.palette).raw (key.recorded);
+            }
+            else
+                name.clear();
+            if (! name.empty() && name == shownName && picture.isValid())
+            {
+                // Asked to repaint, but it shows what it showed.
+                shownKey = key;
+                stale = false;
+                g.drawImageAt (picture, 0, 0);
+                pictureTexts.replay();
+                return;
+            }
+            auto& store = *Store::getInstance();
+            if (const auto* shared = name.empty() ? nullptr : store.find (name))
+            {
+                picture = shared->picture;
+                pictureTexts = shared->texts;
+                shownKey = key;
+                shownName = name;
+                stale = false;
+                ++redraws;
+                g.drawImageAt (picture, 0, 0);
+                pictureTexts.replay();
+                return;
+            }
             auto& canvas = Canvas::get();
             if (canvas.getWidth() < at.x + w || canvas.getHeight() < at.y + h)
                 canvas = juce::Image (juce::Image::RGB, std::max (canvas.getWidth(), at.x + w),
@@ -236,16 +388,87 @@ namespace zui
                 const zfit::KeptNotes::Keep keep (pictureTexts);
                 owner.paintEntireComponent (cg, false);
             }
-            if (picture.getWidth() != w || picture.getHeight() != h)
+            // A picture the store shares is never drawn over.
+            if (picture.getWidth() != w || picture.getHeight() != h || ! shownName.empty()
+                || picture.getReferenceCount() > 1)
                 picture = juce::Image (juce::Image::RGB, w, h, false);
-            juce::Graphics pg (picture);
-            pg.drawImageAt (canvas, -at.x, -at.y);
+            {
+                juce::Graphics pg (picture);
+                pg.drawImageAt (canvas, -at.x, -at.y);
+            }
+            if (! name.empty())
+                store.add (name, picture, pictureTexts, under);
             shownKey = key;
+            shownName = name;
             stale = false;
             ++redraws;
+            ++draws;
         }
         g.drawImageAt (picture, 0, 0);
         pictureTexts.replay();
+    }
+
+    bool KeptFace::describe (const juce::Component& c, std::string& key)
+    {
+        KeyWriter w {key};
+        const auto& type = typeid (c);
+        w.text (type.name()).text (typeid (c.getLookAndFeel()).name()).rect (c.getBounds());
+        w.raw (c.isVisible()).raw (c.isEnabled()).raw (c.getAlpha()).raw (c.isMouseOver (false));
+        w.raw (c.isMouseButtonDown (false)).raw (c.hasKeyboardFocus (false));
+        // Colours set on the control, and the marks the look reads ("solid", "bipolar").
+        const auto& properties = c.getProperties();
+        w.raw (properties.size());
+        for (int i = 0; i < properties.size(); ++i)
+            w.text (properties.getName (i).toString()).text (properties.getValueAt (i).toString());
+
+        if (type == typeid (Knob))
+            w.text (static_cast<const Knob&> (c).label);
+        else if (type == typeid (Choice))
+            w.text (static_cast<const Choice&> (c).label);
+        else if (type == typeid (Segmented))
+        {
+            const auto& s = static_cast<const Segmented&> (c);
+            w.text (s.labels.joinIntoString ("\n")).raw (s.colour.getARGB()).raw (s.index);
+        }
+        else if (type == typeid (StepColumn))
+        {
+            const auto& s = static_cast<const StepColumn&> (c);
+            w.raw (s.step).raw (s.current).raw (s.inRange);
+        }
+        else if (type == typeid (juce::TextButton) || type == typeid (juce::ToggleButton))
+        {
+            auto& b = const_cast<juce::Button&> (static_cast<const juce::Button&> (c));
+            w.text (b.getButtonText()).raw (b.getToggleState()).raw ((int) b.getState());
+            w.raw (b.getConnectedEdgeFlags());
+        }
+        else if (type == typeid (juce::Slider))
+        {
+            auto& s = const_cast<juce::Slider&> (static_cast<const juce::Slider&> (c));
+            const auto rotary = s.getRotaryParameters();
+            w.raw (s.getValue()).raw (s.getMinimum()).raw (s.getMaximum()).raw (s.getSkewFactor());
+            w.raw (s.valueToProportionOfLength (s.getValue())).raw ((int) s.getSliderStyle());
+            w.raw ((int) s.getTextBoxPosition()).raw (rotary.startAngleRadians).raw (rotary.endAngleRadians);
+            w.raw (rotary.stopAtEnd).raw (s.isMouseOverOrDragging()).raw (s.getThumbBeingDragged());
+        }
+        else if (type == typeid (juce::ComboBox))
+        {
+            const auto& b = static_cast<const juce::ComboBox&> (c);
+            w.text (b.getText()).raw (b.getSelectedId()).raw (b.isPopupActive()).raw (b.isTextEditable());
+            w.text (b.getTextWhenNothingSelected());
+        }
+        else if (type == typeid (juce::Label))
+        {
+            const auto& l = static_cast<const juce::Label&> (c);
+            w.text (l.getText()).raw (l.isBeingEdited()).raw (l.getFont().getHeight()).raw (l.getJustificationType().getFlags());
+        }
+        else if (type != typeid (Toggle))
+            return false;
+
+        w.raw (c.getNumChildComponents());
+        for (auto* child : c.getChildren())
+            if (! describe (*child, key))
+                return false;
+        return true;
     }
 
     void Module::drawPanel (juce::Graphics& g)
