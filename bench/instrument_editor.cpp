@@ -72,7 +72,7 @@ namespace
     }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto home = zbench::temporaryHome();
@@ -80,6 +80,52 @@ int main()
 
     ZavoVSTProcessor proc;
     zbench::startPattern (proc);
+
+    // For a profiler: "open N" opens the editor N times, "first PAGE N" shows a page first N
+    // times, "prepared PAGE N" after the editor prepared its pages.
+    if (argc >= 3)
+    {
+        const juce::String what (argv[1]);
+        const int page = what == "first" || what == "prepared" ? juce::String (argv[2]).getIntValue() : 0;
+        const int times = juce::String (argv[argc - 1]).getIntValue();
+        juce::Image frame (juce::Image::RGB, ZavoContent::designWidth, ZavoContent::designHeight, true);
+        for (int i = 0; i < times; ++i)
+        {
+            zui::sharedPictures::forget();
+            ZavoContent fresh (proc);
+            fresh.stopTimer();
+            fresh.prepareTimer.stopTimer();
+            ztest::RepaintWindow window (fresh);
+            window.paintAll (frame);
+            if (page >= 2)
+            {
+                if (what == "prepared")
+                    while (fresh.prepareSlice())
+                    {
+                    }
+                std::vector<int> before;
+                if (auto* pg = fresh.page (page))
+                    for (auto& m : pg->modules)
+                        before.push_back (m->pictureDraws);
+                const double t0 = juce::Time::getMillisecondCounterHiRes();
+                fresh.setPage (page);
+                const double t1 = juce::Time::getMillisecondCounterHiRes();
+                window.paintPending (frame);
+                std::fprintf (stderr, "show %.2f paint %.2f\n", t1 - t0, juce::Time::getMillisecondCounterHiRes() - t1);
+                if (auto* pg = fresh.page (page))
+                    for (size_t k = 0; k < pg->modules.size(); ++k)
+                    {
+                        int faces = 0;
+                        for (auto* c : pg->modules[k]->getChildren())
+                            if (auto* f = dynamic_cast<zui::KeptFace*> (c->getCachedComponentImage()))
+                                faces += f->draws;
+                        std::fprintf (stderr, "  %s %d -> %d faces %d vis %d\n", pg->modules[k]->title.toRawUTF8(), before[k], pg->modules[k]->pictureDraws, faces, (int) pg->modules[k]->isVisible());
+                    }
+            }
+        }
+        home.deleteRecursively();
+        return 0;
+    }
 
     juce::Image picture (juce::Image::ARGB, ZavoContent::designWidth, ZavoContent::designHeight, true);
     const double baseline = 1.0e3 * zbench::bestSecondsPerCall (5, 20, [&] (int i) {
@@ -92,38 +138,66 @@ int main()
         zbench::sink = (float) content.getNumChildComponents();
     });
 
-    // What opening the editor costs before it shows: the build and the first whole paint.
-    const double open = 1.0e3 * zbench::bestSecondsPerCall (3, 3, [&] (int) {
-        ZavoContent fresh (proc);
-        fresh.stopTimer();
-        juce::Graphics g (picture);
-        fresh.paintEntireComponent (g, false);
-    });
+    // What opening the editor costs before it shows: the build and the first whole paint, once
+    // with nothing kept in the process (the first editor, after the fonts were scanned) and once
+    // as an editor opened again finds the pictures the last one kept.
+    const auto opening = [&] (bool shared) {
+        return 1.0e3 * zbench::bestSecondsPerCall (3, 3, [&] (int) {
+            if (! shared)
+                zui::sharedPictures::forget();
+            ZavoContent fresh (proc);
+            fresh.stopTimer();
+            fresh.prepareTimer.stopTimer();
+            juce::Graphics g (picture);
+            fresh.paintEntireComponent (g, false);
+        });
+    };
+    const double openFirst = opening (false);
+    const double open = opening (true);
 
-    // A page shown for the first time is built then: the build and what the window paints.
+    // A page shown for the first time: built then, and what the window paints; with nothing kept
+    // in the process and nothing prepared, and after the editor prepared its pages while idle
+    // (each step of that timed: the longest slice and the time all of it took).
     struct FirstShow
     {
         int page;
-        double ms;
+        double cold, prepared;
     };
     std::vector<FirstShow> firstShows;
+    double longestSlice = 0.0, preparing = 1.0e30;
+    int slices = 0;
     for (int page = 2; page < ZavoContent::numPages; ++page)
-    {
-        double best = 1.0e30;
-        for (int run = 0; run < 3; ++run)
-        {
-            ZavoContent fresh (proc);
-            fresh.stopTimer();
-            ztest::RepaintWindow window (fresh);
-            auto frame = window.newFrame();
-            window.paintAll (frame);
-            best = std::min (best, zbench::seconds ([&] {
-                fresh.setPage (page);
-                window.paintPending (frame);
-            }));
-        }
-        firstShows.push_back ({page, 1.0e3 * best});
-    }
+        firstShows.push_back ({page, 1.0e30, 1.0e30});
+    for (int run = 0; run < 3; ++run)
+        for (auto& f : firstShows)
+            for (const bool prepare : {false, true})
+            {
+                zui::sharedPictures::forget();
+                ZavoContent fresh (proc);
+                fresh.stopTimer();
+                fresh.prepareTimer.stopTimer();
+                ztest::RepaintWindow window (fresh);
+                auto frame = window.newFrame();
+                window.paintAll (frame);
+                if (prepare)
+                {
+                    double total = 0.0;
+                    int n = 0;
+                    for (bool more = true; more; ++n)
+                    {
+                        const double t = zbench::seconds ([&] { more = fresh.prepareSlice(); });
+                        total += t;
+                        longestSlice = std::max (longestSlice, t);
+                    }
+                    preparing = std::min (preparing, total);
+                    slices = n;
+                }
+                auto& best = prepare ? f.prepared : f.cold;
+                best = std::min (best, 1.0e3 * zbench::seconds ([&] {
+                    fresh.setPage (f.page);
+                    window.paintPending (frame);
+                }));
+            }
 
     zbench::ContentReplay replay (proc);
     auto& content = replay.content;
@@ -141,10 +215,17 @@ int main()
     report ("build the content:", build, baseline);
     report ("paint the SYNTH page, 1480 x 1092:", synth, baseline);
     report ("paint the MASTER page, 1480 x 1092:", master, baseline);
-    report ("open: build and the first paint (SYNTH):", open, baseline);
+    report ("open, nothing kept yet: build and paint:", openFirst, baseline);
+    report ("open again: build and the first paint:", open, baseline);
     const char* const names[] = {"DRUMS", "PADS", "MIXER", "FX", "REC", "ATEM", "STREAM", "SONG"};
     for (const auto& f : firstShows)
-        report ((juce::String (names[f.page - 2]) + " first shown: build and paint:").toRawUTF8(), f.ms, baseline);
+        report ((juce::String (names[f.page - 2]) + " first shown, nothing kept:").toRawUTF8(), f.cold, baseline);
+    for (const auto& f : firstShows)
+        report ((juce::String (names[f.page - 2]) + " first shown, prepared:").toRawUTF8(), f.prepared, baseline);
+    std::printf ("preparing every page while idle: %d slices of %.1f ms at most (%.3f of a 60 fps frame), %.1f ms "
+                 "in all; %d pictures kept, %.1f MB\n",
+                 slices, 1.0e3 * longestSlice, longestSlice / zbench::frame60, 1.0e3 * preparing,
+                 zui::sharedPictures::count(), (double) zui::sharedPictures::bytes() / (1 << 20));
 
     // A page shown again (SYNTH after MASTER, then DRUMS after SYNTH, each shown before), as the
     // window paints what setPage asks for.

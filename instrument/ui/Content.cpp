@@ -268,11 +268,14 @@ ZavoContent::ZavoContent (ZavoVSTProcessor& p)
 
     addMouseListener (&pressForwarder, true);
     startTimerHz (30);
+    prepareTimer.quietSince = clock();
+    prepareTimer.startTimer (prepareEveryMs);
 }
 
 ZavoContent::~ZavoContent()
 {
     stopTimer();
+    prepareTimer.stopTimer();
     // An open request is cancelled and its thread waited for; its result is dropped.
     onlineJob.reset();
     for (auto& d : openDialogs)
@@ -529,6 +532,108 @@ zui::PageBase* ZavoContent::page (int n)
         }
     }
     return made.get();
+}
+
+void ZavoContent::PrepareTimer::timerCallback()
+{
+    // Waits while the user works the editor: a button held, or the mouse moving over it.
+    const double now = owner.clock();
+    const auto mouse = owner.mousePosition();
+    const bool over = owner.isShowing() && owner.getScreenBounds().contains (mouse);
+    if (owner.mouseDragging() || (over && mouse != lastMouse))
+        quietSince = now;
+    lastMouse = mouse;
+    if (now - quietSince < prepareQuietMs)
+        return;
+    if (! owner.prepareSlice())
+        stopTimer();
+}
+
+bool ZavoContent::prepareSlice (double sliceMs)
+{
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    while (prepareStep())
+        if (juce::Time::getMillisecondCounterHiRes() - start >= sliceMs)
+            return true;
+    return false;
+}
+
+bool ZavoContent::prepareStep()
+{
+    // The tabs' order, then the recorder's page: the pages a user reaches first are ready first.
+    static constexpr int order[] = {2, 5, 3, 4, 9, 1, 7, 8, 6, 0};
+    while (! prepareDone)
+    {
+        if (prepareIndex >= (int) std::size (order))
+        {
+            prepareDone = true;
+            prepareScratch = {};
+            break;
+        }
+        const int n = order[prepareIndex];
+        const int shown = currentPage();
+        // The panels of page n that are hidden now (a shown panel paints itself).
+        std::vector<zui::Module*> panels;
+        if (n <= 1)
+        {
+            for (size_t i = 0; i < modules.size(); ++i)
+                if (zui::moduleShownOn ((int) i, n, synthOnlyCount, synthSideCount) && ! modules[i]->isVisible())
+                    panels.push_back (modules[i].get());
+        }
+        else if (n != shown)
+        {
+            if (pages[(size_t) n] == nullptr && ! pageTried[(size_t) n])
+            {
+                page (n);
+                return true;
+            }
+            if (auto& built = pages[(size_t) n])
+                for (auto& m : built->modules)
+                    if (m->isVisible())
+                        panels.push_back (m.get());
+        }
+        if (preparePanel >= panels.size())
+        {
+            ++prepareIndex;
+            preparePanel = 0;
+            prepareBand = 0;
+            continue;
+        }
+        auto& panel = *panels[preparePanel];
+        // A band of the panel a step: its picture with the first, then the controls each reaches.
+        const auto band = panel.getLocalBounds().withTrimmedTop (prepareBand).withHeight (prepareBandHeight);
+        prepareBand += prepareBandHeight;
+        if (prepareBand >= panel.getHeight())
+        {
+            ++preparePanel;
+            prepareBand = 0;
+        }
+        // Kept pictures are drawn only where the editor shows the content at its own size.
+        float scale = juce::Component::getApproximateScaleFactorForComponent (this);
+        if (auto* peer = getPeer())
+            scale *= (float) peer->getPlatformScaleFactor();
+        if (panel.getWidth() <= 0 || panel.getHeight() <= 0 || std::abs (scale - 1.0f) > 1.0e-4f)
+            continue;
+        // Painted as a whole paint paints it, into a picture nobody sees: the panel's kept
+        // picture and its controls' kept faces are drawn then, and shared (what keeps no
+        // picture is left for its paint).
+        if (prepareScratch.getWidth() < panel.getWidth() || prepareScratch.getHeight() < panel.getHeight())
+            prepareScratch = juce::Image (juce::Image::RGB, std::max (prepareScratch.getWidth(), panel.getWidth()),
+                                          std::max (prepareScratch.getHeight(), panel.getHeight()), false);
+        juce::Graphics g (prepareScratch);
+        g.reduceClipRegion (band);
+        panel.paint (g);
+        for (auto* control : panel.getChildren())
+            if (auto* face = dynamic_cast<zui::KeptFace*> (control->getCachedComponentImage());
+                face != nullptr && control->isVisible() && control->getBounds().intersects (band))
+            {
+                const juce::Graphics::ScopedSaveState state (g);
+                g.setOrigin (control->getPosition());
+                face->paint (g);
+            }
+        return true;
+    }
+    return false;
 }
 
 void ZavoContent::setPage (int page)

@@ -149,12 +149,13 @@ namespace zui
     {
         placements.push_back ({&component, column, row, columnSpan, rowSpan});
         addAndMakeVisible (component);
-        // The kit's controls change only when they are used or the host moves them.
+        // The kit's controls change only when they are used or the host moves them, and the
+        // panels' texts only when they are set.
         if (component.getCachedComponentImage() == nullptr
             && (dynamic_cast<Knob*> (&component) != nullptr || dynamic_cast<Toggle*> (&component) != nullptr
                 || dynamic_cast<Choice*> (&component) != nullptr || dynamic_cast<Segmented*> (&component) != nullptr
                 || dynamic_cast<juce::Button*> (&component) != nullptr
-                || dynamic_cast<juce::Slider*> (&component) != nullptr))
+                || dynamic_cast<juce::Slider*> (&component) != nullptr || typeid (component) == typeid (juce::Label)))
             KeptFace::keep (component);
     }
 
