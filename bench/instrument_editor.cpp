@@ -103,24 +103,12 @@ int main (int argc, char** argv)
                     while (fresh.prepareSlice())
                     {
                     }
-                std::vector<int> before;
-                if (auto* pg = fresh.page (page))
-                    for (auto& m : pg->modules)
-                        before.push_back (m->pictureDraws);
                 const double t0 = juce::Time::getMillisecondCounterHiRes();
                 fresh.setPage (page);
                 const double t1 = juce::Time::getMillisecondCounterHiRes();
                 window.paintPending (frame);
-                std::fprintf (stderr, "show %.2f paint %.2f\n", t1 - t0, juce::Time::getMillisecondCounterHiRes() - t1);
-                if (auto* pg = fresh.page (page))
-                    for (size_t k = 0; k < pg->modules.size(); ++k)
-                    {
-                        int faces = 0;
-                        for (auto* c : pg->modules[k]->getChildren())
-                            if (auto* f = dynamic_cast<zui::KeptFace*> (c->getCachedComponentImage()))
-                                faces += f->draws;
-                        std::fprintf (stderr, "  %s %d -> %d faces %d vis %d\n", pg->modules[k]->title.toRawUTF8(), before[k], pg->modules[k]->pictureDraws, faces, (int) pg->modules[k]->isVisible());
-                    }
+                std::fprintf (stderr, "setPage %.2f ms, paint %.2f ms\n", t1 - t0,
+                              juce::Time::getMillisecondCounterHiRes() - t1);
             }
         }
         home.deleteRecursively();
