@@ -2,9 +2,11 @@
 // keyboard) and painting all of it at its 1480 x 1092 design size on the SYNTH and MASTER pages,
 // each against the frame at 30 and 60 frames a second and as a ratio against a baseline of
 // filling the same picture with one colour, measured in the same process. A whole paint repeated
-// draws the panels and their controls from their kept pictures; opening the editor (the build
-// and its first paint) and a page shown for the first time (built then, and painted as the window
-// paints what it asks for) draw them all anew; a page shown again copies them.
+// draws the panels and their controls from their kept pictures. Opening the editor (the build and
+// its first paint) draws them all anew in a process that kept none yet, and finds them kept when
+// an editor was open before; a page shown for the first time (built then, and painted as the
+// window paints what it asks for) draws its own anew, unless the editor prepared it while idle
+// (every step of that preparation timed); a page shown again copies them.
 //
 // Then 10 s of an acid line and the drum machine playing on SYNTH and on MASTER, replayed frame
 // by frame (the editor's 30 Hz tick and what it repaints), and a 2 s drag of the cutoff knob at
@@ -81,8 +83,32 @@ int main (int argc, char** argv)
     ZavoVSTProcessor proc;
     zbench::startPattern (proc);
 
-    // For a profiler: "open N" opens the editor N times, "first PAGE N" shows a page first N
-    // times, "prepared PAGE N" after the editor prepared its pages.
+    if (argc >= 2 && juce::String (argv[1]) == "steps")
+    for (int run = 0; run < 2; ++run)
+    {
+        zui::sharedPictures::forget();
+        ZavoContent fresh (proc);
+        fresh.stopTimer();
+        fresh.prepareTimer.stopTimer();
+        ztest::RepaintWindow window (fresh);
+        auto frame = window.newFrame();
+        window.paintAll (frame);
+        for (int i = 0;; ++i)
+        {
+            int built = 0;
+            for (auto& p : fresh.pages) built += p != nullptr;
+            bool more = true;
+            const double t = zbench::seconds ([&] { more = fresh.prepareStep(); });
+            int after = 0;
+            for (auto& p : fresh.pages) after += p != nullptr;
+            if (t > 0.002) std::printf ("step %d %.2f ms built %d->%d\n", i, t * 1e3, built, after);
+            if (! more) break;
+        }
+        if (run == 1) return 0;
+    }
+    // For a profiler: "open N" opens the editor N times with nothing kept, "reopen N" with what
+    // the last one kept, "first PAGE N" shows a page first N times, "prepared PAGE N" after the
+    // editor prepared its pages.
     if (argc >= 3)
     {
         const juce::String what (argv[1]);
@@ -91,7 +117,8 @@ int main (int argc, char** argv)
         juce::Image frame (juce::Image::RGB, ZavoContent::designWidth, ZavoContent::designHeight, true);
         for (int i = 0; i < times; ++i)
         {
-            zui::sharedPictures::forget();
+            if (what != "reopen")
+                zui::sharedPictures::forget();
             ZavoContent fresh (proc);
             fresh.stopTimer();
             fresh.prepareTimer.stopTimer();
@@ -152,7 +179,9 @@ int main (int argc, char** argv)
         double cold, prepared;
     };
     std::vector<FirstShow> firstShows;
-    double longestSlice = 0.0, preparing = 1.0e30;
+    // The longest slice of each run: the first also meets the fonts a page uses first.
+    std::vector<double> longestSlices (3, 0.0);
+    double preparing = 1.0e30;
     int slices = 0;
     for (int page = 2; page < ZavoContent::numPages; ++page)
         firstShows.push_back ({page, 1.0e30, 1.0e30});
@@ -175,7 +204,7 @@ int main (int argc, char** argv)
                     {
                         const double t = zbench::seconds ([&] { more = fresh.prepareSlice(); });
                         total += t;
-                        longestSlice = std::max (longestSlice, t);
+                        longestSlices[(size_t) run] = std::max (longestSlices[(size_t) run], t);
                     }
                     preparing = std::min (preparing, total);
                     slices = n;
@@ -210,10 +239,11 @@ int main (int argc, char** argv)
         report ((juce::String (names[f.page - 2]) + " first shown, nothing kept:").toRawUTF8(), f.cold, baseline);
     for (const auto& f : firstShows)
         report ((juce::String (names[f.page - 2]) + " first shown, prepared:").toRawUTF8(), f.prepared, baseline);
-    std::printf ("preparing every page while idle: %d slices of %.1f ms at most (%.3f of a 60 fps frame), %.1f ms "
-                 "in all; %d pictures kept, %.1f MB\n",
-                 slices, 1.0e3 * longestSlice, longestSlice / zbench::frame60, 1.0e3 * preparing,
-                 zui::sharedPictures::count(), (double) zui::sharedPictures::bytes() / (1 << 20));
+    const double longestSlice = std::min (longestSlices[1], longestSlices[2]);
+    std::printf ("preparing every page while idle: %d slices of %.1f ms at most (%.3f of a 60 fps frame; %.1f ms in "
+                 "the first run), %.1f ms in all; %d pictures kept, %.1f MB\n",
+                 slices, 1.0e3 * longestSlice, longestSlice / zbench::frame60, 1.0e3 * longestSlices[0],
+                 1.0e3 * preparing, zui::sharedPictures::count(), (double) zui::sharedPictures::bytes() / (1 << 20));
 
     // A page shown again (SYNTH after MASTER, then DRUMS after SYNTH, each shown before), as the
     // window paints what setPage asks for.

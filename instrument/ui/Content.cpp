@@ -596,42 +596,61 @@ bool ZavoContent::prepareStep()
         {
             ++prepareIndex;
             preparePanel = 0;
-            prepareBand = 0;
+            prepareChild = -1;
+            prepareRow = 0;
             continue;
         }
         auto& panel = *panels[preparePanel];
-        // A band of the panel a step: its picture with the first, then the controls each reaches.
-        const auto band = panel.getLocalBounds().withTrimmedTop (prepareBand).withHeight (prepareBandHeight);
-        prepareBand += prepareBandHeight;
-        if (prepareBand >= panel.getHeight())
-        {
-            ++preparePanel;
-            prepareBand = 0;
-        }
         // Kept pictures are drawn only where the editor shows the content at its own size.
         float scale = juce::Component::getApproximateScaleFactorForComponent (this);
         if (auto* peer = getPeer())
             scale *= (float) peer->getPlatformScaleFactor();
         if (panel.getWidth() <= 0 || panel.getHeight() <= 0 || std::abs (scale - 1.0f) > 1.0e-4f)
+        {
+            ++preparePanel;
+            prepareChild = -1;
+            prepareRow = 0;
             continue;
-        // Painted as a whole paint paints it, into a picture nobody sees: the panel's kept
-        // picture and its controls' kept faces are drawn then, and shared (what keeps no
-        // picture is left for its paint).
-        if (prepareScratch.getWidth() < panel.getWidth() || prepareScratch.getHeight() < panel.getHeight())
-            prepareScratch = juce::Image (juce::Image::RGB, std::max (prepareScratch.getWidth(), panel.getWidth()),
-                                          std::max (prepareScratch.getHeight(), panel.getHeight()), false);
+        }
+        // The panel's picture a band of rows a step, then a few of its controls' faces a step,
+        // painted as a whole paint paints them into a picture nobody sees (they draw their kept
+        // pictures whatever the clip). What keeps no picture is left for its paint.
+        if (! prepareScratch.isValid())
+            prepareScratch = juce::Image (juce::Image::RGB, 1, 1, false);
         juce::Graphics g (prepareScratch);
-        g.reduceClipRegion (band);
-        panel.paint (g);
-        for (auto* control : panel.getChildren())
+        if (prepareChild < 0)
+        {
+            prepareRow = panel.prepareRows (prepareRow, prepareRowsPerStep);
+            if (prepareRow < 0)
+            {
+                prepareRow = 0;
+                prepareChild = 0;
+                // The faces are drawn over the panel's picture as its paint leaves it.
+                panel.paint (g);
+            }
+            return true;
+        }
+        int drawn = 0;
+        const auto& children = panel.getChildren();
+        for (; prepareChild < children.size() && drawn < prepareFacesPerStep; ++prepareChild)
+        {
+            auto* control = children[prepareChild];
             if (auto* face = dynamic_cast<zui::KeptFace*> (control->getCachedComponentImage());
-                face != nullptr && control->isVisible() && control->getBounds().intersects (band))
+                face != nullptr && control->isVisible())
             {
                 const juce::Graphics::ScopedSaveState state (g);
                 g.setOrigin (control->getPosition());
                 face->paint (g);
+                ++drawn;
             }
-        return true;
+        }
+        if (prepareChild >= children.size())
+        {
+            ++preparePanel;
+            prepareChild = -1;
+        }
+        if (drawn > 0)
+            return true;
     }
     return false;
 }

@@ -292,8 +292,8 @@ public:
     // Pages not shown yet are built, and the panels and control faces of every hidden page
     // drawn, ahead of their first show, a step at a time on the message thread while the user
     // does not act (prepareTimer, every prepareEveryMs, each tick doing steps until
-    // prepareSliceMs have passed): a page built, or a band of one of its panels drawn with the
-    // controls in it.
+    // prepareSliceMs have passed): a page built, a band of a panel's picture drawn, or a few of
+    // its controls' faces.
     // One step; false once everything is prepared.
     bool prepareStep();
     // Steps until the slice's time has passed or everything is prepared; false once it is.
@@ -411,8 +411,9 @@ private:
     // the panel of that page it draws next.
     int prepareIndex = 0;
     size_t preparePanel = 0;
-    int prepareBand = 0;
-    static constexpr int prepareBandHeight = 100;
+    int prepareChild = -1; // -1: the panel's own picture, from prepareRow on
+    int prepareRow = 0;
+    static constexpr int prepareFacesPerStep = 6, prepareRowsPerStep = 80;
     bool prepareDone = false;
     juce::Image prepareScratch;
     void layoutStepModule();

@@ -132,6 +132,22 @@ namespace zui
         int count() { return (int) Store::getInstance()->entries.size(); }
         size_t bytes() { return Store::getInstance()->total; }
         int hits() { return Store::getInstance()->hits; }
+
+        bool find (const std::string& key, juce::Image& picture, zfit::KeptNotes& texts)
+        {
+            const auto* shared = Store::getInstance()->find (key);
+            if (shared == nullptr)
+                return false;
+            picture = shared->picture;
+            texts = shared->texts;
+            return true;
+        }
+
+        void keep (const std::string& key, const juce::Image& picture, const zfit::KeptNotes& texts,
+                   const juce::Image& held)
+        {
+            Store::getInstance()->add (key, picture, texts, held);
+        }
     } // namespace sharedPictures
 
     Module::Module (const juce::String& t, juce::Colour c, int numColumns, std::vector<float> rows,
@@ -192,22 +208,13 @@ namespace zui
                && colours == o.colours && recorded == o.recorded;
     }
 
-    void Module::paint (juce::Graphics& g)
+    Module::PictureKey Module::pictureKey (const BackdropSource& source, const juce::Image& backdrop) const
     {
-        auto* source = findParentComponentOfClass<BackdropSource>();
-        auto* owner = dynamic_cast<juce::Component*> (source);
-        paintedFromPicture = paintsFromPicture (g);
-        if (! paintedFromPicture)
-        {
-            drawPanel (g);
-            return;
-        }
-        const auto backdrop = source->backdropPicture();
         PictureKey key;
-        key.fill = source->backdropFill();
+        key.fill = source.backdropFill();
         key.colour = colour;
         key.backdrop = backdrop.getPixelData();
-        key.corner = owner->getLocalPoint (this, juce::Point<int>());
+        key.corner = dynamic_cast<const juce::Component&> (source).getLocalPoint (this, juce::Point<int>());
         key.width = getWidth();
         key.height = getHeight();
         key.theme = theme;
@@ -216,38 +223,110 @@ namespace zui
         key.colours = {Colours::panel.getARGB(), Colours::panel2.getARGB(), Colours::text.getARGB(),
                        outlineCol().getARGB()};
         key.recorded = zfit::recording();
-        if (! (key == shownKey) || ! picture.isValid())
+        return key;
+    }
+
+    namespace
+    {
+        std::string nameOf (const Module::PictureKey& key)
         {
             std::string name;
             KeyWriter w {name};
             w.raw (key.fill.getARGB()).raw (key.colour.getARGB()).raw (key.backdrop).raw (key.corner.x).raw (key.corner.y);
             w.raw (key.width).raw (key.height).raw (key.theme).raw (key.alpha).raw (key.colours).raw (key.recorded);
             w.text (key.title);
-            auto& store = *Store::getInstance();
-            if (const auto* shared = store.find (name))
+            return name;
+        }
+    } // namespace
+
+    void Module::drawRows (juce::Image& into, const PictureKey& key, const juce::Image& backdrop,
+                           juce::Range<int> rows, zfit::KeptNotes& texts)
+    {
+        juce::Graphics pg (into);
+        pg.reduceClipRegion (0, rows.getStart(), getWidth(), rows.getLength());
+        pg.fillAll (key.fill);
+        if (backdrop.isValid())
+            pg.drawImageAt (backdrop, -key.corner.x, -key.corner.y);
+        // Every row draws the whole face clipped, so each takes all its texts.
+        const zfit::KeptNotes::Keep keep (texts);
+        drawPanel (pg);
+    }
+
+    void Module::takePicture (const PictureKey& key, const juce::Image& made, const zfit::KeptNotes& texts,
+                              const juce::Image& backdrop)
+    {
+        picture = made;
+        pictureTexts = texts;
+        Store::getInstance()->add (nameOf (key), picture, pictureTexts, backdrop);
+        shownKey = key;
+        ++pictureRedraws;
+        ++pictureDraws;
+    }
+
+    void Module::paint (juce::Graphics& g)
+    {
+        auto* source = findParentComponentOfClass<BackdropSource>();
+        paintedFromPicture = paintsFromPicture (g);
+        if (! paintedFromPicture)
+        {
+            drawPanel (g);
+            return;
+        }
+        const auto backdrop = source->backdropPicture();
+        const auto key = pictureKey (*source, backdrop);
+        if (! (key == shownKey) || ! picture.isValid())
+        {
+            pending = {};
+            if (const auto* shared = Store::getInstance()->find (nameOf (key)))
             {
                 picture = shared->picture;
                 pictureTexts = shared->texts;
+                shownKey = key;
+                ++pictureRedraws;
             }
             else
             {
-                picture = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
-                {
-                    juce::Graphics pg (picture);
-                    pg.fillAll (key.fill);
-                    if (backdrop.isValid())
-                        pg.drawImageAt (backdrop, -key.corner.x, -key.corner.y);
-                    const zfit::KeptNotes::Keep keep (pictureTexts);
-                    drawPanel (pg);
-                }
-                store.add (name, picture, pictureTexts, backdrop);
-                ++pictureDraws;
+                juce::Image made (juce::Image::RGB, getWidth(), getHeight(), false);
+                zfit::KeptNotes texts;
+                drawRows (made, key, backdrop, {0, getHeight()}, texts);
+                takePicture (key, made, texts, backdrop);
             }
-            shownKey = key;
-            ++pictureRedraws;
         }
         g.drawImageAt (picture, 0, 0);
         pictureTexts.replay();
+    }
+
+    int Module::prepareRows (int from, int rows)
+    {
+        auto* source = findParentComponentOfClass<BackdropSource>();
+        if (! keptPictures || source == nullptr || getWidth() <= 0 || getHeight() <= 0)
+            return -1;
+        const auto backdrop = source->backdropPicture();
+        const auto key = pictureKey (*source, backdrop);
+        if (key == shownKey && picture.isValid())
+            return -1;
+        if (from <= 0 || ! pending.isValid() || ! (pendingKey == key))
+        {
+            if (const auto* shared = Store::getInstance()->find (nameOf (key)))
+            {
+                picture = shared->picture;
+                pictureTexts = shared->texts;
+                shownKey = key;
+                ++pictureRedraws;
+                pending = {};
+                return -1;
+            }
+            from = 0;
+            pending = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
+            pendingKey = key;
+        }
+        const int end = std::min (getHeight(), from + std::max (1, rows));
+        drawRows (pending, key, backdrop, {from, end}, pendingTexts);
+        if (end < getHeight())
+            return end;
+        takePicture (key, pending, pendingTexts, backdrop);
+        pending = {};
+        return -1;
     }
 
     bool Module::paintsFromPicture (const juce::Graphics& g) const

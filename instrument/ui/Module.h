@@ -62,14 +62,17 @@ namespace zui
         // The picture the last paint from it drew (invalid before one).
         const juce::Image& keptPicture() const { return picture; }
 
+        // Draws the kept picture ahead of its paint, as a paint at a scale of 1 would, rows
+        // from..from + rows of it a call (the next call goes on where the last stopped, or
+        // starts again when what it shows changed in between). The row to go on from; -1 once
+        // the picture is whole, kept already, found shared, or not kept here.
+        int prepareRows (int from, int rows);
+
         juce::Colour colour;
         juce::String title;
         int columns;
         std::vector<float> rowWeights, columnWeights;
         std::vector<Item> placements;
-
-    private:
-        void drawPanel (juce::Graphics&);
 
         // Everything the kept picture shows.
         struct PictureKey
@@ -84,9 +87,22 @@ namespace zui
             bool recorded = false;
             bool operator== (const PictureKey& o) const;
         };
+
+    private:
+        void drawPanel (juce::Graphics&);
+        PictureKey pictureKey (const BackdropSource& source, const juce::Image& backdrop) const;
+        void drawRows (juce::Image& into, const PictureKey& key, const juce::Image& backdrop, juce::Range<int> rows,
+                       zfit::KeptNotes& texts);
+        void takePicture (const PictureKey& key, const juce::Image& made, const zfit::KeptNotes& texts,
+                          const juce::Image& backdrop);
+
         juce::Image picture;
         PictureKey shownKey;
         zfit::KeptNotes pictureTexts;
+        // A picture prepareRows has begun, what it shows and its texts.
+        juce::Image pending;
+        PictureKey pendingKey;
+        zfit::KeptNotes pendingTexts;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Module)
     };
@@ -165,5 +181,19 @@ namespace zui
 
         // How often a paint found its picture kept (for tests).
         int hits();
+
+        // The picture kept under key, with the texts drawn into it; false when none is.
+        bool find (const std::string& key, juce::Image& picture, zfit::KeptNotes& texts);
+
+        // Keeps a picture under key; held is what the key names by address.
+        void keep (const std::string& key, const juce::Image& picture, const zfit::KeptNotes& texts,
+                   const juce::Image& held);
+
+        // Appends a value's bytes to a key.
+        template <typename T>
+        void append (std::string& key, const T& value)
+        {
+            key.append (reinterpret_cast<const char*> (&value), sizeof (T));
+        }
     } // namespace sharedPictures
 } // namespace zui
