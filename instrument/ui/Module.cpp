@@ -501,6 +501,14 @@ namespace zui
         for (int i = 0; i < properties.size(); ++i)
             w.text (properties.getName (i).toString()).text (properties.getValueAt (i).toString());
 
+        // The colours the look finds for it: its own, else its look's, which took the palette
+        // and the panel opacity of the moment it was made.
+        const auto colours = [&] (std::initializer_list<int> ids)
+        {
+            for (const int id : ids)
+                w.raw (c.findColour (id).getARGB());
+        };
+
         if (type == typeid (Knob))
             w.text (static_cast<const Knob&> (c).label);
         else if (type == typeid (Choice))
@@ -520,6 +528,10 @@ namespace zui
             auto& b = const_cast<juce::Button&> (static_cast<const juce::Button&> (c));
             w.text (b.getButtonText()).raw (b.getToggleState()).raw ((int) b.getState());
             w.raw (b.getConnectedEdgeFlags());
+            colours ({juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
+                      juce::TextButton::textColourOffId, juce::TextButton::textColourOnId,
+                      juce::ToggleButton::textColourId, juce::ToggleButton::tickColourId,
+                      juce::ToggleButton::tickDisabledColourId});
         }
         else if (type == typeid (juce::Slider))
         {
@@ -529,17 +541,30 @@ namespace zui
             w.raw (s.valueToProportionOfLength (s.getValue())).raw ((int) s.getSliderStyle());
             w.raw ((int) s.getTextBoxPosition()).raw (rotary.startAngleRadians).raw (rotary.endAngleRadians);
             w.raw (rotary.stopAtEnd).raw (s.isMouseOverOrDragging()).raw (s.getThumbBeingDragged());
+            colours ({juce::Slider::backgroundColourId, juce::Slider::thumbColourId, juce::Slider::trackColourId,
+                      juce::Slider::rotarySliderFillColourId, juce::Slider::rotarySliderOutlineColourId,
+                      juce::Slider::textBoxTextColourId, juce::Slider::textBoxBackgroundColourId,
+                      juce::Slider::textBoxOutlineColourId});
         }
         else if (type == typeid (juce::ComboBox))
         {
             const auto& b = static_cast<const juce::ComboBox&> (c);
             w.text (b.getText()).raw (b.getSelectedId()).raw (b.isPopupActive()).raw (b.isTextEditable());
             w.text (b.getTextWhenNothingSelected());
+            colours ({juce::ComboBox::backgroundColourId, juce::ComboBox::textColourId, juce::ComboBox::outlineColourId,
+                      juce::ComboBox::buttonColourId, juce::ComboBox::arrowColourId,
+                      juce::ComboBox::focusedOutlineColourId});
         }
         else if (type == typeid (juce::Label))
         {
             const auto& l = static_cast<const juce::Label&> (c);
-            w.text (l.getText()).raw (l.isBeingEdited()).raw (l.getFont().getHeight()).raw (l.getJustificationType().getFlags());
+            const auto font = l.getFont();
+            w.text (l.getText()).raw (l.isBeingEdited()).raw (l.getJustificationType().getFlags());
+            w.text (font.getTypefaceName()).text (font.getTypefaceStyle()).raw (font.getHeight());
+            w.raw (font.getHorizontalScale()).raw (font.getExtraKerningFactor()).raw (font.getStyleFlags());
+            w.raw (l.getMinimumHorizontalScale()).raw (l.getBorderSize().getTop()).raw (l.getBorderSize().getLeft());
+            w.raw (l.getBorderSize().getBottom()).raw (l.getBorderSize().getRight());
+            colours ({juce::Label::backgroundColourId, juce::Label::textColourId, juce::Label::outlineColourId});
         }
         else if (type != typeid (Toggle))
             return false;

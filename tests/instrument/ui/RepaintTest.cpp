@@ -384,6 +384,8 @@ namespace
             // the kinds the kit does not know, which are never shared).
             std::function<std::vector<juce::Component*> (ZavoContent&)> drawn;
             bool everything = false;
+            // Whether which faces it draws is known (else only what it shows is checked).
+            bool counted = true;
         };
         const Case cases[] = {
             {"the same state", [] (ZavoContent&) {}, [] (ZavoContent&) { return std::vector<juce::Component*>(); }},
@@ -397,11 +399,23 @@ namespace
              [] (ZavoContent& c) { c.patButtons[5]->setColour (juce::TextButton::textColourOffId, juce::Colours::red); },
              [] (ZavoContent& c) { return std::vector<juce::Component*> {c.patButtons[5].get()}; }},
             {"another theme", [] (ZavoContent&) {}, [] (ZavoContent&) { return std::vector<juce::Component*>(); }, true},
+            // The first content's look keeps the colours of the theme and opacity it was made
+            // with and paints by them; one made now takes the new ones, and must not find the
+            // first one's faces.
+            {"another theme and opacity after the first was made",
+             [] (ZavoContent&) { zui::panelAlpha = 0.8f; }, [] (ZavoContent&) { return std::vector<juce::Component*>(); },
+             false, false},
         };
         for (const auto& c : cases)
         {
             if (c.everything)
                 zui::applyTheme (3);
+            if (! c.counted)
+            {
+                zui::applyTheme (2);
+                zui::panelAlpha = 0.8f;
+                window->paintAll (frame);
+            }
             ZavoContent fresh (*proc);
             fresh.stopTimer();
             fresh.prepareTimer.stopTimer();
@@ -414,7 +428,7 @@ namespace
             freshWindow.paintAll (shown);
             for (const auto& m : fresh.modules)
             {
-                if (! m->isVisible())
+                if (! m->isVisible() || ! c.counted)
                     continue;
                 EXPECT_EQ (m->pictureDraws, c.everything ? 1 : 0) << c.what << ": " << m->title;
                 for (auto* child : m->getChildren())
