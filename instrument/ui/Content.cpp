@@ -618,6 +618,9 @@ bool ZavoContent::prepareStep()
         if (! prepareScratch.isValid())
             prepareScratch = juce::Image (juce::Image::RGB, 1, 1, false);
         juce::Graphics g (prepareScratch);
+        // Nothing is shown, so the texts the pictures replay go nowhere near the text record.
+        zfit::KeptNotes unseen;
+        const zfit::KeptNotes::Keep keepUnseen (unseen);
         if (prepareChild < 0)
         {
             prepareRow = panel.prepareRows (prepareRow, prepareRowsPerStep);

@@ -509,6 +509,19 @@ namespace
             EXPECT_EQ (drawsUnder (panels), before) << "page " << page;
             EXPECT_EQ (firstDifference (frame, wholePaint(), frame.getBounds()), juce::Point<int> (-1, -1)) << "page " << page;
         }
+
+        // What is prepared shows nowhere, so none of its texts reach the text record.
+        ZavoContent other (*proc);
+        other.stopTimer();
+        other.prepareTimer.stopTimer();
+        ztest::RepaintWindow otherWindow (other);
+        zfit::setRecording (true);
+        zfit::takeNotes();
+        while (other.prepareSlice())
+        {
+        }
+        EXPECT_TRUE (zfit::takeNotes().empty());
+        zfit::setRecording (false);
     }
 
     // With the text record on, a panel, its controls and the analyser still paint from their
