@@ -499,14 +499,24 @@ namespace zui
         const auto& properties = c.getProperties();
         w.raw (properties.size());
         for (int i = 0; i < properties.size(); ++i)
-            w.text (properties.getName (i).toString()).text (properties.getValueAt (i).toString());
+        {
+            w.text (properties.getName (i).toString());
+            const auto& v = *properties.getVarPointerAt (i);
+            if (v.isInt() || v.isInt64() || v.isBool())
+                w.raw ((juce::int64) v);
+            else if (v.isDouble())
+                w.raw ((double) v);
+            else
+                w.text (v.toString());
+        }
 
-        // The colours the look finds for it: its own, else its look's, which took the palette
-        // and the panel opacity of the moment it was made.
+        // The colours its look gives it where it has none of its own (those are among its
+        // properties above): the look took the palette and panel opacity of the moment it was made.
+        const auto& look = c.getLookAndFeel();
         const auto colours = [&] (std::initializer_list<int> ids)
         {
             for (const int id : ids)
-                w.raw (c.findColour (id).getARGB());
+                w.raw (look.findColour (id).getARGB());
         };
 
         if (type == typeid (Knob))
