@@ -2,9 +2,11 @@
 // keyboard) and painting all of it at its 1480 x 1092 design size on the SYNTH and MASTER pages,
 // each against the frame at 30 and 60 frames a second and as a ratio against a baseline of
 // filling the same picture with one colour, measured in the same process. A whole paint repeated
-// draws the panels and their controls from their kept pictures; opening the editor (the build
-// and its first paint) and a page shown for the first time (built then, and painted as the window
-// paints what it asks for) draw them all anew; a page shown again copies them.
+// draws the panels and their controls from their kept pictures. Opening the editor (the build and
+// its first paint) draws them all anew in a process that kept none yet, and finds them kept when
+// an editor was open before; a page shown for the first time (built then, and painted as the
+// window paints what it asks for) draws its own anew, unless the editor prepared it while idle
+// (every step of that preparation timed); a page shown again copies them.
 //
 // Then 10 s of an acid line and the drum machine playing on SYNTH and on MASTER, replayed frame
 // by frame (the editor's 30 Hz tick and what it repaints), and a 2 s drag of the cutoff knob at
@@ -72,7 +74,7 @@ namespace
     }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto home = zbench::temporaryHome();
@@ -80,6 +82,65 @@ int main()
 
     ZavoVSTProcessor proc;
     zbench::startPattern (proc);
+
+    if (argc >= 2 && juce::String (argv[1]) == "steps")
+    for (int run = 0; run < 2; ++run)
+    {
+        zui::sharedPictures::forget();
+        ZavoContent fresh (proc);
+        fresh.stopTimer();
+        fresh.prepareTimer.stopTimer();
+        ztest::RepaintWindow window (fresh);
+        auto frame = window.newFrame();
+        window.paintAll (frame);
+        for (int i = 0;; ++i)
+        {
+            int built = 0;
+            for (auto& p : fresh.pages) built += p != nullptr;
+            bool more = true;
+            const double t = zbench::seconds ([&] { more = fresh.prepareStep(); });
+            int after = 0;
+            for (auto& p : fresh.pages) after += p != nullptr;
+            if (t > 0.002) std::printf ("step %d %.2f ms built %d->%d\n", i, t * 1e3, built, after);
+            if (! more) break;
+        }
+        if (run == 1) return 0;
+    }
+    // For a profiler: "open N" opens the editor N times with nothing kept, "reopen N" with what
+    // the last one kept, "first PAGE N" shows a page first N times, "prepared PAGE N" after the
+    // editor prepared its pages.
+    if (argc >= 3)
+    {
+        const juce::String what (argv[1]);
+        const int page = what == "first" || what == "prepared" ? juce::String (argv[2]).getIntValue() : 0;
+        const int times = juce::String (argv[argc - 1]).getIntValue();
+        juce::Image frame (juce::Image::RGB, ZavoContent::designWidth, ZavoContent::designHeight, true);
+        for (int i = 0; i < times; ++i)
+        {
+            if (what != "reopen")
+                zui::sharedPictures::forget();
+            ZavoContent fresh (proc);
+            fresh.stopTimer();
+            fresh.prepareTimer.stopTimer();
+            ztest::RepaintWindow window (fresh);
+            window.paintAll (frame);
+            if (page >= 2)
+            {
+                if (what == "prepared")
+                    while (fresh.prepareSlice())
+                    {
+                    }
+                const double t0 = juce::Time::getMillisecondCounterHiRes();
+                fresh.setPage (page);
+                const double t1 = juce::Time::getMillisecondCounterHiRes();
+                window.paintPending (frame);
+                std::fprintf (stderr, "setPage %.2f ms, paint %.2f ms\n", t1 - t0,
+                              juce::Time::getMillisecondCounterHiRes() - t1);
+            }
+        }
+        home.deleteRecursively();
+        return 0;
+    }
 
     juce::Image picture (juce::Image::ARGB, ZavoContent::designWidth, ZavoContent::designHeight, true);
     const double baseline = 1.0e3 * zbench::bestSecondsPerCall (5, 20, [&] (int i) {
@@ -92,38 +153,68 @@ int main()
         zbench::sink = (float) content.getNumChildComponents();
     });
 
-    // What opening the editor costs before it shows: the build and the first whole paint.
-    const double open = 1.0e3 * zbench::bestSecondsPerCall (3, 3, [&] (int) {
-        ZavoContent fresh (proc);
-        fresh.stopTimer();
-        juce::Graphics g (picture);
-        fresh.paintEntireComponent (g, false);
-    });
+    // What opening the editor costs before it shows: the build and the first whole paint, once
+    // with nothing kept in the process (the first editor, after the fonts were scanned) and once
+    // as an editor opened again finds the pictures the last one kept.
+    const auto opening = [&] (bool shared) {
+        return 1.0e3 * zbench::bestSecondsPerCall (3, 3, [&] (int) {
+            if (! shared)
+                zui::sharedPictures::forget();
+            ZavoContent fresh (proc);
+            fresh.stopTimer();
+            fresh.prepareTimer.stopTimer();
+            juce::Graphics g (picture);
+            fresh.paintEntireComponent (g, false);
+        });
+    };
+    const double openFirst = opening (false);
+    const double open = opening (true);
 
-    // A page shown for the first time is built then: the build and what the window paints.
+    // A page shown for the first time: built then, and what the window paints; with nothing kept
+    // in the process and nothing prepared, and after the editor prepared its pages while idle
+    // (each step of that timed: the longest slice and the time all of it took).
     struct FirstShow
     {
         int page;
-        double ms;
+        double cold, prepared;
     };
     std::vector<FirstShow> firstShows;
+    // The longest slice of each run: the first also meets the fonts a page uses first.
+    std::vector<double> longestSlices (3, 0.0);
+    double preparing = 1.0e30;
+    int slices = 0;
     for (int page = 2; page < ZavoContent::numPages; ++page)
-    {
-        double best = 1.0e30;
-        for (int run = 0; run < 3; ++run)
-        {
-            ZavoContent fresh (proc);
-            fresh.stopTimer();
-            ztest::RepaintWindow window (fresh);
-            auto frame = window.newFrame();
-            window.paintAll (frame);
-            best = std::min (best, zbench::seconds ([&] {
-                fresh.setPage (page);
-                window.paintPending (frame);
-            }));
-        }
-        firstShows.push_back ({page, 1.0e3 * best});
-    }
+        firstShows.push_back ({page, 1.0e30, 1.0e30});
+    for (int run = 0; run < 3; ++run)
+        for (auto& f : firstShows)
+            for (const bool prepare : {false, true})
+            {
+                zui::sharedPictures::forget();
+                ZavoContent fresh (proc);
+                fresh.stopTimer();
+                fresh.prepareTimer.stopTimer();
+                ztest::RepaintWindow window (fresh);
+                auto frame = window.newFrame();
+                window.paintAll (frame);
+                if (prepare)
+                {
+                    double total = 0.0;
+                    int n = 0;
+                    for (bool more = true; more; ++n)
+                    {
+                        const double t = zbench::seconds ([&] { more = fresh.prepareSlice(); });
+                        total += t;
+                        longestSlices[(size_t) run] = std::max (longestSlices[(size_t) run], t);
+                    }
+                    preparing = std::min (preparing, total);
+                    slices = n;
+                }
+                auto& best = prepare ? f.prepared : f.cold;
+                best = std::min (best, 1.0e3 * zbench::seconds ([&] {
+                    fresh.setPage (f.page);
+                    window.paintPending (frame);
+                }));
+            }
 
     zbench::ContentReplay replay (proc);
     auto& content = replay.content;
@@ -141,10 +232,18 @@ int main()
     report ("build the content:", build, baseline);
     report ("paint the SYNTH page, 1480 x 1092:", synth, baseline);
     report ("paint the MASTER page, 1480 x 1092:", master, baseline);
-    report ("open: build and the first paint (SYNTH):", open, baseline);
+    report ("open, nothing kept yet: build and paint:", openFirst, baseline);
+    report ("open again: build and the first paint:", open, baseline);
     const char* const names[] = {"DRUMS", "PADS", "MIXER", "FX", "REC", "ATEM", "STREAM", "SONG"};
     for (const auto& f : firstShows)
-        report ((juce::String (names[f.page - 2]) + " first shown: build and paint:").toRawUTF8(), f.ms, baseline);
+        report ((juce::String (names[f.page - 2]) + " first shown, nothing kept:").toRawUTF8(), f.cold, baseline);
+    for (const auto& f : firstShows)
+        report ((juce::String (names[f.page - 2]) + " first shown, prepared:").toRawUTF8(), f.prepared, baseline);
+    const double longestSlice = std::min (longestSlices[1], longestSlices[2]);
+    std::printf ("preparing every page while idle: %d slices of %.1f ms at most (%.3f of a 60 fps frame; %.1f ms in "
+                 "the first run), %.1f ms in all; %d pictures kept, %.1f MB\n",
+                 slices, 1.0e3 * longestSlice, longestSlice / zbench::frame60, 1.0e3 * longestSlices[0],
+                 1.0e3 * preparing, zui::sharedPictures::count(), (double) zui::sharedPictures::bytes() / (1 << 20));
 
     // A page shown again (SYNTH after MASTER, then DRUMS after SYNTH, each shown before), as the
     // window paints what setPage asks for.

@@ -268,11 +268,14 @@ ZavoContent::ZavoContent (ZavoVSTProcessor& p)
 
     addMouseListener (&pressForwarder, true);
     startTimerHz (30);
+    prepareTimer.quietSince = clock();
+    prepareTimer.startTimer (prepareEveryMs);
 }
 
 ZavoContent::~ZavoContent()
 {
     stopTimer();
+    prepareTimer.stopTimer();
     // An open request is cancelled and its thread waited for; its result is dropped.
     onlineJob.reset();
     for (auto& d : openDialogs)
@@ -529,6 +532,130 @@ zui::PageBase* ZavoContent::page (int n)
         }
     }
     return made.get();
+}
+
+void ZavoContent::PrepareTimer::timerCallback()
+{
+    // Waits while the user works the editor: a button held, or the mouse moving over it.
+    const double now = owner.clock();
+    const auto mouse = owner.mousePosition();
+    const bool over = owner.isShowing() && owner.getScreenBounds().contains (mouse);
+    if (owner.mouseDragging() || (over && mouse != lastMouse))
+        quietSince = now;
+    lastMouse = mouse;
+    if (now - quietSince < prepareQuietMs)
+        return;
+    if (! owner.prepareSlice())
+        stopTimer();
+}
+
+bool ZavoContent::prepareSlice (double sliceMs)
+{
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    while (prepareStep())
+        if (juce::Time::getMillisecondCounterHiRes() - start >= sliceMs)
+            return true;
+    return false;
+}
+
+bool ZavoContent::prepareStep()
+{
+    // The tabs' order, then the recorder's page: the pages a user reaches first are ready first.
+    static constexpr int order[] = {2, 5, 3, 4, 9, 1, 7, 8, 6, 0};
+    while (! prepareDone)
+    {
+        if (prepareIndex >= (int) std::size (order))
+        {
+            prepareDone = true;
+            prepareScratch = {};
+            break;
+        }
+        const int n = order[prepareIndex];
+        const int shown = currentPage();
+        // The panels of page n that are hidden now (a shown panel paints itself).
+        std::vector<zui::Module*> panels;
+        if (n <= 1)
+        {
+            for (size_t i = 0; i < modules.size(); ++i)
+                if (zui::moduleShownOn ((int) i, n, synthOnlyCount, synthSideCount) && ! modules[i]->isVisible())
+                    panels.push_back (modules[i].get());
+        }
+        else if (n != shown)
+        {
+            if (pages[(size_t) n] == nullptr && ! pageTried[(size_t) n])
+            {
+                page (n);
+                return true;
+            }
+            if (auto& built = pages[(size_t) n])
+                for (auto& m : built->modules)
+                    if (m->isVisible())
+                        panels.push_back (m.get());
+        }
+        if (preparePanel >= panels.size())
+        {
+            ++prepareIndex;
+            preparePanel = 0;
+            prepareChild = -1;
+            prepareRow = 0;
+            continue;
+        }
+        auto& panel = *panels[preparePanel];
+        // Kept pictures are drawn only where the editor shows the content at its own size.
+        float scale = juce::Component::getApproximateScaleFactorForComponent (this);
+        if (auto* peer = getPeer())
+            scale *= (float) peer->getPlatformScaleFactor();
+        if (panel.getWidth() <= 0 || panel.getHeight() <= 0 || std::abs (scale - 1.0f) > 1.0e-4f)
+        {
+            ++preparePanel;
+            prepareChild = -1;
+            prepareRow = 0;
+            continue;
+        }
+        // The panel's picture a band of rows a step, then a few of its controls' faces a step,
+        // painted as a whole paint paints them into a picture nobody sees (they draw their kept
+        // pictures whatever the clip). What keeps no picture is left for its paint.
+        if (! prepareScratch.isValid())
+            prepareScratch = juce::Image (juce::Image::RGB, 1, 1, false);
+        juce::Graphics g (prepareScratch);
+        // Nothing is shown, so the texts the pictures replay go nowhere near the text record.
+        zfit::KeptNotes unseen;
+        const zfit::KeptNotes::Keep keepUnseen (unseen);
+        if (prepareChild < 0)
+        {
+            prepareRow = panel.prepareRows (prepareRow, prepareRowsPerStep);
+            if (prepareRow < 0)
+            {
+                prepareRow = 0;
+                prepareChild = 0;
+                // The faces are drawn over the panel's picture as its paint leaves it.
+                panel.paint (g);
+            }
+            return true;
+        }
+        int drawn = 0;
+        const auto& children = panel.getChildren();
+        for (; prepareChild < children.size() && drawn < prepareFacesPerStep; ++prepareChild)
+        {
+            auto* control = children[prepareChild];
+            if (auto* face = dynamic_cast<zui::KeptFace*> (control->getCachedComponentImage());
+                face != nullptr && control->isVisible())
+            {
+                const juce::Graphics::ScopedSaveState state (g);
+                g.setOrigin (control->getPosition());
+                face->paint (g);
+                ++drawn;
+            }
+        }
+        if (prepareChild >= children.size())
+        {
+            ++preparePanel;
+            prepareChild = -1;
+        }
+        if (drawn > 0)
+            return true;
+    }
+    return false;
 }
 
 void ZavoContent::setPage (int page)

@@ -289,6 +289,32 @@ public:
     // The number of full and idle refreshes the timer has run (for tests and the bench).
     int fullRefreshes = 0, idleRefreshes = 0;
 
+    // Pages not shown yet are built, and the panels and control faces of every hidden page
+    // drawn, ahead of their first show, a step at a time on the message thread while the user
+    // does not act (prepareTimer, every prepareEveryMs, each tick doing steps until
+    // prepareSliceMs have passed): a page built, a band of a panel's picture drawn, or a few of
+    // its controls' faces.
+    // One step; false once everything is prepared.
+    bool prepareStep();
+    // Steps until the slice's time has passed or everything is prepared; false once it is.
+    bool prepareSlice (double sliceMs = prepareSliceMs);
+    bool prepared() const { return prepareDone; }
+
+    static constexpr int prepareEveryMs = 40;
+    static constexpr double prepareSliceMs = 3.0;
+    // Since the editor opened, or the user last held a button or moved the mouse over it.
+    static constexpr double prepareQuietMs = 400.0;
+
+    struct PrepareTimer : juce::Timer
+    {
+        explicit PrepareTimer (ZavoContent& c) : owner (c) {}
+        void timerCallback() override;
+        ZavoContent& owner;
+        juce::Point<int> lastMouse;
+        double quietSince = 0.0;
+    };
+    PrepareTimer prepareTimer { *this };
+
     //==============================================================================
     // The preset browser: the preset box with the favourites, the factory programs by category
     // and the user presets; FAV, FIND, "<", ">" and SAVE. Box ids: 1 + the factory index,
@@ -380,6 +406,16 @@ private:
 
     void refreshSteps();
     void refreshPatButtons();
+
+    // The order pages are prepared in (the tab bar's), where the preparation stands in it, and
+    // the panel of that page it draws next.
+    int prepareIndex = 0;
+    size_t preparePanel = 0;
+    int prepareChild = -1; // -1: the panel's own picture, from prepareRow on
+    int prepareRow = 0;
+    static constexpr int prepareFacesPerStep = 6, prepareRowsPerStep = 80;
+    bool prepareDone = false;
+    juce::Image prepareScratch;
     void layoutStepModule();
     void buildPresetBrowser();
     zavo::OnlineJob& job();

@@ -24,7 +24,8 @@ namespace zui
         void paint (juce::Graphics&) override;
         void resized() override;
 
-        juce::Slider slider;
+        // Made without a text box, so none is built only to be thrown away.
+        juce::Slider slider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
         juce::String label;
         std::unique_ptr<Tree::SliderAttachment> attachment;
 
@@ -104,7 +105,7 @@ namespace zui
         const int step;
         bool current = false;
         bool inRange = true;
-        juce::Slider noteBar;
+        juce::Slider noteBar { juce::Slider::LinearBarVertical, juce::Slider::NoTextBox };
         juce::ToggleButton gateButton, accButton, slideButton;
         std::unique_ptr<Tree::SliderAttachment> noteAttachment;
         std::unique_ptr<Tree::ButtonAttachment> gateAttachment, accAttachment, slideAttachment;

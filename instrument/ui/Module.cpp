@@ -3,7 +3,10 @@
 #include "platform/TextFit.h"
 
 #include <cmath>
+#include <cstring>
 #include <numeric>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace zui
 {
@@ -34,6 +37,119 @@ namespace zui
         }
     } // namespace
 
+    namespace
+    {
+        // The bytes of a key: values appended as they are, texts with their length.
+        struct KeyWriter
+        {
+            std::string& out;
+
+            template <typename T>
+            KeyWriter& raw (const T& v)
+            {
+                char bytes[sizeof (T)];
+                std::memcpy (bytes, &v, sizeof (T));
+                out.append (bytes, sizeof (T));
+                return *this;
+            }
+            KeyWriter& text (const juce::String& t)
+            {
+                const auto utf8 = t.toRawUTF8();
+                const auto n = std::strlen (utf8);
+                raw (n);
+                out.append (utf8, n);
+                return *this;
+            }
+            KeyWriter& rect (juce::Rectangle<int> r) { return raw (r.getX()).raw (r.getY()).raw (r.getWidth()).raw (r.getHeight()); }
+        };
+
+        struct SharedPicture
+        {
+            juce::Image picture;
+            zfit::KeptNotes texts;
+            juce::Image held; // what the key names by address
+            juce::uint64 used = 0;
+        };
+
+        struct Store : juce::DeletedAtShutdown
+        {
+            ~Store() override { clearSingletonInstance(); }
+
+            static constexpr size_t maxBytes = (size_t) 64 << 20;
+
+            static size_t sizeOf (const juce::Image& i)
+            {
+                return (size_t) i.getWidth() * (size_t) i.getHeight() * (i.getFormat() == juce::Image::RGB ? 3u : 4u);
+            }
+
+            const SharedPicture* find (const std::string& key)
+            {
+                const auto it = entries.find (key);
+                if (it == entries.end())
+                    return nullptr;
+                it->second.used = ++clock;
+                ++hits;
+                return &it->second;
+            }
+
+            void add (const std::string& key, const juce::Image& picture, const zfit::KeptNotes& texts, const juce::Image& held)
+            {
+                auto& e = entries[key];
+                total -= sizeOf (e.picture);
+                e = {picture, texts, held, ++clock};
+                total += sizeOf (picture);
+                while (total > maxBytes && entries.size() > 1)
+                {
+                    auto oldest = entries.begin();
+                    for (auto it = entries.begin(); it != entries.end(); ++it)
+                        if (it->second.used < oldest->second.used)
+                            oldest = it;
+                    total -= sizeOf (oldest->second.picture);
+                    entries.erase (oldest);
+                }
+            }
+
+            void forget()
+            {
+                entries.clear();
+                total = 0;
+            }
+
+            std::unordered_map<std::string, SharedPicture> entries;
+            size_t total = 0;
+            juce::uint64 clock = 0;
+            int hits = 0;
+
+            JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (Store)
+        };
+
+        JUCE_IMPLEMENT_SINGLETON (Store)
+    } // namespace
+
+    namespace sharedPictures
+    {
+        void forget() { Store::getInstance()->forget(); }
+        int count() { return (int) Store::getInstance()->entries.size(); }
+        size_t bytes() { return Store::getInstance()->total; }
+        int hits() { return Store::getInstance()->hits; }
+
+        bool find (const std::string& key, juce::Image& picture, zfit::KeptNotes& texts)
+        {
+            const auto* shared = Store::getInstance()->find (key);
+            if (shared == nullptr)
+                return false;
+            picture = shared->picture;
+            texts = shared->texts;
+            return true;
+        }
+
+        void keep (const std::string& key, const juce::Image& picture, const zfit::KeptNotes& texts,
+                   const juce::Image& held)
+        {
+            Store::getInstance()->add (key, picture, texts, held);
+        }
+    } // namespace sharedPictures
+
     Module::Module (const juce::String& t, juce::Colour c, int numColumns, std::vector<float> rows,
                     std::vector<float> cols)
         : colour (c), title (t), columns (numColumns), rowWeights (std::move (rows)),
@@ -49,12 +165,13 @@ namespace zui
     {
         placements.push_back ({&component, column, row, columnSpan, rowSpan});
         addAndMakeVisible (component);
-        // The kit's controls change only when they are used or the host moves them.
+        // The kit's controls change only when they are used or the host moves them, and the
+        // panels' texts only when they are set.
         if (component.getCachedComponentImage() == nullptr
             && (dynamic_cast<Knob*> (&component) != nullptr || dynamic_cast<Toggle*> (&component) != nullptr
                 || dynamic_cast<Choice*> (&component) != nullptr || dynamic_cast<Segmented*> (&component) != nullptr
                 || dynamic_cast<juce::Button*> (&component) != nullptr
-                || dynamic_cast<juce::Slider*> (&component) != nullptr))
+                || dynamic_cast<juce::Slider*> (&component) != nullptr || typeid (component) == typeid (juce::Label)))
             KeptFace::keep (component);
     }
 
@@ -91,22 +208,13 @@ namespace zui
                && colours == o.colours && recorded == o.recorded;
     }
 
-    void Module::paint (juce::Graphics& g)
+    Module::PictureKey Module::pictureKey (const BackdropSource& source, const juce::Image& backdrop) const
     {
-        auto* source = findParentComponentOfClass<BackdropSource>();
-        auto* owner = dynamic_cast<juce::Component*> (source);
-        paintedFromPicture = paintsFromPicture (g);
-        if (! paintedFromPicture)
-        {
-            drawPanel (g);
-            return;
-        }
-        const auto backdrop = source->backdropPicture();
         PictureKey key;
-        key.fill = source->backdropFill();
+        key.fill = source.backdropFill();
         key.colour = colour;
         key.backdrop = backdrop.getPixelData();
-        key.corner = owner->getLocalPoint (this, juce::Point<int>());
+        key.corner = dynamic_cast<const juce::Component&> (source).getLocalPoint (this, juce::Point<int>());
         key.width = getWidth();
         key.height = getHeight();
         key.theme = theme;
@@ -115,20 +223,110 @@ namespace zui
         key.colours = {Colours::panel.getARGB(), Colours::panel2.getARGB(), Colours::text.getARGB(),
                        outlineCol().getARGB()};
         key.recorded = zfit::recording();
+        return key;
+    }
+
+    namespace
+    {
+        std::string nameOf (const Module::PictureKey& key)
+        {
+            std::string name;
+            KeyWriter w {name};
+            w.raw (key.fill.getARGB()).raw (key.colour.getARGB()).raw (key.backdrop).raw (key.corner.x).raw (key.corner.y);
+            w.raw (key.width).raw (key.height).raw (key.theme).raw (key.alpha).raw (key.colours).raw (key.recorded);
+            w.text (key.title);
+            return name;
+        }
+    } // namespace
+
+    void Module::drawRows (juce::Image& into, const PictureKey& key, const juce::Image& backdrop,
+                           juce::Range<int> rows, zfit::KeptNotes& texts)
+    {
+        juce::Graphics pg (into);
+        pg.reduceClipRegion (0, rows.getStart(), getWidth(), rows.getLength());
+        pg.fillAll (key.fill);
+        if (backdrop.isValid())
+            pg.drawImageAt (backdrop, -key.corner.x, -key.corner.y);
+        // Every row draws the whole face clipped, so each takes all its texts.
+        const zfit::KeptNotes::Keep keep (texts);
+        drawPanel (pg);
+    }
+
+    void Module::takePicture (const PictureKey& key, const juce::Image& made, const zfit::KeptNotes& texts,
+                              const juce::Image& backdrop)
+    {
+        picture = made;
+        pictureTexts = texts;
+        Store::getInstance()->add (nameOf (key), picture, pictureTexts, backdrop);
+        shownKey = key;
+        ++pictureRedraws;
+        ++pictureDraws;
+    }
+
+    void Module::paint (juce::Graphics& g)
+    {
+        auto* source = findParentComponentOfClass<BackdropSource>();
+        paintedFromPicture = paintsFromPicture (g);
+        if (! paintedFromPicture)
+        {
+            drawPanel (g);
+            return;
+        }
+        const auto backdrop = source->backdropPicture();
+        const auto key = pictureKey (*source, backdrop);
         if (! (key == shownKey) || ! picture.isValid())
         {
-            picture = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
-            juce::Graphics pg (picture);
-            pg.fillAll (key.fill);
-            if (backdrop.isValid())
-                pg.drawImageAt (backdrop, -key.corner.x, -key.corner.y);
-            const zfit::KeptNotes::Keep keep (pictureTexts);
-            drawPanel (pg);
-            shownKey = key;
-            ++pictureRedraws;
+            pending = {};
+            if (const auto* shared = Store::getInstance()->find (nameOf (key)))
+            {
+                picture = shared->picture;
+                pictureTexts = shared->texts;
+                shownKey = key;
+                ++pictureRedraws;
+            }
+            else
+            {
+                juce::Image made (juce::Image::RGB, getWidth(), getHeight(), false);
+                zfit::KeptNotes texts;
+                drawRows (made, key, backdrop, {0, getHeight()}, texts);
+                takePicture (key, made, texts, backdrop);
+            }
         }
         g.drawImageAt (picture, 0, 0);
         pictureTexts.replay();
+    }
+
+    int Module::prepareRows (int from, int rows)
+    {
+        auto* source = findParentComponentOfClass<BackdropSource>();
+        if (! keptPictures || source == nullptr || getWidth() <= 0 || getHeight() <= 0)
+            return -1;
+        const auto backdrop = source->backdropPicture();
+        const auto key = pictureKey (*source, backdrop);
+        if (key == shownKey && picture.isValid())
+            return -1;
+        if (from <= 0 || ! pending.isValid() || ! (pendingKey == key))
+        {
+            if (const auto* shared = Store::getInstance()->find (nameOf (key)))
+            {
+                picture = shared->picture;
+                pictureTexts = shared->texts;
+                shownKey = key;
+                ++pictureRedraws;
+                pending = {};
+                return -1;
+            }
+            from = 0;
+            pending = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
+            pendingKey = key;
+        }
+        const int end = std::min (getHeight(), from + std::max (1, rows));
+        drawRows (pending, key, backdrop, {from, end}, pendingTexts);
+        if (end < getHeight())
+            return end;
+        takePicture (key, pending, pendingTexts, backdrop);
+        pending = {};
+        return -1;
     }
 
     bool Module::paintsFromPicture (const juce::Graphics& g) const
@@ -164,7 +362,7 @@ namespace zui
 
     bool KeptFace::Key::operator== (const Key& o) const
     {
-        return panel == o.panel && panelRedraws == o.panelRedraws && theme == o.theme && panelAlpha == o.panelAlpha && bounds == o.bounds
+        return panel == o.panel && panelPicture == o.panelPicture && panelRedraws == o.panelRedraws && theme == o.theme && panelAlpha == o.panelAlpha && bounds == o.bounds
                && palette == o.palette && inWindow == o.inWindow && recorded == o.recorded;
     }
 
@@ -201,6 +399,7 @@ namespace zui
         }
         Key key;
         key.panel = panel;
+        key.panelPicture = under.getPixelData();
         key.panelRedraws = panel->pictureRedraws;
         key.theme = theme;
         key.panelAlpha = panelAlpha;
@@ -224,6 +423,39 @@ namespace zui
                 paintedFromPicture = false;
                 return;
             }
+            // Shared by everything it shows: the panel's picture under it (by address, held by
+            // the entry), its place in the panel and the window, the look, and its own state.
+            std::string name;
+            if (describe (owner, name))
+            {
+                KeyWriter kw {name};
+                kw.raw (key.panelPicture).raw (key.theme).raw (key.panelAlpha).rect (key.bounds);
+                kw.raw (key.inWindow.x).raw (key.inWindow.y).raw (key.palette).raw (key.recorded);
+            }
+            else
+                name.clear();
+            if (! name.empty() && name == shownName && picture.isValid())
+            {
+                // Asked to repaint, but it shows what it showed.
+                shownKey = key;
+                stale = false;
+                g.drawImageAt (picture, 0, 0);
+                pictureTexts.replay();
+                return;
+            }
+            auto& store = *Store::getInstance();
+            if (const auto* shared = name.empty() ? nullptr : store.find (name))
+            {
+                picture = shared->picture;
+                pictureTexts = shared->texts;
+                shownKey = key;
+                shownName = name;
+                stale = false;
+                ++redraws;
+                g.drawImageAt (picture, 0, 0);
+                pictureTexts.replay();
+                return;
+            }
             auto& canvas = Canvas::get();
             if (canvas.getWidth() < at.x + w || canvas.getHeight() < at.y + h)
                 canvas = juce::Image (juce::Image::RGB, std::max (canvas.getWidth(), at.x + w),
@@ -236,16 +468,122 @@ namespace zui
                 const zfit::KeptNotes::Keep keep (pictureTexts);
                 owner.paintEntireComponent (cg, false);
             }
-            if (picture.getWidth() != w || picture.getHeight() != h)
+            // A picture the store shares is never drawn over.
+            if (picture.getWidth() != w || picture.getHeight() != h || ! shownName.empty()
+                || picture.getReferenceCount() > 1)
                 picture = juce::Image (juce::Image::RGB, w, h, false);
-            juce::Graphics pg (picture);
-            pg.drawImageAt (canvas, -at.x, -at.y);
+            {
+                juce::Graphics pg (picture);
+                pg.drawImageAt (canvas, -at.x, -at.y);
+            }
+            if (! name.empty())
+                store.add (name, picture, pictureTexts, under);
             shownKey = key;
+            shownName = name;
             stale = false;
             ++redraws;
+            ++draws;
         }
         g.drawImageAt (picture, 0, 0);
         pictureTexts.replay();
+    }
+
+    bool KeptFace::describe (const juce::Component& c, std::string& key)
+    {
+        KeyWriter w {key};
+        const auto& type = typeid (c);
+        w.text (type.name()).text (typeid (c.getLookAndFeel()).name()).rect (c.getBounds());
+        w.raw (c.isVisible()).raw (c.isEnabled()).raw (c.getAlpha()).raw (c.isMouseOver (false));
+        w.raw (c.isMouseButtonDown (false)).raw (c.hasKeyboardFocus (false));
+        // Colours set on the control, and the marks the look reads ("solid", "bipolar").
+        const auto& properties = c.getProperties();
+        w.raw (properties.size());
+        for (int i = 0; i < properties.size(); ++i)
+        {
+            w.text (properties.getName (i).toString());
+            const auto& v = *properties.getVarPointerAt (i);
+            if (v.isInt() || v.isInt64() || v.isBool())
+                w.raw ((juce::int64) v);
+            else if (v.isDouble())
+                w.raw ((double) v);
+            else
+                w.text (v.toString());
+        }
+
+        // The colours its look gives it where it has none of its own (those are among its
+        // properties above): the look took the palette and panel opacity of the moment it was made.
+        const auto& look = c.getLookAndFeel();
+        const auto colours = [&] (std::initializer_list<int> ids)
+        {
+            for (const int id : ids)
+                w.raw (look.findColour (id).getARGB());
+        };
+
+        if (type == typeid (Knob))
+            w.text (static_cast<const Knob&> (c).label);
+        else if (type == typeid (Choice))
+            w.text (static_cast<const Choice&> (c).label);
+        else if (type == typeid (Segmented))
+        {
+            const auto& s = static_cast<const Segmented&> (c);
+            w.text (s.labels.joinIntoString ("\n")).raw (s.colour.getARGB()).raw (s.index);
+        }
+        else if (type == typeid (StepColumn))
+        {
+            const auto& s = static_cast<const StepColumn&> (c);
+            w.raw (s.step).raw (s.current).raw (s.inRange);
+        }
+        else if (type == typeid (juce::TextButton) || type == typeid (juce::ToggleButton))
+        {
+            auto& b = const_cast<juce::Button&> (static_cast<const juce::Button&> (c));
+            w.text (b.getButtonText()).raw (b.getToggleState()).raw ((int) b.getState());
+            w.raw (b.getConnectedEdgeFlags());
+            colours ({juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
+                      juce::TextButton::textColourOffId, juce::TextButton::textColourOnId,
+                      juce::ToggleButton::textColourId, juce::ToggleButton::tickColourId,
+                      juce::ToggleButton::tickDisabledColourId});
+        }
+        else if (type == typeid (juce::Slider))
+        {
+            auto& s = const_cast<juce::Slider&> (static_cast<const juce::Slider&> (c));
+            const auto rotary = s.getRotaryParameters();
+            w.raw (s.getValue()).raw (s.getMinimum()).raw (s.getMaximum()).raw (s.getSkewFactor());
+            w.raw (s.valueToProportionOfLength (s.getValue())).raw ((int) s.getSliderStyle());
+            w.raw ((int) s.getTextBoxPosition()).raw (rotary.startAngleRadians).raw (rotary.endAngleRadians);
+            w.raw (rotary.stopAtEnd).raw (s.isMouseOverOrDragging()).raw (s.getThumbBeingDragged());
+            colours ({juce::Slider::backgroundColourId, juce::Slider::thumbColourId, juce::Slider::trackColourId,
+                      juce::Slider::rotarySliderFillColourId, juce::Slider::rotarySliderOutlineColourId,
+                      juce::Slider::textBoxTextColourId, juce::Slider::textBoxBackgroundColourId,
+                      juce::Slider::textBoxOutlineColourId});
+        }
+        else if (type == typeid (juce::ComboBox))
+        {
+            const auto& b = static_cast<const juce::ComboBox&> (c);
+            w.text (b.getText()).raw (b.getSelectedId()).raw (b.isPopupActive()).raw (b.isTextEditable());
+            w.text (b.getTextWhenNothingSelected());
+            colours ({juce::ComboBox::backgroundColourId, juce::ComboBox::textColourId, juce::ComboBox::outlineColourId,
+                      juce::ComboBox::buttonColourId, juce::ComboBox::arrowColourId,
+                      juce::ComboBox::focusedOutlineColourId});
+        }
+        else if (type == typeid (juce::Label))
+        {
+            const auto& l = static_cast<const juce::Label&> (c);
+            const auto font = l.getFont();
+            w.text (l.getText()).raw (l.isBeingEdited()).raw (l.getJustificationType().getFlags());
+            w.text (font.getTypefaceName()).text (font.getTypefaceStyle()).raw (font.getHeight());
+            w.raw (font.getHorizontalScale()).raw (font.getExtraKerningFactor()).raw (font.getStyleFlags());
+            w.raw (l.getMinimumHorizontalScale()).raw (l.getBorderSize().getTop()).raw (l.getBorderSize().getLeft());
+            w.raw (l.getBorderSize().getBottom()).raw (l.getBorderSize().getRight());
+            colours ({juce::Label::backgroundColourId, juce::Label::textColourId, juce::Label::outlineColourId});
+        }
+        else if (type != typeid (Toggle))
+            return false;
+
+        w.raw (c.getNumChildComponents());
+        for (auto* child : c.getChildren())
+            if (! describe (*child, key))
+                return false;
+        return true;
     }
 
     void Module::drawPanel (juce::Graphics& g)

@@ -3,6 +3,7 @@
 #include "instrument/ui/Theme.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace zui
@@ -47,9 +48,12 @@ namespace zui
 
         // Inside a BackdropSource at a scale of 1 the panel keeps what lies under it and its own
         // face as one picture, drawn again when any of it changes, so a control repainting on it
-        // costs a copy; its title goes to the text record each time the picture is drawn. How
-        // often that picture was drawn, and whether the last paint used it.
+        // costs a copy; its title goes to the text record each time the picture is drawn. The
+        // picture is shared with every other panel in the process that shows the same (see
+        // SharedPictures). How often that picture changed (drawn, or found shared), how often
+        // this panel drew it itself, and whether the last paint used it.
         int pictureRedraws = 0;
+        int pictureDraws = 0;
         bool paintedFromPicture = false;
 
         // Whether a paint into g draws the kept picture, which covers the whole panel.
@@ -58,14 +62,17 @@ namespace zui
         // The picture the last paint from it drew (invalid before one).
         const juce::Image& keptPicture() const { return picture; }
 
+        // Draws the kept picture ahead of its paint, as a paint at a scale of 1 would, rows
+        // from..from + rows of it a call (the next call goes on where the last stopped, or
+        // starts again when what it shows changed in between). The row to go on from; -1 once
+        // the picture is whole, kept already, found shared, or not kept here.
+        int prepareRows (int from, int rows);
+
         juce::Colour colour;
         juce::String title;
         int columns;
         std::vector<float> rowWeights, columnWeights;
         std::vector<Item> placements;
-
-    private:
-        void drawPanel (juce::Graphics&);
 
         // Everything the kept picture shows.
         struct PictureKey
@@ -80,9 +87,22 @@ namespace zui
             bool recorded = false;
             bool operator== (const PictureKey& o) const;
         };
+
+    private:
+        void drawPanel (juce::Graphics&);
+        PictureKey pictureKey (const BackdropSource& source, const juce::Image& backdrop) const;
+        void drawRows (juce::Image& into, const PictureKey& key, const juce::Image& backdrop, juce::Range<int> rows,
+                       zfit::KeptNotes& texts);
+        void takePicture (const PictureKey& key, const juce::Image& made, const zfit::KeptNotes& texts,
+                          const juce::Image& backdrop);
+
         juce::Image picture;
         PictureKey shownKey;
         zfit::KeptNotes pictureTexts;
+        // A picture prepareRows has begun, what it shows and its texts.
+        juce::Image pending;
+        PictureKey pendingKey;
+        zfit::KeptNotes pendingTexts;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Module)
     };
@@ -109,14 +129,23 @@ namespace zui
         bool invalidate (const juce::Rectangle<int>&) override;
         void releaseResources() override;
 
-        // How often the picture was painted, and whether the last paint drew it.
+        // How often the picture changed (painted, or found shared), how often this face painted
+        // it itself, and whether the last paint drew it.
         int redraws = 0;
+        int draws = 0;
         bool paintedFromPicture = false;
+
+        // What the face of this control shows beyond its place, its panel and the palette,
+        // appended to key: the kind, state and texts of it and its children. False for a
+        // control whose face may show more than that names (a kind the kit does not know); its
+        // face is then never shared.
+        static bool describe (const juce::Component& control, std::string& key);
 
     private:
         struct Key
         {
             const Module* panel = nullptr;
+            const juce::ImagePixelData* panelPicture = nullptr;
             int panelRedraws = -1, theme = -1;
             float panelAlpha = -1.0f;
             juce::Rectangle<int> bounds;
@@ -130,8 +159,41 @@ namespace zui
         juce::Image picture;
         zfit::KeptNotes pictureTexts;
         Key shownKey;
+        std::string shownName; // the shared key of the picture shown; empty when not shared
         bool stale = true;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeptFace)
     };
+
+    // The panels' and faces' pictures, kept by everything they show and shared by every content
+    // in the process, so an editor opened again, a page shown in a rebuilt content or a page
+    // prepared ahead finds them ready. Each entry holds the pictures its key names by address
+    // (the photo under a panel, the panel under a face), so no other picture takes that address
+    // while it lives. The least recently used go once they pass a size. Message thread only.
+    namespace sharedPictures
+    {
+        // Forgets every picture (the next paints draw theirs anew).
+        void forget();
+
+        // How many pictures are kept, and their bytes.
+        int count();
+        size_t bytes();
+
+        // How often a paint found its picture kept (for tests).
+        int hits();
+
+        // The picture kept under key, with the texts drawn into it; false when none is.
+        bool find (const std::string& key, juce::Image& picture, zfit::KeptNotes& texts);
+
+        // Keeps a picture under key; held is what the key names by address.
+        void keep (const std::string& key, const juce::Image& picture, const zfit::KeptNotes& texts,
+                   const juce::Image& held);
+
+        // Appends a value's bytes to a key.
+        template <typename T>
+        void append (std::string& key, const T& value)
+        {
+            key.append (reinterpret_cast<const char*> (&value), sizeof (T));
+        }
+    } // namespace sharedPictures
 } // namespace zui

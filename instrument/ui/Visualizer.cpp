@@ -3,6 +3,7 @@
 
 #include "instrument/PluginProcessor.h"
 #include "instrument/ui/Meters.h"
+#include "instrument/ui/Module.h"
 
 namespace zui
 {
@@ -351,13 +352,29 @@ namespace zui
         }
         if (const auto key = pictureKey(); ! (key == shownKey) || ! picture.isValid())
         {
-            picture = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
-            juce::Graphics pg (picture);
-            pg.fillAll (backdropFill);
-            if (backdrop.isValid())
-                pg.drawImageAt (backdrop, -backdropCorner.x, -backdropCorner.y);
-            const zfit::KeptNotes::Keep keep (pictureTexts);
-            drawPanels (pg);
+            // Shared with every strip in the process that shows the same.
+            std::string name ("analyser");
+            for (const auto v : {key.fill.getARGB(), (juce::uint32) key.corner.x, (juce::uint32) key.corner.y,
+                                 (juce::uint32) key.width, (juce::uint32) key.height, (juce::uint32) key.theme,
+                                 (juce::uint32) key.spectrumIn3D, (juce::uint32) key.vectorScope,
+                                 (juce::uint32) key.recorded})
+                sharedPictures::append (name, v);
+            sharedPictures::append (name, key.backdrop);
+            sharedPictures::append (name, key.panelAlpha);
+            sharedPictures::append (name, key.colours);
+            if (! sharedPictures::find (name, picture, pictureTexts))
+            {
+                picture = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
+                {
+                    juce::Graphics pg (picture);
+                    pg.fillAll (backdropFill);
+                    if (backdrop.isValid())
+                        pg.drawImageAt (backdrop, -backdropCorner.x, -backdropCorner.y);
+                    const zfit::KeptNotes::Keep keep (pictureTexts);
+                    drawPanels (pg);
+                }
+                sharedPictures::keep (name, picture, pictureTexts, backdrop);
+            }
             shownKey = key;
             ++pictureRedraws;
         }

@@ -24,6 +24,22 @@ namespace
         return {-1, -1};
     }
 
+    // What the panels and their kept faces of a holder have drawn themselves so far.
+    int drawsUnder (const std::vector<std::unique_ptr<zui::Module>>& panels)
+    {
+        int n = 0;
+        for (const auto& m : panels)
+        {
+            n += m->pictureDraws;
+            for (auto* c : m->getChildren())
+                if (auto* f = dynamic_cast<zui::KeptFace*> (c->getCachedComponentImage()))
+                    n += f->draws;
+        }
+        return n;
+    }
+
+    zui::KeptFace* faceOf (juce::Component& c) { return dynamic_cast<zui::KeptFace*> (c.getCachedComponentImage()); }
+
     // The editor's content in a window of the test's own, with a clock the test moves and the
     // processor playing an acid line and the drums between ticks.
     class RepaintTest : public UiTest
@@ -335,6 +351,179 @@ namespace
         EXPECT_FALSE (face (*reso)->paintedFromPicture);
         EXPECT_EQ (face (*reso)->redraws, resoNow);
     }
+    // Panels and faces are kept by everything they show and shared: a content built after
+    // another draws none the first drew, except where what it shows differs (a value the host
+    // moved, a switch turned, a button's colour, another theme), and those it draws anew, so
+    // every face shows its own control's state as painting it directly does.
+    TEST_F (RepaintTest, SharedPicturesAreFoundByWhatTheyShowAndNeverShowAnotherState)
+    {
+        proc->clockRunning = false;
+        zui::sharedPictures::forget();
+        window->paintAll (frame);
+        const auto knob = [] (ZavoContent& c, const juce::String& id) -> juce::Component*
+        {
+            for (auto& k : c.controls)
+                if (k->getProperties()["paramId"].toString() == id)
+                    return k.get();
+            return nullptr;
+        };
+        const auto firstToggle = [] (ZavoContent& c) -> zui::Toggle*
+        {
+            for (size_t i = 0; i < c.modules.size(); ++i)
+                if (c.modules[i]->isVisible())
+                    for (auto* child : c.modules[i]->getChildren())
+                        if (auto* t = dynamic_cast<zui::Toggle*> (child))
+                            return t;
+            return nullptr;
+        };
+        struct Case
+        {
+            const char* what;
+            std::function<void (ZavoContent&)> change;
+            // The controls whose faces the new content draws; the others it finds kept (all but
+            // the kinds the kit does not know, which are never shared).
+            std::function<std::vector<juce::Component*> (ZavoContent&)> drawn;
+            bool everything = false;
+            // Whether which faces it draws is known (else only what it shows is checked).
+            bool counted = true;
+        };
+        const Case cases[] = {
+            {"the same state", [] (ZavoContent&) {}, [] (ZavoContent&) { return std::vector<juce::Component*>(); }},
+            {"a knob the host moved",
+             [this] (ZavoContent&) { setParam ("f_cutoff", proc->apvts.getRawParameterValue ("f_cutoff")->load() > 1000.0f ? 300.0f : 4000.0f); },
+             [&] (ZavoContent& c) { return std::vector<juce::Component*> {knob (c, "f_cutoff")}; }},
+            {"a switch turned",
+             [&] (ZavoContent& c) { firstToggle (c)->button.setToggleState (! firstToggle (c)->button.getToggleState(), juce::sendNotificationSync); },
+             [&] (ZavoContent& c) { return std::vector<juce::Component*> {firstToggle (c)}; }},
+            {"a button's colour",
+             [] (ZavoContent& c) { c.patButtons[5]->setColour (juce::TextButton::textColourOffId, juce::Colours::red); },
+             [] (ZavoContent& c) { return std::vector<juce::Component*> {c.patButtons[5].get()}; }},
+            {"another theme", [] (ZavoContent&) {}, [] (ZavoContent&) { return std::vector<juce::Component*>(); }, true},
+            // The first content's look keeps the colours of the theme and opacity it was made
+            // with and paints by them; one made now takes the new ones, and must not find the
+            // first one's faces.
+            {"another theme and opacity after the first was made",
+             [] (ZavoContent&) { zui::panelAlpha = 0.8f; }, [] (ZavoContent&) { return std::vector<juce::Component*>(); },
+             false, false},
+        };
+        for (const auto& c : cases)
+        {
+            if (c.everything)
+                zui::applyTheme (3);
+            if (! c.counted)
+            {
+                zui::applyTheme (2);
+                zui::panelAlpha = 0.8f;
+                window->paintAll (frame);
+            }
+            ZavoContent fresh (*proc);
+            fresh.stopTimer();
+            fresh.prepareTimer.stopTimer();
+            ztest::RepaintWindow freshWindow (fresh);
+            c.change (fresh);
+            const auto drawn = c.drawn (fresh);
+            for (auto* d : drawn)
+                ASSERT_TRUE (d != nullptr && faceOf (*d) != nullptr) << c.what;
+            auto shown = freshWindow.newFrame();
+            freshWindow.paintAll (shown);
+            for (const auto& m : fresh.modules)
+            {
+                if (! m->isVisible() || ! c.counted)
+                    continue;
+                EXPECT_EQ (m->pictureDraws, c.everything ? 1 : 0) << c.what << ": " << m->title;
+                for (auto* child : m->getChildren())
+                    if (std::string key; faceOf (*child) != nullptr && child->isVisible() && zui::KeptFace::describe (*child, key))
+                    {
+                        auto* f = faceOf (*child);
+                        const bool expected = c.everything || std::find (drawn.begin(), drawn.end(), child) != drawn.end();
+                        EXPECT_EQ (f->draws, expected ? 1 : 0) << c.what << ": " << m->title << " " << child->getBoundsInParent().toString();
+                        EXPECT_TRUE (f->paintedFromPicture) << c.what;
+                    }
+            }
+            auto direct = freshWindow.newFrame();
+            zui::keptPictures = false;
+            freshWindow.paintAll (direct);
+            zui::keptPictures = true;
+            EXPECT_EQ (firstDifference (shown, direct, shown.getBounds()), juce::Point<int> (-1, -1)) << c.what;
+        }
+    }
+
+    // The hidden pages are built and their panels and faces drawn ahead while the user rests
+    // (a button held or the mouse moving over the editor holds it back): each first show then
+    // draws none of them and shows what a whole paint shows.
+    TEST_F (RepaintTest, HiddenPagesArePreparedWhileTheUserRestsAndShowWhatAWholePaintShows)
+    {
+        proc->clockRunning = false;
+        zui::sharedPictures::forget();
+        window->paintAll (frame);
+        juce::Point<int> mouse (-100, -100);
+        bool dragging = false;
+        content->mousePosition = [&] { return mouse; };
+        content->mouseDragging = [&] { return dragging; };
+        auto& timer = content->prepareTimer;
+        const auto built = [this] {
+            int n = 0;
+            for (int p = 2; p < ZavoContent::numPages; ++p)
+                n += content->pages[(size_t) p] != nullptr ? 1 : 0;
+            return n;
+        };
+        timer.quietSince = nowMs;
+        struct Step
+        {
+            const char* what;
+            double after;
+            bool drag;
+            juce::Point<int> at;
+            bool prepares;
+        };
+        const auto over = content->getScreenBounds().getCentre();
+        const Step steps[] = {
+            {"just opened", 100.0, false, {-100, -100}, false},
+            {"a button held", 1000.0, true, {-100, -100}, false},
+            {"right after", 300.0, false, {-100, -100}, false},
+            {"the mouse moving over it", 1000.0, false, over, false},
+            {"and again", 1000.0, false, over + juce::Point<int> (5, 0), false},
+            {"resting", 500.0, false, over + juce::Point<int> (5, 0), true},
+        };
+        for (const auto& s : steps)
+        {
+            nowMs += s.after;
+            dragging = s.drag;
+            mouse = s.at;
+            const int before = built();
+            timer.timerCallback();
+            EXPECT_EQ (built() > before, s.prepares) << s.what;
+        }
+        while (content->prepareSlice())
+        {
+        }
+        EXPECT_TRUE (content->prepared());
+        EXPECT_EQ (built(), ZavoContent::numPages - 2);
+
+        for (int page : {2, 5, 3, 4, 9, 1, 7, 8, 6, 0})
+        {
+            const auto& panels = page >= 2 ? content->pages[(size_t) page]->modules : content->modules;
+            const int before = drawsUnder (panels);
+            content->setPage (page);
+            window->paintPending (frame);
+            EXPECT_EQ (drawsUnder (panels), before) << "page " << page;
+            EXPECT_EQ (firstDifference (frame, wholePaint(), frame.getBounds()), juce::Point<int> (-1, -1)) << "page " << page;
+        }
+
+        // What is prepared shows nowhere, so none of its texts reach the text record.
+        ZavoContent other (*proc);
+        other.stopTimer();
+        other.prepareTimer.stopTimer();
+        ztest::RepaintWindow otherWindow (other);
+        zfit::setRecording (true);
+        zfit::takeNotes();
+        while (other.prepareSlice())
+        {
+        }
+        EXPECT_TRUE (zfit::takeNotes().empty());
+        zfit::setRecording (false);
+    }
+
     // With the text record on, a panel, its controls and the analyser still paint from their
     // kept pictures, as the user sees them, and the texts drawn into those pictures reach the
     // record each time one is drawn: a title cut inside a kept picture is reported on every
