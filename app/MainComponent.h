@@ -142,6 +142,9 @@ namespace zdaw
         //==============================================================================
         // Pages, bottom editor, theme and status line.
         void setView (int v);
+        // What a change of layout from a to b paints anew below the page-button row: both pages'
+        // areas, and the browser's and the dock's as they were and as they are where they moved.
+        static juce::RectangleList<int> movedByLayout (const MainLayout& a, const MainLayout& b);
         void selectTrack (int i);
         bool pianoMode() const;
         bool kickMode() const;

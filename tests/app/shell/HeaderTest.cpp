@@ -647,3 +647,35 @@ TEST_F (ShellTest, PagesWithAndWithoutTheDockKeepTheirOwnBackdrop)
         }
     }
 }
+
+// A page switch paints anew the pages' areas and what the layout moved, and nothing else: the
+// screen, painted only where the switch asked, then shows what a whole paint shows, and the
+// browser is left alone between pages that keep it where it was.
+TEST_F (ShellTest, APageSwitchRepaintsWhatTheLayoutMovedAndTheScreenStaysWhole)
+{
+    auto& m = start();
+    m.stopTimer();
+    m.setSize (1600, 1000);
+    m.setView (0);
+    struct Switch
+    {
+        int to;
+        bool browserPainted;
+    };
+    // The arrangement and the session page have the compact mixer in the dock, the mixer does
+    // not; the assistant, mastering and help pages have no dock; the live module covers the
+    // browser.
+    const Switch switches[] = { { 1, false }, { 3, false }, { 0, false }, { 5, true }, { 6, false },
+                                { 7, false }, { 3, true },  { 2, true },  { 1, true }, { 0, false },
+                                { 6, true },  { 0, true } };
+    ztest::RepaintScreen screen (m);
+    for (const auto& s : switches)
+    {
+        SCOPED_TRACE (s.to);
+        const auto browserBefore = m.layout.browserArea;
+        m.setView (s.to);
+        const auto browser = browserBefore.getUnion (m.layout.browserArea);
+        EXPECT_EQ (screen.update (browser) > 0.0, s.browserPainted);
+        EXPECT_EQ (screen.againstWhole(), "");
+    }
+}
