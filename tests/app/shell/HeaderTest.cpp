@@ -5,6 +5,7 @@
 #include "tests/support/Mouse.h"
 #include "tests/support/RepaintScreen.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/TextFitCheck.h"
 
 using ztest::ShellTest;
 namespace readouts = zdaw::readouts;
@@ -677,5 +678,82 @@ TEST_F (ShellTest, APageSwitchRepaintsWhatTheLayoutMovedAndTheScreenStaysWhole)
         const auto browser = browserBefore.getUnion (m.layout.browserArea);
         EXPECT_EQ (screen.update (browser) > 0.0, s.browserPainted);
         EXPECT_EQ (screen.againstWhole(), "");
+    }
+}
+
+// The browser's panel is drawn into the kept backdrop: it follows its tab, the language and its
+// width as a fresh window paints them, and the text record holds its captions each time the
+// window paints.
+TEST_F (ShellTest, TheBrowserInTheBackdropFollowsItsTabTheLanguageAndItsWidth)
+{
+    struct Language
+    {
+        ~Language() { zdaw::uiLang() = zdaw::langDutch; }
+    } restore;
+    struct Case
+    {
+        const char* what;
+        int tab, lang, width;
+        const char* caption;
+    };
+    const Case cases[] = {
+        { "instruments", 0, zdaw::langDutch, 260, "INSTRUMENTEN  (klik = nieuw spoor)" },
+        { "files", 1, zdaw::langDutch, 260, "klik = beluisteren, dubbelklik = in project, of sleep naar de tijdlijn" },
+        { "english", 0, zdaw::langEnglish, 260, "INSTRUMENTEN  (klik = nieuw spoor)" },
+        { "german", 0, zdaw::langGerman, 260, "ZAVOVST PRESETS  (klik = op synth-spoor)" },
+        { "wider", 0, zdaw::langGerman, 330, "ZAVOVST PRESETS  (klik = op synth-spoor)" },
+        { "dutch again", 0, zdaw::langDutch, 330, "INSTRUMENTEN  (klik = nieuw spoor)" },
+    };
+    const auto apply = [] (zdaw::MainComponent& m, const Case& c)
+    {
+        m.settings.browserW = c.width;
+        m.setLanguage (c.lang);
+        m.setBrowserTab (c.tab);
+    };
+    const auto has = [] (const std::vector<zfit::Note>& notes, const juce::String& text)
+    {
+        return std::any_of (notes.begin(), notes.end(), [&] (const zfit::Note& n) { return n.text == text; });
+    };
+    auto& m = start();
+    m.stopTimer();
+    useTheme (m, 0, 1);
+    m.setSize (1600, 1000);
+    std::vector<juce::Image> kept;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        apply (m, c);
+        kept.push_back (ownPaint (m, 1600, 1000));
+        const auto caption = zdaw::TR (c.caption);
+        if (c.lang != zdaw::langDutch)
+        {
+            EXPECT_NE (caption, c.caption) << "translated";
+        }
+        // Twice: the second paint draws the kept backdrop again.
+        for (int paint = 0; paint < 2; ++paint)
+            EXPECT_TRUE (has (ztest::drawnTexts (m), caption)) << caption << ", paint " << paint;
+    }
+    for (size_t k = 0; k < std::size (cases); ++k)
+    {
+        SCOPED_TRACE (cases[k].what);
+        auto& fresh = start();
+        fresh.stopTimer();
+        useTheme (fresh, 0, 1);
+        fresh.setSize (1600, 1000);
+        apply (fresh, cases[k]);
+        const auto image = ownPaint (fresh, 1600, 1000);
+        int differ = 0;
+        for (int y = 0; y < image.getHeight(); y += 2)
+            for (int x = 0; x < image.getWidth(); x += 2)
+                differ += image.getPixelAt (x, y) != kept[k].getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differ, 0);
+        if (k > 0)
+        {
+            int changed = 0;
+            for (int y = 0; y < image.getHeight(); y += 2)
+                for (int x = 0; x < image.getWidth(); x += 2)
+                    changed += kept[k].getPixelAt (x, y) != kept[k - 1].getPixelAt (x, y) ? 1 : 0;
+            EXPECT_GT (changed, 0) << "the change shows";
+        }
     }
 }
