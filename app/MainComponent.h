@@ -624,10 +624,6 @@ namespace zdaw
         uint64_t photoLayerShows = 0;
         uint64_t backdropKey() const;
         void paintBackdrop (juce::Graphics&);
-        // The texts of the browser panel in each kept backdrop, by its key (the backdrop and its
-        // spares, and one more).
-        std::vector<std::pair<uint64_t, zfit::KeptNotes>> browserTexts;
-        static constexpr size_t keptBrowserTexts = 4;
         // Repaints the parts of the header whose readouts changed since the last call (the
         // interface timer calls it every tick).
         void refreshHeader();
@@ -641,6 +637,10 @@ namespace zdaw
         void paintStatusStrip (juce::Graphics&);
         void paintMasterBox (juce::Graphics&);
         void paintBrowser (juce::Graphics&);
+        // The texts of the browser panel in each kept backdrop, by its key (the backdrop and its
+        // spares, and one more).
+        std::vector<std::pair<uint64_t, zfit::KeptNotes>> browserTexts;
+        static constexpr size_t keptBrowserTexts = 4;
         bool lcdDrag = false;
         int lcdDownY = 0;
         double lcdDownTempo = 0.0;

@@ -171,6 +171,23 @@ namespace zdaw
             }
         }
 
+        // 13. Browser panel, with its texts kept for this backdrop (it ends above the dock's
+        // shade).
+        {
+            const auto key = backdropKey();
+            auto texts = std::find_if (browserTexts.begin(), browserTexts.end(),
+                                       [key] (const auto& e) { return e.first == key; });
+            if (texts == browserTexts.end())
+            {
+                browserTexts.insert (browserTexts.begin(), { key, {} });
+                if (browserTexts.size() > keptBrowserTexts)
+                    browserTexts.resize (keptBrowserTexts);
+                texts = browserTexts.begin();
+            }
+            const zfit::KeptNotes::Keep keep (texts->second);
+            paintBrowser (g);
+        }
+
         // 14. Dock.
         const auto dock = l.dockArea;
         if (dock.getWidth() >= 1 && dock.getHeight() >= 1)
@@ -184,19 +201,6 @@ namespace zdaw
             if (l.mixerSmallVisible && ! l.mixerSmall.isEmpty())
                 g.fillRect (l.mixerSmall.getX(), dock.getY(), 1, dock.getHeight());
         }
-
-        // 13. Browser panel, with its texts kept for this backdrop.
-        const auto key = backdropKey();
-        auto texts = std::find_if (browserTexts.begin(), browserTexts.end(), [key] (const auto& e) { return e.first == key; });
-        if (texts == browserTexts.end())
-        {
-            browserTexts.insert (browserTexts.begin(), { key, {} });
-            if (browserTexts.size() > keptBrowserTexts)
-                browserTexts.resize (keptBrowserTexts);
-            texts = browserTexts.begin();
-        }
-        const zfit::KeptNotes::Keep keep (texts->second);
-        paintBrowser (g);
     }
 
     void MainComponent::paint (juce::Graphics& g)
