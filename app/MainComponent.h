@@ -624,6 +624,9 @@ namespace zdaw
         uint64_t photoLayerShows = 0;
         uint64_t backdropKey() const;
         void paintBackdrop (juce::Graphics&);
+        // The backdrop as the window shows it now, painted again first if what it shows changed
+        // (the window's paint, and the arrangement that is opaque over it).
+        const juce::Image& keptBackdrop();
         // Repaints the parts of the header whose readouts changed since the last call (the
         // interface timer calls it every tick).
         void refreshHeader();

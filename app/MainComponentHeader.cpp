@@ -203,12 +203,8 @@ namespace zdaw
         }
     }
 
-    void MainComponent::paint (juce::Graphics& g)
+    const juce::Image& MainComponent::keptBackdrop()
     {
-        const auto& lk = look();
-        const auto& pal = lk.pal;
-        const auto& l = layout;
-
         // What does not move is kept as one picture, painted again when what it shows changes;
         // the texts and meters over it are drawn each within their own box, so that a frame
         // with many small areas to repaint costs what they hold.
@@ -238,7 +234,16 @@ namespace zdaw
             }
             backdropShows = key;
         }
-        drawPicture (g, backdrop, 0, 0);
+        return backdrop;
+    }
+
+    void MainComponent::paint (juce::Graphics& g)
+    {
+        const auto& lk = look();
+        const auto& pal = lk.pal;
+        const auto& l = layout;
+
+        drawPicture (g, keptBackdrop(), 0, 0);
 
         const auto header = l.headerArea;
         if (! header.isEmpty())

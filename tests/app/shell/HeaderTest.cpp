@@ -757,3 +757,58 @@ TEST_F (ShellTest, TheBrowserInTheBackdropFollowsItsTabTheLanguageAndItsWidth)
         }
     }
 }
+
+// The session, assistant and mastering pages lay their fill over the window's backdrop
+// themselves, opaque, from a kept picture: the window shows what it showed with the pages
+// see-through over the backdrop it painted under them, after a theme, the photo, another size
+// and the dock's coming and going, as a fresh window with see-through pages paints it.
+TEST_F (ShellTest, PagesOpaqueOverTheBackdropShowWhatTheSeeThroughPagesShowed)
+{
+    struct Case
+    {
+        int view, theme, photo, width, height;
+    };
+    const Case cases[] = { { 5, 0, 1, 1600, 1000 }, { 6, 0, 1, 1600, 1000 }, { 3, 0, 1, 1600, 1000 },
+                           { 5, 3, 0, 1600, 1000 }, { 3, 3, 0, 1600, 1000 }, { 5, 3, 2, 1600, 1000 },
+                           { 6, 2, 1, 1600, 1000 },
+                           { 6, 2, 1, 1280, 800 },  { 3, 2, 1, 1280, 800 },  { 5, 2, 2, 1920, 1080 } };
+    const auto show = [] (zdaw::MainComponent& m, const Case& c)
+    {
+        if (m.settings.theme != c.theme || m.settings.photoMode != c.photo)
+            useTheme (m, c.theme, c.photo);
+        m.setSize (c.width, c.height);
+        m.setView (c.view);
+        return ztest::RepaintScreen::wholePaint (m);
+    };
+    std::vector<juce::Image> shown;
+    {
+        auto& m = start();
+        m.stopTimer();
+        const int before = m.master.base.redraws;
+        for (const auto& c : cases)
+        {
+            shown.push_back (show (m, c));
+            EXPECT_TRUE (m.ai.isOpaque() && m.master.isOpaque() && m.session.isOpaque());
+        }
+        const int redraws = m.master.base.redraws;
+        EXPECT_GT (redraws, before);
+        ztest::RepaintScreen::wholePaint (m);
+        EXPECT_EQ (m.master.base.redraws, redraws) << "kept while nothing changed";
+    }
+    for (size_t k = 0; k < std::size (cases); ++k)
+    {
+        const auto& c = cases[k];
+        SCOPED_TRACE (testing::Message() << c.view << " " << c.theme << " " << c.photo << " " << c.width);
+        auto& fresh = start();
+        fresh.stopTimer();
+        for (auto* base : { &fresh.ai.base, &fresh.master.base, &fresh.session.base })
+            base->setSource (nullptr);
+        EXPECT_FALSE (fresh.ai.isOpaque() || fresh.master.isOpaque() || fresh.session.isOpaque());
+        const auto image = show (fresh, c);
+        int differ = 0;
+        for (int y = 0; y < image.getHeight(); y += 2)
+            for (int x = 0; x < image.getWidth(); x += 2)
+                differ += image.getPixelAt (x, y) != shown[k].getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differ, 0);
+    }
+}
