@@ -6,7 +6,8 @@
 // desktop does. A frame's cost is what every part of the window asked for together: the page,
 // the header band and its readouts, the bottom editor. It prints the mean, the 99th percentile
 // and the longest frame as fractions of a 60 fps frame, against a fill of the same picture. Then
-// the frame of a switch to each page, shown before.
+// the frame of a switch to each page, shown before (ZAVO_BENCH_SWITCHES=N: only the switches,
+// N rounds, for a profiler).
 
 #include "app/MainComponent.h"
 #include "app/ui/Look.h"
@@ -45,6 +46,11 @@ int main()
         std::printf ("fill of a 1920 x 1080 picture: %.2f ms, %.3f of a 60 fps frame\n", fill * 1.0e3,
                      fill / zbench::frame60);
 
+        // ZAVO_BENCH_SWITCHES=N (for a profiler): only the switches, N rounds of them.
+        const char* switches = std::getenv ("ZAVO_BENCH_SWITCHES");
+        const bool switchesOnly = switches != nullptr;
+        const int rounds = switchesOnly ? std::max (1, std::atoi (switches)) : 3;
+
         zbench::RepaintedArea repainted (*main);
         int frame = 0;
         const auto step = [&] (int view)
@@ -78,19 +84,29 @@ int main()
         {
             main->setView (page.view);
             engine.position.store (4.0 * 16.0);
+            {
+                // The switch's own frame, so that the page has been painted whole once.
+                const auto area = repainted.take();
+                juce::Image image (juce::Image::ARGB, 1920, 1080, true);
+                juce::Graphics g (image);
+                g.reduceClipRegion (area);
+                main->paintEntireComponent (g, true);
+            }
             // 2 s shown before, at rest in its setting.
             zbench::replay ("", *main, repainted, 120, [&] (int) { step (page.view); }, background, fill);
+            if (switchesOnly)
+                continue;
             char what[96];
             std::snprintf (what, sizeof (what), "%s, 10 s playing", page.name);
             zbench::replay (what, *main, repainted, 600, [&] (int) { step (page.view); }, background, fill);
         }
         // Switching pages, each shown before: the frame of the switch (the page's whole paint and
         // whatever the switch asks for besides), three rounds, the longest.
-        std::printf ("page switches, each page shown before (longest of three, in 60 fps frames):\n");
+        std::printf ("page switches, each page shown before (longest of %d, in 60 fps frames):\n", rounds);
         const int order[] = { 0, 1, 3, 5, 6 };
         const char* names[] = { "ARRANGE", "MIXER", "SESSION", "assistant", "MASTER" };
         double longest[5] = {};
-        for (int round = 0; round < 3; ++round)
+        for (int round = 0; round < rounds; ++round)
             for (int k = 0; k < 5; ++k)
             {
                 repainted.take();
