@@ -306,9 +306,9 @@ namespace zdaw
     void MainComponent::installPageCallbacks()
     {
         // The assistant, mastering and session pages lay their fill over the window's backdrop
-        // themselves, opaque.
+        // themselves, opaque, and so does the dock's pattern editor with its grid.
         const std::pair<juce::Component*, PageBase*> bases[] = { { &ai, &ai.base }, { &master, &master.base },
-                                                                 { &session, &session.base } };
+                                                                 { &session, &session.base }, { &pattern, &pattern.base } };
         for (const auto& [page, base] : bases)
             base->setSource ([this, shown = page]
             {

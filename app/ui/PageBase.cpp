@@ -3,6 +3,8 @@
 #include "app/ui/Look.h"
 #include "app/ui/PictureKey.h"
 
+#include <algorithm>
+
 namespace zdaw
 {
     PageBase::PageBase (juce::Component& p) : page (p) {}
@@ -11,18 +13,21 @@ namespace zdaw
     {
         source = std::move (s);
         page.setOpaque (source != nullptr);
-        picture = juce::Image();
+        kept.clear();
         page.repaint();
     }
 
-    void PageBase::paint (juce::Graphics& g, juce::Colour fill)
+    bool PageBase::paint (juce::Graphics& g, juce::Colour fill, uint64_t layerKey, const Layer& layer)
     {
         const auto bounds = page.getLocalBounds();
         if (source == nullptr || bounds.isEmpty())
         {
-            g.setColour (fill);
-            g.fillRect (bounds);
-            return;
+            if (! fill.isTransparent())
+            {
+                g.setColour (fill);
+                g.fillRect (bounds);
+            }
+            return false;
         }
         const auto under = source();
         PictureKey key;
@@ -31,22 +36,47 @@ namespace zdaw
         key (under.picture.getBounds());
         key (fill.getARGB());
         key (look().pal.bg.getARGB());
-        if (! picture.isValid() || picture.getBounds() != bounds || key.h != shows)
+        key (layer != nullptr);
+        key (layerKey);
+        key (bounds);
+        key (zfit::recording());
+        // The pictures of the last few keys are kept: the dock's editor takes another width on
+        // a page without the compact mixer, and back.
+        auto found = std::find_if (kept.begin(), kept.end(), [&key] (const Kept& k) { return k.key == key.h; });
+        if (found != kept.end())
+            std::rotate (kept.begin(), found, found + 1);
+        else
         {
-            picture = juce::Image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
-            juce::Graphics pg (picture);
+            kept.insert (kept.begin(), Kept {});
+            if (kept.size() > keptPictures)
+                kept.resize (keptPictures);
+            auto& made = kept.front();
+            made.key = key.h;
+            made.picture = juce::Image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
+            juce::Graphics pg (made.picture);
             // Where the page reaches past the window's picture (scrolled in a small window).
             pg.fillAll (look().pal.bg);
             if (under.picture.isValid())
                 pg.drawImageAt (under.picture, -under.at.x, -under.at.y);
-            pg.setColour (fill);
-            pg.fillRect (bounds);
-            shows = key.h;
+            if (! fill.isTransparent())
+            {
+                pg.setColour (fill);
+                pg.fillRect (bounds);
+            }
+            if (layer != nullptr)
+            {
+                const zfit::KeptNotes::Keep keep (made.texts);
+                layer (pg);
+            }
             ++redraws;
         }
-        drawPicture (g, picture, 0, 0);
+        drawPicture (g, kept.front().picture, 0, 0);
         // What the page draws next finds the context as the fill left it (a picture drawn then
         // takes the fill's opacity).
-        g.setColour (fill);
+        if (! fill.isTransparent())
+            g.setColour (fill);
+        if (layer != nullptr)
+            kept.front().texts.replay();
+        return layer != nullptr;
     }
 }

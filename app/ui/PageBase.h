@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/TextFit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace zdaw
 {
@@ -31,8 +34,12 @@ namespace zdaw
         void setSource (Source source);
         bool opaque() const { return source != nullptr; }
 
-        // Fills the page's area, as the first thing its paint draws.
-        void paint (juce::Graphics& g, juce::Colour fill);
+        // Fills the page's area, as the first thing its paint draws. A transparent fill leaves
+        // the context alone. A layer (with the key of what it shows) is what the page draws next
+        // that does not move: kept in the picture too, its texts noted each time it shows.
+        // Returns whether the layer was drawn, from the picture (else the page draws it itself).
+        using Layer = std::function<void (juce::Graphics&)>;
+        bool paint (juce::Graphics& g, juce::Colour fill, uint64_t layerKey = 0, const Layer& layer = {});
 
         // How often the kept picture was drawn anew.
         int redraws = 0;
@@ -40,8 +47,14 @@ namespace zdaw
     private:
         juce::Component& page;
         Source source;
-        juce::Image picture;
-        uint64_t shows = 0;
+        struct Kept
+        {
+            uint64_t key = 0;
+            juce::Image picture;
+            zfit::KeptNotes texts;
+        };
+        std::vector<Kept> kept; // the one shown first
+        static constexpr size_t keptPictures = 3;
 
         JUCE_DECLARE_NON_COPYABLE (PageBase)
     };

@@ -759,51 +759,71 @@ TEST_F (ShellTest, TheBrowserInTheBackdropFollowsItsTabTheLanguageAndItsWidth)
 }
 
 // The session, assistant and mastering pages lay their fill over the window's backdrop
-// themselves, opaque, from a kept picture: the window shows what it showed with the pages
-// see-through over the backdrop it painted under them, after a theme, the photo, another size
-// and the dock's coming and going, as a fresh window with see-through pages paints it.
+// themselves, opaque, from a kept picture, and the dock's pattern editor its synth grid: the
+// window shows what it showed with them see-through over the backdrop it painted under them,
+// after a theme, the photo, another size, the dock's coming and going and another line length,
+// as a fresh window with see-through pages paints it.
 TEST_F (ShellTest, PagesOpaqueOverTheBackdropShowWhatTheSeeThroughPagesShowed)
 {
     struct Case
     {
-        int view, theme, photo, width, height;
+        int view, theme, photo, width, height, length;
     };
-    const Case cases[] = { { 5, 0, 1, 1600, 1000 }, { 6, 0, 1, 1600, 1000 }, { 3, 0, 1, 1600, 1000 },
-                           { 5, 3, 0, 1600, 1000 }, { 3, 3, 0, 1600, 1000 }, { 5, 3, 2, 1600, 1000 },
-                           { 6, 2, 1, 1600, 1000 },
-                           { 6, 2, 1, 1280, 800 },  { 3, 2, 1, 1280, 800 },  { 5, 2, 2, 1920, 1080 } };
+    const Case cases[] = { { 5, 0, 1, 1600, 1000, 16 }, { 6, 0, 1, 1600, 1000, 16 }, { 3, 0, 1, 1600, 1000, 16 },
+                           { 0, 0, 1, 1600, 1000, 16 }, { 1, 0, 1, 1600, 1000, 16 }, { 0, 0, 1, 1600, 1000, 12 },
+                           { 5, 3, 0, 1600, 1000, 12 }, { 3, 3, 0, 1600, 1000, 12 }, { 5, 3, 2, 1600, 1000, 12 },
+                           { 1, 3, 2, 1600, 1000, 12 }, { 6, 2, 1, 1600, 1000, 12 }, { 6, 2, 1, 1280, 800, 12 },
+                           { 3, 2, 1, 1280, 800, 12 },  { 0, 2, 1, 1280, 800, 12 },  { 5, 2, 2, 1920, 1080, 12 } };
     const auto show = [] (zdaw::MainComponent& m, const Case& c)
     {
         if (m.settings.theme != c.theme || m.settings.photoMode != c.photo)
             useTheme (m, c.theme, c.photo);
         m.setSize (c.width, c.height);
+        m.pattern.set (*m.engine.tracks[(size_t) m.engine.liveTrack.load()], "seq_len", (float) c.length);
+        m.pattern.refresh();
         m.setView (c.view);
         return ztest::RepaintScreen::wholePaint (m);
+    };
+    const auto opaque = [] (zdaw::MainComponent& m)
+    {
+        return std::vector<bool> { m.ai.isOpaque(), m.master.isOpaque(), m.session.isOpaque(), m.pattern.isOpaque() };
     };
     std::vector<juce::Image> shown;
     {
         auto& m = start();
         m.stopTimer();
+        m.addInstrumentTrack (false);
         const int before = m.master.base.redraws;
         for (const auto& c : cases)
         {
             shown.push_back (show (m, c));
-            EXPECT_TRUE (m.ai.isOpaque() && m.master.isOpaque() && m.session.isOpaque());
+            EXPECT_EQ (opaque (m), std::vector<bool> (4, true));
         }
         const int redraws = m.master.base.redraws;
         EXPECT_GT (redraws, before);
         ztest::RepaintScreen::wholePaint (m);
         EXPECT_EQ (m.master.base.redraws, redraws) << "kept while nothing changed";
+
+        // The text record holds the kept grid's key labels each time the editor paints.
+        m.setView (0);
+        for (int paint = 0; paint < 2; ++paint)
+        {
+            const auto texts = ztest::drawnTexts (m);
+            EXPECT_TRUE (std::any_of (texts.begin(), texts.end(), [] (const zfit::Note& n) { return n.text == "C3"; }))
+                << "paint " << paint;
+        }
     }
     for (size_t k = 0; k < std::size (cases); ++k)
     {
         const auto& c = cases[k];
-        SCOPED_TRACE (testing::Message() << c.view << " " << c.theme << " " << c.photo << " " << c.width);
+        SCOPED_TRACE (testing::Message() << c.view << " " << c.theme << " " << c.photo << " " << c.width << " "
+                                         << c.length);
         auto& fresh = start();
         fresh.stopTimer();
-        for (auto* base : { &fresh.ai.base, &fresh.master.base, &fresh.session.base })
+        fresh.addInstrumentTrack (false);
+        for (auto* base : { &fresh.ai.base, &fresh.master.base, &fresh.session.base, &fresh.pattern.base })
             base->setSource (nullptr);
-        EXPECT_FALSE (fresh.ai.isOpaque() || fresh.master.isOpaque() || fresh.session.isOpaque());
+        EXPECT_EQ (opaque (fresh), std::vector<bool> (4, false));
         const auto image = show (fresh, c);
         int differ = 0;
         for (int y = 0; y < image.getHeight(); y += 2)
