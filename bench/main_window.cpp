@@ -6,8 +6,7 @@
 // desktop does. A frame's cost is what every part of the window asked for together: the page,
 // the header band and its readouts, the bottom editor. It prints the mean, the 99th percentile
 // and the longest frame as fractions of a 60 fps frame, against a fill of the same picture. Then
-// the frame of a switch to each page, shown before (ZAVO_BENCH_SWITCHES=N: only the switches,
-// N rounds, for a profiler).
+// the frame of a switch to each page, shown before.
 
 #include "app/MainComponent.h"
 #include "app/ui/Look.h"
@@ -46,10 +45,13 @@ int main()
         std::printf ("fill of a 1920 x 1080 picture: %.2f ms, %.3f of a 60 fps frame\n", fill * 1.0e3,
                      fill / zbench::frame60);
 
-        // ZAVO_BENCH_SWITCHES=N (for a profiler): only the switches, N rounds of them.
+        // ZAVO_BENCH_SWITCHES=N (for a profiler): only the switches, N rounds of them (three
+        // otherwise), after the pages' first 2 s.
         const char* switches = std::getenv ("ZAVO_BENCH_SWITCHES");
         const bool switchesOnly = switches != nullptr;
         const int rounds = switchesOnly ? std::max (1, std::atoi (switches)) : 3;
+        if (switchesOnly)
+            std::printf ("only the page switches, %d rounds\n", rounds);
 
         zbench::RepaintedArea repainted (*main);
         int frame = 0;
@@ -102,7 +104,7 @@ int main()
         }
         // Switching pages, each shown before: the frame of the switch (the page's whole paint and
         // whatever the switch asks for besides), three rounds, the longest.
-        std::printf ("page switches, each page shown before (longest of %d, in 60 fps frames):\n", rounds);
+        std::printf ("page switches, each page shown before (longest of three, in 60 fps frames):\n");
         const int order[] = { 0, 1, 3, 5, 6 };
         const char* names[] = { "ARRANGE", "MIXER", "SESSION", "assistant", "MASTER" };
         double longest[5] = {};
