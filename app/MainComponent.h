@@ -142,6 +142,9 @@ namespace zdaw
         //==============================================================================
         // Pages, bottom editor, theme and status line.
         void setView (int v);
+        // What a change of layout from a to b paints anew below the page-button row: both pages'
+        // areas, and the browser's and the dock's as they were and as they are where they moved.
+        static juce::RectangleList<int> movedByLayout (const MainLayout& a, const MainLayout& b);
         void selectTrack (int i);
         bool pianoMode() const;
         bool kickMode() const;
@@ -637,6 +640,10 @@ namespace zdaw
         void paintStatusStrip (juce::Graphics&);
         void paintMasterBox (juce::Graphics&);
         void paintBrowser (juce::Graphics&);
+        // The texts of the browser panel in each kept backdrop, by its key (the backdrop and its
+        // spares, and one more).
+        std::vector<std::pair<uint64_t, zfit::KeptNotes>> browserTexts;
+        static constexpr size_t keptBrowserTexts = 4;
         bool lcdDrag = false;
         int lcdDownY = 0;
         double lcdDownTempo = 0.0;

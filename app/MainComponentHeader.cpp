@@ -8,6 +8,8 @@
 #include "app/ui/PictureKey.h"
 #include "app/ui/StudioLogo.h"
 
+#include <algorithm>
+
 namespace zdaw
 {
     namespace
@@ -56,6 +58,11 @@ namespace zdaw
         key (l.compactHeader);
         key (l.mixerSmallVisible);
         key (l.liveBoxShown());
+        // The browser's panel, its cards and captions.
+        for (const auto& r : { l.browserArea, l.paletteArea, l.presetList })
+            key (r);
+        key (browserTab);
+        key (zfit::recording());
         return key.h;
     }
 
@@ -162,6 +169,23 @@ namespace zdaw
                 g.setColour (pal.lime.withAlpha (0.5f));
                 g.drawRoundedRectangle (box.reduced (0.5f), 7.0f, 1.0f);
             }
+        }
+
+        // 13. Browser panel, with its texts kept for this backdrop (it ends above the dock's
+        // shade).
+        {
+            const auto key = backdropKey();
+            auto texts = std::find_if (browserTexts.begin(), browserTexts.end(),
+                                       [key] (const auto& e) { return e.first == key; });
+            if (texts == browserTexts.end())
+            {
+                browserTexts.insert (browserTexts.begin(), { key, {} });
+                if (browserTexts.size() > keptBrowserTexts)
+                    browserTexts.resize (keptBrowserTexts);
+                texts = browserTexts.begin();
+            }
+            const zfit::KeptNotes::Keep keep (texts->second);
+            paintBrowser (g);
         }
 
         // 14. Dock.
@@ -277,8 +301,10 @@ namespace zdaw
                             juce::Justification::centredLeft, true);
         }
 
-        // 13. Browser panel.
-        paintBrowser (g);
+        // 13. Browser panel: drawn into the backdrop, its texts noted as shown.
+        for (const auto& [shown, texts] : browserTexts)
+            if (shown == backdropShows)
+                texts.replay();
     }
 
     void MainComponent::refreshHeader()

@@ -88,18 +88,43 @@ namespace zdaw
         light (livePageButton, v == 2);
         light (liveButton, v == 2);
 
-        // The page's area is painted anew, and where the new layout shows or hides the dock or
-        // the browser, everything under the page-button row; the header stays as it is (the
-        // row's buttons light themselves).
-        const auto headerBefore = std::make_tuple (layout.menuBar, layout.headerArea, layout.rowArea);
-        const auto backdropBefore = backdropKey();
+        // The page's area is painted anew, and where the new layout moves the browser or the
+        // dock (shown, hidden, another size, the compact mixer in it or not), their areas as they
+        // were and as they are; the header stays as it is (the row's buttons light themselves).
+        const auto before = layout;
         resized();
-        if (std::make_tuple (layout.menuBar, layout.headerArea, layout.rowArea) != headerBefore)
+        if (std::make_tuple (layout.menuBar, layout.headerArea, layout.rowArea)
+            != std::make_tuple (before.menuBar, before.headerArea, before.rowArea))
             repaint();
-        else if (backdropKey() != backdropBefore)
-            repaint (getLocalBounds().withTop (layout.rowArea.getBottom()));
         else
-            repaint (layout.page.getUnion (layout.liveModule));
+            for (const auto& r : movedByLayout (before, layout))
+                repaint (r);
+    }
+
+    juce::RectangleList<int> MainComponent::movedByLayout (const MainLayout& a, const MainLayout& b)
+    {
+        juce::RectangleList<int> moved;
+        for (const auto* l : { &a, &b })
+        {
+            moved.addWithoutMerging (l->page);
+            moved.addWithoutMerging (l->liveModule);
+        }
+        const auto browser = [] (const MainLayout& l) { return l.browserArea.getUnion (l.browserSplit); };
+        if (browser (a) != browser (b) || a.paletteArea != b.paletteArea || a.presetList != b.presetList)
+        {
+            moved.addWithoutMerging (browser (a));
+            moved.addWithoutMerging (browser (b));
+        }
+        // The dock's shade reaches up over its splitter.
+        const auto dock = [] (const MainLayout& l) { return l.dockArea.getUnion (l.dockSplit); };
+        if (dock (a) != dock (b) || a.mixerSmall != b.mixerSmall || a.mixerSmallVisible != b.mixerSmallVisible
+            || a.editor != b.editor || a.dockShown != b.dockShown)
+        {
+            moved.addWithoutMerging (dock (a));
+            moved.addWithoutMerging (dock (b));
+        }
+        moved.consolidate();
+        return moved;
     }
 
     void MainComponent::selectTrack (int i)

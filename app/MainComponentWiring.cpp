@@ -305,6 +305,15 @@ namespace zdaw
 
     void MainComponent::installPageCallbacks()
     {
+        // The assistant, mastering and session pages lay their fill over the window's backdrop
+        // themselves, opaque, and so does the dock's pattern editor with its grid.
+        const std::pair<juce::Component*, PageBase*> bases[] = { { &ai, &ai.base }, { &master, &master.base },
+                                                                 { &session, &session.base }, { &pattern, &pattern.base } };
+        for (const auto& [page, base] : bases)
+            base->setSource ([this, shown = page]
+            {
+                return PageBase::Underlay { keptBackdrop(), getLocalPoint (shown, juce::Point<int>()), backdropShows };
+            });
         ai.getKey = [this] { return settings.aiKey; };
         ai.onKeyChanged = [this] (const juce::String& key) {
             settings.aiKey = key;

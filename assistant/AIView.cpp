@@ -686,7 +686,7 @@ namespace zdaw
     void AIView::paint (juce::Graphics& g)
     {
         const auto& pal = look().pal;
-        g.fillAll (pal.panel2.withAlpha (0.94f));
+        base.paint (g, pal.panel2.withAlpha (0.94f));
 
         const auto logo = studioLogo();
         if (logo.isValid())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/PadButton.h"
+#include "app/ui/PageBase.h"
 #include "app/ui/StarRow.h"
 #include "assistant/CountPad.h"
 #include "assistant/core/AIGenerator.h"
@@ -123,6 +124,10 @@ namespace zdaw
         static int shownCount (const AISpec& spec, int index);
 
         void paint (juce::Graphics& g) override;
+
+        // The page's see-through fill, kept with the window's backdrop under it where the
+        // window hands it that (then the page is opaque).
+        PageBase base { *this };
         void resized() override;
         void lookAndFeelChanged() override;
 

@@ -46,6 +46,14 @@ int main()
         std::printf ("fill of a 1920 x 1080 picture: %.2f ms, %.3f of a 60 fps frame\n", fill * 1.0e3,
                      fill / zbench::frame60);
 
+        // ZAVO_BENCH_SWITCHES=N (for a profiler): only the switches, N rounds of them (three
+        // otherwise), after the pages' first 2 s.
+        const char* switches = std::getenv ("ZAVO_BENCH_SWITCHES");
+        const bool switchesOnly = switches != nullptr;
+        const int rounds = switchesOnly ? std::max (1, std::atoi (switches)) : 3;
+        if (switchesOnly)
+            std::printf ("only the page switches, %d rounds\n", rounds);
+
         zbench::RepaintedArea repainted (*main);
         int frame = 0;
         const auto step = [&] (int view)
@@ -79,8 +87,18 @@ int main()
         {
             main->setView (page.view);
             engine.position.store (4.0 * 16.0);
+            {
+                // The switch's own frame, so that the page has been painted whole once.
+                const auto area = repainted.take();
+                juce::Image image (juce::Image::ARGB, 1920, 1080, true);
+                juce::Graphics g (image);
+                g.reduceClipRegion (area);
+                main->paintEntireComponent (g, true);
+            }
             // 2 s shown before, at rest in its setting.
             zbench::replay ("", *main, repainted, 120, [&] (int) { step (page.view); }, background, fill);
+            if (switchesOnly)
+                continue;
             char what[96];
             std::snprintf (what, sizeof (what), "%s, 10 s playing", page.name);
             zbench::replay (what, *main, repainted, 600, [&] (int) { step (page.view); }, background, fill);
@@ -89,6 +107,7 @@ int main()
         // bars through its scroll bar, half a bar a frame, to the end and back; a zoom sweep of
         // wheel steps, one a frame, from 4 to 120 px a bar and back. While a zoom's picture
         // settles the page's own frame timer refreshes it on the frames between the ticks.
+        if (! switchesOnly)
         {
             main->setView (0);
             auto& arrange = main->arrange;
@@ -144,7 +163,7 @@ int main()
         const int order[] = { 0, 1, 3, 5, 6 };
         const char* names[] = { "ARRANGE", "MIXER", "SESSION", "assistant", "MASTER" };
         double longest[5] = {};
-        for (int round = 0; round < 3; ++round)
+        for (int round = 0; round < rounds; ++round)
             for (int k = 0; k < 5; ++k)
             {
                 repainted.take();

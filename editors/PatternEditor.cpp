@@ -644,6 +644,11 @@ namespace zdaw
     void PatternEditor::paint (juce::Graphics& g)
     {
         auto* track = selectedTrack();
+        const bool synth = track != nullptr && track->instrument != nullptr && track->kind != Track::audioKind
+                           && track->kind != Track::drumsKind;
+        const bool rowsDrawn = synth ? base.paint (g, juce::Colours::transparentBlack, synthRowsKey(),
+                                                   [this] (juce::Graphics& bg) { paintSynthRows (bg); })
+                                     : base.paint (g, juce::Colours::transparentBlack);
         if (track != nullptr && track->kind == Track::audioKind)
         {
             paintAudio (g, *track);
@@ -665,7 +670,7 @@ namespace zdaw
         if (track->kind == Track::drumsKind)
             paintDrums (g, *track, colour);
         else
-            paintSynth (g, *track, colour);
+            paintSynth (g, *track, colour, rowsDrawn);
     }
 
     void PatternEditor::paintDrums (juce::Graphics& g, Track& track, juce::Colour colour)
@@ -732,9 +737,18 @@ namespace zdaw
         }
     }
 
-    void PatternEditor::paintSynth (juce::Graphics& g, Track& track, juce::Colour colour)
+    uint64_t PatternEditor::synthRowsKey() const
     {
-        auto& p = *track.instrument;
+        PictureKey key;
+        key (grid);
+        key.lookAndLanguage();
+        key (juce::roundToInt (raw ("seq_len", 16.0f)));
+        key (juce::roundToInt (raw ("seq_root", 36.0f)));
+        return key.h;
+    }
+
+    void PatternEditor::paintSynthRows (juce::Graphics& g)
+    {
         const auto& l = look();
         const auto& pal = l.pal;
         const bool see = l.theme == 2;
@@ -745,8 +759,6 @@ namespace zdaw
         const float rh = nh / (float) synthRows;
         const int L = juce::roundToInt (raw ("seq_len", 16.0f));
         const int R = juce::roundToInt (raw ("seq_root", 36.0f));
-        const int current = shown.ticked ? shown.step : playingStep (track);
-        const bool playing = current >= 0;
         const auto dark = juce::Colour (darkText);
 
         static const char* const names[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
@@ -797,6 +809,25 @@ namespace zdaw
             g.setColour (juce::Colours::black.withAlpha (0.45f));
             g.fillRect (sx + L * sw, gy, (16 - L) * sw, nh + 46.0f);
         }
+
+    }
+
+    void PatternEditor::paintSynth (juce::Graphics& g, Track& track, juce::Colour colour, bool rowsDrawn)
+    {
+        auto& p = *track.instrument;
+        const auto& l = look();
+        const auto& pal = l.pal;
+        const float gx = (float) grid.getX(), gy = (float) grid.getY(), gw = (float) grid.getWidth();
+        const float sx = gx + 46.0f;
+        const float sw = std::max (0.0f, gw - 46.0f) / 16.0f;
+        const float nh = std::max (0.0f, (float) grid.getHeight() - 46.0f);
+        const float rh = nh / (float) synthRows;
+        const int current = shown.ticked ? shown.step : playingStep (track);
+        const bool playing = current >= 0;
+        const auto dark = juce::Colour (darkText);
+
+        if (! rowsDrawn)
+            paintSynthRows (g);
 
         for (int i = 0; i < steps; ++i)
         {

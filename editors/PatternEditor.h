@@ -2,6 +2,7 @@
 
 #include "app/ui/KnobControl.h"
 #include "app/ui/PadButton.h"
+#include "app/ui/PageBase.h"
 #include "engine/DawEngine.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,8 +46,16 @@ namespace zdaw
         void paint (juce::Graphics& g) override;
         void resized() override;
 
+        // Where the window hands it the dock's backdrop, the editor is opaque, and the synth
+        // grid's keys, rows and lines are kept with the backdrop in one picture.
+        PageBase base { *this };
+
         void paintDrums (juce::Graphics& g, Track& track, juce::Colour colour);
-        void paintSynth (juce::Graphics& g, Track& track, juce::Colour colour);
+        void paintSynth (juce::Graphics& g, Track& track, juce::Colour colour, bool rowsDrawn = false);
+        // The synth grid's keys, rows, lines and the shade past the line's length, and the key
+        // of what they show.
+        void paintSynthRows (juce::Graphics& g);
+        uint64_t synthRowsKey() const;
         void paintAudio (juce::Graphics& g, Track& track);
 
         // Grid editing at the event's position (down: the press that decides paint or erase).

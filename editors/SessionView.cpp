@@ -414,8 +414,7 @@ namespace zdaw
     void SessionView::paint (juce::Graphics& g)
     {
         const auto& l = look();
-        g.setColour (l.pal.panel2.withAlpha (0.92f));
-        g.fillRect (getLocalBounds());
+        base.paint (g, l.pal.panel2.withAlpha (0.92f));
 
         g.setColour (l.pal.text);
         g.setFont (juce::Font (16.0f, juce::Font::bold));

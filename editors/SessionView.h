@@ -2,6 +2,7 @@
 
 #include "engine/DawEngine.h"
 #include "app/ui/PadButton.h"
+#include "app/ui/PageBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -62,6 +63,11 @@ namespace zdaw
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseUp (const juce::MouseEvent& e) override;
         void paint (juce::Graphics& g) override;
+
+        // The page's see-through fill, kept with the window's backdrop under it where the
+        // window hands it that (then the page is opaque).
+        PageBase base { *this };
+
         void resized() override;
         void visibilityChanged() override;
         bool keyPressed (const juce::KeyPress& key) override;

@@ -711,7 +711,7 @@ namespace zdaw
     void MasterView::paint (juce::Graphics& g)
     {
         const auto& pal = look().pal;
-        g.fillAll (pal.slot (2).withAlpha (0.94f));
+        base.paint (g, pal.slot (2).withAlpha (0.94f));
 
         g.drawImageWithin (studioLogo(), 18, 12, 30, 30, juce::RectanglePlacement::centred);
         g.setFont (juce::Font (18.0f, juce::Font::bold));

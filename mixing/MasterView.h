@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/PadButton.h"
+#include "app/ui/PageBase.h"
 #include "app/ui/StarRow.h"
 #include "engine/DawEngine.h"
 #include "mixing/core/MasterProfile.h"
@@ -51,6 +52,10 @@ namespace zdaw
         ~MasterView() override;
 
         void paint (juce::Graphics&) override;
+
+        // The page's see-through fill, kept with the window's backdrop under it where the
+        // window hands it that (then the page is opaque).
+        PageBase base { *this };
         void resized() override;
 
         std::function<void (const juce::String&)> onStatus;

@@ -2,6 +2,7 @@
 #include "app/ui/Draw.h"
 #include "app/ui/Look.h"
 #include "app/core/Lang.h"
+#include "app/ui/PictureKey.h"
 
 namespace zdaw
 {
@@ -35,7 +36,56 @@ namespace zdaw
         return shown;
     }
 
+    uint64_t PadButton::faceKey() const
+    {
+        PictureKey key;
+        key (getWidth());
+        key (getHeight());
+        key.lookAndLanguage();
+        key (lit);
+        key (led);
+        key (pressed);
+        key (translated);
+        key (colour.getARGB());
+        key (textColour.getARGB());
+        key (fontSize);
+        key.text (text);
+        key (iconFilled);
+        for (juce::Path::Iterator i (icon); i.next();)
+        {
+            key (i.elementType);
+            for (const float v : { i.x1, i.y1, i.x2, i.y2, i.x3, i.y3 })
+                key (v);
+        }
+        return key.h;
+    }
+
     void PadButton::paint (juce::Graphics& g)
+    {
+        if (getWidth() <= 0 || getHeight() <= 0)
+            return;
+        // Under a scale the face is drawn as it is, at the screen's pixels.
+        if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+        {
+            paintFace (g);
+            return;
+        }
+        const auto key = faceKey();
+        if (! facePicture.isValid() || facePicture.getBounds() != getLocalBounds() || key != faceShows
+            || faceTexts.taken() != zfit::recording())
+        {
+            facePicture = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+            juce::Graphics fg (facePicture);
+            const zfit::KeptNotes::Keep keep (faceTexts);
+            paintFace (fg);
+            faceShows = key;
+            ++faceRedraws;
+        }
+        g.drawImageAt (facePicture, 0, 0);
+        faceTexts.replay();
+    }
+
+    void PadButton::paintFace (juce::Graphics& g)
     {
         const auto& l = look();
         const auto accent = colour.isTransparent() ? l.pal.lime : colour;

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "platform/TextFit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
 
 namespace zdaw
 {
     // The workstation's push pad: a raised face that lights in its colour, with an optional LED
     // bar and icon. Clicks on release inside the pad; releasing outside only clears the pressed
     // look. Pages set the fields directly and repaint. The text is Dutch and translated when drawn.
+    // Its face is kept as a picture, drawn again when anything it shows changes (its fields, its
+    // size, the theme, the palette, the language), so that a page shown again copies its pads.
     class PadButton : public juce::Component
     {
     public:
@@ -34,7 +40,17 @@ namespace zdaw
         // that has no translation as a whole ("16 MATEN"), the number and the translated rest.
         static juce::String shownText (const juce::String& text);
 
+        // How often the face was drawn anew (the kept picture painted again).
+        int faceRedraws = 0;
+
     private:
+        // The key of everything the face shows.
+        uint64_t faceKey() const;
+        void paintFace (juce::Graphics&);
+        juce::Image facePicture;
+        uint64_t faceShows = 0;
+        zfit::KeptNotes faceTexts;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadButton)
     };
 }

@@ -6,6 +6,7 @@
 #include "tests/support/Mouse.h"
 #include "tests/support/RepaintScreen.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/TextFitCheck.h"
 
 using ztest::ShellTest;
 namespace readouts = zdaw::readouts;
@@ -759,5 +760,189 @@ TEST_F (ShellTest, PagesWithAndWithoutTheDockKeepTheirOwnBackdrop)
             else
                 EXPECT_GT (n, 0) << "layouts " << k << " and " << shown[step].first << " look alike";
         }
+    }
+}
+
+// A page switch paints anew the pages' areas and what the layout moved, and nothing else: the
+// screen, painted only where the switch asked, then shows what a whole paint shows, and the
+// browser is left alone between pages that keep it where it was.
+TEST_F (ShellTest, APageSwitchRepaintsWhatTheLayoutMovedAndTheScreenStaysWhole)
+{
+    auto& m = start();
+    m.stopTimer();
+    m.setSize (1600, 1000);
+    m.setView (0);
+    struct Switch
+    {
+        int to;
+        bool browserPainted;
+    };
+    // The arrangement and the session page have the compact mixer in the dock, the mixer does
+    // not; the assistant, mastering and help pages have no dock; the live module covers the
+    // browser.
+    const Switch switches[] = { { 1, false }, { 3, false }, { 0, false }, { 5, true }, { 6, false },
+                                { 7, false }, { 3, true },  { 2, true },  { 1, true }, { 0, false },
+                                { 6, true },  { 0, true } };
+    ztest::RepaintScreen screen (m);
+    for (const auto& s : switches)
+    {
+        SCOPED_TRACE (s.to);
+        const auto browserBefore = m.layout.browserArea;
+        m.setView (s.to);
+        const auto browser = browserBefore.getUnion (m.layout.browserArea);
+        EXPECT_EQ (screen.update (browser) > 0.0, s.browserPainted);
+        EXPECT_EQ (screen.againstWhole(), "");
+    }
+}
+
+// The browser's panel is drawn into the kept backdrop: it follows its tab, the language and its
+// width as a fresh window paints them, and the text record holds its captions each time the
+// window paints.
+TEST_F (ShellTest, TheBrowserInTheBackdropFollowsItsTabTheLanguageAndItsWidth)
+{
+    struct Language
+    {
+        ~Language() { zdaw::uiLang() = zdaw::langDutch; }
+    } restore;
+    struct Case
+    {
+        const char* what;
+        int tab, lang, width;
+        const char* caption;
+    };
+    const Case cases[] = {
+        { "instruments", 0, zdaw::langDutch, 260, "INSTRUMENTEN  (klik = nieuw spoor)" },
+        { "files", 1, zdaw::langDutch, 260, "klik = beluisteren, dubbelklik = in project, of sleep naar de tijdlijn" },
+        { "english", 0, zdaw::langEnglish, 260, "INSTRUMENTEN  (klik = nieuw spoor)" },
+        { "german", 0, zdaw::langGerman, 260, "ZAVOVST PRESETS  (klik = op synth-spoor)" },
+        { "wider", 0, zdaw::langGerman, 330, "ZAVOVST PRESETS  (klik = op synth-spoor)" },
+        { "dutch again", 0, zdaw::langDutch, 330, "INSTRUMENTEN  (klik = nieuw spoor)" },
+    };
+    const auto apply = [] (zdaw::MainComponent& m, const Case& c)
+    {
+        m.settings.browserW = c.width;
+        m.setLanguage (c.lang);
+        m.setBrowserTab (c.tab);
+    };
+    const auto has = [] (const std::vector<zfit::Note>& notes, const juce::String& text)
+    {
+        return std::any_of (notes.begin(), notes.end(), [&] (const zfit::Note& n) { return n.text == text; });
+    };
+    auto& m = start();
+    m.stopTimer();
+    useTheme (m, 0, 1);
+    m.setSize (1600, 1000);
+    std::vector<juce::Image> kept;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        apply (m, c);
+        kept.push_back (ownPaint (m, 1600, 1000));
+        const auto caption = zdaw::TR (c.caption);
+        if (c.lang != zdaw::langDutch)
+        {
+            EXPECT_NE (caption, c.caption) << "translated";
+        }
+        // Twice: the second paint draws the kept backdrop again.
+        for (int paint = 0; paint < 2; ++paint)
+            EXPECT_TRUE (has (ztest::drawnTexts (m), caption)) << caption << ", paint " << paint;
+    }
+    for (size_t k = 0; k < std::size (cases); ++k)
+    {
+        SCOPED_TRACE (cases[k].what);
+        auto& fresh = start();
+        fresh.stopTimer();
+        useTheme (fresh, 0, 1);
+        fresh.setSize (1600, 1000);
+        apply (fresh, cases[k]);
+        const auto image = ownPaint (fresh, 1600, 1000);
+        int differ = 0;
+        for (int y = 0; y < image.getHeight(); y += 2)
+            for (int x = 0; x < image.getWidth(); x += 2)
+                differ += image.getPixelAt (x, y) != kept[k].getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differ, 0);
+        if (k > 0)
+        {
+            int changed = 0;
+            for (int y = 0; y < image.getHeight(); y += 2)
+                for (int x = 0; x < image.getWidth(); x += 2)
+                    changed += kept[k].getPixelAt (x, y) != kept[k - 1].getPixelAt (x, y) ? 1 : 0;
+            EXPECT_GT (changed, 0) << "the change shows";
+        }
+    }
+}
+
+// The session, assistant and mastering pages lay their fill over the window's backdrop
+// themselves, opaque, from a kept picture, and the dock's pattern editor its synth grid: the
+// window shows what it showed with them see-through over the backdrop it painted under them,
+// after a theme, the photo, another size, the dock's coming and going and another line length,
+// as a fresh window with see-through pages paints it.
+TEST_F (ShellTest, PagesOpaqueOverTheBackdropShowWhatTheSeeThroughPagesShowed)
+{
+    struct Case
+    {
+        int view, theme, photo, width, height, length;
+    };
+    const Case cases[] = { { 5, 0, 1, 1600, 1000, 16 }, { 6, 0, 1, 1600, 1000, 16 }, { 3, 0, 1, 1600, 1000, 16 },
+                           { 0, 0, 1, 1600, 1000, 16 }, { 1, 0, 1, 1600, 1000, 16 }, { 0, 0, 1, 1600, 1000, 12 },
+                           { 5, 3, 0, 1600, 1000, 12 }, { 3, 3, 0, 1600, 1000, 12 }, { 5, 3, 2, 1600, 1000, 12 },
+                           { 1, 3, 2, 1600, 1000, 12 }, { 6, 2, 1, 1600, 1000, 12 }, { 6, 2, 1, 1280, 800, 12 },
+                           { 3, 2, 1, 1280, 800, 12 },  { 0, 2, 1, 1280, 800, 12 },  { 5, 2, 2, 1920, 1080, 12 } };
+    const auto show = [] (zdaw::MainComponent& m, const Case& c)
+    {
+        if (m.settings.theme != c.theme || m.settings.photoMode != c.photo)
+            useTheme (m, c.theme, c.photo);
+        m.setSize (c.width, c.height);
+        m.pattern.set (*m.engine.tracks[(size_t) m.engine.liveTrack.load()], "seq_len", (float) c.length);
+        m.pattern.refresh();
+        m.setView (c.view);
+        return ztest::RepaintScreen::wholePaint (m);
+    };
+    const auto opaque = [] (zdaw::MainComponent& m)
+    {
+        return std::vector<bool> { m.ai.isOpaque(), m.master.isOpaque(), m.session.isOpaque(), m.pattern.isOpaque() };
+    };
+    std::vector<juce::Image> shown;
+    {
+        auto& m = start();
+        m.stopTimer();
+        m.addInstrumentTrack (false);
+        const int before = m.master.base.redraws;
+        for (const auto& c : cases)
+        {
+            shown.push_back (show (m, c));
+            EXPECT_EQ (opaque (m), std::vector<bool> (4, true));
+        }
+        const int redraws = m.master.base.redraws;
+        EXPECT_GT (redraws, before);
+        ztest::RepaintScreen::wholePaint (m);
+        EXPECT_EQ (m.master.base.redraws, redraws) << "kept while nothing changed";
+
+        // The text record holds the kept grid's key labels each time the editor paints.
+        m.setView (0);
+        for (int paint = 0; paint < 2; ++paint)
+        {
+            const auto texts = ztest::drawnTexts (m);
+            EXPECT_TRUE (std::any_of (texts.begin(), texts.end(), [] (const zfit::Note& n) { return n.text == "C3"; }))
+                << "paint " << paint;
+        }
+    }
+    for (size_t k = 0; k < std::size (cases); ++k)
+    {
+        const auto& c = cases[k];
+        SCOPED_TRACE (testing::Message() << c.view << " " << c.theme << " " << c.photo << " " << c.width << " "
+                                         << c.length);
+        auto& fresh = start();
+        fresh.stopTimer();
+        fresh.addInstrumentTrack (false);
+        for (auto* base : { &fresh.ai.base, &fresh.master.base, &fresh.session.base, &fresh.pattern.base })
+            base->setSource (nullptr);
+        EXPECT_EQ (opaque (fresh), std::vector<bool> (4, false));
+        const auto image = show (fresh, c);
+        int differ = 0;
+        for (int y = 0; y < image.getHeight(); y += 2)
+            for (int x = 0; x < image.getWidth(); x += 2)
+                differ += image.getPixelAt (x, y) != shown[k].getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differ, 0);
     }
 }

@@ -7,6 +7,8 @@
 #include "tests/support/Mouse.h"
 #include "tests/support/TextFitCheck.h"
 
+#include <functional>
+
 namespace
 {
     using ztest::LookTest;
@@ -126,6 +128,92 @@ namespace
         EXPECT_LT (image.getPixelAt (30, 12).getRed(), 120);
         const int barY = (int) (1.5f + (27.0f - 1.5f) - 7.0f) + 1;
         EXPECT_GT (image.getPixelAt (30, barY).getRed(), 200);
+    }
+
+    // A pad keeps its face as a picture: painted again it copies it, and each change of what
+    // the face shows draws it anew, as a fresh pad with the same fields paints it.
+    TEST_F (LookTest, APadDrawsItsKeptFaceAgainWhenWhatItShowsChanges)
+    {
+        struct Language
+        {
+            ~Language() { zdaw::uiLang() = zdaw::langDutch; }
+        } restore;
+        useTheme (0);
+        using Change = std::function<void (zdaw::PadButton&)>;
+        const std::pair<const char*, Change> changes[] = {
+            { "text", [] (zdaw::PadButton& p) { p.text = "STOP"; } },
+            { "lit", [] (zdaw::PadButton& p) { p.lit = true; } },
+            { "colour", [] (zdaw::PadButton& p) { p.colour = juce::Colours::red; } },
+            { "led", [] (zdaw::PadButton& p) { p.led = true; } },
+            { "unlit", [] (zdaw::PadButton& p) { p.lit = false; } },
+            { "pressed", [] (zdaw::PadButton& p) { p.pressed = true; } },
+            { "text colour", [] (zdaw::PadButton& p) { p.textColour = juce::Colours::yellow; } },
+            { "font size", [] (zdaw::PadButton& p) { p.fontSize = 16.0f; } },
+            { "icon", [] (zdaw::PadButton& p) { p.icon.addTriangle (0, 0, 10, 5, 0, 10); } },
+            { "icon filled", [] (zdaw::PadButton& p) { p.iconFilled = true; } },
+            { "another icon", [] (zdaw::PadButton& p) { p.icon.clear(); p.icon.addRectangle (0, 0, 10, 10); } },
+            { "size", [] (zdaw::PadButton& p) { p.setSize (90, 34); } },
+            { "language", [] (zdaw::PadButton& p) { p.text = "UIT"; zdaw::uiLang() = zdaw::langEnglish; } },
+            { "own text", [] (zdaw::PadButton& p) { p.translated = false; } },
+            { "theme", [] (zdaw::PadButton&) { useTheme (3); } },
+            { "glow", [] (zdaw::PadButton& p) { p.lit = true; useTheme (3, 0.72f, false); } },
+        };
+        const auto paint = [] (zdaw::PadButton& p)
+        {
+            juce::Image image (juce::Image::ARGB, p.getWidth(), p.getHeight(), true);
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::darkblue);
+            p.paintEntireComponent (g, true);
+            return image;
+        };
+        const auto same = [] (const juce::Image& a, const juce::Image& b)
+        {
+            if (a.getBounds() != b.getBounds())
+                return false;
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                        return false;
+            return true;
+        };
+
+        zdaw::PadButton pad ("PLAY"), fresh ("PLAY"); // fresh only holds the fields
+        pad.setSize (80, 30);
+        fresh.setSize (80, 30);
+        auto before = paint (pad);
+        EXPECT_EQ (pad.faceRedraws, 1);
+        EXPECT_TRUE (same (paint (pad), before));
+        EXPECT_EQ (pad.faceRedraws, 1) << "nothing changed";
+        for (const auto& [what, change] : changes)
+        {
+            SCOPED_TRACE (what);
+            const int redraws = pad.faceRedraws;
+            change (pad);
+            change (fresh);
+            const auto image = paint (pad);
+            EXPECT_EQ (pad.faceRedraws, redraws + 1);
+            EXPECT_FALSE (same (image, before)) << "the change shows";
+            // A new pad with the same fields, which has drawn no face before.
+            zdaw::PadButton made (fresh.text);
+            made.setSize (fresh.getWidth(), fresh.getHeight());
+            made.lit = fresh.lit;
+            made.led = fresh.led;
+            made.pressed = fresh.pressed;
+            made.colour = fresh.colour;
+            made.textColour = fresh.textColour;
+            made.fontSize = fresh.fontSize;
+            made.icon = fresh.icon;
+            made.iconFilled = fresh.iconFilled;
+            made.translated = fresh.translated;
+            EXPECT_TRUE (same (image, paint (made)));
+            before = image;
+        }
+
+        // The text record holds the kept face's text each time it is shown.
+        const auto texts = ztest::drawnTexts (pad);
+        ASSERT_EQ (texts.size(), 1u);
+        EXPECT_EQ (texts[0].text, "UIT");
+        EXPECT_EQ (ztest::drawnTexts (pad).size(), 1u);
     }
 
     TEST (KnobControl, HundredSixtyPixelsUpRunTheWholeRange)
