@@ -627,6 +627,8 @@ namespace zdaw
         // The backdrop as the window shows it now, painted again first if what it shows changed
         // (the window's paint, and the arrangement that is opaque over it).
         const juce::Image& keptBackdrop();
+        // What lies under a page of the window: the kept backdrop and where the page lies in it.
+        Underlay underlayOf (juce::Component& page);
         // Repaints the parts of the header whose readouts changed since the last call (the
         // interface timer calls it every tick).
         void refreshHeader();

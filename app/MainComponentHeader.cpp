@@ -203,6 +203,12 @@ namespace zdaw
         }
     }
 
+    Underlay MainComponent::underlayOf (juce::Component& page)
+    {
+        const auto& picture = keptBackdrop();
+        return {picture, getLocalPoint (&page, juce::Point<int>()), backdropShows};
+    }
+
     const juce::Image& MainComponent::keptBackdrop()
     {
         // What does not move is kept as one picture, painted again when what it shows changes;

@@ -310,10 +310,7 @@ namespace zdaw
         const std::pair<juce::Component*, PageBase*> bases[] = { { &ai, &ai.base }, { &master, &master.base },
                                                                  { &session, &session.base }, { &pattern, &pattern.base } };
         for (const auto& [page, base] : bases)
-            base->setSource ([this, shown = page]
-            {
-                return PageBase::Underlay { keptBackdrop(), getLocalPoint (shown, juce::Point<int>()), backdropShows };
-            });
+            base->setSource ([this, shown = page] { return underlayOf (*shown); });
         ai.getKey = [this] { return settings.aiKey; };
         ai.onKeyChanged = [this] (const juce::String& key) {
             settings.aiKey = key;
@@ -362,7 +359,7 @@ namespace zdaw
     void MainComponent::installEditorCallbacks()
     {
         // The arrangement puts its rows over the window's backdrop itself (see setUnderlay).
-        arrange.setUnderlay ([this] { return ArrangeView::Underlay { keptBackdrop(), arrange.getPosition(), backdropShows }; });
+        arrange.setUnderlay ([this] { return underlayOf (arrange); });
         arrange.onBounceTrack = [this] (int t) { bounceTrack (t); };
         arrange.onOpenStrip = [this] (int t) { openStrip (t); };
         arrange.onKnobMenu = [this] (int t) { knobMenu (t); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/Draw.h"
 #include "editors/ThumbCache.h"
 #include "engine/DawEngine.h"
 
@@ -276,15 +277,8 @@ namespace zdaw
         // it until the picture has settled.
         void refresh();
 
-        // What lies under the view where its host shows it: the host's opaque picture (RGB, or
-        // ARGB with every pixel opaque), where the view's top left lies in it, and a key of what
-        // it shows, which the host changes whenever the picture does.
-        struct Underlay
-        {
-            juce::Image picture;
-            juce::Point<int> origin;
-            uint64_t key = 0;
-        };
+        // What lies under the view where its host shows it.
+        using Underlay = zdaw::Underlay;
         // With a source the view is opaque (the host draws nothing under it): each paint puts the
         // rows over the host's picture itself, where they or the picture changed since it last
         // did, into an opaque picture that it draws instead of the see-through rows. The pixels

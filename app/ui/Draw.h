@@ -11,6 +11,17 @@
 // the paths, fonts and gradients of the call, so meters may repaint them 30 times a second.
 namespace zdaw
 {
+    // What lies under a page where the window shows it: the window's opaque picture (RGB, or
+    // ARGB with every pixel opaque), where the page's top left lies in it, and a key of what it
+    // shows, which the window changes whenever the picture does. A page handed one is opaque and
+    // puts what it draws see-through over the picture itself.
+    struct Underlay
+    {
+        juce::Image picture;
+        juce::Point<int> origin;
+        uint64_t key = 0;
+    };
+
     // A rack panel face: a gradient from the raised to the lower face with a hairline on top
     // (a translucent black sheet in the see-through theme).
     void fillRack (juce::Graphics& g, juce::Rectangle<float> r);

@@ -32,7 +32,7 @@ namespace zdaw
         const auto under = source();
         PictureKey key;
         key (under.key);
-        key (under.at);
+        key (under.origin);
         key (under.picture.getBounds());
         key (fill.getARGB());
         key (look().pal.bg.getARGB());
@@ -57,7 +57,7 @@ namespace zdaw
             // Where the page reaches past the window's picture (scrolled in a small window).
             pg.fillAll (look().pal.bg);
             if (under.picture.isValid())
-                pg.drawImageAt (under.picture, -under.at.x, -under.at.y);
+                pg.drawImageAt (under.picture, -under.origin.x, -under.origin.y);
             if (! fill.isTransparent())
             {
                 pg.setColour (fill);

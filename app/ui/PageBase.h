@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/Draw.h"
 #include "platform/TextFit.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,12 +21,7 @@ namespace zdaw
     {
     public:
         // The window's backdrop, the page's top left in it, and the key of what it shows.
-        struct Underlay
-        {
-            juce::Image picture;
-            juce::Point<int> at;
-            uint64_t key = 0;
-        };
+        using Underlay = zdaw::Underlay;
         using Source = std::function<Underlay()>;
 
         explicit PageBase (juce::Component& page);
