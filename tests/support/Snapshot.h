@@ -11,4 +11,8 @@ namespace ztest
 
     // The folder snapshots go to, or an empty File when ZAVO_SNAPSHOT_DIR is not set.
     juce::File snapshotFolder();
+
+    // Whether two pictures have the same size and the same pixels, to the bit (their pixel
+    // formats compared as colours).
+    bool samePixels (const juce::Image& a, const juce::Image& b);
 }

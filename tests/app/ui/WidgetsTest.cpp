@@ -5,6 +5,7 @@
 #include "app/ui/Splitter.h"
 #include "tests/app/ui/LookFixture.h"
 #include "tests/support/Mouse.h"
+#include "tests/support/Snapshot.h"
 #include "tests/support/TextFitCheck.h"
 
 #include <functional>
@@ -76,14 +77,7 @@ namespace
             zdaw::uiLang() = lang;
             return pad.createComponentSnapshot (pad.getLocalBounds(), true, 1.0f);
         };
-        auto same = [] (const juce::Image& a, const juce::Image& b)
-        {
-            for (int y = 0; y < a.getHeight(); ++y)
-                for (int x = 0; x < a.getWidth(); ++x)
-                    if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                        return false;
-            return true;
-        };
+        const auto same = ztest::samePixels;
 
         const auto dutch = drawn (zdaw::langDutch);
         const auto english = drawn (zdaw::langEnglish);
@@ -166,16 +160,7 @@ namespace
             p.paintEntireComponent (g, true);
             return image;
         };
-        const auto same = [] (const juce::Image& a, const juce::Image& b)
-        {
-            if (a.getBounds() != b.getBounds())
-                return false;
-            for (int y = 0; y < a.getHeight(); ++y)
-                for (int x = 0; x < a.getWidth(); ++x)
-                    if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                        return false;
-            return true;
-        };
+        const auto same = ztest::samePixels;
 
         zdaw::PadButton pad ("PLAY"), fresh ("PLAY"); // fresh only holds the fields
         pad.setSize (80, 30);

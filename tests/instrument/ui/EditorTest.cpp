@@ -252,18 +252,7 @@ namespace
         return image;
     }
 
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < a.getHeight(); ++y)
-            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y),
-                             (size_t) (a.getWidth() * da.pixelStride)) != 0)
-                return false;
-        return true;
-    }
+    using ztest::samePixels;
 
     // The content's scale stays readable in the smallest windows, where the holder scrolls over
     // it; from the window width that scale needs upwards the content fills the window as before.
