@@ -173,6 +173,14 @@ namespace zui
         processor->songDrawLane (selectedLane, beatA, beatB, valueA, valueB);
         if (lane < shown.laneEdits.size() && shown.laneEdits[lane] == editsBefore)
             shown.laneEdits[lane] = lanes[lane].edits;
+        // A drag makes more changes than a lane keeps the spans of: the kept line learns the
+        // columns here.
+        if (shownLineSeen == editsBefore)
+        {
+            shownLineSeen = lanes[lane].edits;
+            drawnLeft = std::min (drawnLeft, left);
+            drawnRight = std::max (drawnRight, right);
+        }
 
         // The line is 2 pixels wide; its joins reach a few pixels further.
         constexpr float reach = 8.0f;
@@ -509,35 +517,166 @@ namespace zui
         return path;
     }
 
-    juce::uint64 SongView::otherLanesKey (double u) const
+    namespace
     {
-        juce::uint64 h = 1469598103934665603ull;
-        auto mix = [&h] (juce::uint64 v) { h = (h ^ v) * 1099511628211ull; };
-        auto bits = [] (double d)
+        juce::uint64 bitsOf (double d)
         {
             juce::uint64 b;
             std::memcpy (&b, &d, sizeof b);
             return b;
+        }
+
+        struct KeyMix
+        {
+            juce::uint64 h = 1469598103934665603ull;
+            KeyMix& operator() (juce::uint64 v)
+            {
+                h = (h ^ v) * 1099511628211ull;
+                return *this;
+            }
         };
-        mix ((juce::uint64) getWidth());
-        mix ((juce::uint64) getHeight());
-        mix (bits (u));
-        mix (bits (totalBeats()));
-        mix ((juce::uint64) (juce::int64) selectedLane);
-        mix (Colours::mod.getARGB());
+
+        // Draws the columns [x0, x1) of a kept picture of `area` again: `draw` paints a stretch
+        // reaching further, whose edges (where the renderer shades the last column) fall outside
+        // them unless they are the picture's own, onto a clear scratch, and those columns are
+        // copied over.
+        template <typename Draw>
+        void drawColumnsAgain (juce::Image& picture, juce::Rectangle<int> area, float left, float right, Draw&& draw)
+        {
+            constexpr int reach = 8, pad = 24;
+            const int x0 = std::max ((int) std::floor (left) - reach, area.getX());
+            const int x1 = std::min ((int) std::ceil (right) + reach, area.getRight());
+            const int s0 = x0 - pad <= area.getX() ? area.getX() : x0 - pad;
+            const int s1 = x1 + pad >= area.getRight() ? area.getRight() : x1 + pad;
+            if (x0 >= x1)
+                return;
+            juce::Image scratch (juce::Image::ARGB, s1 - s0, std::max (area.getHeight(), 1), true);
+            {
+                juce::Graphics lg (scratch);
+                lg.setOrigin ({-s0, -area.getY()});
+                draw (lg, (float) s0 - 16.0f, (float) s1 + 16.0f);
+            }
+            const juce::Image::BitmapData from (scratch, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData into (picture, juce::Image::BitmapData::readWrite);
+            for (int y = 0; y < picture.getHeight(); ++y)
+                std::memcpy (into.getPixelPointer (x0 - area.getX(), y), from.getPixelPointer (x0 - s0, y),
+                             (size_t) ((x1 - x0) * into.pixelStride));
+        }
+
+        enum RunKind
+        {
+            row,
+            pixel,
+            pixelFull,
+            line,
+            lineFull
+        };
+    } // namespace
+
+    void SongView::Coverage::cover (const juce::Path& path, float width, juce::Rectangle<int> area)
+    {
+        runs.clear();
+        // Pictures wider or taller than the words hold are not kept this way (none is).
+        if (path.isEmpty() || area.isEmpty() || area.getWidth() > 0x1fffff || area.getHeight() > 0x1fffff)
+            return;
+        // As a stroke onto a picture of the area does it: the outline, then its fill, translated
+        // to the picture's origin and clipped to the picture.
+        juce::Path stroke;
+        juce::PathStrokeType (width).createStrokedPath (stroke, path, {}, 1.0f);
+        const auto shift = juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY());
+        const juce::Rectangle<int> bounds (area.getWidth(), area.getHeight());
+        if (stroke.isEmpty() || ! stroke.getBoundsTransformed (shift).getSmallestIntegerContainer().intersects (bounds))
+            return;
+        struct Record
+        {
+            std::vector<juce::uint32>& runs;
+            void add (juce::uint32 kind, int level, int x)
+            {
+                runs.push_back (kind << 29 | (juce::uint32) level << 21 | ((juce::uint32) x & 0x1fffffu));
+            }
+            void setEdgeTableYPos (int y) { add (row, 0, y); }
+            void handleEdgeTablePixel (int x, int level) { add (pixel, level, x); }
+            void handleEdgeTablePixelFull (int x) { add (pixelFull, 0, x); }
+            void handleEdgeTableLine (int x, int w, int level)
+            {
+                add (line, level, x);
+                runs.push_back ((juce::uint32) w);
+            }
+            void handleEdgeTableLineFull (int x, int w)
+            {
+                add (lineFull, 0, x);
+                runs.push_back ((juce::uint32) w);
+            }
+        } record {runs};
+        const juce::EdgeTable table (bounds, stroke, shift);
+        table.iterate (record);
+        runs.shrink_to_fit();
+    }
+
+    template <typename Fill>
+    void SongView::Coverage::iterate (Fill& fill) const
+    {
+        for (size_t i = 0; i < runs.size(); ++i)
+        {
+            const auto r = runs[i];
+            const int x = (int) (r & 0x1fffffu), level = (int) (r >> 21 & 0xffu);
+            switch (r >> 29)
+            {
+                case row: fill.setEdgeTableYPos (x); break;
+                case pixel: fill.handleEdgeTablePixel (x, level); break;
+                case pixelFull: fill.handleEdgeTablePixelFull (x); break;
+                case line: fill.handleEdgeTableLine (x, (int) runs[++i], level); break;
+                default: fill.handleEdgeTableLineFull (x, (int) runs[++i]); break;
+            }
+        }
+    }
+
+    void SongView::Coverage::blendInto (juce::Image& picture, juce::Colour colour) const
+    {
+        if (runs.empty() || picture.getFormat() != juce::Image::ARGB)
+            return;
+        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
+        // The renderer's own fill of a solid colour into such a picture.
+        juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false> fill (data, colour.getPixelARGB());
+        iterate (fill);
+    }
+
+    const SongView::Coverage& SongView::coverage (std::vector<Coverage>& kept, size_t i, float width, double u)
+    {
         const auto& song = processor->song;
-        mix (song.edits.load());
-        const auto& lanes = song.lanes;
-        mix (lanes.size());
-        return h;
+        const auto area = laneArea.getSmallestIntegerContainer();
+        KeyMix key;
+        key ((juce::uint64) getWidth()) ((juce::uint64) getHeight()) (bitsOf (u)) (bitsOf (totalBeats()));
+        key ((juce::uint64) area.getX()) ((juce::uint64) area.getY()) ((juce::uint64) area.getWidth());
+        key ((juce::uint64) area.getHeight()) (bitsOf (width)) (song.edits.load()) (i) (song.lanes[i].edits);
+        const auto k = key.h | 1u;
+        kept.resize (song.lanes.size());
+        auto& c = kept[i];
+        if (c.key != k)
+        {
+            c.cover (lanePath (song.lanes[i], u), width, area);
+            c.key = k;
+        }
+        return c;
+    }
+
+    juce::uint64 SongView::otherLanesKey (double u) const
+    {
+        KeyMix key;
+        key ((juce::uint64) getWidth()) ((juce::uint64) getHeight()) (bitsOf (u)) (bitsOf (totalBeats()));
+        key ((juce::uint64) (juce::int64) selectedLane) (Colours::mod.getARGB());
+        const auto& song = processor->song;
+        key (song.edits.load()) (song.lanes.size());
+        return key.h;
     }
 
     void SongView::paintLanes (juce::Graphics& g, double u)
     {
         const auto& lanes = processor->song.lanes;
         const auto key = otherLanesKey (u);
-        // Only the lane area: the picture is no larger than what it covers.
+        // Only the lane area: the pictures are no larger than what they cover.
         const auto area = laneArea.getSmallestIntegerContainer();
+        const auto at = area.getPosition();
         bool whole = key != otherLanesKeyShown || ! otherLanes.isValid() || otherLanesSeen.size() != lanes.size();
         // A lane that changed in a few places since (a recorded move) is drawn again there only.
         float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
@@ -551,64 +690,69 @@ namespace zui
             left = std::min (left, span.first);
             right = std::max (right, span.second);
         }
-        auto drawOthers = [&] (juce::Graphics& lg, float from, float to)
-        {
-            lg.setColour (Colours::mod.withAlpha (0.25f));
-            for (size_t i = 0; i < lanes.size(); ++i)
-                if ((int) i != selectedLane && ! lanes[i].points.empty())
-                    lg.strokePath (lanePath (lanes[i], u, from, to), juce::PathStrokeType (1.0f));
-        };
+        const auto faint = Colours::mod.withAlpha (0.25f);
+        auto clearPicture = [&area] { return juce::Image (juce::Image::ARGB, std::max (area.getWidth(), 1), std::max (area.getHeight(), 1), true); };
         if (whole)
         {
-            otherLanes = juce::Image (juce::Image::ARGB, std::max (area.getWidth(), 1), std::max (area.getHeight(), 1),
-                                      true);
-            juce::Graphics lg (otherLanes);
-            lg.setOrigin (-area.getPosition());
-            drawOthers (lg, -1.0e9f, 1.0e9f);
+            // From each lane's kept line, the shown one's made too: a lane switch strokes none of
+            // them again.
+            otherLanes = clearPicture();
+            for (size_t i = 0; i < lanes.size(); ++i)
+                if (! lanes[i].points.empty())
+                {
+                    const auto& line = coverage (thinLines, i, 1.0f, u);
+                    if ((int) i != selectedLane)
+                        line.blendInto (otherLanes, faint);
+                }
         }
         else if (left <= right)
-        {
-            // The columns the changes reach, with the 1-pixel lines' joins, are drawn on a picture
-            // reaching further, whose edges (where the renderer shades the last column) fall
-            // outside them unless they are the kept picture's own, and copied over.
-            constexpr int reach = 8, pad = 24;
-            const int x0 = std::max ((int) std::floor (left) - reach, area.getX());
-            const int x1 = std::min ((int) std::ceil (right) + reach, area.getRight());
-            const int s0 = x0 - pad <= area.getX() ? area.getX() : x0 - pad;
-            const int s1 = x1 + pad >= area.getRight() ? area.getRight() : x1 + pad;
-            if (x0 < x1)
+            drawColumnsAgain (otherLanes, area, left, right, [&] (juce::Graphics& lg, float from, float to)
             {
-                juce::Image scratch (juce::Image::ARGB, s1 - s0, std::max (area.getHeight(), 1), true);
-                {
-                    juce::Graphics lg (scratch);
-                    lg.setOrigin ({-s0, -area.getY()});
-                    drawOthers (lg, (float) s0 - 16.0f, (float) s1 + 16.0f);
-                }
-                const juce::Image::BitmapData from (scratch, juce::Image::BitmapData::readOnly);
-                const juce::Image::BitmapData into (otherLanes, juce::Image::BitmapData::readWrite);
-                for (int y = 0; y < otherLanes.getHeight(); ++y)
-                    std::memcpy (into.getPixelPointer (x0 - area.getX(), y), from.getPixelPointer (x0 - s0, y),
-                                 (size_t) ((x1 - x0) * into.pixelStride));
-            }
-        }
+                lg.setColour (faint);
+                for (size_t i = 0; i < lanes.size(); ++i)
+                    if ((int) i != selectedLane && ! lanes[i].points.empty())
+                        lg.strokePath (lanePath (lanes[i], u, from, to), juce::PathStrokeType (1.0f));
+            });
         otherLanesKeyShown = key;
         otherLanesSeen.resize (lanes.size());
         for (size_t i = 0; i < lanes.size(); ++i)
             otherLanesSeen[i] = lanes[i].edits;
         g.setOpacity (1.0f);   // an image takes the context's opacity
-        const auto at = laneArea.getSmallestIntegerContainer().getPosition();
         g.drawImageAt (otherLanes, at.x, at.y);
 
-        if (selectedLane >= 0 && selectedLane < (int) lanes.size() && ! lanes[(size_t) selectedLane].points.empty())
+        if (selectedLane < 0 || selectedLane >= (int) lanes.size() || lanes[(size_t) selectedLane].points.empty())
+            return;
+        const auto& lane = lanes[(size_t) selectedLane];
+        const auto colour = Colours::filter.withAlpha (lane.enabled ? 0.95f : 0.4f);
+        KeyMix lineKey;
+        lineKey (key) (colour.getARGB());
+        bool wholeLine = lineKey.h != shownLineKey || ! shownLine.isValid();
+        // A drawn stretch or a recorded move: the columns its line changed.
+        float lineLeft = drawnLeft, lineRight = drawnRight;
+        drawnLeft = std::numeric_limits<float>::max();
+        drawnRight = std::numeric_limits<float>::lowest();
+        if (! wholeLine && lane.edits != shownLineSeen)
         {
-            const auto& lane = lanes[(size_t) selectedLane];
-            g.setColour (Colours::filter.withAlpha (lane.enabled ? 0.95f : 0.4f));
-            // A paint of a few columns (the play head, a drawn stretch) strokes only the line
-            // there, with room for its width and joins.
-            const auto clip = g.getClipBounds().toFloat();
-            constexpr float reach = 16.0f;
-            g.strokePath (lanePath (lane, u, clip.getX() - reach, clip.getRight() + reach), juce::PathStrokeType (2.0f));
+            double from = std::numeric_limits<double>::max(), to = std::numeric_limits<double>::lowest();
+            wholeLine = ! lane.editedSince (shownLineSeen, from, to);
+            const auto span = lineSpan (lane, from, to);
+            lineLeft = std::min (lineLeft, span.first);
+            lineRight = std::max (lineRight, span.second);
         }
+        if (wholeLine)
+        {
+            shownLine = clearPicture();
+            coverage (wideLines, (size_t) selectedLane, 2.0f, u).blendInto (shownLine, colour);
+        }
+        else if (lineLeft <= lineRight)
+            drawColumnsAgain (shownLine, area, lineLeft, lineRight, [&] (juce::Graphics& lg, float a, float b)
+            {
+                lg.setColour (colour);
+                lg.strokePath (lanePath (lane, u, a, b), juce::PathStrokeType (2.0f));
+            });
+        shownLineKey = lineKey.h;
+        shownLineSeen = lane.edits;
+        g.drawImageAt (shownLine, at.x, at.y);
     }
 
     //==============================================================================

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -111,6 +112,42 @@ namespace zui
         juce::Image otherLanes;
         juce::uint64 otherLanesKeyShown = 0;
         std::vector<juce::uint32> otherLanesSeen;
+
+        // The shown lane's line, kept the same way while its points, the view's size, the song's
+        // length, the lane, whether it is on and the colour stay the same.
+        juce::Image shownLine;
+        juce::uint64 shownLineKey = 0;
+        juce::uint32 shownLineSeen = 0;
+        // The columns a drag drew into the shown lane since its line was last brought up to date.
+        float drawnLeft = std::numeric_limits<float>::max(), drawnRight = std::numeric_limits<float>::lowest();
+
+        // One lane's stroked line as the renderer covers the lane area's pixels: the calls a
+        // fill of the stroke makes, in its order, so that replaying them with a colour blends
+        // every pixel exactly as stroking the line would. Kept for each lane (the thin line of a
+        // lane not shown, the wide one of the shown lane) while its points and the view's
+        // geometry stay the same, so that choosing another lane strokes nothing it had before.
+    public:
+        struct Coverage
+        {
+            juce::uint64 key = 0;
+            // A word each: what call (3 bits), its level (8 bits), its x or row (21 bits); a
+            // line's width follows it in a word of its own.
+            std::vector<juce::uint32> runs;
+
+            // The line through `path` stroked `width` pixels wide over `area`.
+            void cover (const juce::Path& path, float width, juce::Rectangle<int> area);
+
+            // Replays the fill into a renderer's fill callback.
+            template <typename Fill>
+            void iterate (Fill& fill) const;
+
+            // Blends the line in `colour` into a picture of the area it was made for.
+            void blendInto (juce::Image& picture, juce::Colour colour) const;
+        };
+
+    private:
+        const Coverage& coverage (std::vector<Coverage>& kept, size_t lane, float width, double u);
+        std::vector<Coverage> thinLines, wideLines;
 
         // What the last repaintChanges found shown.
         struct Shown
