@@ -262,38 +262,67 @@ int main()
             page.tick();
         }, background, fill);
 
-        // Every lane chosen in turn, one each tenth frame: by the menu (a pick gives its choice
-        // as the message loop delivers it) and, every other time, by the down and up keys of the
-        // focused box, whose change comes the same way.
-        auto deliver = [&] (int want)
-        {
-            for (int k = 0; k < 100 && view.selectedLane != want; ++k)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
-        };
-        int next = 0;
-        zbench::replay ("every lane chosen in turn, playing", page, repainted, 10 * lanes, [&] (int frame)
-        {
-            play (proc, frame, 140.0);
-            if (frame % 10 == 0)
-            {
-                const int k = frame / 10;
-                const int from = page.laneBox.getSelectedItemIndex();
-                if (k % 2 == 0)
-                {
-                    next = (from + 7) % lanes;
-                    page.laneBox.setSelectedItemIndex (next, juce::sendNotificationAsync);
-                }
-                else
-                {
-                    const bool down = from + 1 < lanes;
-                    next = from + (down ? 1 : -1);
-                    page.laneBox.keyPressed (juce::KeyPress (down ? juce::KeyPress::downKey : juce::KeyPress::upKey));
-                }
-                deliver (next);
-            }
-            page.tick();
-        }, background, fill);
     }
+
+    // Every lane chosen in turn, one each tenth frame: by the menu (a pick gives its choice as
+    // the message loop delivers it) and, every other time, by the down and up keys of the focused
+    // box, whose change comes the same way. On a page shown for the first time just before (its
+    // first paint not counted), so that each lane is shown for the first time too: on its own, as
+    // the replays above, and on the editor's backdrop, where the panels under the lane area paint
+    // from their kept pictures.
+    auto chooseLanes = [&] (const char* what, juce::Component* holder)
+    {
+        zui::SongPage fresh (proc);
+        fresh.setLookAndFeel (&look);
+        fresh.setBounds (page.getBounds());
+        fresh.tick();
+        fresh.laneBox.setSelectedItemIndex (3, juce::sendNotificationSync);
+        if (holder != nullptr)
+            holder->addAndMakeVisible (fresh);
+        juce::Component& content = holder != nullptr ? *holder : fresh;
+        {
+            zbench::RepaintedArea repainted (content);
+            {
+                juce::Graphics g (image);
+                content.paintEntireComponent (g, false);
+            }
+            const auto background = juce::Colour (0xff101010);
+            const double fill = zbench::fillTime (content.getWidth(), content.getHeight(), background);
+            auto deliver = [&] (int want)
+            {
+                for (int k = 0; k < 100 && fresh.view->selectedLane != want; ++k)
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+            };
+            zbench::replay (what, content, repainted, 10 * lanes, [&] (int frame)
+            {
+                play (proc, frame, 140.0);
+                if (frame % 10 == 0)
+                {
+                    const int k = frame / 10;
+                    const int from = fresh.laneBox.getSelectedItemIndex();
+                    int next = 0;
+                    if (k % 2 == 0)
+                    {
+                        next = (from + 7) % lanes;
+                        fresh.laneBox.setSelectedItemIndex (next, juce::sendNotificationAsync);
+                    }
+                    else
+                    {
+                        const bool down = from + 1 < lanes;
+                        next = from + (down ? 1 : -1);
+                        fresh.laneBox.keyPressed (juce::KeyPress (down ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+                    }
+                    deliver (next);
+                }
+                fresh.tick();
+            }, background, fill);
+        }
+        if (holder != nullptr)
+            holder->removeChildComponent (&fresh);
+        fresh.setLookAndFeel (nullptr);
+    };
+    chooseLanes ("every lane chosen in turn, playing", nullptr);
+    chooseLanes ("the same on the editor's backdrop", &backdrop);
     page.setLookAndFeel (nullptr);
     return 0;
 }

@@ -3,9 +3,12 @@
 #include "platform/TextFit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace zui
 {
@@ -215,6 +218,17 @@ namespace zui
             repaint (blockArea (old));
             repaint (blockArea (i));
         }
+        changeShown (before);
+    }
+
+    void SongView::showLane (int lane)
+    {
+        if (lane == selectedLane)
+            return;
+        const auto before = contentKey();
+        selectedLane = lane;
+        // The lanes and the caption: the ruler and the blocks stay as they are.
+        repaint (laneArea.expanded (2.0f).getSmallestIntegerContainer());
         changeShown (before);
     }
 
@@ -454,13 +468,17 @@ namespace zui
         const auto& points = lane.points;
         auto columnOf = [&] (const zavo::AutoPoint& p) { return (int) std::floor (xOf (std::min (p.beat, u), w, t)); };
         const int firstColumn = (int) std::floor (juce::jlimit (-2.0f, w + 2.0f, from));
-        const int lastColumn = (int) std::floor (juce::jlimit (-2.0f, w + 2.0f, to));
+        int lastColumn = (int) std::floor (juce::jlimit (-2.0f, w + 2.0f, to));
         auto firstOf = [&] (int column)
         {
             return std::partition_point (points.begin(), points.end(),
                                          [&] (const zavo::AutoPoint& p) { return columnOf (p) < column; });
         };
-        const auto begin = firstOf (firstColumn);
+        auto begin = firstOf (firstColumn);
+        // From a column further back: the segment into the span then has the whole lane's joins
+        // at both its ends, so its outline runs between the same points.
+        if (begin != points.begin())
+            begin = firstOf (columnOf (*(begin - 1)));
         juce::Path path;
         if (points.empty())
             return path;
@@ -469,13 +487,13 @@ namespace zui
             path.startNewSubPath (laneArea.getX(), yOf (points.front().value));
         else
         {
-            // From the last vertex of the column before, so that the segment into the span is the
-            // whole lane's.
+            // From the last vertex of the column before.
             const auto& before = *(begin - 1);
             const auto columnStart = firstOf (columnOf (before));
             path.startNewSubPath (xOf (std::min (columnStart->beat, u), w, t), yOf (before.value));
         }
         int column = std::numeric_limits<int>::min();
+        bool past = false;
         float first = 0, low = 0, high = 0, last = 0, cx = 0;
         auto flush = [&]
         {
@@ -499,9 +517,15 @@ namespace zui
                 flush();
                 if (col > lastColumn)
                 {
-                    // And on to the first vertex of the column after: the segment out of the span.
-                    path.lineTo (x, yOf (p.value));
-                    return path;
+                    // The column after the span whole, and on to the first vertex of the one
+                    // after it: the segment out of the span has the whole lane's joins too.
+                    if (past)
+                    {
+                        path.lineTo (x, yOf (p.value));
+                        return path;
+                    }
+                    past = true;
+                    lastColumn = col;
                 }
                 column = col;
                 cx = x;
@@ -563,9 +587,38 @@ namespace zui
                              (size_t) ((x1 - x0) * into.pixelStride));
         }
 
-        enum RunKind
+        // Runs work (0) to work (count - 1) on the calling thread and up to three helpers, and
+        // returns when all are done. The message thread waits meanwhile, so the song, which only
+        // it changes, stays as it is.
+        template <typename Work>
+        void sideBySide (int count, Work&& work)
         {
-            row,
+            std::atomic<int> next {0};
+            auto run = [&]
+            {
+                for (int i = next++; i < count; i = next++)
+                    work (i);
+            };
+            const int helpers = std::min ({3, count - 1, (int) std::thread::hardware_concurrency() - 1});
+            std::vector<std::thread> threads;
+            for (int t = 0; t < helpers; ++t)
+            {
+                try
+                {
+                    threads.emplace_back (run);
+                }
+                catch (const std::system_error&)
+                {
+                    break;   // no thread to be had: the calling one does the rest
+                }
+            }
+            run();
+            for (auto& t : threads)
+                t.join();
+        }
+
+        enum RunKind : juce::uint32
+        {
             pixel,
             pixelFull,
             line,
@@ -573,75 +626,131 @@ namespace zui
         };
     } // namespace
 
-    void SongView::Coverage::cover (const juce::Path& path, float width, juce::Rectangle<int> area)
+    void SongView::Coverage::cover (const juce::Path& path, float width, juce::Rectangle<int> area, juce::Range<int> columns)
     {
         runs.clear();
-        // Pictures wider or taller than the words hold are not kept this way (none is).
-        if (path.isEmpty() || area.isEmpty() || area.getWidth() > 0x1fffff || area.getHeight() > 0x1fffff)
+        rowStarts.assign ((size_t) std::max (area.getHeight(), 0) + 1, 0);
+        columns = columns.getIntersectionWith ({0, area.getWidth()});
+        // Pictures wider than the words hold are not kept this way (none is).
+        if (path.isEmpty() || columns.isEmpty() || area.getHeight() <= 0 || area.getWidth() > 0x3fffff)
             return;
         // As a stroke onto a picture of the area does it: the outline, then its fill, translated
-        // to the picture's origin and clipped to the picture.
+        // to the picture's origin and clipped to the picture. A stretch of columns is filled
+        // with a few more on either side, where the fill's clipping shades the edge columns, and
+        // only its own are kept.
         juce::Path stroke;
         juce::PathStrokeType (width).createStrokedPath (stroke, path, {}, 1.0f);
         const auto shift = juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY());
-        const juce::Rectangle<int> bounds (area.getWidth(), area.getHeight());
+        const int left = std::max (columns.getStart() - stripMargin, 0);
+        const int right = std::min (columns.getEnd() + stripMargin, area.getWidth());
+        const juce::Rectangle<int> bounds (left, 0, right - left, area.getHeight());
         if (stroke.isEmpty() || ! stroke.getBoundsTransformed (shift).getSmallestIntegerContainer().intersects (bounds))
             return;
         struct Record
         {
-            std::vector<juce::uint32>& runs;
+            Coverage& c;
+            int from, to;
+            int row = 0;
             void add (juce::uint32 kind, int level, int x)
             {
-                runs.push_back (kind << 29 | (juce::uint32) level << 21 | ((juce::uint32) x & 0x1fffffu));
+                c.runs.push_back (kind << 30 | (juce::uint32) level << 22 | ((juce::uint32) x & 0x3fffffu));
             }
-            void setEdgeTableYPos (int y) { add (row, 0, y); }
-            void handleEdgeTablePixel (int x, int level) { add (pixel, level, x); }
-            void handleEdgeTablePixelFull (int x) { add (pixelFull, 0, x); }
-            void handleEdgeTableLine (int x, int w, int level)
+            void setEdgeTableYPos (int y)
             {
-                add (line, level, x);
-                runs.push_back ((juce::uint32) w);
+                while (row < y)
+                    c.rowStarts[(size_t) ++row] = (juce::uint32) c.runs.size();
             }
-            void handleEdgeTableLineFull (int x, int w)
+            void handleEdgeTablePixel (int x, int level)
             {
-                add (lineFull, 0, x);
-                runs.push_back ((juce::uint32) w);
+                if (x >= from && x < to)
+                    add (pixel, level, x);
             }
-        } record {runs};
+            void handleEdgeTablePixelFull (int x)
+            {
+                if (x >= from && x < to)
+                    add (pixelFull, 0, x);
+            }
+            void addLine (juce::uint32 kind, int x, int w, int level)
+            {
+                const int a = std::max (x, from), b = std::min (x + w, to);
+                if (a >= b)
+                    return;
+                add (kind, level, a);
+                c.runs.push_back ((juce::uint32) (b - a));
+            }
+            void handleEdgeTableLine (int x, int w, int level) { addLine (line, x, w, level); }
+            void handleEdgeTableLineFull (int x, int w) { addLine (lineFull, x, w, 0); }
+        } record {*this, columns.getStart(), columns.getEnd()};
         const juce::EdgeTable table (bounds, stroke, shift);
         table.iterate (record);
-        runs.shrink_to_fit();
+        // Each row's calls start where the row before ended: the rows up to the last drawn one
+        // are set, the rest end with the calls.
+        record.setEdgeTableYPos (area.getHeight());
     }
 
-    template <typename Fill>
-    void SongView::Coverage::iterate (Fill& fill) const
+    void SongView::Coverage::join (const std::vector<Coverage>& strips)
     {
-        for (size_t i = 0; i < runs.size(); ++i)
+        runs.clear();
+        const size_t rows = strips.empty() ? 1 : strips.front().rowStarts.size();
+        size_t total = 0;
+        for (const auto& strip : strips)
+            total += strip.runs.size();
+        runs.reserve (total);
+        rowStarts.assign (rows, 0);
+        for (size_t y = 0; y + 1 < rows; ++y)
         {
-            const auto r = runs[i];
-            const int x = (int) (r & 0x1fffffu), level = (int) (r >> 21 & 0xffu);
-            switch (r >> 29)
-            {
-                case row: fill.setEdgeTableYPos (x); break;
-                case pixel: fill.handleEdgeTablePixel (x, level); break;
-                case pixelFull: fill.handleEdgeTablePixelFull (x); break;
-                case line: fill.handleEdgeTableLine (x, (int) runs[++i], level); break;
-                default: fill.handleEdgeTableLineFull (x, (int) runs[++i]); break;
-            }
+            for (const auto& strip : strips)
+                runs.insert (runs.end(), strip.runs.begin() + (std::ptrdiff_t) strip.rowStarts[y],
+                             strip.runs.begin() + (std::ptrdiff_t) strip.rowStarts[y + 1]);
+            rowStarts[y + 1] = (juce::uint32) runs.size();
         }
     }
 
-    void SongView::Coverage::blendInto (juce::Image& picture, juce::Colour colour) const
+    void SongView::Coverage::blendInto (juce::Image& picture, juce::Colour colour, const std::vector<const Coverage*>& lines)
     {
-        if (runs.empty() || picture.getFormat() != juce::Image::ARGB)
+        if (picture.getFormat() != juce::Image::ARGB)
             return;
         const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
-        // The renderer's own fill of a solid colour into such a picture.
-        juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false> fill (data, colour.getPixelARGB());
-        iterate (fill);
+        const juce::PixelARGB source = colour.getPixelARGB();
+        // The renderer's own fill of a solid colour into such a picture, a row of every line
+        // after the other: each pixel sees the lines in their order, as strokes would blend them.
+        // Bands of rows side by side.
+        constexpr int bandRows = 32;
+        const int height = picture.getHeight();
+        sideBySide ((height + bandRows - 1) / bandRows, [&] (int band)
+        {
+            juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false> fill (data, source);
+            for (int y = band * bandRows; y < std::min (height, (band + 1) * bandRows); ++y)
+            {
+                bool started = false;
+                for (const auto* c : lines)
+                {
+                    if ((size_t) y + 1 >= c->rowStarts.size())
+                        continue;
+                    const auto end = c->rowStarts[(size_t) y + 1];
+                    for (auto i = c->rowStarts[(size_t) y]; i < end; ++i)
+                    {
+                        if (! started)
+                        {
+                            fill.setEdgeTableYPos (y);
+                            started = true;
+                        }
+                        const auto r = c->runs[i];
+                        const int x = (int) (r & 0x3fffffu), level = (int) (r >> 22 & 0xffu);
+                        switch (r >> 30)
+                        {
+                            case pixel: fill.handleEdgeTablePixel (x, level); break;
+                            case pixelFull: fill.handleEdgeTablePixelFull (x); break;
+                            case line: fill.handleEdgeTableLine (x, (int) c->runs[++i], level); break;
+                            default: fill.handleEdgeTableLineFull (x, (int) c->runs[++i]); break;
+                        }
+                    }
+                }
+            }
+        });
     }
 
-    const SongView::Coverage& SongView::coverage (std::vector<Coverage>& kept, size_t i, float width, double u)
+    juce::uint64 SongView::coverageKey (size_t i, float width, double u) const
     {
         const auto& song = processor->song;
         const auto area = laneArea.getSmallestIntegerContainer();
@@ -649,15 +758,45 @@ namespace zui
         key ((juce::uint64) getWidth()) ((juce::uint64) getHeight()) (bitsOf (u)) (bitsOf (totalBeats()));
         key ((juce::uint64) area.getX()) ((juce::uint64) area.getY()) ((juce::uint64) area.getWidth());
         key ((juce::uint64) area.getHeight()) (bitsOf (width)) (song.edits.load()) (i) (song.lanes[i].edits);
-        const auto k = key.h | 1u;
-        kept.resize (song.lanes.size());
-        auto& c = kept[i];
-        if (c.key != k)
+        return key.h | 1u;
+    }
+
+    void SongView::makeCoverage (std::vector<Coverage>& kept, const std::vector<size_t>& which, float width, double u)
+    {
+        const auto& lanes = processor->song.lanes;
+        kept.resize (lanes.size());
+        std::vector<size_t> missing;
+        for (const auto i : which)
+            if (kept[i].key != coverageKey (i, width, u))
+                missing.push_back (i);
+        const auto area = laneArea.getSmallestIntegerContainer();
+        // One lane (the shown one, newly chosen) in stretches of columns side by side; more
+        // lanes a lane each.
+        const int strips = missing.size() == 1 && area.getWidth() >= 512 ? 4 : 1;
+        std::vector<std::vector<Coverage>> parts (missing.size(), std::vector<Coverage> ((size_t) strips));
+        sideBySide ((int) missing.size() * strips, [&] (int k)
         {
-            c.cover (lanePath (song.lanes[i], u), width, area);
-            c.key = k;
+            const auto i = missing[(size_t) (k / strips)];
+            const int strip = k % strips;
+            const int c0 = area.getWidth() * strip / strips, c1 = area.getWidth() * (strip + 1) / strips;
+            // The line's path from further out than the stroke's joins reach into the columns.
+            constexpr float reach = 16.0f + (float) Coverage::stripMargin;
+            const auto path = strips == 1 ? lanePath (lanes[i], u)
+                                          : lanePath (lanes[i], u, (float) (area.getX() + c0) - reach,
+                                                      (float) (area.getX() + c1) + reach);
+            parts[(size_t) (k / strips)][(size_t) strip].cover (path, width, area, {c0, c1});
+        });
+        for (size_t k = 0; k < missing.size(); ++k)
+        {
+            auto& c = kept[missing[k]];
+            if (strips == 1)
+                c = std::move (parts[k].front());
+            else
+                c.join (parts[k]);
+            c.runs.shrink_to_fit();
         }
-        return c;
+        for (const auto i : missing)
+            kept[i].key = coverageKey (i, width, u);
     }
 
     juce::uint64 SongView::otherLanesKey (double u) const
@@ -697,13 +836,16 @@ namespace zui
             // From each lane's kept line, the shown one's made too: a lane switch strokes none of
             // them again.
             otherLanes = clearPicture();
+            std::vector<size_t> drawn;
             for (size_t i = 0; i < lanes.size(); ++i)
                 if (! lanes[i].points.empty())
-                {
-                    const auto& line = coverage (thinLines, i, 1.0f, u);
-                    if ((int) i != selectedLane)
-                        line.blendInto (otherLanes, faint);
-                }
+                    drawn.push_back (i);
+            makeCoverage (thinLines, drawn, 1.0f, u);
+            std::vector<const Coverage*> others;
+            for (const auto i : drawn)
+                if ((int) i != selectedLane)
+                    others.push_back (&thinLines[i]);
+            Coverage::blendInto (otherLanes, faint, others);
         }
         else if (left <= right)
             drawColumnsAgain (otherLanes, area, left, right, [&] (juce::Graphics& lg, float from, float to)
@@ -742,7 +884,8 @@ namespace zui
         if (wholeLine)
         {
             shownLine = clearPicture();
-            coverage (wideLines, (size_t) selectedLane, 2.0f, u).blendInto (shownLine, colour);
+            makeCoverage (wideLines, {(size_t) selectedLane}, 2.0f, u);
+            Coverage::blendInto (shownLine, colour, {&wideLines[(size_t) selectedLane]});
         }
         else if (lineLeft <= lineRight)
             drawColumnsAgain (shownLine, area, lineLeft, lineRight, [&] (juce::Graphics& lg, float a, float b)
@@ -850,11 +993,7 @@ namespace zui
         autoModule.add (clearAllButton, 2, 0);
         laneBox.setTextWhenNothingSelected ("Lanes (turn a knob while REC)");
         laneBox.getProperties().set ("solid", true);
-        laneBox.onChange = [this]
-        {
-            view->selectedLane = laneBox.getSelectedItemIndex();
-            view->repaint();
-        };
+        laneBox.onChange = [this] { view->showLane (laneBox.getSelectedItemIndex()); };
         autoModule.add (laneBox, 0, 1, 3, 1);
         laneOnButton.onClick = [this]
         {

@@ -51,6 +51,9 @@ namespace zui
         // The strip and the lane area for a view of the given bounds.
         static Areas areasFor (juce::Rectangle<float> bounds);
 
+        // Shows lane i (-1 for none) and repaints the lane area.
+        void showLane (int i);
+
         // Selects block i and repaints the boxes of the block selected before and of block i.
         void selectBlock (int i);
 
@@ -79,9 +82,10 @@ namespace zui
     private:
         void paintLanes (juce::Graphics& g, double u);
 
-        // The lane's line through the pixel columns from `from` to `to` (and the points of the
-        // columns at either end): within that span it is drawn from the same vertices as the
-        // whole lane's line, so a paint clipped to the span shows the same pixels.
+        // The lane's line through the pixel columns from `from` to `to` (and the vertices of
+        // two more columns with points at either end): within that span it is drawn from the
+        // same vertices, and its outline from the same segments with the same joins, as the whole
+        // lane's line, so a paint clipped to the span shows the same pixels.
         juce::Path lanePath (const zavo::AutoLane& lane, double u, float from = -1.0e9f, float to = 1.0e9f) const;
 
         // What the kept picture of the other lanes shows apart from their points, from the song's
@@ -130,23 +134,32 @@ namespace zui
         struct Coverage
         {
             juce::uint64 key = 0;
-            // A word each: what call (3 bits), its level (8 bits), its x or row (21 bits); a
-            // line's width follows it in a word of its own.
-            std::vector<juce::uint32> runs;
+            // A word each: what call (2 bits), its level (8 bits), its x (22 bits); a line's
+            // width follows it in a word of its own. Row y's calls are those from rowStarts[y]
+            // up to rowStarts[y + 1].
+            std::vector<juce::uint32> runs, rowStarts;
 
-            // The line through `path` stroked `width` pixels wide over `area`.
-            void cover (const juce::Path& path, float width, juce::Rectangle<int> area);
+            // The line through `path` stroked `width` pixels wide over `area`, in the picture's
+            // columns given (all of them by default). A stretch's own columns show what the
+            // whole line's do where the path runs at least 16 pixels further than the stretch
+            // and its margin on both sides.
+            void cover (const juce::Path& path, float width, juce::Rectangle<int> area,
+                        juce::Range<int> columns = {0, std::numeric_limits<int>::max()});
+            static constexpr int stripMargin = 4;
 
-            // Replays the fill into a renderer's fill callback.
-            template <typename Fill>
-            void iterate (Fill& fill) const;
+            // The lines of stretches of columns, left to right, as one.
+            void join (const std::vector<Coverage>& strips);
 
-            // Blends the line in `colour` into a picture of the area it was made for.
-            void blendInto (juce::Image& picture, juce::Colour colour) const;
+            // Blends the lines in `colour` into a picture of the area they were made for, one
+            // after the other as strokes in that order would, a row at a time.
+            static void blendInto (juce::Image& picture, juce::Colour colour, const std::vector<const Coverage*>& lines);
         };
 
     private:
-        const Coverage& coverage (std::vector<Coverage>& kept, size_t lane, float width, double u);
+        // What a lane's kept line shows: the view's geometry, the song's and the lane's edits.
+        juce::uint64 coverageKey (size_t lane, float width, double u) const;
+        // Brings the kept lines of the lanes named up to date, those out of date side by side.
+        void makeCoverage (std::vector<Coverage>& kept, const std::vector<size_t>& lanes, float width, double u);
         std::vector<Coverage> thinLines, wideLines;
 
         // What the last repaintChanges found shown.
