@@ -706,6 +706,85 @@ namespace zui
         }
     }
 
+    namespace
+    {
+        using SolidFill = juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false>;
+
+        // Replays row y of a kept line into a fill.
+        template <typename Fill>
+        void replayRow (const SongView::Coverage& c, int y, Fill& fill)
+        {
+            if ((size_t) y + 1 >= c.rowStarts.size())
+                return;
+            const auto end = c.rowStarts[(size_t) y + 1];
+            for (auto i = c.rowStarts[(size_t) y]; i < end; ++i)
+            {
+                const auto r = c.runs[i];
+                const int x = (int) (r & 0x3fffffu), level = (int) (r >> 22 & 0xffu);
+                switch (r >> 30)
+                {
+                    case pixel: fill.handleEdgeTablePixel (x, level); break;
+                    case pixelFull: fill.handleEdgeTablePixelFull (x); break;
+                    case line: fill.handleEdgeTableLine (x, (int) c.runs[++i], level); break;
+                    default: fill.handleEdgeTableLineFull (x, (int) c.runs[++i]); break;
+                }
+            }
+        }
+
+        // Marks the pixels of a row a line touches.
+        struct Mark
+        {
+            juce::uint8* mask;
+            bool any = false;
+            void handleEdgeTablePixel (int x, int) { mask[x] = any = 1; }
+            void handleEdgeTablePixelFull (int x) { mask[x] = any = 1; }
+            void handleEdgeTableLine (int x, int w, int) { std::memset (mask + x, any = 1, (size_t) w); }
+            void handleEdgeTableLineFull (int x, int w) { std::memset (mask + x, any = 1, (size_t) w); }
+        };
+
+        // A fill that blends only the marked pixels of the row, each as the whole fill would.
+        struct MaskedFill
+        {
+            SolidFill& fill;
+            const juce::uint8* mask;
+            void handleEdgeTablePixel (int x, int level)
+            {
+                if (mask[x] != 0)
+                    fill.handleEdgeTablePixel (x, level);
+            }
+            void handleEdgeTablePixelFull (int x)
+            {
+                if (mask[x] != 0)
+                    fill.handleEdgeTablePixelFull (x);
+            }
+            template <typename Line>
+            void marked (int x, int w, Line&& line)
+            {
+                for (int a = x, e = x + w; a < e;)
+                {
+                    while (a < e && mask[a] == 0)
+                        ++a;
+                    int b = a;
+                    while (b < e && mask[b] != 0)
+                        ++b;
+                    if (b > a)
+                        line (a, b - a);
+                    a = b;
+                }
+            }
+            void handleEdgeTableLine (int x, int w, int level)
+            {
+                marked (x, w, [&] (int a, int n) { fill.handleEdgeTableLine (a, n, level); });
+            }
+            void handleEdgeTableLineFull (int x, int w)
+            {
+                marked (x, w, [&] (int a, int n) { fill.handleEdgeTableLineFull (a, n); });
+            }
+        };
+
+        constexpr int bandRows = 32;
+    } // namespace
+
     void SongView::Coverage::blendInto (juce::Image& picture, juce::Colour colour, const std::vector<const Coverage*>& lines)
     {
         if (picture.getFormat() != juce::Image::ARGB)
@@ -715,37 +794,50 @@ namespace zui
         // The renderer's own fill of a solid colour into such a picture, a row of every line
         // after the other: each pixel sees the lines in their order, as strokes would blend them.
         // Bands of rows side by side.
-        constexpr int bandRows = 32;
         const int height = picture.getHeight();
         sideBySide ((height + bandRows - 1) / bandRows, [&] (int band)
         {
-            juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false> fill (data, source);
+            SolidFill fill (data, source);
             for (int y = band * bandRows; y < std::min (height, (band + 1) * bandRows); ++y)
             {
-                bool started = false;
+                fill.setEdgeTableYPos (y);
                 for (const auto* c : lines)
-                {
-                    if ((size_t) y + 1 >= c->rowStarts.size())
-                        continue;
-                    const auto end = c->rowStarts[(size_t) y + 1];
-                    for (auto i = c->rowStarts[(size_t) y]; i < end; ++i)
-                    {
-                        if (! started)
-                        {
-                            fill.setEdgeTableYPos (y);
-                            started = true;
-                        }
-                        const auto r = c->runs[i];
-                        const int x = (int) (r & 0x3fffffu), level = (int) (r >> 22 & 0xffu);
-                        switch (r >> 30)
-                        {
-                            case pixel: fill.handleEdgeTablePixel (x, level); break;
-                            case pixelFull: fill.handleEdgeTablePixelFull (x); break;
-                            case line: fill.handleEdgeTableLine (x, (int) c->runs[++i], level); break;
-                            default: fill.handleEdgeTableLineFull (x, (int) c->runs[++i]); break;
-                        }
-                    }
-                }
+                    replayRow (*c, y, fill);
+            }
+        });
+    }
+
+    void SongView::Coverage::blendAgainWhere (juce::Image& picture, juce::Colour colour,
+                                              const std::vector<const Coverage*>& lines,
+                                              const std::vector<const Coverage*>& changed)
+    {
+        if (picture.getFormat() != juce::Image::ARGB)
+            return;
+        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
+        const juce::PixelARGB source = colour.getPixelARGB();
+        const int width = picture.getWidth(), height = picture.getHeight();
+        sideBySide ((height + bandRows - 1) / bandRows, [&] (int band)
+        {
+            SolidFill fill (data, source);
+            std::vector<juce::uint8> mask ((size_t) width);
+            for (int y = band * bandRows; y < std::min (height, (band + 1) * bandRows); ++y)
+            {
+                Mark mark {mask.data()};
+                for (const auto* c : changed)
+                    replayRow (*c, y, mark);
+                if (! mark.any)
+                    continue;
+                // The pixels the changed lines touch start clear again, as in a picture made
+                // anew, and see every line in its order; the others keep what they show.
+                auto* row = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+                for (int x = 0; x < width; ++x)
+                    if (mask[(size_t) x] != 0)
+                        row[x].setARGB (0, 0, 0, 0);
+                fill.setEdgeTableYPos (y);
+                MaskedFill masked {fill, mask.data()};
+                for (const auto* c : lines)
+                    replayRow (*c, y, masked);
+                std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
             }
         });
     }
@@ -803,7 +895,7 @@ namespace zui
     {
         KeyMix key;
         key ((juce::uint64) getWidth()) ((juce::uint64) getHeight()) (bitsOf (u)) (bitsOf (totalBeats()));
-        key ((juce::uint64) (juce::int64) selectedLane) (Colours::mod.getARGB());
+        key (Colours::mod.getARGB());
         const auto& song = processor->song;
         key (song.edits.load()) (song.lanes.size());
         return key.h;
@@ -817,9 +909,14 @@ namespace zui
         const auto area = laneArea.getSmallestIntegerContainer();
         const auto at = area.getPosition();
         bool whole = key != otherLanesKeyShown || ! otherLanes.isValid() || otherLanesSeen.size() != lanes.size();
+        // Another lane shown, nothing else changed: only the pixels of its line and of the line
+        // shown before are made again.
+        const bool switched = selectedLane != otherLanesLane;
+        for (size_t i = 0; i < lanes.size() && switched && ! whole; ++i)
+            whole = lanes[i].edits != otherLanesSeen[i];
         // A lane that changed in a few places since (a recorded move) is drawn again there only.
         float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
-        for (size_t i = 0; i < lanes.size() && ! whole; ++i)
+        for (size_t i = 0; i < lanes.size() && ! whole && ! switched; ++i)
         {
             if ((int) i == selectedLane || lanes[i].edits == otherLanesSeen[i])
                 continue;
@@ -847,6 +944,23 @@ namespace zui
                     others.push_back (&thinLines[i]);
             Coverage::blendInto (otherLanes, faint, others);
         }
+        else if (switched)
+        {
+            std::vector<size_t> drawn;
+            for (size_t i = 0; i < lanes.size(); ++i)
+                if (! lanes[i].points.empty())
+                    drawn.push_back (i);
+            makeCoverage (thinLines, drawn, 1.0f, u);
+            std::vector<const Coverage*> others, changed;
+            for (const auto i : drawn)
+            {
+                if ((int) i != selectedLane)
+                    others.push_back (&thinLines[i]);
+                if ((int) i == selectedLane || (int) i == otherLanesLane)
+                    changed.push_back (&thinLines[i]);
+            }
+            Coverage::blendAgainWhere (otherLanes, faint, others, changed);
+        }
         else if (left <= right)
             drawColumnsAgain (otherLanes, area, left, right, [&] (juce::Graphics& lg, float from, float to)
             {
@@ -856,6 +970,7 @@ namespace zui
                         lg.strokePath (lanePath (lanes[i], u, from, to), juce::PathStrokeType (1.0f));
             });
         otherLanesKeyShown = key;
+        otherLanesLane = selectedLane;
         otherLanesSeen.resize (lanes.size());
         for (size_t i = 0; i < lanes.size(); ++i)
             otherLanesSeen[i] = lanes[i].edits;

@@ -88,9 +88,9 @@ namespace zui
         // lane's line, so a paint clipped to the span shows the same pixels.
         juce::Path lanePath (const zavo::AutoLane& lane, double u, float from = -1.0e9f, float to = 1.0e9f) const;
 
-        // What the kept picture of the other lanes shows apart from their points, from the song's
-        // edit count, the view's size, the shown lane and the colour; the lanes' edit counts as
-        // drawn are kept beside it. No point is read.
+        // What the kept picture of the other lanes shows apart from their points and which lane
+        // it leaves out, from the song's edit count, the view's size and the colour; the lanes'
+        // edit counts as drawn are kept beside it. No point is read.
         juce::uint64 otherLanesKey (double u) const;
 
         // The x span over which a change of the lane's points between two beats changes its line.
@@ -115,6 +115,7 @@ namespace zui
         // points are drawn again where they reach.
         juce::Image otherLanes;
         juce::uint64 otherLanesKeyShown = 0;
+        int otherLanesLane = -1;   // the lane the picture leaves out
         std::vector<juce::uint32> otherLanesSeen;
 
         // The shown lane's line, kept the same way while its points, the view's size, the song's
@@ -153,6 +154,13 @@ namespace zui
             // Blends the lines in `colour` into a picture of the area they were made for, one
             // after the other as strokes in that order would, a row at a time.
             static void blendInto (juce::Image& picture, juce::Colour colour, const std::vector<const Coverage*>& lines);
+
+            // The same for a picture made so from other lines, where the lines `changed` touch
+            // (those added to the list or left out of it since): those pixels are made again as
+            // blendInto makes them on a clear picture, the rest are left as they are.
+            static void blendAgainWhere (juce::Image& picture, juce::Colour colour,
+                                         const std::vector<const Coverage*>& lines,
+                                         const std::vector<const Coverage*>& changed);
         };
 
     private:
