@@ -357,6 +357,8 @@ namespace zui
         // head's columns draws a few pixels of the ruler and the blocks, not all of them.
         const auto clip = g.getClipBounds().toFloat();
         auto outside = [&clip] (float left, float right) { return right < clip.getX() - 4.0f || left > clip.getRight() + 4.0f; };
+        // A paint of the lane area alone (another lane shown, a drawn stretch) draws neither.
+        const bool belowStrip = clip.getY() > blockStrip.getBottom() + 4.0f;
 
         // Ruler.
         g.setFont (uiFont (11.0f, false));
@@ -364,7 +366,7 @@ namespace zui
         {
             const bool major = i % step == 0;
             const float lx = xOf (4.0 * i, w, t);
-            if (outside (lx, lx + 32.0f))
+            if (belowStrip || outside (lx, lx + 32.0f))
                 continue;
             g.setColour (Colours::dimText.withAlpha (major ? 0.7f : 0.25f));
             g.drawLine (lx, y + (major ? 10.0f : 15.0f), lx, blockStrip.getY());
@@ -389,7 +391,7 @@ namespace zui
             const float x0 = xOf (start, w, t), x1 = xOf (end, w, t);
             start = end;
             const float bx = x0 + 1.5f, bw = std::max (x1 - x0 - 3.0f, 0.0f);
-            if (outside (bx, bx + bw))
+            if (belowStrip || outside (bx, bx + bw))
                 continue;
             const auto colour = block.synth >= 0   ? paletteEntry (block.synth)
                                 : block.drums >= 0 ? paletteEntry (block.drums)
