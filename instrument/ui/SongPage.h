@@ -126,12 +126,12 @@ namespace zui
         // The columns a drag drew into the shown lane since its line was last brought up to date.
         float drawnLeft = std::numeric_limits<float>::max(), drawnRight = std::numeric_limits<float>::lowest();
 
+    public:
         // One lane's stroked line as the renderer covers the lane area's pixels: the calls a
         // fill of the stroke makes, in its order, so that replaying them with a colour blends
         // every pixel exactly as stroking the line would. Kept for each lane (the thin line of a
         // lane not shown, the wide one of the shown lane) while its points and the view's
         // geometry stay the same, so that choosing another lane strokes nothing it had before.
-    public:
         struct Coverage
         {
             juce::uint64 key = 0;
@@ -141,9 +141,9 @@ namespace zui
             std::vector<juce::uint32> runs, rowStarts;
 
             // The line through `path` stroked `width` pixels wide over `area`, in the picture's
-            // columns given (all of them by default). A stretch's own columns show what the
-            // whole line's do where the path runs at least 16 pixels further than the stretch
-            // and its margin on both sides.
+            // columns given (all of them by default). A stretch's columns show what the whole
+            // line's do when the path is the whole line's (SongView::lanePath's span) from 16
+            // pixels before the stretch and its margin to 16 pixels after.
             void cover (const juce::Path& path, float width, juce::Rectangle<int> area,
                         juce::Range<int> columns = {0, std::numeric_limits<int>::max()});
             static constexpr int stripMargin = 4;
