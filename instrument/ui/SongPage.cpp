@@ -564,8 +564,8 @@ namespace zui
 
         // Draws the columns [x0, x1) of a kept picture of `area` again: `draw` paints a stretch
         // reaching further, whose edges (where the renderer shades the last column) fall outside
-        // them unless they are the picture's own, onto a clear scratch, and those columns are
-        // copied over.
+        // them unless they are the picture's own, onto a clear scratch whose left edge is at x
+        // s0 of the view, and those columns are copied over.
         template <typename Draw>
         void drawColumnsAgain (juce::Image& picture, juce::Rectangle<int> area, float left, float right, Draw&& draw)
         {
@@ -577,11 +577,7 @@ namespace zui
             if (x0 >= x1)
                 return;
             juce::Image scratch (juce::Image::ARGB, s1 - s0, std::max (area.getHeight(), 1), true);
-            {
-                juce::Graphics lg (scratch);
-                lg.setOrigin ({-s0, -area.getY()});
-                draw (lg, (float) s0 - 16.0f, (float) s1 + 16.0f);
-            }
+            draw (scratch, s0, (float) s0 - 16.0f, (float) s1 + 16.0f);
             const juce::Image::BitmapData from (scratch, juce::Image::BitmapData::readOnly);
             const juce::Image::BitmapData into (picture, juce::Image::BitmapData::readWrite);
             for (int y = 0; y < picture.getHeight(); ++y)
@@ -809,6 +805,47 @@ namespace zui
         });
     }
 
+    void SongView::Coverage::blendColumns (juce::Image& picture, juce::Colour colour, const Coverage& line, int from)
+    {
+        if (picture.getFormat() != juce::Image::ARGB)
+            return;
+        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
+        SolidFill fill (data, colour.getPixelARGB());
+        // The line's calls within the picture's columns, moved to its left edge.
+        struct Within
+        {
+            SolidFill& fill;
+            int from, to;
+            void handleEdgeTablePixel (int x, int level)
+            {
+                if (x >= from && x < to)
+                    fill.handleEdgeTablePixel (x - from, level);
+            }
+            void handleEdgeTablePixelFull (int x)
+            {
+                if (x >= from && x < to)
+                    fill.handleEdgeTablePixelFull (x - from);
+            }
+            void handleEdgeTableLine (int x, int w, int level)
+            {
+                const int a = std::max (x, from), b = std::min (x + w, to);
+                if (a < b)
+                    fill.handleEdgeTableLine (a - from, b - a, level);
+            }
+            void handleEdgeTableLineFull (int x, int w)
+            {
+                const int a = std::max (x, from), b = std::min (x + w, to);
+                if (a < b)
+                    fill.handleEdgeTableLineFull (a - from, b - a);
+            }
+        } within {fill, from, from + picture.getWidth()};
+        for (int y = 0; y < picture.getHeight(); ++y)
+        {
+            fill.setEdgeTableYPos (y);
+            replayRow (line, y, within);
+        }
+    }
+
     void SongView::Coverage::blendAgainWhere (juce::Image& picture, juce::Colour colour,
                                               const std::vector<const Coverage*>& lines,
                                               const std::vector<const Coverage*>& changed)
@@ -964,12 +1001,25 @@ namespace zui
             Coverage::blendAgainWhere (otherLanes, faint, others, changed);
         }
         else if (left <= right)
-            drawColumnsAgain (otherLanes, area, left, right, [&] (juce::Graphics& lg, float from, float to)
+            drawColumnsAgain (otherLanes, area, left, right, [&] (juce::Image& scratch, int s0, float from, float to)
             {
-                lg.setColour (faint);
+                // The lanes that did not change from their kept lines, those that did stroked
+                // anew, in their order.
+                const int c0 = s0 - area.getX();
                 for (size_t i = 0; i < lanes.size(); ++i)
-                    if ((int) i != selectedLane && ! lanes[i].points.empty())
-                        lg.strokePath (lanePath (lanes[i], u, from, to), juce::PathStrokeType (1.0f));
+                {
+                    if ((int) i == selectedLane || lanes[i].points.empty())
+                        continue;
+                    if (i < thinLines.size() && thinLines[i].key == coverageKey (i, 1.0f, u))
+                    {
+                        Coverage::blendColumns (scratch, faint, thinLines[i], c0);
+                        continue;
+                    }
+                    juce::Graphics lg (scratch);
+                    lg.setOrigin ({-s0, -area.getY()});
+                    lg.setColour (faint);
+                    lg.strokePath (lanePath (lanes[i], u, from, to), juce::PathStrokeType (1.0f));
+                }
             });
         otherLanesKeyShown = key;
         otherLanesLane = selectedLane;
@@ -1005,8 +1055,10 @@ namespace zui
             Coverage::blendInto (shownLine, colour, {&wideLines[(size_t) selectedLane]});
         }
         else if (lineLeft <= lineRight)
-            drawColumnsAgain (shownLine, area, lineLeft, lineRight, [&] (juce::Graphics& lg, float a, float b)
+            drawColumnsAgain (shownLine, area, lineLeft, lineRight, [&] (juce::Image& scratch, int s0, float a, float b)
             {
+                juce::Graphics lg (scratch);
+                lg.setOrigin ({-s0, -area.getY()});
                 lg.setColour (colour);
                 lg.strokePath (lanePath (lane, u, a, b), juce::PathStrokeType (2.0f));
             });

@@ -155,6 +155,9 @@ namespace zui
             // after the other as strokes in that order would, a row at a time.
             static void blendInto (juce::Image& picture, juce::Colour colour, const std::vector<const Coverage*>& lines);
 
+            // Blends the columns of a line from `from` on into a picture that starts there.
+            static void blendColumns (juce::Image& picture, juce::Colour colour, const Coverage& line, int from);
+
             // The same for a picture made so from other lines, where the lines `changed` touch
             // (those added to the list or left out of it since): those pixels are made again as
             // blendInto makes them on a clear picture, the rest are left as they are.
