@@ -1033,8 +1033,9 @@ namespace zui
             return;
         const auto& lane = lanes[(size_t) selectedLane];
         const auto colour = Colours::filter.withAlpha (lane.enabled ? 0.95f : 0.4f);
+        // The lane is part of what the picture shows: lanes with as many edits are not the same.
         KeyMix lineKey;
-        lineKey (key) (colour.getARGB());
+        lineKey (key) ((juce::uint64) selectedLane) (colour.getARGB());
         bool wholeLine = lineKey.h != shownLineKey || ! shownLine.isValid();
         // A drawn stretch or a recorded move: the columns its line changed.
         float lineLeft = drawnLeft, lineRight = drawnRight;

@@ -384,6 +384,7 @@ namespace
         addLane ("f_cutoff", swinging (64.0, 3000, 0.0f));
         addLane ("f_reso", swinging (64.0, 1200, 1.0f));
         addLane ("f_env", {{3.0, 0.2f}, {60.0, 0.9f}});
+        addLane ("e1_a", swinging (64.0, 1200, 2.5f));   // as many edits as f_reso's
         addLane ("f_drive", {{10.0, 0.6f}});
         page->tick();
         const int reso = proc->apvts.getParameter ("f_reso")->getParameterIndex();
@@ -437,6 +438,8 @@ namespace
                      juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
                  EXPECT_EQ (view().selectedLane, 1);
              }},
+            {"a lane with as many edits as the shown one chosen", [&] { choose (3); }},
+            {"and the lane shown before it", [&] { choose (1); }},
             {"the shown lane drawn", [&] { drag (200.0f, 420.0f); }},
             {"the lane shown before chosen again", [&] { choose (0); }},
             {"the lane drawn in chosen again", [&] { choose (1); }},
@@ -453,7 +456,7 @@ namespace
                      proc->songDrawLane (1, 2.0 * k, 2.0 * k + 1.0, 0.1f, 0.8f);
              }},
             {"the shown lane switched off", [&] { page->laneOnButton.onClick(); }},
-            {"a lane of one point chosen", [&] { choose (3); }},
+            {"a lane of one point chosen", [&] { choose (4); }},
             {"no lane", [&] { view().showLane (-1); }},
             {"a lane chosen again", [&] { choose (1); }},
             {"the page resized", [&] { page->setBounds (0, 0, 1180, 700); }},
