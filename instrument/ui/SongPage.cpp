@@ -4,11 +4,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <system_error>
 #include <thread>
+
+#if JUCE_LINUX
+ #include <sched.h>
+#endif
 
 namespace zui
 {
@@ -585,35 +592,128 @@ namespace zui
                              (size_t) ((x1 - x0) * into.pixelStride));
         }
 
-        // Runs work (0) to work (count - 1) on the calling thread and up to three helpers, and
-        // returns when all are done. The message thread waits meanwhile, so the song, which only
-        // it changes, stays as it is.
+        // The cores this process may run on: those it is bound to where the system says so.
+        int usableCores()
+        {
+           #if JUCE_LINUX
+            cpu_set_t set;
+            CPU_ZERO (&set);
+            if (sched_getaffinity (0, sizeof set, &set) == 0)
+                return std::max (CPU_COUNT (&set), 1);
+           #endif
+            return std::max (juce::SystemStats::getNumCpus(), 1);
+        }
+
+        // Up to three helper threads, started the first time work is shared out and kept until
+        // the program ends; none where only one core is to be had.
+        class Helpers
+        {
+        public:
+            static Helpers& get()
+            {
+                static Helpers helpers;
+                return helpers;
+            }
+
+            int count() const { return (int) threads.size(); }
+
+            // Runs work (0) to work (count - 1) on the calling thread and the helpers, and returns
+            // when all are done. The message thread waits meanwhile, so the song, which only it
+            // changes, stays as it is.
+            template <typename Work>
+            void run (int n, Work& work)
+            {
+                if (threads.empty() || n <= 1)
+                {
+                    for (int i = 0; i < n; ++i)
+                        work (i);
+                    return;
+                }
+                const std::lock_guard<std::mutex> one (caller);
+                {
+                    const std::lock_guard<std::mutex> lock (mutex);
+                    call = [] (void* w, int i) { (*static_cast<Work*> (w)) (i); };
+                    context = &work;
+                    items = n;
+                    next = 0;
+                    busy = (int) threads.size();
+                    ++round;
+                }
+                wake.notify_all();
+                for (int i = next++; i < n; i = next++)
+                    work (i);
+                std::unique_lock<std::mutex> lock (mutex);
+                finished.wait (lock, [this] { return busy == 0; });
+            }
+
+        private:
+            Helpers()
+            {
+                const int wanted = std::min (3, usableCores() - 1);
+                for (int t = 0; t < wanted; ++t)
+                {
+                    try
+                    {
+                        threads.emplace_back ([this] { serve(); });
+                    }
+                    catch (const std::system_error&)
+                    {
+                        break;   // no thread to be had: fewer helpers, or the calling thread alone
+                    }
+                }
+            }
+
+            ~Helpers()
+            {
+                {
+                    const std::lock_guard<std::mutex> lock (mutex);
+                    quit = true;
+                }
+                wake.notify_all();
+                for (auto& t : threads)
+                    t.join();
+            }
+
+            void serve()
+            {
+                juce::uint64 seen = 0;
+                std::unique_lock<std::mutex> lock (mutex);
+                for (;;)
+                {
+                    wake.wait (lock, [&] { return quit || round != seen; });
+                    if (quit)
+                        return;
+                    seen = round;
+                    const auto work = call;
+                    auto* const w = context;
+                    const int n = items;
+                    lock.unlock();
+                    for (int i = next++; i < n; i = next++)
+                        work (w, i);
+                    lock.lock();
+                    if (--busy == 0)
+                        finished.notify_one();
+                }
+            }
+
+            std::vector<std::thread> threads;
+            std::mutex caller, mutex;
+            std::condition_variable wake, finished;
+            void (*call) (void*, int) = nullptr;
+            void* context = nullptr;
+            int items = 0, busy = 0;
+            std::atomic<int> next {0};
+            juce::uint64 round = 0;
+            bool quit = false;
+        };
+
         template <typename Work>
         void sideBySide (int count, Work&& work)
         {
-            std::atomic<int> next {0};
-            auto run = [&]
-            {
-                for (int i = next++; i < count; i = next++)
-                    work (i);
-            };
-            const int helpers = std::min ({3, count - 1, (int) std::thread::hardware_concurrency() - 1});
-            std::vector<std::thread> threads;
-            for (int t = 0; t < helpers; ++t)
-            {
-                try
-                {
-                    threads.emplace_back (run);
-                }
-                catch (const std::system_error&)
-                {
-                    break;   // no thread to be had: the calling one does the rest
-                }
-            }
-            run();
-            for (auto& t : threads)
-                t.join();
+            Helpers::get().run (count, work);
         }
+
+        using SolidFill = juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false>;
 
         enum RunKind : juce::uint32
         {
@@ -624,7 +724,8 @@ namespace zui
         };
     } // namespace
 
-    void SongView::Coverage::cover (const juce::Path& path, float width, juce::Rectangle<int> area, juce::Range<int> columns)
+    void SongView::Coverage::cover (const juce::Path& path, float width, juce::Rectangle<int> area, juce::Range<int> columns,
+                                    juce::Image* picture, juce::Colour colour)
     {
         runs.clear();
         rowStarts.assign ((size_t) std::max (area.getHeight(), 0) + 1, 0);
@@ -644,46 +745,79 @@ namespace zui
         const juce::Rectangle<int> bounds (left, 0, right - left, area.getHeight());
         if (stroke.isEmpty() || ! stroke.getBoundsTransformed (shift).getSmallestIntegerContainer().intersects (bounds))
             return;
+        // The calls within the columns are kept and, with a picture given, blended into it
+        // as they come.
+        std::optional<juce::Image::BitmapData> data;
+        std::optional<SolidFill> fill;
+        if (picture != nullptr && picture->getFormat() == juce::Image::ARGB && picture->getWidth() >= area.getWidth()
+            && picture->getHeight() >= area.getHeight())
+        {
+            data.emplace (*picture, juce::Image::BitmapData::readWrite);
+            fill.emplace (*data, colour.getPixelARGB());
+        }
         struct Record
         {
             Coverage& c;
             int from, to;
+            SolidFill* fill;
             int row = 0;
             void add (juce::uint32 kind, int level, int x)
             {
                 c.runs.push_back (kind << 30 | (juce::uint32) level << 22 | ((juce::uint32) x & 0x3fffffu));
             }
-            void setEdgeTableYPos (int y)
+            void setRow (int y)
             {
                 while (row < y)
                     c.rowStarts[(size_t) ++row] = (juce::uint32) c.runs.size();
             }
+            void setEdgeTableYPos (int y)
+            {
+                setRow (y);
+                if (fill != nullptr)
+                    fill->setEdgeTableYPos (y);
+            }
             void handleEdgeTablePixel (int x, int level)
             {
-                if (x >= from && x < to)
-                    add (pixel, level, x);
+                if (x < from || x >= to)
+                    return;
+                add (pixel, level, x);
+                if (fill != nullptr)
+                    fill->handleEdgeTablePixel (x, level);
             }
             void handleEdgeTablePixelFull (int x)
             {
-                if (x >= from && x < to)
-                    add (pixelFull, 0, x);
+                if (x < from || x >= to)
+                    return;
+                add (pixelFull, 0, x);
+                if (fill != nullptr)
+                    fill->handleEdgeTablePixelFull (x);
             }
-            void addLine (juce::uint32 kind, int x, int w, int level)
+            void handleEdgeTableLine (int x, int w, int level)
             {
                 const int a = std::max (x, from), b = std::min (x + w, to);
                 if (a >= b)
                     return;
-                add (kind, level, a);
+                add (line, level, a);
                 c.runs.push_back ((juce::uint32) (b - a));
+                if (fill != nullptr)
+                    fill->handleEdgeTableLine (a, b - a, level);
             }
-            void handleEdgeTableLine (int x, int w, int level) { addLine (line, x, w, level); }
-            void handleEdgeTableLineFull (int x, int w) { addLine (lineFull, x, w, 0); }
-        } record {*this, columns.getStart(), columns.getEnd()};
+            void handleEdgeTableLineFull (int x, int w)
+            {
+                const int a = std::max (x, from), b = std::min (x + w, to);
+                if (a >= b)
+                    return;
+                add (lineFull, 0, a);
+                c.runs.push_back ((juce::uint32) (b - a));
+                if (fill != nullptr)
+                    fill->handleEdgeTableLineFull (a, b - a);
+            }
+        } record {*this, columns.getStart(), columns.getEnd(), fill ? &*fill : nullptr};
         const juce::EdgeTable table (bounds, stroke, shift);
         table.iterate (record);
         // Each row's calls start where the row before ended: the rows up to the last drawn one
         // are set, the rest end with the calls.
-        record.setEdgeTableYPos (area.getHeight());
+        record.setRow (area.getHeight());
     }
 
     void SongView::Coverage::join (const std::vector<Coverage>& strips)
@@ -706,7 +840,6 @@ namespace zui
 
     namespace
     {
-        using SolidFill = juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false>;
 
         // Replays row y of a kept line into a fill.
         template <typename Fill>
@@ -892,7 +1025,8 @@ namespace zui
         return key.h | 1u;
     }
 
-    void SongView::makeCoverage (std::vector<Coverage>& kept, const std::vector<size_t>& which, float width, double u)
+    void SongView::makeCoverage (std::vector<Coverage>& kept, const std::vector<size_t>& which, float width, double u,
+                                 juce::Image* picture, juce::Colour colour)
     {
         const auto& lanes = processor->song.lanes;
         kept.resize (lanes.size());
@@ -901,33 +1035,83 @@ namespace zui
             if (kept[i].key != coverageKey (i, width, u))
                 missing.push_back (i);
         const auto area = laneArea.getSmallestIntegerContainer();
-        // One lane (the shown one, newly chosen) in stretches of columns side by side; more
-        // lanes a lane each.
-        const int strips = missing.size() == 1 && area.getWidth() >= 512 ? 4 : 1;
+        // In stretches of columns: the renderer sorts each row's edges, and fewer at a time sort
+        // faster, so that a line made in stretches is made faster even on one core.
+        const int strips = juce::jlimit (1, 8, area.getWidth() / 160);
         std::vector<std::vector<Coverage>> parts (missing.size(), std::vector<Coverage> ((size_t) strips));
-        sideBySide ((int) missing.size() * strips, [&] (int k)
+        auto make = [&] (size_t k, int strip, juce::Image* into)
         {
-            const auto i = missing[(size_t) (k / strips)];
-            const int strip = k % strips;
+            const auto i = missing[k];
             const int c0 = area.getWidth() * strip / strips, c1 = area.getWidth() * (strip + 1) / strips;
             // The line's path from further out than the stroke's joins reach into the columns.
             constexpr float reach = 16.0f + (float) Coverage::stripMargin;
             const auto path = strips == 1 ? lanePath (lanes[i], u)
                                           : lanePath (lanes[i], u, (float) (area.getX() + c0) - reach,
                                                       (float) (area.getX() + c1) + reach);
-            parts[(size_t) (k / strips)][(size_t) strip].cover (path, width, area, {c0, c1});
-        });
-        for (size_t k = 0; k < missing.size(); ++k)
+            parts[k][(size_t) strip].cover (path, width, area, {c0, c1}, into, colour);
+        };
+        auto keep = [&] (size_t k)
         {
             auto& c = kept[missing[k]];
             if (strips == 1)
+            {
                 c = std::move (parts[k].front());
+                c.runs.shrink_to_fit();
+            }
             else
                 c.join (parts[k]);
-            c.runs.shrink_to_fit();
+            parts[k].clear();
+            c.key = coverageKey (missing[k], width, u);
+        };
+        if (Helpers::get().count() == 0)
+        {
+            // On one core: lane after lane, each blended as it is made.
+            size_t k = 0;
+            for (const auto i : which)
+            {
+                if (k < missing.size() && missing[k] == i)
+                {
+                    for (int strip = 0; strip < strips; ++strip)
+                        make (k, strip, picture);
+                    keep (k++);
+                }
+                else if (picture != nullptr)
+                    Coverage::blendInto (*picture, colour, {&kept[i]});
+            }
+            return;
         }
-        for (const auto i : missing)
-            kept[i].key = coverageKey (i, width, u);
+        sideBySide ((int) missing.size() * strips,
+                    [&] (int k) { make ((size_t) (k / strips), k % strips, nullptr); });
+        for (size_t k = 0; k < missing.size(); ++k)
+            keep (k);
+        if (picture == nullptr)
+            return;
+        std::vector<const Coverage*> lines;
+        for (const auto i : which)
+            lines.push_back (&kept[i]);
+        Coverage::blendInto (*picture, colour, lines);
+    }
+
+    void SongView::prepareLines()
+    {
+        const auto& lanes = processor->song.lanes;
+        const int lane = selectedLane;
+        if (lane < 0 || lane >= (int) lanes.size() || ! otherLanes.isValid() || (float) getWidth() <= 2.0f * margin)
+        {
+            restingLane = -1;
+            return;
+        }
+        const auto i = (size_t) lane;
+        const bool resting = restingLane == lane && restingEdits == lanes[i].edits;
+        restingLane = lane;
+        restingEdits = lanes[i].edits;
+        // Not while the lane is being drawn or recorded: each change would make it again.
+        if (! resting || lanes[i].points.empty())
+            return;
+        const double u = std::max (totalBeats(), 4.0);
+        if (i < thinLines.size() && thinLines[i].key == coverageKey (i, 1.0f, u))
+            return;
+        makeCoverage (thinLines, {i}, 1.0f, u);
     }
 
     juce::uint64 SongView::otherLanesKey (double u) const
@@ -969,19 +1153,14 @@ namespace zui
         auto clearPicture = [&area] { return juce::Image (juce::Image::ARGB, std::max (area.getWidth(), 1), std::max (area.getHeight(), 1), true); };
         if (whole)
         {
-            // From each lane's kept line, the shown one's made too: a lane switch strokes none of
-            // them again.
+            // From each lane's kept line, made where it is missing: the shown lane's thin line
+            // is made once another lane is shown.
             otherLanes = clearPicture();
-            std::vector<size_t> drawn;
+            std::vector<size_t> others;
             for (size_t i = 0; i < lanes.size(); ++i)
-                if (! lanes[i].points.empty())
-                    drawn.push_back (i);
-            makeCoverage (thinLines, drawn, 1.0f, u);
-            std::vector<const Coverage*> others;
-            for (const auto i : drawn)
-                if ((int) i != selectedLane)
-                    others.push_back (&thinLines[i]);
-            Coverage::blendInto (otherLanes, faint, others);
+                if (! lanes[i].points.empty() && (int) i != selectedLane)
+                    others.push_back (i);
+            makeCoverage (thinLines, others, 1.0f, u, &otherLanes, faint);
         }
         else if (switched)
         {
@@ -1052,8 +1231,7 @@ namespace zui
         if (wholeLine)
         {
             shownLine = clearPicture();
-            makeCoverage (wideLines, {(size_t) selectedLane}, 2.0f, u);
-            Coverage::blendInto (shownLine, colour, {&wideLines[(size_t) selectedLane]});
+            makeCoverage (wideLines, {(size_t) selectedLane}, 2.0f, u, &shownLine, colour);
         }
         else if (lineLeft <= lineRight)
             drawColumnsAgain (shownLine, area, lineLeft, lineRight, [&] (juce::Image& scratch, int s0, float a, float b)
@@ -1354,5 +1532,6 @@ namespace zui
         refreshLanes (false);
         updateBlockControls();
         view->repaintChanges();
+        view->prepareLines();
     }
 } // namespace zui

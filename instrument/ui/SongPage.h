@@ -63,6 +63,21 @@ namespace zui
         // on each tick, so that a playing song repaints a few columns a frame, not the view.
         void repaintChanges();
 
+        // Makes the shown lane's thin line once the lane has rested since the last call, so that
+        // showing another lane does not wait for it. The page calls it after each tick.
+        void prepareLines();
+
+        // The kept pictures of the lanes other than the shown one and of the shown lane's line,
+        // as the last paint left them, each of the lane area.
+        const juce::Image& otherLanesPicture() const { return otherLanes; }
+        const juce::Image& shownLinePicture() const { return shownLine; }
+
+        // The lane's line through the pixel columns from `from` to `to` (and the vertices of
+        // two more columns with points at either end): within that span it is drawn from the
+        // same vertices, and its outline from the same segments with the same joins, as the whole
+        // lane's line, so a paint clipped to the span shows the same pixels.
+        juce::Path lanePath (const zavo::AutoLane& lane, double u, float from = -1.0e9f, float to = 1.0e9f) const;
+
         void paint (juce::Graphics&) override;
         void resized() override;
         void mouseDown (const juce::MouseEvent&) override;
@@ -81,12 +96,6 @@ namespace zui
 
     private:
         void paintLanes (juce::Graphics& g, double u);
-
-        // The lane's line through the pixel columns from `from` to `to` (and the vertices of
-        // two more columns with points at either end): within that span it is drawn from the
-        // same vertices, and its outline from the same segments with the same joins, as the whole
-        // lane's line, so a paint clipped to the span shows the same pixels.
-        juce::Path lanePath (const zavo::AutoLane& lane, double u, float from = -1.0e9f, float to = 1.0e9f) const;
 
         // What the kept picture of the other lanes shows apart from their points and which lane
         // it leaves out, from the song's edit count, the view's size and the colour; the lanes'
@@ -143,9 +152,12 @@ namespace zui
             // The line through `path` stroked `width` pixels wide over `area`, in the picture's
             // columns given (all of them by default). A stretch's columns show what the whole
             // line's do when the path is the whole line's (SongView::lanePath's span) from 16
-            // pixels before the stretch and its margin to 16 pixels after.
+            // pixels before the stretch and its margin to 16 pixels after. With a picture of the
+            // area given, the line is blended into it in `colour` as it is made, as blendInto
+            // would blend it after.
             void cover (const juce::Path& path, float width, juce::Rectangle<int> area,
-                        juce::Range<int> columns = {0, std::numeric_limits<int>::max()});
+                        juce::Range<int> columns = {0, std::numeric_limits<int>::max()},
+                        juce::Image* picture = nullptr, juce::Colour colour = {});
             static constexpr int stripMargin = 4;
 
             // The lines of stretches of columns, left to right, as one.
@@ -169,9 +181,15 @@ namespace zui
     private:
         // What a lane's kept line shows: the view's geometry, the song's and the lane's edits.
         juce::uint64 coverageKey (size_t lane, float width, double u) const;
-        // Brings the kept lines of the lanes named up to date, those out of date side by side.
-        void makeCoverage (std::vector<Coverage>& kept, const std::vector<size_t>& lanes, float width, double u);
+        // Brings the kept lines of the lanes named up to date, each in stretches of columns,
+        // side by side where there are cores to share them; with a picture given, blends the
+        // lanes' lines into it in their order, those made anew as they are made.
+        void makeCoverage (std::vector<Coverage>& kept, const std::vector<size_t>& lanes, float width, double u,
+                           juce::Image* picture = nullptr, juce::Colour colour = {});
         std::vector<Coverage> thinLines, wideLines;
+        // The shown lane and its edits as prepareLines last found them.
+        int restingLane = -1;
+        juce::uint32 restingEdits = 0;
 
         // What the last repaintChanges found shown.
         struct Shown

@@ -534,8 +534,62 @@ namespace
                         }
                         zui::SongView::Coverage::blendInto (blended, colour, {&line});
                         EXPECT_TRUE (samePixels (stroked, blended)) << c.what << ", " << width << " wide in " << strips;
+                        // Blended as it is made.
+                        auto made = under.createCopy();
+                        zui::SongView::Coverage part;
+                        for (int k = 0; k < strips; ++k)
+                            part.cover (*c.path, width, area,
+                                        {area.getWidth() * k / strips, area.getWidth() * (k + 1) / strips}, &made, colour);
+                        EXPECT_TRUE (samePixels (stroked, made)) << c.what << ", " << width << " wide in " << strips << ", as made";
                     }
                 }
+    }
+
+    // The kept pictures, made in stretches of columns and after a lane switch only where the two
+    // lines that changed places touch, against each lane's whole line stroked as a paint would.
+    TEST_F (SongPageTest, KeptPicturesAreTheLanesLinesStrokedWhole)
+    {
+        setBlocks ({{4, 0, 0}, {8, 1, 1}, {4, 2, -1}});   // 64 beats
+        addLane ("f_cutoff", swinging (64.0, 6000, 0.0f));
+        addLane ("f_reso", swinging (64.0, 2500, 1.0f));
+        addLane ("f_env", swinging (64.0, 6000, 2.0f));
+        addLane ("f_drive", {{3.0, 0.2f}, {60.0, 0.9f}});
+        page->tick();
+        const double u = 64.0;
+        auto strokes = [&] (bool shown)
+        {
+            const auto area = view().laneArea.getSmallestIntegerContainer();
+            juce::Image expected (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+            juce::Graphics g (expected);
+            g.setOrigin (-area.getPosition());
+            const auto& lanes = proc->song.lanes;
+            for (int i = 0; i < (int) lanes.size(); ++i)
+            {
+                if ((i == view().selectedLane) != shown)
+                    continue;
+                g.setColour (shown ? zui::Colours::filter.withAlpha (0.95f) : zui::Colours::mod.withAlpha (0.25f));
+                g.strokePath (view().lanePath (lanes[(size_t) i], u), juce::PathStrokeType (shown ? 2.0f : 1.0f));
+            }
+            return expected;
+        };
+        auto choose = [&] (int lane) { page->laneBox.setSelectedItemIndex (lane, juce::sendNotificationSync); };
+        const std::pair<const char*, std::function<void()>> steps[] {
+            {"the first paint", [] {}},
+            {"another lane chosen", [&] { choose (0); }},
+            {"after a tick at rest, another", [&] { choose (2); }},
+            {"the first one again", [&] { choose (1); }},
+            {"the page narrower", [&] { page->setBounds (0, 0, 900, 700); }},
+            {"a lane chosen in it", [&] { choose (3); }},
+        };
+        for (const auto& [what, step] : steps)
+        {
+            step();
+            page->tick();
+            render (*page, page->getWidth(), page->getHeight());
+            page->tick();
+            EXPECT_TRUE (samePixels (view().otherLanesPicture(), strokes (false))) << what;
+            EXPECT_TRUE (samePixels (view().shownLinePicture(), strokes (true))) << what;
+        }
     }
 
     // While the song plays the tick repaints the play head's columns and the blocks that start or
