@@ -7,10 +7,14 @@
 //
 // Then interactions replayed frame by frame at 60 frames a second, the song playing at 120 BPM:
 // 10 s of playback, a lane drawn for 2 s with the mouse, a knob recorded for 2 s into a lane not
-// shown, and the blocks clicked one after the other for 2 s. Each frame is its input, the page's tick and a paint of what they asked to
-// repaint; each replay prints the mean, the 99th percentile and the longest frame as fractions
-// of a 60 fps frame, and the longest against the fill (the frame filled and a whole-size picture
-// drawn over it).
+// shown, the blocks clicked one after the other for 2 s, and every lane chosen in turn from the
+// lane box, one each sixth of a second, by its menu and by its arrow keys. Each frame is its
+// input, the page's tick and a paint of what they asked to repaint; each replay prints the mean,
+// the 99th percentile and the longest frame as fractions of a 60 fps frame, and the longest
+// against the fill (the frame filled and a whole-size picture drawn over it).
+//
+// Also timed: another lane chosen and the whole page painted after it, and the page's first show
+// (built, its first tick and its first whole paint), as fractions of a 60 fps frame.
 
 #include "bench/BenchFrames.h"
 #include "instrument/PluginProcessor.h"
@@ -146,7 +150,45 @@ int main()
             juce::Graphics g (image);
             page.paintEntireComponent (g, false);
         });
+
+    // Another lane chosen, as a pick from the lane box's menu gives it, then the whole page.
+    const int lanes = (int) proc.song.lanes.size();
+    const double switched = millisecondsPerFrame (
+        [&] (int i)
+        {
+            proc.song.position = (double) i;
+            page.laneBox.setSelectedItemIndex ((4 + i) % lanes, juce::sendNotificationSync);
+            page.tick();
+            juce::Graphics g (image);
+            page.paintEntireComponent (g, false);
+        });
     backdrop.removeChildComponent (&page);
+    page.laneBox.setSelectedItemIndex (3, juce::sendNotificationSync);
+    {
+        juce::Graphics g (image);
+        page.paintEntireComponent (g, false);
+    }
+
+    // The page's first show: built, its first tick and a whole paint, as the editor shows it.
+    double firstShow = 0.0, firstShowLongest = 0.0;
+    constexpr int shows = 5;
+    for (int k = 0; k < shows; ++k)
+    {
+        const double s = zbench::seconds ([&]
+        {
+            zui::SongPage shown (proc);
+            shown.setLookAndFeel (&look);
+            shown.setBounds (0, 0, 1456, 760);
+            shown.tick();
+            {
+                juce::Graphics g (image);
+                shown.paintEntireComponent (g, false);
+            }
+            shown.setLookAndFeel (nullptr);
+        });
+        firstShow += s / shows;
+        firstShowLongest = std::max (firstShowLongest, s);
+    }
 
     std::printf ("SONG page, %d blocks, %d lanes of %d points (%d x %d view)\n", (int) proc.song.blocks.size(),
                  (int) proc.song.lanes.size(), zavo::AutoLane::maxPoints, view.getWidth(), view.getHeight());
@@ -154,6 +196,9 @@ int main()
     report ("tick + paint of the whole page", whole, baseline);
     report ("the same on the editor's backdrop", onBackdrop, baseline);
     report ("paint of the song view alone", viewOnly, baseline);
+    report ("another lane chosen + the whole page", switched, baseline);
+    std::printf ("first show (built, ticked, painted whole): mean %.3f, longest %.3f of a 60 fps frame\n",
+                 firstShow / zbench::frame60, firstShowLongest / zbench::frame60);
 
     {
         const auto background = juce::Colour (0xff101010);
@@ -216,7 +261,68 @@ int main()
             }
             page.tick();
         }, background, fill);
+
     }
+
+    // Every lane chosen in turn, one each tenth frame: by the menu (a pick gives its choice as
+    // the message loop delivers it) and, every other time, by the down and up keys of the focused
+    // box, whose change comes the same way. On a page shown for the first time just before (its
+    // first paint not counted), so that each lane is shown for the first time too: on its own, as
+    // the replays above, and on the editor's backdrop, where the panels under the lane area paint
+    // from their kept pictures.
+    auto chooseLanes = [&] (const char* what, juce::Component* holder)
+    {
+        zui::SongPage fresh (proc);
+        fresh.setLookAndFeel (&look);
+        fresh.setBounds (page.getBounds());
+        fresh.tick();
+        fresh.laneBox.setSelectedItemIndex (3, juce::sendNotificationSync);
+        if (holder != nullptr)
+            holder->addAndMakeVisible (fresh);
+        juce::Component& content = holder != nullptr ? *holder : fresh;
+        {
+            zbench::RepaintedArea repainted (content);
+            {
+                juce::Graphics g (image);
+                content.paintEntireComponent (g, false);
+            }
+            const auto background = juce::Colour (0xff101010);
+            const double fill = zbench::fillTime (content.getWidth(), content.getHeight(), background);
+            auto deliver = [&] (int want)
+            {
+                for (int k = 0; k < 100 && fresh.view->selectedLane != want; ++k)
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+            };
+            zbench::replay (what, content, repainted, 10 * lanes, [&] (int frame)
+            {
+                play (proc, frame, 140.0);
+                if (frame % 10 == 0)
+                {
+                    const int k = frame / 10;
+                    const int from = fresh.laneBox.getSelectedItemIndex();
+                    int next = 0;
+                    if (k % 2 == 0)
+                    {
+                        next = (from + 7) % lanes;
+                        fresh.laneBox.setSelectedItemIndex (next, juce::sendNotificationAsync);
+                    }
+                    else
+                    {
+                        const bool down = from + 1 < lanes;
+                        next = from + (down ? 1 : -1);
+                        fresh.laneBox.keyPressed (juce::KeyPress (down ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+                    }
+                    deliver (next);
+                }
+                fresh.tick();
+            }, background, fill);
+        }
+        if (holder != nullptr)
+            holder->removeChildComponent (&fresh);
+        fresh.setLookAndFeel (nullptr);
+    };
+    chooseLanes ("every lane chosen in turn, playing", nullptr);
+    chooseLanes ("the same on the editor's backdrop", &backdrop);
     page.setLookAndFeel (nullptr);
     return 0;
 }

@@ -3,9 +3,19 @@
 #include "platform/TextFit.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
+
+#if JUCE_LINUX
+ #include <sched.h>
+#endif
 
 namespace zui
 {
@@ -173,6 +183,14 @@ namespace zui
         processor->songDrawLane (selectedLane, beatA, beatB, valueA, valueB);
         if (lane < shown.laneEdits.size() && shown.laneEdits[lane] == editsBefore)
             shown.laneEdits[lane] = lanes[lane].edits;
+        // A drag makes more changes than a lane keeps the spans of: the kept line learns the
+        // columns here.
+        if (shownLineSeen == editsBefore)
+        {
+            shownLineSeen = lanes[lane].edits;
+            drawnLeft = std::min (drawnLeft, left);
+            drawnRight = std::max (drawnRight, right);
+        }
 
         // The line is 2 pixels wide; its joins reach a few pixels further.
         constexpr float reach = 8.0f;
@@ -207,6 +225,17 @@ namespace zui
             repaint (blockArea (old));
             repaint (blockArea (i));
         }
+        changeShown (before);
+    }
+
+    void SongView::showLane (int lane)
+    {
+        if (lane == selectedLane)
+            return;
+        const auto before = contentKey();
+        selectedLane = lane;
+        // The lanes and the caption: the ruler and the blocks stay as they are.
+        repaint (laneArea.expanded (2.0f).getSmallestIntegerContainer());
         changeShown (before);
     }
 
@@ -335,6 +364,8 @@ namespace zui
         // head's columns draws a few pixels of the ruler and the blocks, not all of them.
         const auto clip = g.getClipBounds().toFloat();
         auto outside = [&clip] (float left, float right) { return right < clip.getX() - 4.0f || left > clip.getRight() + 4.0f; };
+        // A paint of the lane area alone (another lane shown, a drawn stretch) draws neither.
+        const bool belowStrip = clip.getY() > blockStrip.getBottom() + 4.0f;
 
         // Ruler.
         g.setFont (uiFont (11.0f, false));
@@ -342,7 +373,7 @@ namespace zui
         {
             const bool major = i % step == 0;
             const float lx = xOf (4.0 * i, w, t);
-            if (outside (lx, lx + 32.0f))
+            if (belowStrip || outside (lx, lx + 32.0f))
                 continue;
             g.setColour (Colours::dimText.withAlpha (major ? 0.7f : 0.25f));
             g.drawLine (lx, y + (major ? 10.0f : 15.0f), lx, blockStrip.getY());
@@ -367,7 +398,7 @@ namespace zui
             const float x0 = xOf (start, w, t), x1 = xOf (end, w, t);
             start = end;
             const float bx = x0 + 1.5f, bw = std::max (x1 - x0 - 3.0f, 0.0f);
-            if (outside (bx, bx + bw))
+            if (belowStrip || outside (bx, bx + bw))
                 continue;
             const auto colour = block.synth >= 0   ? paletteEntry (block.synth)
                                 : block.drums >= 0 ? paletteEntry (block.drums)
@@ -446,13 +477,17 @@ namespace zui
         const auto& points = lane.points;
         auto columnOf = [&] (const zavo::AutoPoint& p) { return (int) std::floor (xOf (std::min (p.beat, u), w, t)); };
         const int firstColumn = (int) std::floor (juce::jlimit (-2.0f, w + 2.0f, from));
-        const int lastColumn = (int) std::floor (juce::jlimit (-2.0f, w + 2.0f, to));
+        int lastColumn = (int) std::floor (juce::jlimit (-2.0f, w + 2.0f, to));
         auto firstOf = [&] (int column)
         {
             return std::partition_point (points.begin(), points.end(),
                                          [&] (const zavo::AutoPoint& p) { return columnOf (p) < column; });
         };
-        const auto begin = firstOf (firstColumn);
+        auto begin = firstOf (firstColumn);
+        // From a column further back: the segment into the span then has the whole lane's joins
+        // at both its ends, so its outline runs between the same points.
+        if (begin != points.begin())
+            begin = firstOf (columnOf (*(begin - 1)));
         juce::Path path;
         if (points.empty())
             return path;
@@ -461,13 +496,13 @@ namespace zui
             path.startNewSubPath (laneArea.getX(), yOf (points.front().value));
         else
         {
-            // From the last vertex of the column before, so that the segment into the span is the
-            // whole lane's.
+            // From the last vertex of the column before.
             const auto& before = *(begin - 1);
             const auto columnStart = firstOf (columnOf (before));
             path.startNewSubPath (xOf (std::min (columnStart->beat, u), w, t), yOf (before.value));
         }
         int column = std::numeric_limits<int>::min();
+        bool past = false;
         float first = 0, low = 0, high = 0, last = 0, cx = 0;
         auto flush = [&]
         {
@@ -491,9 +526,15 @@ namespace zui
                 flush();
                 if (col > lastColumn)
                 {
-                    // And on to the first vertex of the column after: the segment out of the span.
-                    path.lineTo (x, yOf (p.value));
-                    return path;
+                    // The column after the span whole, and on to the first vertex of the one
+                    // after it: the segment out of the span has the whole lane's joins too.
+                    if (past)
+                    {
+                        path.lineTo (x, yOf (p.value));
+                        return path;
+                    }
+                    past = true;
+                    lastColumn = col;
                 }
                 column = col;
                 cx = x;
@@ -509,39 +550,596 @@ namespace zui
         return path;
     }
 
-    juce::uint64 SongView::otherLanesKey (double u) const
+    namespace
     {
-        juce::uint64 h = 1469598103934665603ull;
-        auto mix = [&h] (juce::uint64 v) { h = (h ^ v) * 1099511628211ull; };
-        auto bits = [] (double d)
+        juce::uint64 bitsOf (double d)
         {
             juce::uint64 b;
             std::memcpy (&b, &d, sizeof b);
             return b;
+        }
+
+        struct KeyMix
+        {
+            juce::uint64 h = 1469598103934665603ull;
+            KeyMix& operator() (juce::uint64 v)
+            {
+                h = (h ^ v) * 1099511628211ull;
+                return *this;
+            }
         };
-        mix ((juce::uint64) getWidth());
-        mix ((juce::uint64) getHeight());
-        mix (bits (u));
-        mix (bits (totalBeats()));
-        mix ((juce::uint64) (juce::int64) selectedLane);
-        mix (Colours::mod.getARGB());
+
+        // Draws the columns [x0, x1) of a kept picture of `area` again: `draw` paints a stretch
+        // reaching further, whose edges (where the renderer shades the last column) fall outside
+        // them unless they are the picture's own, onto a clear scratch whose left edge is at x
+        // s0 of the view, and those columns are copied over.
+        template <typename Draw>
+        void drawColumnsAgain (juce::Image& picture, juce::Rectangle<int> area, float left, float right, Draw&& draw)
+        {
+            constexpr int reach = 8, pad = 24;
+            const int x0 = std::max ((int) std::floor (left) - reach, area.getX());
+            const int x1 = std::min ((int) std::ceil (right) + reach, area.getRight());
+            const int s0 = x0 - pad <= area.getX() ? area.getX() : x0 - pad;
+            const int s1 = x1 + pad >= area.getRight() ? area.getRight() : x1 + pad;
+            if (x0 >= x1)
+                return;
+            juce::Image scratch (juce::Image::ARGB, s1 - s0, std::max (area.getHeight(), 1), true);
+            draw (scratch, s0, (float) s0 - 16.0f, (float) s1 + 16.0f);
+            const juce::Image::BitmapData from (scratch, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData into (picture, juce::Image::BitmapData::readWrite);
+            for (int y = 0; y < picture.getHeight(); ++y)
+                std::memcpy (into.getPixelPointer (x0 - area.getX(), y), from.getPixelPointer (x0 - s0, y),
+                             (size_t) ((x1 - x0) * into.pixelStride));
+        }
+
+        // The cores this process may run on: those it is bound to where the system says so.
+        int usableCores()
+        {
+           #if JUCE_LINUX
+            cpu_set_t set;
+            CPU_ZERO (&set);
+            if (sched_getaffinity (0, sizeof set, &set) == 0)
+                return std::max (CPU_COUNT (&set), 1);
+           #endif
+            return std::max (juce::SystemStats::getNumCpus(), 1);
+        }
+
+        // Up to three helper threads, started the first time work is shared out and kept until
+        // the program ends; none where only one core is to be had.
+        class Helpers
+        {
+        public:
+            static Helpers& get()
+            {
+                static Helpers helpers;
+                return helpers;
+            }
+
+            int count() const { return (int) threads.size(); }
+
+            // Runs work (0) to work (count - 1) on the calling thread and the helpers, and returns
+            // when all are done. The message thread waits meanwhile, so the song, which only it
+            // changes, stays as it is.
+            template <typename Work>
+            void run (int n, Work& work)
+            {
+                if (threads.empty() || n <= 1)
+                {
+                    for (int i = 0; i < n; ++i)
+                        work (i);
+                    return;
+                }
+                const std::lock_guard<std::mutex> one (caller);
+                {
+                    const std::lock_guard<std::mutex> lock (mutex);
+                    call = [] (void* w, int i) { (*static_cast<Work*> (w)) (i); };
+                    context = &work;
+                    items = n;
+                    next = 0;
+                    busy = (int) threads.size();
+                    ++round;
+                }
+                wake.notify_all();
+                for (int i = next++; i < n; i = next++)
+                    work (i);
+                std::unique_lock<std::mutex> lock (mutex);
+                finished.wait (lock, [this] { return busy == 0; });
+            }
+
+        private:
+            Helpers()
+            {
+                const int wanted = std::min (3, usableCores() - 1);
+                for (int t = 0; t < wanted; ++t)
+                {
+                    try
+                    {
+                        threads.emplace_back ([this] { serve(); });
+                    }
+                    catch (const std::system_error&)
+                    {
+                        break;   // no thread to be had: fewer helpers, or the calling thread alone
+                    }
+                }
+            }
+
+            ~Helpers()
+            {
+                {
+                    const std::lock_guard<std::mutex> lock (mutex);
+                    quit = true;
+                }
+                wake.notify_all();
+                for (auto& t : threads)
+                    t.join();
+            }
+
+            void serve()
+            {
+                juce::uint64 seen = 0;
+                std::unique_lock<std::mutex> lock (mutex);
+                for (;;)
+                {
+                    wake.wait (lock, [&] { return quit || round != seen; });
+                    if (quit)
+                        return;
+                    seen = round;
+                    const auto work = call;
+                    auto* const w = context;
+                    const int n = items;
+                    lock.unlock();
+                    for (int i = next++; i < n; i = next++)
+                        work (w, i);
+                    lock.lock();
+                    if (--busy == 0)
+                        finished.notify_one();
+                }
+            }
+
+            std::vector<std::thread> threads;
+            std::mutex caller, mutex;
+            std::condition_variable wake, finished;
+            void (*call) (void*, int) = nullptr;
+            void* context = nullptr;
+            int items = 0, busy = 0;
+            std::atomic<int> next {0};
+            juce::uint64 round = 0;
+            bool quit = false;
+        };
+
+        template <typename Work>
+        void sideBySide (int count, Work&& work)
+        {
+            Helpers::get().run (count, work);
+        }
+
+        using SolidFill = juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false>;
+
+        enum RunKind : juce::uint32
+        {
+            pixel,
+            pixelFull,
+            line,
+            lineFull
+        };
+    } // namespace
+
+    void SongView::Coverage::cover (const juce::Path& path, float width, juce::Rectangle<int> area, juce::Range<int> columns,
+                                    juce::Image* picture, juce::Colour colour)
+    {
+        runs.clear();
+        rowStarts.assign ((size_t) std::max (area.getHeight(), 0) + 1, 0);
+        columns = columns.getIntersectionWith ({0, area.getWidth()});
+        // Pictures wider than the words hold are not kept this way (none is).
+        if (path.isEmpty() || columns.isEmpty() || area.getHeight() <= 0 || area.getWidth() > 0x3fffff)
+            return;
+        // As a stroke onto a picture of the area does it: the outline, then its fill, translated
+        // to the picture's origin and clipped to the picture. A stretch of columns is filled
+        // with a few more on either side, where the fill's clipping shades the edge columns, and
+        // only its own are kept.
+        juce::Path stroke;
+        juce::PathStrokeType (width).createStrokedPath (stroke, path, {}, 1.0f);
+        const auto shift = juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY());
+        const int left = std::max (columns.getStart() - stripMargin, 0);
+        const int right = std::min (columns.getEnd() + stripMargin, area.getWidth());
+        const juce::Rectangle<int> bounds (left, 0, right - left, area.getHeight());
+        if (stroke.isEmpty() || ! stroke.getBoundsTransformed (shift).getSmallestIntegerContainer().intersects (bounds))
+            return;
+        // The calls within the columns are kept and, with a picture given, blended into it
+        // as they come.
+        std::optional<juce::Image::BitmapData> data;
+        std::optional<SolidFill> fill;
+        if (picture != nullptr && picture->getFormat() == juce::Image::ARGB && picture->getWidth() >= area.getWidth()
+            && picture->getHeight() >= area.getHeight())
+        {
+            data.emplace (*picture, juce::Image::BitmapData::readWrite);
+            fill.emplace (*data, colour.getPixelARGB());
+        }
+        struct Record
+        {
+            Coverage& c;
+            int from, to;
+            SolidFill* fill;
+            int row = 0;
+            void add (juce::uint32 kind, int level, int x)
+            {
+                c.runs.push_back (kind << 30 | (juce::uint32) level << 22 | ((juce::uint32) x & 0x3fffffu));
+            }
+            void setRow (int y)
+            {
+                while (row < y)
+                    c.rowStarts[(size_t) ++row] = (juce::uint32) c.runs.size();
+            }
+            void setEdgeTableYPos (int y)
+            {
+                setRow (y);
+                if (fill != nullptr)
+                    fill->setEdgeTableYPos (y);
+            }
+            void handleEdgeTablePixel (int x, int level)
+            {
+                if (x < from || x >= to)
+                    return;
+                add (pixel, level, x);
+                if (fill != nullptr)
+                    fill->handleEdgeTablePixel (x, level);
+            }
+            void handleEdgeTablePixelFull (int x)
+            {
+                if (x < from || x >= to)
+                    return;
+                add (pixelFull, 0, x);
+                if (fill != nullptr)
+                    fill->handleEdgeTablePixelFull (x);
+            }
+            void handleEdgeTableLine (int x, int w, int level)
+            {
+                const int a = std::max (x, from), b = std::min (x + w, to);
+                if (a >= b)
+                    return;
+                add (line, level, a);
+                c.runs.push_back ((juce::uint32) (b - a));
+                if (fill != nullptr)
+                    fill->handleEdgeTableLine (a, b - a, level);
+            }
+            void handleEdgeTableLineFull (int x, int w)
+            {
+                const int a = std::max (x, from), b = std::min (x + w, to);
+                if (a >= b)
+                    return;
+                add (lineFull, 0, a);
+                c.runs.push_back ((juce::uint32) (b - a));
+                if (fill != nullptr)
+                    fill->handleEdgeTableLineFull (a, b - a);
+            }
+        } record {*this, columns.getStart(), columns.getEnd(), fill ? &*fill : nullptr};
+        const juce::EdgeTable table (bounds, stroke, shift);
+        table.iterate (record);
+        // Each row's calls start where the row before ended: the rows up to the last drawn one
+        // are set, the rest end with the calls.
+        record.setRow (area.getHeight());
+    }
+
+    void SongView::Coverage::join (const std::vector<Coverage>& strips)
+    {
+        runs.clear();
+        const size_t rows = strips.empty() ? 1 : strips.front().rowStarts.size();
+        size_t total = 0;
+        for (const auto& strip : strips)
+            total += strip.runs.size();
+        runs.reserve (total);
+        rowStarts.assign (rows, 0);
+        for (size_t y = 0; y + 1 < rows; ++y)
+        {
+            for (const auto& strip : strips)
+                runs.insert (runs.end(), strip.runs.begin() + (std::ptrdiff_t) strip.rowStarts[y],
+                             strip.runs.begin() + (std::ptrdiff_t) strip.rowStarts[y + 1]);
+            rowStarts[y + 1] = (juce::uint32) runs.size();
+        }
+    }
+
+    namespace
+    {
+
+        // Replays row y of a kept line into a fill.
+        template <typename Fill>
+        void replayRow (const SongView::Coverage& c, int y, Fill& fill)
+        {
+            if ((size_t) y + 1 >= c.rowStarts.size())
+                return;
+            const auto end = c.rowStarts[(size_t) y + 1];
+            for (auto i = c.rowStarts[(size_t) y]; i < end; ++i)
+            {
+                const auto r = c.runs[i];
+                const int x = (int) (r & 0x3fffffu), level = (int) (r >> 22 & 0xffu);
+                switch (r >> 30)
+                {
+                    case pixel: fill.handleEdgeTablePixel (x, level); break;
+                    case pixelFull: fill.handleEdgeTablePixelFull (x); break;
+                    case line: fill.handleEdgeTableLine (x, (int) c.runs[++i], level); break;
+                    default: fill.handleEdgeTableLineFull (x, (int) c.runs[++i]); break;
+                }
+            }
+        }
+
+        // Marks the pixels of a row a line touches.
+        struct Mark
+        {
+            juce::uint8* mask;
+            bool any = false;
+            void handleEdgeTablePixel (int x, int) { mask[x] = any = 1; }
+            void handleEdgeTablePixelFull (int x) { mask[x] = any = 1; }
+            void handleEdgeTableLine (int x, int w, int) { std::memset (mask + x, any = 1, (size_t) w); }
+            void handleEdgeTableLineFull (int x, int w) { std::memset (mask + x, any = 1, (size_t) w); }
+        };
+
+        // A fill that blends only the marked pixels of the row, each as the whole fill would.
+        struct MaskedFill
+        {
+            SolidFill& fill;
+            const juce::uint8* mask;
+            void handleEdgeTablePixel (int x, int level)
+            {
+                if (mask[x] != 0)
+                    fill.handleEdgeTablePixel (x, level);
+            }
+            void handleEdgeTablePixelFull (int x)
+            {
+                if (mask[x] != 0)
+                    fill.handleEdgeTablePixelFull (x);
+            }
+            template <typename Line>
+            void marked (int x, int w, Line&& line)
+            {
+                for (int a = x, e = x + w; a < e;)
+                {
+                    while (a < e && mask[a] == 0)
+                        ++a;
+                    int b = a;
+                    while (b < e && mask[b] != 0)
+                        ++b;
+                    if (b > a)
+                        line (a, b - a);
+                    a = b;
+                }
+            }
+            void handleEdgeTableLine (int x, int w, int level)
+            {
+                marked (x, w, [&] (int a, int n) { fill.handleEdgeTableLine (a, n, level); });
+            }
+            void handleEdgeTableLineFull (int x, int w)
+            {
+                marked (x, w, [&] (int a, int n) { fill.handleEdgeTableLineFull (a, n); });
+            }
+        };
+
+        constexpr int bandRows = 32;
+    } // namespace
+
+    void SongView::Coverage::blendInto (juce::Image& picture, juce::Colour colour, const std::vector<const Coverage*>& lines)
+    {
+        if (picture.getFormat() != juce::Image::ARGB)
+            return;
+        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
+        const juce::PixelARGB source = colour.getPixelARGB();
+        // The renderer's own fill of a solid colour into such a picture, a row of every line
+        // after the other: each pixel sees the lines in their order, as strokes would blend them.
+        // Bands of rows side by side.
+        const int height = picture.getHeight();
+        sideBySide ((height + bandRows - 1) / bandRows, [&] (int band)
+        {
+            SolidFill fill (data, source);
+            for (int y = band * bandRows; y < std::min (height, (band + 1) * bandRows); ++y)
+            {
+                fill.setEdgeTableYPos (y);
+                for (const auto* c : lines)
+                    replayRow (*c, y, fill);
+            }
+        });
+    }
+
+    void SongView::Coverage::blendColumns (juce::Image& picture, juce::Colour colour, const Coverage& line, int from)
+    {
+        if (picture.getFormat() != juce::Image::ARGB)
+            return;
+        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
+        SolidFill fill (data, colour.getPixelARGB());
+        // The line's calls within the picture's columns, moved to its left edge.
+        struct Within
+        {
+            SolidFill& fill;
+            int from, to;
+            void handleEdgeTablePixel (int x, int level)
+            {
+                if (x >= from && x < to)
+                    fill.handleEdgeTablePixel (x - from, level);
+            }
+            void handleEdgeTablePixelFull (int x)
+            {
+                if (x >= from && x < to)
+                    fill.handleEdgeTablePixelFull (x - from);
+            }
+            void handleEdgeTableLine (int x, int w, int level)
+            {
+                const int a = std::max (x, from), b = std::min (x + w, to);
+                if (a < b)
+                    fill.handleEdgeTableLine (a - from, b - a, level);
+            }
+            void handleEdgeTableLineFull (int x, int w)
+            {
+                const int a = std::max (x, from), b = std::min (x + w, to);
+                if (a < b)
+                    fill.handleEdgeTableLineFull (a - from, b - a);
+            }
+        } within {fill, from, from + picture.getWidth()};
+        for (int y = 0; y < picture.getHeight(); ++y)
+        {
+            fill.setEdgeTableYPos (y);
+            replayRow (line, y, within);
+        }
+    }
+
+    void SongView::Coverage::blendAgainWhere (juce::Image& picture, juce::Colour colour,
+                                              const std::vector<const Coverage*>& lines,
+                                              const std::vector<const Coverage*>& changed)
+    {
+        if (picture.getFormat() != juce::Image::ARGB)
+            return;
+        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
+        const juce::PixelARGB source = colour.getPixelARGB();
+        const int width = picture.getWidth(), height = picture.getHeight();
+        sideBySide ((height + bandRows - 1) / bandRows, [&] (int band)
+        {
+            SolidFill fill (data, source);
+            std::vector<juce::uint8> mask ((size_t) width);
+            for (int y = band * bandRows; y < std::min (height, (band + 1) * bandRows); ++y)
+            {
+                Mark mark {mask.data()};
+                for (const auto* c : changed)
+                    replayRow (*c, y, mark);
+                if (! mark.any)
+                    continue;
+                // The pixels the changed lines touch start clear again, as in a picture made
+                // anew, and see every line in its order; the others keep what they show.
+                auto* row = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+                for (int x = 0; x < width; ++x)
+                    if (mask[(size_t) x] != 0)
+                        row[x].setARGB (0, 0, 0, 0);
+                fill.setEdgeTableYPos (y);
+                MaskedFill masked {fill, mask.data()};
+                for (const auto* c : lines)
+                    replayRow (*c, y, masked);
+                std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
+            }
+        });
+    }
+
+    juce::uint64 SongView::coverageKey (size_t i, float width, double u) const
+    {
         const auto& song = processor->song;
-        mix (song.edits.load());
-        const auto& lanes = song.lanes;
-        mix (lanes.size());
-        return h;
+        const auto area = laneArea.getSmallestIntegerContainer();
+        KeyMix key;
+        key ((juce::uint64) getWidth()) ((juce::uint64) getHeight()) (bitsOf (u)) (bitsOf (totalBeats()));
+        key ((juce::uint64) area.getX()) ((juce::uint64) area.getY()) ((juce::uint64) area.getWidth());
+        key ((juce::uint64) area.getHeight()) (bitsOf (width)) (song.edits.load()) (i) (song.lanes[i].edits);
+        return key.h | 1u;
+    }
+
+    void SongView::makeCoverage (std::vector<Coverage>& kept, const std::vector<size_t>& which, float width, double u,
+                                 juce::Image* picture, juce::Colour colour)
+    {
+        const auto& lanes = processor->song.lanes;
+        kept.resize (lanes.size());
+        std::vector<size_t> missing;
+        for (const auto i : which)
+            if (kept[i].key != coverageKey (i, width, u))
+                missing.push_back (i);
+        const auto area = laneArea.getSmallestIntegerContainer();
+        // In stretches of columns: the renderer sorts each row's edges, and fewer at a time sort
+        // faster, so that a line made in stretches is made faster even on one core.
+        const int strips = juce::jlimit (1, 8, area.getWidth() / 160);
+        std::vector<std::vector<Coverage>> parts (missing.size(), std::vector<Coverage> ((size_t) strips));
+        auto make = [&] (size_t k, int strip, juce::Image* into)
+        {
+            const auto i = missing[k];
+            const int c0 = area.getWidth() * strip / strips, c1 = area.getWidth() * (strip + 1) / strips;
+            // The line's path from further out than the stroke's joins reach into the columns.
+            constexpr float reach = 16.0f + (float) Coverage::stripMargin;
+            const auto path = strips == 1 ? lanePath (lanes[i], u)
+                                          : lanePath (lanes[i], u, (float) (area.getX() + c0) - reach,
+                                                      (float) (area.getX() + c1) + reach);
+            parts[k][(size_t) strip].cover (path, width, area, {c0, c1}, into, colour);
+        };
+        auto keep = [&] (size_t k)
+        {
+            auto& c = kept[missing[k]];
+            if (strips == 1)
+            {
+                c = std::move (parts[k].front());
+                c.runs.shrink_to_fit();
+            }
+            else
+                c.join (parts[k]);
+            parts[k].clear();
+            c.key = coverageKey (missing[k], width, u);
+        };
+        if (Helpers::get().count() == 0)
+        {
+            // On one core: lane after lane, each blended as it is made.
+            size_t k = 0;
+            for (const auto i : which)
+            {
+                if (k < missing.size() && missing[k] == i)
+                {
+                    for (int strip = 0; strip < strips; ++strip)
+                        make (k, strip, picture);
+                    keep (k++);
+                }
+                else if (picture != nullptr)
+                    Coverage::blendInto (*picture, colour, {&kept[i]});
+            }
+            return;
+        }
+        sideBySide ((int) missing.size() * strips,
+                    [&] (int k) { make ((size_t) (k / strips), k % strips, nullptr); });
+        for (size_t k = 0; k < missing.size(); ++k)
+            keep (k);
+        if (picture == nullptr)
+            return;
+        std::vector<const Coverage*> lines;
+        for (const auto i : which)
+            lines.push_back (&kept[i]);
+        Coverage::blendInto (*picture, colour, lines);
+    }
+
+    void SongView::prepareLines()
+    {
+        const auto& lanes = processor->song.lanes;
+        const int lane = selectedLane;
+        if (lane < 0 || lane >= (int) lanes.size() || ! otherLanes.isValid() || (float) getWidth() <= 2.0f * margin)
+        {
+            restingLane = -1;
+            return;
+        }
+        const auto i = (size_t) lane;
+        const bool resting = restingLane == lane && restingEdits == lanes[i].edits;
+        restingLane = lane;
+        restingEdits = lanes[i].edits;
+        // Not while the lane is being drawn or recorded: each change would make it again.
+        if (! resting || lanes[i].points.empty())
+            return;
+        const double u = std::max (totalBeats(), 4.0);
+        if (i < thinLines.size() && thinLines[i].key == coverageKey (i, 1.0f, u))
+            return;
+        makeCoverage (thinLines, {i}, 1.0f, u);
+    }
+
+    juce::uint64 SongView::otherLanesKey (double u) const
+    {
+        KeyMix key;
+        key ((juce::uint64) getWidth()) ((juce::uint64) getHeight()) (bitsOf (u)) (bitsOf (totalBeats()));
+        key (Colours::mod.getARGB());
+        const auto& song = processor->song;
+        key (song.edits.load()) (song.lanes.size());
+        return key.h;
     }
 
     void SongView::paintLanes (juce::Graphics& g, double u)
     {
         const auto& lanes = processor->song.lanes;
         const auto key = otherLanesKey (u);
-        // Only the lane area: the picture is no larger than what it covers.
+        // Only the lane area: the pictures are no larger than what they cover.
         const auto area = laneArea.getSmallestIntegerContainer();
+        const auto at = area.getPosition();
         bool whole = key != otherLanesKeyShown || ! otherLanes.isValid() || otherLanesSeen.size() != lanes.size();
+        // Another lane shown, nothing else changed: only the pixels of its line and of the line
+        // shown before are made again.
+        const bool switched = selectedLane != otherLanesLane;
+        for (size_t i = 0; i < lanes.size() && switched && ! whole; ++i)
+            whole = lanes[i].edits != otherLanesSeen[i];
         // A lane that changed in a few places since (a recorded move) is drawn again there only.
         float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
-        for (size_t i = 0; i < lanes.size() && ! whole; ++i)
+        for (size_t i = 0; i < lanes.size() && ! whole && ! switched; ++i)
         {
             if ((int) i == selectedLane || lanes[i].edits == otherLanesSeen[i])
                 continue;
@@ -551,64 +1149,101 @@ namespace zui
             left = std::min (left, span.first);
             right = std::max (right, span.second);
         }
-        auto drawOthers = [&] (juce::Graphics& lg, float from, float to)
-        {
-            lg.setColour (Colours::mod.withAlpha (0.25f));
-            for (size_t i = 0; i < lanes.size(); ++i)
-                if ((int) i != selectedLane && ! lanes[i].points.empty())
-                    lg.strokePath (lanePath (lanes[i], u, from, to), juce::PathStrokeType (1.0f));
-        };
+        const auto faint = Colours::mod.withAlpha (0.25f);
+        auto clearPicture = [&area] { return juce::Image (juce::Image::ARGB, std::max (area.getWidth(), 1), std::max (area.getHeight(), 1), true); };
         if (whole)
         {
-            otherLanes = juce::Image (juce::Image::ARGB, std::max (area.getWidth(), 1), std::max (area.getHeight(), 1),
-                                      true);
-            juce::Graphics lg (otherLanes);
-            lg.setOrigin (-area.getPosition());
-            drawOthers (lg, -1.0e9f, 1.0e9f);
+            // From each lane's kept line, made where it is missing: the shown lane's thin line
+            // is made once another lane is shown.
+            otherLanes = clearPicture();
+            std::vector<size_t> others;
+            for (size_t i = 0; i < lanes.size(); ++i)
+                if (! lanes[i].points.empty() && (int) i != selectedLane)
+                    others.push_back (i);
+            makeCoverage (thinLines, others, 1.0f, u, &otherLanes, faint);
+        }
+        else if (switched)
+        {
+            std::vector<size_t> drawn;
+            for (size_t i = 0; i < lanes.size(); ++i)
+                if (! lanes[i].points.empty())
+                    drawn.push_back (i);
+            makeCoverage (thinLines, drawn, 1.0f, u);
+            std::vector<const Coverage*> others, changed;
+            for (const auto i : drawn)
+            {
+                if ((int) i != selectedLane)
+                    others.push_back (&thinLines[i]);
+                if ((int) i == selectedLane || (int) i == otherLanesLane)
+                    changed.push_back (&thinLines[i]);
+            }
+            Coverage::blendAgainWhere (otherLanes, faint, others, changed);
         }
         else if (left <= right)
-        {
-            // The columns the changes reach, with the 1-pixel lines' joins, are drawn on a picture
-            // reaching further, whose edges (where the renderer shades the last column) fall
-            // outside them unless they are the kept picture's own, and copied over.
-            constexpr int reach = 8, pad = 24;
-            const int x0 = std::max ((int) std::floor (left) - reach, area.getX());
-            const int x1 = std::min ((int) std::ceil (right) + reach, area.getRight());
-            const int s0 = x0 - pad <= area.getX() ? area.getX() : x0 - pad;
-            const int s1 = x1 + pad >= area.getRight() ? area.getRight() : x1 + pad;
-            if (x0 < x1)
+            drawColumnsAgain (otherLanes, area, left, right, [&] (juce::Image& scratch, int s0, float from, float to)
             {
-                juce::Image scratch (juce::Image::ARGB, s1 - s0, std::max (area.getHeight(), 1), true);
+                // The lanes that did not change from their kept lines, those that did stroked
+                // anew, in their order.
+                const int c0 = s0 - area.getX();
+                for (size_t i = 0; i < lanes.size(); ++i)
                 {
+                    if ((int) i == selectedLane || lanes[i].points.empty())
+                        continue;
+                    if (i < thinLines.size() && thinLines[i].key == coverageKey (i, 1.0f, u))
+                    {
+                        Coverage::blendColumns (scratch, faint, thinLines[i], c0);
+                        continue;
+                    }
                     juce::Graphics lg (scratch);
                     lg.setOrigin ({-s0, -area.getY()});
-                    drawOthers (lg, (float) s0 - 16.0f, (float) s1 + 16.0f);
+                    lg.setColour (faint);
+                    lg.strokePath (lanePath (lanes[i], u, from, to), juce::PathStrokeType (1.0f));
                 }
-                const juce::Image::BitmapData from (scratch, juce::Image::BitmapData::readOnly);
-                const juce::Image::BitmapData into (otherLanes, juce::Image::BitmapData::readWrite);
-                for (int y = 0; y < otherLanes.getHeight(); ++y)
-                    std::memcpy (into.getPixelPointer (x0 - area.getX(), y), from.getPixelPointer (x0 - s0, y),
-                                 (size_t) ((x1 - x0) * into.pixelStride));
-            }
-        }
+            });
         otherLanesKeyShown = key;
+        otherLanesLane = selectedLane;
         otherLanesSeen.resize (lanes.size());
         for (size_t i = 0; i < lanes.size(); ++i)
             otherLanesSeen[i] = lanes[i].edits;
         g.setOpacity (1.0f);   // an image takes the context's opacity
-        const auto at = laneArea.getSmallestIntegerContainer().getPosition();
         g.drawImageAt (otherLanes, at.x, at.y);
 
-        if (selectedLane >= 0 && selectedLane < (int) lanes.size() && ! lanes[(size_t) selectedLane].points.empty())
+        if (selectedLane < 0 || selectedLane >= (int) lanes.size() || lanes[(size_t) selectedLane].points.empty())
+            return;
+        const auto& lane = lanes[(size_t) selectedLane];
+        const auto colour = Colours::filter.withAlpha (lane.enabled ? 0.95f : 0.4f);
+        // The lane is part of what the picture shows: lanes with as many edits are not the same.
+        KeyMix lineKey;
+        lineKey (key) ((juce::uint64) selectedLane) (colour.getARGB());
+        bool wholeLine = lineKey.h != shownLineKey || ! shownLine.isValid();
+        // A drawn stretch or a recorded move: the columns its line changed.
+        float lineLeft = drawnLeft, lineRight = drawnRight;
+        drawnLeft = std::numeric_limits<float>::max();
+        drawnRight = std::numeric_limits<float>::lowest();
+        if (! wholeLine && lane.edits != shownLineSeen)
         {
-            const auto& lane = lanes[(size_t) selectedLane];
-            g.setColour (Colours::filter.withAlpha (lane.enabled ? 0.95f : 0.4f));
-            // A paint of a few columns (the play head, a drawn stretch) strokes only the line
-            // there, with room for its width and joins.
-            const auto clip = g.getClipBounds().toFloat();
-            constexpr float reach = 16.0f;
-            g.strokePath (lanePath (lane, u, clip.getX() - reach, clip.getRight() + reach), juce::PathStrokeType (2.0f));
+            double from = std::numeric_limits<double>::max(), to = std::numeric_limits<double>::lowest();
+            wholeLine = ! lane.editedSince (shownLineSeen, from, to);
+            const auto span = lineSpan (lane, from, to);
+            lineLeft = std::min (lineLeft, span.first);
+            lineRight = std::max (lineRight, span.second);
         }
+        if (wholeLine)
+        {
+            shownLine = clearPicture();
+            makeCoverage (wideLines, {(size_t) selectedLane}, 2.0f, u, &shownLine, colour);
+        }
+        else if (lineLeft <= lineRight)
+            drawColumnsAgain (shownLine, area, lineLeft, lineRight, [&] (juce::Image& scratch, int s0, float a, float b)
+            {
+                juce::Graphics lg (scratch);
+                lg.setOrigin ({-s0, -area.getY()});
+                lg.setColour (colour);
+                lg.strokePath (lanePath (lane, u, a, b), juce::PathStrokeType (2.0f));
+            });
+        shownLineKey = lineKey.h;
+        shownLineSeen = lane.edits;
+        g.drawImageAt (shownLine, at.x, at.y);
     }
 
     //==============================================================================
@@ -706,11 +1341,7 @@ namespace zui
         autoModule.add (clearAllButton, 2, 0);
         laneBox.setTextWhenNothingSelected ("Lanes (turn a knob while REC)");
         laneBox.getProperties().set ("solid", true);
-        laneBox.onChange = [this]
-        {
-            view->selectedLane = laneBox.getSelectedItemIndex();
-            view->repaint();
-        };
+        laneBox.onChange = [this] { view->showLane (laneBox.getSelectedItemIndex()); };
         autoModule.add (laneBox, 0, 1, 3, 1);
         laneOnButton.onClick = [this]
         {
@@ -901,5 +1532,6 @@ namespace zui
         refreshLanes (false);
         updateBlockControls();
         view->repaintChanges();
+        view->prepareLines();
     }
 } // namespace zui

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,9 @@ namespace zui
         // The strip and the lane area for a view of the given bounds.
         static Areas areasFor (juce::Rectangle<float> bounds);
 
+        // Shows lane i (-1 for none) and repaints the lane area.
+        void showLane (int i);
+
         // Selects block i and repaints the boxes of the block selected before and of block i.
         void selectBlock (int i);
 
@@ -58,6 +62,21 @@ namespace zui
         // columns and the boxes of the blocks that started or stopped running. The page calls it
         // on each tick, so that a playing song repaints a few columns a frame, not the view.
         void repaintChanges();
+
+        // Makes the shown lane's thin line once the lane has rested since the last call, so that
+        // showing another lane does not wait for it. The page calls it after each tick.
+        void prepareLines();
+
+        // The kept pictures of the lanes other than the shown one and of the shown lane's line,
+        // as the last paint left them, each of the lane area.
+        const juce::Image& otherLanesPicture() const { return otherLanes; }
+        const juce::Image& shownLinePicture() const { return shownLine; }
+
+        // The lane's line through the pixel columns from `from` to `to` (and the vertices of
+        // two more columns with points at either end): within that span it is drawn from the
+        // same vertices, and its outline from the same segments with the same joins, as the whole
+        // lane's line, so a paint clipped to the span shows the same pixels.
+        juce::Path lanePath (const zavo::AutoLane& lane, double u, float from = -1.0e9f, float to = 1.0e9f) const;
 
         void paint (juce::Graphics&) override;
         void resized() override;
@@ -78,14 +97,9 @@ namespace zui
     private:
         void paintLanes (juce::Graphics& g, double u);
 
-        // The lane's line through the pixel columns from `from` to `to` (and the points of the
-        // columns at either end): within that span it is drawn from the same vertices as the
-        // whole lane's line, so a paint clipped to the span shows the same pixels.
-        juce::Path lanePath (const zavo::AutoLane& lane, double u, float from = -1.0e9f, float to = 1.0e9f) const;
-
-        // What the kept picture of the other lanes shows apart from their points, from the song's
-        // edit count, the view's size, the shown lane and the colour; the lanes' edit counts as
-        // drawn are kept beside it. No point is read.
+        // What the kept picture of the other lanes shows apart from their points and which lane
+        // it leaves out, from the song's edit count, the view's size and the colour; the lanes'
+        // edit counts as drawn are kept beside it. No point is read.
         juce::uint64 otherLanesKey (double u) const;
 
         // The x span over which a change of the lane's points between two beats changes its line.
@@ -110,7 +124,72 @@ namespace zui
         // points are drawn again where they reach.
         juce::Image otherLanes;
         juce::uint64 otherLanesKeyShown = 0;
+        int otherLanesLane = -1;   // the lane the picture leaves out
         std::vector<juce::uint32> otherLanesSeen;
+
+        // The shown lane's line, kept the same way while its points, the view's size, the song's
+        // length, the lane, whether it is on and the colour stay the same.
+        juce::Image shownLine;
+        juce::uint64 shownLineKey = 0;
+        juce::uint32 shownLineSeen = 0;
+        // The columns a drag drew into the shown lane since its line was last brought up to date.
+        float drawnLeft = std::numeric_limits<float>::max(), drawnRight = std::numeric_limits<float>::lowest();
+
+    public:
+        // One lane's stroked line as the renderer covers the lane area's pixels: the calls a
+        // fill of the stroke makes, in its order, so that replaying them with a colour blends
+        // every pixel exactly as stroking the line would. Kept for each lane (the thin line of a
+        // lane not shown, the wide one of the shown lane) while its points and the view's
+        // geometry stay the same, so that choosing another lane strokes nothing it had before.
+        struct Coverage
+        {
+            juce::uint64 key = 0;
+            // A word each: what call (2 bits), its level (8 bits), its x (22 bits); a line's
+            // width follows it in a word of its own. Row y's calls are those from rowStarts[y]
+            // up to rowStarts[y + 1].
+            std::vector<juce::uint32> runs, rowStarts;
+
+            // The line through `path` stroked `width` pixels wide over `area`, in the picture's
+            // columns given (all of them by default). A stretch's columns show what the whole
+            // line's do when the path is the whole line's (SongView::lanePath's span) from 16
+            // pixels before the stretch and its margin to 16 pixels after. With a picture of the
+            // area given, the line is blended into it in `colour` as it is made, as blendInto
+            // would blend it after.
+            void cover (const juce::Path& path, float width, juce::Rectangle<int> area,
+                        juce::Range<int> columns = {0, std::numeric_limits<int>::max()},
+                        juce::Image* picture = nullptr, juce::Colour colour = {});
+            static constexpr int stripMargin = 4;
+
+            // The lines of stretches of columns, left to right, as one.
+            void join (const std::vector<Coverage>& strips);
+
+            // Blends the lines in `colour` into a picture of the area they were made for, one
+            // after the other as strokes in that order would, a row at a time.
+            static void blendInto (juce::Image& picture, juce::Colour colour, const std::vector<const Coverage*>& lines);
+
+            // Blends the columns of a line from `from` on into a picture that starts there.
+            static void blendColumns (juce::Image& picture, juce::Colour colour, const Coverage& line, int from);
+
+            // The same for a picture made so from other lines, where the lines `changed` touch
+            // (those added to the list or left out of it since): those pixels are made again as
+            // blendInto makes them on a clear picture, the rest are left as they are.
+            static void blendAgainWhere (juce::Image& picture, juce::Colour colour,
+                                         const std::vector<const Coverage*>& lines,
+                                         const std::vector<const Coverage*>& changed);
+        };
+
+    private:
+        // What a lane's kept line shows: the view's geometry, the song's and the lane's edits.
+        juce::uint64 coverageKey (size_t lane, float width, double u) const;
+        // Brings the kept lines of the lanes named up to date, each in stretches of columns,
+        // side by side where there are cores to share them; with a picture given, blends the
+        // lanes' lines into it in their order, those made anew as they are made.
+        void makeCoverage (std::vector<Coverage>& kept, const std::vector<size_t>& lanes, float width, double u,
+                           juce::Image* picture = nullptr, juce::Colour colour = {});
+        std::vector<Coverage> thinLines, wideLines;
+        // The shown lane and its edits as prepareLines last found them.
+        int restingLane = -1;
+        juce::uint32 restingEdits = 0;
 
         // What the last repaintChanges found shown.
         struct Shown

@@ -365,6 +365,233 @@ namespace
         }
     }
 
+    // Lines sharp enough to show any seam: long lanes that swing over the whole height many
+    // times a column (both ways at one x), a lane of two points, a lane of one.
+    std::vector<zavo::AutoPoint> swinging (double beats, int count, float phase)
+    {
+        std::vector<zavo::AutoPoint> points;
+        for (int i = 0; i < count; ++i)
+            points.push_back ({beats * i / (count - 1), 0.5f + 0.48f * std::sin ((float) i * 0.9f + phase)});
+        return points;
+    }
+
+    // The page after each step a user takes against a page made afresh for the song as it then
+    // is, showing the same lane and block: the same to the bit. The steps show lanes again and
+    // again, so that each kept line is used again after what it shows changed.
+    TEST_F (SongPageTest, ThePageAfterEachStepPaintsAsAFreshPage)
+    {
+        setBlocks ({{4, 0, 0}, {8, 1, 1}, {4, 2, -1}});   // 64 beats
+        addLane ("f_cutoff", swinging (64.0, 3000, 0.0f));
+        addLane ("f_reso", swinging (64.0, 1200, 1.0f));
+        addLane ("f_env", {{3.0, 0.2f}, {60.0, 0.9f}});
+        addLane ("e1_a", swinging (64.0, 1200, 2.5f));   // as many edits as f_reso's
+        addLane ("f_drive", {{10.0, 0.6f}});
+        page->tick();
+        const int reso = proc->apvts.getParameter ("f_reso")->getParameterIndex();
+        const auto loaded = proc->createStateXml();
+
+        // The editor is built again for another theme, with its controls' faces: from then on
+        // only the view, which keeps its pictures across, is compared.
+        bool wholePage = true;
+        auto same = [&] (const std::string& what)
+        {
+            page->tick();
+            const auto size = page->getBounds();
+            const auto kept = render (*page, size.getWidth(), size.getHeight());
+            auto shot = [] (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); };
+            const auto keptView = shot (view());
+            auto made = zui::createPage (9, *proc);
+            auto* fresh = dynamic_cast<zui::SongPage*> (made.get());
+            ASSERT_NE (fresh, nullptr);
+            fresh->clockMs = page->clockMs;
+            fresh->setBounds (page->getBounds());
+            fresh->tick();
+            if (view().selectedLane >= 0)
+                fresh->laneBox.setSelectedItemIndex (view().selectedLane, juce::sendNotificationSync);
+            fresh->view->selectedLane = view().selectedLane;
+            fresh->view->selectBlock (view().selectedBlock);
+            fresh->updateBlockControls();
+            fresh->tick();
+            if (wholePage)
+            {
+                EXPECT_TRUE (samePixels (kept, render (*fresh, size.getWidth(), size.getHeight()))) << what;
+            }
+            EXPECT_TRUE (samePixels (keptView, shot (*fresh->view))) << what;
+        };
+        auto choose = [&] (int lane) { page->laneBox.setSelectedItemIndex (lane, juce::sendNotificationSync); };
+        auto drag = [&] (float from, float to)
+        {
+            const auto lane = view().laneArea;
+            view().mouseDown (event (view(), {lane.getX() + from, lane.getY() + 10.0f}));
+            view().mouseDrag (event (view(), {lane.getX() + (from + to) / 2.0f, lane.getBottom() - 10.0f}));
+            view().mouseDrag (event (view(), {lane.getX() + to, lane.getCentreY()}));
+            view().mouseUp (event (view(), {lane.getX() + to, lane.getCentreY()}));
+        };
+
+        const std::pair<const char*, std::function<void()>> steps[] {
+            {"the first paint", [] {}},
+            {"another lane chosen", [&] { choose (0); }},
+            {"a lane chosen by the down key", [&]
+             {
+                 page->laneBox.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+                 for (int k = 0; k < 20 && view().selectedLane != 1; ++k)
+                     juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+                 EXPECT_EQ (view().selectedLane, 1);
+             }},
+            {"a lane with as many edits as the shown one chosen", [&] { choose (3); }},
+            {"and the lane shown before it", [&] { choose (1); }},
+            {"the shown lane drawn", [&] { drag (200.0f, 420.0f); }},
+            {"the lane shown before chosen again", [&] { choose (0); }},
+            {"the lane drawn in chosen again", [&] { choose (1); }},
+            {"a lane not shown recorded", [&]
+             {
+                 choose (0);
+                 const juce::SpinLock::ScopedLockType sl (proc->song.lock);
+                 proc->songRecorder.record ({reso, 0.05f, 30.0}, 1.0e9, proc->apvts);
+             }},
+            {"the recorded lane chosen", [&] { choose (1); }},
+            {"the shown lane drawn far past its kept edits", [&]
+             {
+                 for (int k = 0; k < 30; ++k)
+                     proc->songDrawLane (1, 2.0 * k, 2.0 * k + 1.0, 0.1f, 0.8f);
+             }},
+            {"the shown lane switched off", [&] { page->laneOnButton.onClick(); }},
+            {"a lane of one point chosen", [&] { choose (4); }},
+            {"no lane", [&] { view().showLane (-1); }},
+            {"a lane chosen again", [&] { choose (1); }},
+            {"the page resized", [&] { page->setBounds (0, 0, 1180, 700); }},
+            {"another theme", [&]
+             {
+                 useTheme (2);
+                 wholePage = false;
+             }},
+            {"a lane chosen in it", [&] { choose (0); }},
+            {"a block's length", [&] { proc->songSetBlock (1, 4, 1, 1); }},
+            {"the state loaded as it was", [&] { proc->applyStateXml (*loaded); }},
+            {"a lane removed", [&] { proc->songClearLane (0); }},
+        };
+        for (const auto& [what, step] : steps)
+        {
+            step();
+            same (what);
+        }
+    }
+
+    // The kept lines blend each pixel as stroking the line onto the same picture would, and a
+    // line made in stretches of columns as the line made whole.
+    TEST_F (SongPageTest, KeptLinesBlendAsTheirStrokes)
+    {
+        const juce::Rectangle<int> area (13, 40, 700, 150);
+        juce::Path zigzag, outside, single;
+        zigzag.startNewSubPath (10.0f, 100.0f);
+        for (int i = 0; i < 700; ++i)
+        {
+            const float x = 13.5f + (float) i * 0.97f;
+            zigzag.lineTo (x, 45.0f + (float) ((i * 37) % 140));
+            zigzag.lineTo (x, 60.0f + (float) ((i * 53) % 120));   // back the other way at the same x
+        }
+        outside.startNewSubPath (-40.0f, 20.0f);
+        outside.lineTo (300.3f, 230.7f);
+        outside.lineTo (760.0f, 41.2f);
+        single.startNewSubPath (100.25f, 120.6f);
+        single.lineTo (100.25f, 120.6f);
+
+        juce::Image under (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics g (under);
+            g.setColour (juce::Colours::orange.withAlpha (0.3f));
+            g.fillEllipse (50.0f, 10.0f, 400.0f, 120.0f);
+        }
+        const juce::Colour colours[] = {juce::Colours::skyblue.withAlpha (0.25f), juce::Colours::white.withAlpha (0.95f)};
+        struct Case
+        {
+            const char* what;
+            const juce::Path* path;
+        };
+        for (const auto& c : {Case {"zigzag", &zigzag}, Case {"partly outside", &outside}, Case {"a point", &single}})
+            for (const float width : {1.0f, 2.0f})
+                for (const int strips : {1, 4})
+                {
+                    zui::SongView::Coverage line;
+                    if (strips == 1)
+                        line.cover (*c.path, width, area);
+                    else
+                    {
+                        std::vector<zui::SongView::Coverage> parts ((size_t) strips);
+                        for (int k = 0; k < strips; ++k)
+                            parts[(size_t) k].cover (*c.path, width, area,
+                                                     {area.getWidth() * k / strips, area.getWidth() * (k + 1) / strips});
+                        line.join (parts);
+                    }
+                    for (const auto colour : colours)
+                    {
+                        auto stroked = under.createCopy(), blended = under.createCopy();
+                        {
+                            juce::Graphics g (stroked);
+                            g.setOrigin (-area.getPosition());
+                            g.setColour (colour);
+                            g.strokePath (*c.path, juce::PathStrokeType (width));
+                        }
+                        zui::SongView::Coverage::blendInto (blended, colour, {&line});
+                        EXPECT_TRUE (samePixels (stroked, blended)) << c.what << ", " << width << " wide in " << strips;
+                        // Blended as it is made.
+                        auto made = under.createCopy();
+                        zui::SongView::Coverage part;
+                        for (int k = 0; k < strips; ++k)
+                            part.cover (*c.path, width, area,
+                                        {area.getWidth() * k / strips, area.getWidth() * (k + 1) / strips}, &made, colour);
+                        EXPECT_TRUE (samePixels (stroked, made)) << c.what << ", " << width << " wide in " << strips << ", as made";
+                    }
+                }
+    }
+
+    // The kept pictures, made in stretches of columns and after a lane switch only where the two
+    // lines that changed places touch, against each lane's whole line stroked as a paint would.
+    TEST_F (SongPageTest, KeptPicturesAreTheLanesLinesStrokedWhole)
+    {
+        setBlocks ({{4, 0, 0}, {8, 1, 1}, {4, 2, -1}});   // 64 beats
+        addLane ("f_cutoff", swinging (64.0, 6000, 0.0f));
+        addLane ("f_reso", swinging (64.0, 2500, 1.0f));
+        addLane ("f_env", swinging (64.0, 6000, 2.0f));
+        addLane ("f_drive", {{3.0, 0.2f}, {60.0, 0.9f}});
+        page->tick();
+        const double u = 64.0;
+        auto strokes = [&] (bool shown)
+        {
+            const auto area = view().laneArea.getSmallestIntegerContainer();
+            juce::Image expected (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+            juce::Graphics g (expected);
+            g.setOrigin (-area.getPosition());
+            const auto& lanes = proc->song.lanes;
+            for (int i = 0; i < (int) lanes.size(); ++i)
+            {
+                if ((i == view().selectedLane) != shown)
+                    continue;
+                g.setColour (shown ? zui::Colours::filter.withAlpha (0.95f) : zui::Colours::mod.withAlpha (0.25f));
+                g.strokePath (view().lanePath (lanes[(size_t) i], u), juce::PathStrokeType (shown ? 2.0f : 1.0f));
+            }
+            return expected;
+        };
+        auto choose = [&] (int lane) { page->laneBox.setSelectedItemIndex (lane, juce::sendNotificationSync); };
+        const std::pair<const char*, std::function<void()>> steps[] {
+            {"the first paint", [] {}},
+            {"another lane chosen", [&] { choose (0); }},
+            {"after a tick at rest, another", [&] { choose (2); }},
+            {"the first one again", [&] { choose (1); }},
+            {"the page narrower", [&] { page->setBounds (0, 0, 900, 700); }},
+            {"a lane chosen in it", [&] { choose (3); }},
+        };
+        for (const auto& [what, step] : steps)
+        {
+            step();
+            page->tick();
+            render (*page, page->getWidth(), page->getHeight());
+            page->tick();
+            EXPECT_TRUE (samePixels (view().otherLanesPicture(), strokes (false))) << what;
+            EXPECT_TRUE (samePixels (view().shownLinePicture(), strokes (true))) << what;
+        }
+    }
+
     // While the song plays the tick repaints the play head's columns and the blocks that start or
     // stop running, a drawn stretch repaints the columns whose line it changed and a click the
     // two blocks' boxes; what the screen then shows is what a whole paint shows (but for the
@@ -419,11 +646,14 @@ namespace
             EXPECT_EQ (screen.againstWhole(), "") << "block clicked at " << x;
         }
 
-        // A recorded move repaints the columns it changed, here in a lane of two points shown:
-        // its long segments cross the columns repainted.
+        // Another lane shown repaints the lane area, not the ruler and the blocks.
         page->laneBox.setSelectedItemIndex (1, juce::sendNotificationSync);
         page->tick();
-        screen.update (viewArea);
+        EXPECT_LT (screen.update (viewArea), 0.65) << "lane chosen";
+        EXPECT_EQ (screen.againstWhole(), "") << "lane chosen";
+
+        // A recorded move repaints the columns it changed, here in a lane of two points shown:
+        // its long segments cross the columns repainted.
         const int cutoff = proc->apvts.getParameter ("f_cutoff")->getParameterIndex();
         for (int frame = 0; frame < 6; ++frame)
         {
