@@ -454,6 +454,10 @@ namespace
     TEST_F (RepaintTest, HiddenPagesArePreparedWhileTheUserRestsAndShowWhatAWholePaintShows)
     {
         proc->clockRunning = false;
+        // The switcher page's beat dots follow the stopped host clock, not the system's time.
+        auto switcher = proc->atem.getSettings();
+        switcher.clock = 0;
+        proc->atem.setSettings (switcher);
         zui::sharedPictures::forget();
         window->paintAll (frame);
         juce::Point<int> mouse (-100, -100);

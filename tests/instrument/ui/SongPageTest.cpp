@@ -55,15 +55,7 @@ namespace
             return samePixels (kept, paintOnly (fresh, view().getWidth(), view().getHeight()));
         }
 
-        static bool samePixels (const juce::Image& a, const juce::Image& b)
-        {
-            const juce::Image::BitmapData x (a, juce::Image::BitmapData::readOnly);
-            const juce::Image::BitmapData y (b, juce::Image::BitmapData::readOnly);
-            for (int row = 0; row < a.getHeight(); ++row)
-                if (std::memcmp (x.getLinePointer (row), y.getLinePointer (row), (size_t) (a.getWidth() * x.pixelStride)) != 0)
-                    return false;
-            return true;
-        }
+        static bool samePixels (const juce::Image& a, const juce::Image& b) { return ztest::samePixels (a, b); }
 
         // A click of the view at a point, as the mouse gives it.
         void click (float x, float y, int clicks = 1)
