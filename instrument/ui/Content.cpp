@@ -51,6 +51,7 @@ namespace
         std::thread worker;
         juce::Image photo;
         Backdrop backdrop;
+        juce::Image decoded; // the default photo once a content took it
 
         ~WarmUp()
         {
@@ -795,17 +796,19 @@ juce::Image ZavoContent::defaultBackground()
     {
         finishWarmUp();
         auto& w = warmUp();
-        return w.photo.isValid() ? std::exchange (w.photo, {}) : decodeDefaultPhoto();
+        w.decoded = w.photo.isValid() ? std::exchange (w.photo, {}) : decodeDefaultPhoto();
+        return w.decoded;
     }();
     return image;
 }
 
-void ZavoContent::startWarmUp (bool fonts)
+void ZavoContent::startWarmUp (bool fonts, bool again)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto& w = warmUp();
-    if (w.started)
+    if (w.started && ! again)
         return;
+    finishWarmUp();
     w.started = true;
     // The darkening the first content will ask for: the stored one over the theme's fill, for
     // the default photo (a chosen or a gift's photo is left to the content).
@@ -815,7 +818,8 @@ void ZavoContent::startWarmUp (bool fonts)
     const float dim = xml != nullptr ? zui::settings::unitAttribute (*xml, "bgDim", 0.3f) : 0.3f;
     const auto fill = zui::Colours::bg;
     const juce::Rectangle<int> bounds (designWidth, designHeight);
-    w.worker = std::thread ([&w, fonts, ownPhoto, dim, fill, bounds] {
+    const auto decoded = w.decoded;
+    w.worker = std::thread ([&w, fonts, ownPhoto, dim, fill, bounds, decoded] {
         if (fonts)
         {
             // The font files are scanned once, and the kit's typefaces and the framework's
@@ -826,7 +830,7 @@ void ZavoContent::startWarmUp (bool fonts)
             for (const auto& font : {zui::uiFont (12.0f, true), zui::uiFont (12.0f, false), juce::Font (14.0f)})
                 juce::ignoreUnused (font.getStringWidthFloat (printable));
         }
-        w.photo = decodeDefaultPhoto();
+        w.photo = decoded.isValid() ? decoded : decodeDefaultPhoto();
         if (! ownPhoto && w.photo.isValid())
             w.backdrop = {w.photo.getPixelData(), bounds, dim, fill, darkenedPhoto (w.photo, bounds, dim, fill)};
     });
@@ -947,6 +951,7 @@ void ZavoContent::refreshBackdrop()
         return;
     }
     bgCache = darkenedPhoto (bgImage, bounds, bgDim, zui::Colours::bg);
+    ++darkenings;
     bgCacheSource = bgImage.getPixelData();
     bgCacheDim = bgDim;
     shared = {bgCacheSource, bounds, bgDim, zui::Colours::bg, bgCache};
