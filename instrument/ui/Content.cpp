@@ -810,13 +810,17 @@ void ZavoContent::startWarmUp (bool fonts, bool again)
         return;
     finishWarmUp();
     w.started = true;
-    // The darkening the first content will ask for: the stored one over the theme's fill, for
+    // The darkening the first content will ask for: the stored one over the stored theme's fill, for
     // the default photo (a chosen or a gift's photo is left to the content).
     const auto& gift = zui::currentGift();
     const auto xml = zui::settings::readOrGift (gift);
     const bool ownPhoto = gift.isGift || (xml != nullptr && xml->getStringAttribute ("bgPath").isNotEmpty());
     const float dim = xml != nullptr ? zui::settings::unitAttribute (*xml, "bgDim", 0.3f) : 0.3f;
-    const auto fill = zui::Colours::bg;
+    // The fill of the theme the editor applies as it opens.
+    int theme = xml != nullptr ? xml->getIntAttribute ("theme", 1) : 1;
+    if (zui::dawTheme >= 0)
+        theme = zui::dawTheme;
+    const juce::Colour fill (zui::palettes()[(size_t) juce::jlimit (0, zui::numThemes - 1, theme)].bg);
     const juce::Rectangle<int> bounds (designWidth, designHeight);
     const auto decoded = w.decoded;
     w.worker = std::thread ([&w, fonts, ownPhoto, dim, fill, bounds, decoded] {

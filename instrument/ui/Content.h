@@ -164,7 +164,7 @@ public:
 
     // Starts, on a worker, what the first content of a process would otherwise do itself before
     // its first paint: decoding the default photo and darkening it at the content's size for the
-    // stored darkening and the theme's fill, and, with fonts, scanning the font files for the
+    // stored darkening and the stored theme's fill, and, with fonts, scanning the font files for the
     // kit's typeface. A content made later waits for it before it builds anything, and takes
     // what it made where it shows the same. Only the first call starts anything, unless again
     // (tests), which waits for one running and starts anew. Message thread only; fonts only

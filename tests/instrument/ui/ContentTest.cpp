@@ -217,28 +217,31 @@ namespace
         {
             const char* what;
             float stored;       // the darkening stored when the worker starts
-            float storedAfter;  // and when the content is made
-            int themeAfter;     // the theme in use when the content is made
+            int storedTheme;    // the theme stored then, which the editor applies as it opens
+            float storedAfter;  // the darkening stored when the content is made
+            int themeAfter;     // the theme in use then
             bool taken;
         };
         const Case cases[] = {
-            {"as stored", 0.3f, 0.3f, 1, true},
-            {"another darkening stored", 0.45f, 0.45f, 1, true},
-            {"darkening changed after the start", 0.3f, 0.6f, 1, false},
-            {"theme changed after the start", 0.3f, 0.3f, 3, false},
+            {"as stored", 0.3f, 1, 0.3f, 1, true},
+            {"another darkening stored", 0.45f, 1, 0.45f, 1, true},
+            {"another theme stored", 0.3f, 3, 0.3f, 3, true},
+            {"darkening changed after the start", 0.3f, 1, 0.6f, 1, false},
+            {"theme changed after the start", 0.3f, 1, 0.3f, 3, false},
         };
-        const auto store = [] (float dim)
+        const auto store = [] (float dim, int theme)
         {
             juce::XmlElement xml ("ZavoVSTSettings");
             xml.setAttribute ("bgDim", dim);
+            xml.setAttribute ("theme", theme);
             ASSERT_TRUE (zui::settings::write (xml));
         };
         for (const auto& k : cases)
         {
             useTheme (1);
-            store (k.stored);
+            store (k.stored, k.storedTheme);
             ZavoContent::startWarmUp (false, true);
-            store (k.storedAfter);
+            store (k.storedAfter, k.storedTheme);
             useTheme (k.themeAfter);
             const int before = ZavoContent::darkenings;
             const auto c = make();
