@@ -93,14 +93,19 @@ int main (int argc, char** argv)
         if (juce::String (argv[2]) == "warm")
             juce::Thread::sleep (600);
         juce::Image frame (juce::Image::ARGB, ZavoContent::designWidth, ZavoContent::designHeight, true);
-        const double t = zbench::seconds ([&] {
-            ZavoContent fresh (proc);
-            fresh.stopTimer();
-            fresh.prepareTimer.stopTimer();
-            juce::Graphics g (frame);
-            fresh.paintEntireComponent (g, false);
+        std::unique_ptr<ZavoContent> fresh;
+        const double built = zbench::seconds ([&] {
+            fresh = std::make_unique<ZavoContent> (proc);
+            fresh->stopTimer();
+            fresh->prepareTimer.stopTimer();
         });
-        std::printf ("%.3f\n", 1.0e3 * t);
+        const double painted = zbench::seconds ([&] {
+            juce::Graphics g (frame);
+            fresh->paintEntireComponent (g, false);
+        });
+        // The whole first, then its build and its paint apart.
+        std::printf ("%.3f %.3f %.3f\n", 1.0e3 * (built + painted), 1.0e3 * built, 1.0e3 * painted);
+        fresh.reset();
         home.deleteRecursively();
         return 0;
     }
@@ -267,7 +272,8 @@ int main (int argc, char** argv)
             if (child.start (juce::StringArray {juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                                     .getFullPathName(),
                                                 "process", mode}))
-                best = std::min (best, child.readAllProcessOutput().trim().getDoubleValue());
+                best = std::min (best, child.readAllProcessOutput().trim().upToFirstOccurrenceOf (" ", false, false)
+                                           .getDoubleValue());
         }
         report (juce::String (juce::String ("first editor of a process, ") + mode + ":").toRawUTF8(), best, baseline);
     }
