@@ -80,8 +80,35 @@ int main (int argc, char** argv)
     const auto home = zbench::temporaryHome();
     zui::applyTheme (1);
 
+    // The first editor of the process, in a process of its own: "process warm" lets the
+    // warm-up (the font scan and the photo, on a worker since the processor was made) finish
+    // while the user has not opened the editor yet, "process cold" starts none.
+    const bool processRun = argc >= 3 && juce::String (argv[1]) == "process";
+    if (processRun && juce::String (argv[2]) == "warm")
+        ZavoContent::startWarmUp (true);
     ZavoVSTProcessor proc;
     zbench::startPattern (proc);
+    if (processRun)
+    {
+        if (juce::String (argv[2]) == "warm")
+            juce::Thread::sleep (600);
+        juce::Image frame (juce::Image::ARGB, ZavoContent::designWidth, ZavoContent::designHeight, true);
+        std::unique_ptr<ZavoContent> fresh;
+        const double built = zbench::seconds ([&] {
+            fresh = std::make_unique<ZavoContent> (proc);
+            fresh->stopTimer();
+            fresh->prepareTimer.stopTimer();
+        });
+        const double painted = zbench::seconds ([&] {
+            juce::Graphics g (frame);
+            fresh->paintEntireComponent (g, false);
+        });
+        // The whole first, then its build and its paint apart.
+        std::printf ("%.3f %.3f %.3f\n", 1.0e3 * (built + painted), 1.0e3 * built, 1.0e3 * painted);
+        fresh.reset();
+        home.deleteRecursively();
+        return 0;
+    }
 
     if (argc >= 2 && juce::String (argv[1]) == "steps")
     for (int run = 0; run < 2; ++run)
@@ -234,6 +261,22 @@ int main (int argc, char** argv)
     report ("paint the MASTER page, 1480 x 1092:", master, baseline);
     report ("open, nothing kept yet: build and paint:", openFirst, baseline);
     report ("open again: build and the first paint:", open, baseline);
+    // The very first editor of a process, the font scan and the photo included: the best of three
+    // processes each way.
+    for (const auto* mode : {"cold", "warm"})
+    {
+        double best = 1.0e30;
+        for (int run = 0; run < 3; ++run)
+        {
+            juce::ChildProcess child;
+            if (child.start (juce::StringArray {juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                    .getFullPathName(),
+                                                "process", mode}))
+                best = std::min (best, child.readAllProcessOutput().trim().upToFirstOccurrenceOf (" ", false, false)
+                                           .getDoubleValue());
+        }
+        report (juce::String (juce::String ("first editor of a process, ") + mode + ":").toRawUTF8(), best, baseline);
+    }
     const char* const names[] = {"DRUMS", "PADS", "MIXER", "FX", "REC", "ATEM", "STREAM", "SONG"};
     for (const auto& f : firstShows)
         report ((juce::String (names[f.page - 2]) + " first shown, nothing kept:").toRawUTF8(), f.cold, baseline);

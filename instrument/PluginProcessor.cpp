@@ -55,10 +55,16 @@ ZavoVSTProcessor::ZavoVSTProcessor()
     soundLog->startTimer (500);
 
     songHelper = std::make_unique<zavo::SongHelper> (*this, apvts, song, songRecorder, slots, songSeqSlot, songDrumSlot);
+
+    // The editor's photo (and, in a plug-in of its own, where nothing else of the process draws
+    // text, the font scan) is made ready on a worker before an editor is asked for.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        ZavoContent::startWarmUp (wrapperType != wrapperType_Undefined);
 }
 
 ZavoVSTProcessor::~ZavoVSTProcessor()
 {
+    ZavoContent::finishWarmUp();
     soundLog.reset();
     recorder.stop(); // withdraws the writer under its lock, then closes the file
     pcCapture.stop();

@@ -12,6 +12,7 @@
 #include "resources/BinaryData.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -24,6 +25,58 @@ namespace
     }
 
     const char* const motto = "acid lines, drums and live effects in one instrument";
+
+    // The last darkened photo made, shared by every content: an editor opened again, or built
+    // again for a theme, finds its photo ready.
+    struct Backdrop
+    {
+        juce::ImagePixelData::Ptr source; // held, so a new photo never shares its address
+        juce::Rectangle<int> bounds;
+        float dim = -1.0f;
+        juce::Colour fill;
+        juce::Image picture;
+    };
+
+    Backdrop& sharedBackdrop()
+    {
+        static Backdrop made;
+        return made;
+    }
+
+    // The warm-up's worker and what it made; the worker writes photo and backdrop only, and
+    // the message thread reads them only after it joined the worker.
+    struct WarmUp
+    {
+        bool started = false;
+        std::thread worker;
+        juce::Image photo;
+        Backdrop backdrop;
+        juce::Image decoded; // the default photo once a content took it
+
+        ~WarmUp()
+        {
+            if (worker.joinable())
+                worker.join();
+        }
+    };
+
+    WarmUp& warmUp()
+    {
+        static WarmUp made;
+        return made;
+    }
+
+    juce::Image decodeDefaultPhoto()
+    {
+        return zplat::decodeImage (BinaryData::default_bg_jpg, (size_t) BinaryData::default_bg_jpgSize);
+    }
+
+    // The content waits for the warm-up before any of it is made.
+    ZavoVSTProcessor& afterWarmUp (ZavoVSTProcessor& p)
+    {
+        ZavoContent::finishWarmUp();
+        return p;
+    }
 } // namespace
 
 namespace zui
@@ -228,7 +281,7 @@ namespace zui
 
 //==============================================================================
 ZavoContent::ZavoContent (ZavoVSTProcessor& p)
-    : processor (p), keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+    : processor (afterWarmUp (p)), keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
 {
     clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
     mousePosition = [] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt(); };
@@ -739,9 +792,79 @@ void ZavoContent::setBackground (const juce::File& file)
 
 juce::Image ZavoContent::defaultBackground()
 {
-    static const juce::Image image =
-        zplat::decodeImage (BinaryData::default_bg_jpg, (size_t) BinaryData::default_bg_jpgSize);
+    static const juce::Image image = []
+    {
+        finishWarmUp();
+        auto& w = warmUp();
+        w.decoded = w.photo.isValid() ? std::exchange (w.photo, {}) : decodeDefaultPhoto();
+        return w.decoded;
+    }();
     return image;
+}
+
+void ZavoContent::startWarmUp (bool fonts, bool again)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& w = warmUp();
+    if (w.started && ! again)
+        return;
+    finishWarmUp();
+    w.started = true;
+    // The darkening the first content will ask for: the stored one over the stored theme's fill, for
+    // the default photo (a chosen or a gift's photo is left to the content).
+    const auto& gift = zui::currentGift();
+    const auto xml = zui::settings::readOrGift (gift);
+    const bool ownPhoto = gift.isGift || (xml != nullptr && xml->getStringAttribute ("bgPath").isNotEmpty());
+    const float dim = xml != nullptr ? zui::settings::unitAttribute (*xml, "bgDim", 0.3f) : 0.3f;
+    // The fill of the theme the editor applies as it opens.
+    int theme = xml != nullptr ? xml->getIntAttribute ("theme", 1) : 1;
+    if (zui::dawTheme >= 0)
+        theme = zui::dawTheme;
+    const juce::Colour fill (zui::palettes()[(size_t) juce::jlimit (0, zui::numThemes - 1, theme)].bg);
+    const juce::Rectangle<int> bounds (designWidth, designHeight);
+    const auto decoded = w.decoded;
+    w.worker = std::thread ([&w, fonts, ownPhoto, dim, fill, bounds, decoded] {
+        if (fonts)
+        {
+            // The font files are scanned once, and the kit's typefaces and the framework's
+            // default one opened with the outlines of the characters the texts use most.
+            juce::String printable;
+            for (juce::juce_wchar c = 32; c < 127; ++c)
+                printable += juce::String::charToString (c);
+            for (const auto& font : {zui::uiFont (12.0f, true), zui::uiFont (12.0f, false), juce::Font (14.0f)})
+                juce::ignoreUnused (font.getStringWidthFloat (printable));
+        }
+        w.photo = decoded.isValid() ? decoded : decodeDefaultPhoto();
+        if (! ownPhoto && w.photo.isValid())
+            w.backdrop = {w.photo.getPixelData(), bounds, dim, fill, darkenedPhoto (w.photo, bounds, dim, fill)};
+    });
+}
+
+void ZavoContent::finishWarmUp()
+{
+    auto& w = warmUp();
+    if (w.worker.joinable())
+        w.worker.join();
+    // What it made goes to the contents on the message thread only (a processor may end elsewhere).
+    if (w.backdrop.picture.isValid() && juce::MessageManager::existsAndIsCurrentThread())
+        sharedBackdrop() = std::exchange (w.backdrop, {});
+}
+
+juce::Image ZavoContent::darkenedPhoto (const juce::Image& photo, juce::Rectangle<int> bounds, float dim,
+                                        juce::Colour fill)
+{
+    juce::Image made (juce::Image::RGB, std::max (1, bounds.getWidth()), std::max (1, bounds.getHeight()), false);
+    juce::Graphics cg (made);
+    cg.fillAll (fill);
+    const float scale = std::max (bounds.getWidth() / (float) photo.getWidth(),
+                                  bounds.getHeight() / (float) photo.getHeight());
+    const float w = photo.getWidth() * scale, h = photo.getHeight() * scale;
+    cg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    cg.drawImageTransformed (photo, juce::AffineTransform::scale (scale).translated ((bounds.getWidth() - w) * 0.5f,
+                                                                                     (bounds.getHeight() - h) * 0.5f));
+    cg.setColour (juce::Colours::black.withAlpha (dim));
+    cg.fillRect (bounds);
+    return made;
 }
 
 void ZavoContent::setDefaultBackground()
@@ -814,26 +937,6 @@ void ZavoContent::layoutStepModule()
     midiButton.setBounds (s.midi);
 }
 
-namespace
-{
-    // The last darkened photo made, shared by every content: an editor opened again, or built
-    // again for a theme, finds its photo ready.
-    struct Backdrop
-    {
-        juce::ImagePixelData::Ptr source; // held, so a new photo never shares its address
-        juce::Rectangle<int> bounds;
-        float dim = -1.0f;
-        juce::Colour fill;
-        juce::Image picture;
-    };
-
-    Backdrop& sharedBackdrop()
-    {
-        static Backdrop made;
-        return made;
-    }
-} // namespace
-
 void ZavoContent::refreshBackdrop()
 {
     // The photo is scaled to cover the content and darkened once, then kept until the photo,
@@ -851,17 +954,8 @@ void ZavoContent::refreshBackdrop()
         bgCacheDim = bgDim;
         return;
     }
-    bgCache = juce::Image (juce::Image::RGB, std::max (1, bounds.getWidth()), std::max (1, bounds.getHeight()), false);
-    juce::Graphics cg (bgCache);
-    cg.fillAll (zui::Colours::bg);
-    const float scale = std::max (bounds.getWidth() / (float) bgImage.getWidth(),
-                                  bounds.getHeight() / (float) bgImage.getHeight());
-    const float w = bgImage.getWidth() * scale, h = bgImage.getHeight() * scale;
-    cg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    cg.drawImageTransformed (bgImage, juce::AffineTransform::scale (scale).translated ((bounds.getWidth() - w) * 0.5f,
-                                                                                       (bounds.getHeight() - h) * 0.5f));
-    cg.setColour (juce::Colours::black.withAlpha (bgDim));
-    cg.fillRect (bounds);
+    bgCache = darkenedPhoto (bgImage, bounds, bgDim, zui::Colours::bg);
+    ++darkenings;
     bgCacheSource = bgImage.getPixelData();
     bgCacheDim = bgDim;
     shared = {bgCacheSource, bounds, bgDim, zui::Colours::bg, bgCache};

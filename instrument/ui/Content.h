@@ -162,6 +162,24 @@ public:
     // The photo shared by every content, decoded once.
     static juce::Image defaultBackground();
 
+    // Starts, on a worker, what the first content of a process would otherwise do itself before
+    // its first paint: decoding the default photo and darkening it at the content's size for the
+    // stored darkening and the stored theme's fill, and, with fonts, scanning the font files for the
+    // kit's typeface. A content made later waits for it before it builds anything, and takes
+    // what it made where it shows the same. Only the first call starts anything, unless again
+    // (tests), which waits for one running and starts anew. Message thread only; fonts only
+    // where no other code of the process uses fonts meanwhile (the framework's list of font
+    // files is not made to be filled from two threads).
+    static void startWarmUp (bool fonts, bool again = false);
+    // Waits for a warm-up started (nothing when none is running); any thread, the processor
+    // calls it as it ends, before the framework's font list goes.
+    static void finishWarmUp();
+    // How often a content darkened the photo itself, finding no picture of it made (for tests).
+    static inline int darkenings = 0;
+    // The photo darkened over the fill, at bounds, as the content paints it.
+    static juce::Image darkenedPhoto (const juce::Image& photo, juce::Rectangle<int> bounds, float dim,
+                                      juce::Colour fill);
+
     // Made by the editor: builds a new content (after a theme change).
     std::function<void()> onRebuild;
 

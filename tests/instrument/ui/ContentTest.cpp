@@ -6,6 +6,8 @@
 #include "tests/instrument/ui/UiFixture.h"
 #include "tests/support/Mouse.h"
 
+#include <cstring>
+
 namespace
 {
     using ztest::UiTest;
@@ -203,6 +205,63 @@ namespace
         EXPECT_NE (second->backdropPicture().getPixelData(), c->backdropPicture().getPixelData());
         EXPECT_LT (second->backdropPicture().getPixelAt (700, 500).getBrightness(),
                    c->backdropPicture().getPixelAt (700, 500).getBrightness());
+    }
+
+    // The photo the worker darkened as the processor was made: a content takes it where it
+    // shows the same darkening over the same fill, and darkens its own where the settings or
+    // the theme changed after the worker began; either way the pixels are those of a
+    // darkening on the spot.
+    TEST_F (ContentTest, TheWarmUpsPhotoIsTakenOnlyWhereItShowsTheSame)
+    {
+        struct Case
+        {
+            const char* what;
+            float stored;       // the darkening stored when the worker starts
+            int storedTheme;    // the theme stored then, which the editor applies as it opens
+            float storedAfter;  // the darkening stored when the content is made
+            int themeAfter;     // the theme in use then
+            bool taken;
+        };
+        const Case cases[] = {
+            {"as stored", 0.3f, 1, 0.3f, 1, true},
+            {"another darkening stored", 0.45f, 1, 0.45f, 1, true},
+            {"another theme stored", 0.3f, 3, 0.3f, 3, true},
+            {"darkening changed after the start", 0.3f, 1, 0.6f, 1, false},
+            {"theme changed after the start", 0.3f, 1, 0.3f, 3, false},
+        };
+        const auto store = [] (float dim, int theme)
+        {
+            juce::XmlElement xml ("ZavoVSTSettings");
+            xml.setAttribute ("bgDim", dim);
+            xml.setAttribute ("theme", theme);
+            ASSERT_TRUE (zui::settings::write (xml));
+        };
+        for (const auto& k : cases)
+        {
+            useTheme (1);
+            store (k.stored, k.storedTheme);
+            ZavoContent::startWarmUp (false, true);
+            store (k.storedAfter, k.storedTheme);
+            useTheme (k.themeAfter);
+            const int before = ZavoContent::darkenings;
+            const auto c = make();
+            juce::Image picture (juce::Image::RGB, ZavoContent::designWidth, ZavoContent::designHeight, true);
+            {
+                juce::Graphics g (picture);
+                c->paintEntireComponent (g, true);
+            }
+            EXPECT_EQ (ZavoContent::darkenings == before, k.taken) << k.what;
+            const auto shown = c->backdropPicture();
+            ASSERT_TRUE (shown.isValid()) << k.what;
+            const auto direct = ZavoContent::darkenedPhoto (ZavoContent::defaultBackground(), c->getLocalBounds(),
+                                                            k.storedAfter, zui::Colours::bg);
+            const juce::Image::BitmapData a (shown, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData b (direct, juce::Image::BitmapData::readOnly);
+            bool same = a.width == b.width && a.height == b.height;
+            for (int y = 0; same && y < a.height; ++y)
+                same = std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (a.width * a.pixelStride)) == 0;
+            EXPECT_TRUE (same) << k.what;
+        }
     }
 
     TEST_F (ContentTest, PagesShowTheirModulesAndTheTabBarFollows)
