@@ -72,6 +72,27 @@ namespace
         r.dragging = false;
         return zbench::summarise (times);
     }
+
+    // A content with nothing kept from an editor before it, its timers stopped, painted whole
+    // once through a window as the desktop paints it.
+    struct FreshContent
+    {
+        struct Forgotten
+        {
+            Forgotten() { zui::sharedPictures::forget(); }
+        } forgotten;
+        ZavoContent content;
+        ztest::RepaintWindow window { content };
+        juce::Image frame;
+
+        explicit FreshContent (ZavoVSTProcessor& proc) : content (proc)
+        {
+            content.stopTimer();
+            content.prepareTimer.stopTimer();
+            frame = window.newFrame();
+            window.paintAll (frame);
+        }
+    };
 } // namespace
 
 int main (int argc, char** argv)
@@ -113,13 +134,8 @@ int main (int argc, char** argv)
     if (argc >= 2 && juce::String (argv[1]) == "steps")
     for (int run = 0; run < 2; ++run)
     {
-        zui::sharedPictures::forget();
-        ZavoContent fresh (proc);
-        fresh.stopTimer();
-        fresh.prepareTimer.stopTimer();
-        ztest::RepaintWindow window (fresh);
-        auto frame = window.newFrame();
-        window.paintAll (frame);
+        FreshContent made (proc);
+        auto& fresh = made.content;
         for (int i = 0;; ++i)
         {
             int built = 0;
@@ -216,13 +232,8 @@ int main (int argc, char** argv)
         for (auto& f : firstShows)
             for (const bool prepare : {false, true})
             {
-                zui::sharedPictures::forget();
-                ZavoContent fresh (proc);
-                fresh.stopTimer();
-                fresh.prepareTimer.stopTimer();
-                ztest::RepaintWindow window (fresh);
-                auto frame = window.newFrame();
-                window.paintAll (frame);
+                FreshContent made (proc);
+                auto& fresh = made.content;
                 if (prepare)
                 {
                     double total = 0.0;
@@ -239,7 +250,7 @@ int main (int argc, char** argv)
                 auto& best = prepare ? f.prepared : f.cold;
                 best = std::min (best, 1.0e3 * zbench::seconds ([&] {
                     fresh.setPage (f.page);
-                    window.paintPending (frame);
+                    made.window.paintPending (made.frame);
                 }));
             }
 
