@@ -623,7 +623,7 @@ namespace zdaw
         juce::Image photoLayer;       // the backdrop's first layer, the photo or the background
         uint64_t photoLayerShows = 0;
         uint64_t backdropKey() const;
-        void paintBackdrop (juce::Graphics&);
+        void paintBackdrop (juce::Graphics&, uint64_t key); // key: backdropKey()
         // The backdrop as the window shows it now, painted again first if what it shows changed
         // (the window's paint, and the arrangement that is opaque over it).
         const juce::Image& keptBackdrop();

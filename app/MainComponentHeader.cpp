@@ -66,7 +66,7 @@ namespace zdaw
         return key.h;
     }
 
-    void MainComponent::paintBackdrop (juce::Graphics& g)
+    void MainComponent::paintBackdrop (juce::Graphics& g, uint64_t key)
     {
         const auto& lk = look();
         const auto& pal = lk.pal;
@@ -174,7 +174,6 @@ namespace zdaw
         // 13. Browser panel, with its texts kept for this backdrop (it ends above the dock's
         // shade).
         {
-            const auto key = backdropKey();
             auto texts = std::find_if (browserTexts.begin(), browserTexts.end(),
                                        [key] (const auto& e) { return e.first == key; });
             if (texts == browserTexts.end())
@@ -236,7 +235,7 @@ namespace zdaw
             {
                 backdrop = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
                 juce::Graphics bg (backdrop);
-                paintBackdrop (bg);
+                paintBackdrop (bg, key);
             }
             backdropShows = key;
         }
@@ -319,15 +318,6 @@ namespace zdaw
         // master box's lit segments and load, the project line and status text, the live
         // module's status. A part is repainted when its key changed.
         const auto& l = layout;
-        const auto lit = [] (float level, int count)
-        {
-            level = juce::jlimit (0.0f, 1.0f, std::isfinite (level) ? level : 0.0f);
-            int n = 0;
-            for (int i = 0; i < count; ++i)
-                if (level > 0.001f && level >= (count > 1 ? (float) i / (float) (count - 1) : 0.0f))
-                    ++n;
-            return n;
-        };
         HeaderShown now;
         {
             const double beats = engine.position.load();
@@ -348,8 +338,8 @@ namespace zdaw
             PictureKey key;
             key.lookAndLanguage();
             key (l.meterArea);
-            key (lit (engine.masterPeakL.load(), 26));
-            key (lit (engine.masterPeakR.load(), 26));
+            key (litSegments (engine.masterPeakL.load(), 26));
+            key (litSegments (engine.masterPeakR.load(), 26));
             key (juce::roundToInt (100.0f * juce::jlimit (0.0f, 1.0f, engine.cpuLoad.load())));
             now.master = key.h;
         }

@@ -1538,11 +1538,7 @@ namespace zdaw
     // The segments drawSegments lights for a level, counted as it does.
     int ArrangeView::litSegments (float level)
     {
-        int lit = 0;
-        for (int i = 0; i < 10; ++i)
-            if (level > 0.001f && level >= (float) i / 9.0f)
-                ++lit;
-        return lit;
+        return zdaw::litSegments (level, 10);
     }
 
     const juce::Image& ArrangeView::meterPicture (float level)

@@ -526,14 +526,7 @@ namespace zdaw
         constexpr int meterSegments = 18;
 
         // Segments light from the bottom while level >= i / (count - 1), as the kit draws them.
-        int litSegments (float level)
-        {
-            int lit = 0;
-            if (level > 0.001f)
-                while (lit < meterSegments && level >= (float) lit / (float) (meterSegments - 1))
-                    ++lit;
-            return lit;
-        }
+        int litSegments (float level) { return zdaw::litSegments (level, meterSegments); }
 
         float meterLevel (float v) { return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f; }
 

@@ -244,6 +244,23 @@ namespace zdaw
         return look().pal.lime;
     }
 
+    namespace
+    {
+        bool segmentLit (float level, int i, int count)
+        {
+            return level > 0.001f && level >= (count > 1 ? (float) i / (float) (count - 1) : 0.0f);
+        }
+    }
+
+    int litSegments (float level, int count)
+    {
+        int lit = 0;
+        for (int i = 0; i < count; ++i)
+            if (segmentLit (level, i, count))
+                ++lit;
+        return lit;
+    }
+
     void drawSegments (juce::Graphics& g, juce::Rectangle<float> r, float level, int count, bool vertical)
     {
         if (count < 1)
@@ -255,13 +272,12 @@ namespace zdaw
 
         for (int i = 0; i < count; ++i)
         {
-            const float t = count > 1 ? (float) i / (float) (count - 1) : 0.0f;
             const auto colour = segmentColour (i, count);
             const float offset = (float) i * (along + 2.0f);
             const auto seg = vertical
                                  ? juce::Rectangle<float> (r.getX(), r.getBottom() - offset - along, r.getWidth(), along)
                                  : juce::Rectangle<float> (r.getX() + offset, r.getY(), along, r.getHeight());
-            if (level > 0.001f && level >= t)
+            if (segmentLit (level, i, count))
             {
                 if (glow)
                 {

@@ -63,6 +63,9 @@ namespace zdaw
     // level 0 .. 1. Vertical meters count from the bottom. One segment (or none) never divides
     // by zero: a single segment sits at the meter's bottom (t = 0).
     void drawSegments (juce::Graphics& g, juce::Rectangle<float> r, float level, int count, bool vertical);
+    // How many of count segments drawSegments lights for a level (none for a level that is not a
+    // number), so that a part can tell whether a meter's picture changed.
+    int litSegments (float level, int count);
 
     // The colour of segment i of count (the t = i / (count - 1) rule above).
     juce::Colour segmentColour (int index, int count);
