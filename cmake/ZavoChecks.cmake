@@ -34,8 +34,10 @@ if (ZAVO_FUZZ OR ZAVO_SANITIZE)
         endif()
         set (instrument -fsanitize=fuzzer-no-link,address)
         # Less the check of null pointers handed to the C library with a length of 0, which
-        # the framework does throughout (copying an empty block) and which does no harm.
-        set (ZAVO_FRAMEWORK_CHECK_FLAGS -fsanitize=undefined -fno-sanitize=nonnull-attribute -fno-sanitize-recover=undefined)
+        # the framework does throughout (copying an empty block) and which does no harm, and
+        # the few checks FrameworkChecks.ignore names, each with its reason.
+        set (ZAVO_FRAMEWORK_CHECK_FLAGS -fsanitize=undefined -fno-sanitize=nonnull-attribute -fno-sanitize-recover=undefined
+            -fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/FrameworkChecks.ignore)
     endif()
     # -O1 keeps the checked builds quick to compile and their reports readable.
     add_compile_options (${instrument} -O1 -fno-omit-frame-pointer -g1)

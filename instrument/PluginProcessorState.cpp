@@ -25,7 +25,7 @@ namespace
             const auto text = value.toString().trim();
             if (! text.containsAnyOf ("0123456789"))
                 return {};
-            number = text.getDoubleValue();
+            number = zplat::numberFromText (text);
         }
 
         if (! std::isfinite (number))

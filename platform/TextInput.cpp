@@ -2,6 +2,7 @@
 
 #include "Files.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -586,5 +587,42 @@ namespace zplat
         }
         text = juce::String::fromUTF8 (data, static_cast<int> (length));
         return true;
+    }
+
+    double numberFromText (const juce::String& text) noexcept
+    {
+        // Find the exponent's digits as the framework's reader does; with at most nine of them
+        // (leading zeros aside) the framework reads right, and its reading stands as it is.
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        const bool negative = *p == '-';
+        if (*p == '-' || *p == '+')
+            ++p;
+        bool point = false, nonZero = false;
+        for (;; ++p)
+        {
+            if (*p >= '0' && *p <= '9')
+                nonZero = nonZero || *p != '0';
+            else if (*p == '.' && ! point)
+                point = true;
+            else
+                break;
+        }
+        if (*p != 'e' && *p != 'E')
+            return text.getDoubleValue();
+        ++p;
+        const bool negativeExponent = *p == '-';
+        if (*p == '-' || *p == '+')
+            ++p;
+        while (*p == '0')
+            ++p;
+        int digits = 0;
+        while (*p >= '0' && *p <= '9' && digits < 10)
+            ++p, ++digits;
+        if (digits < 10)
+            return text.getDoubleValue();
+
+        // An exponent of a billion or more: the value is as large or as small as a double goes.
+        const double magnitude = nonZero && ! negativeExponent ? HUGE_VAL : 0.0;
+        return negative ? -magnitude : magnitude;
     }
 }

@@ -74,6 +74,12 @@ namespace zplat
     bool readTextFile (const juce::File& file, const TextLimits& limits, juce::String& text,
                        juce::String* error = nullptr);
 
+    // A number written as text, read as the framework's String::getDoubleValue reads it, but with
+    // an exponent of any length: the framework sums the exponent's digits in an int that
+    // overflows past nine of them (undefined; "1e4294967297" comes out as 10). Here an exponent
+    // of ten digits or more gives infinity or 0, as the value would.
+    double numberFromText (const juce::String& text) noexcept;
+
     // The checks alone, for tests and fuzzing: an empty string when the text would be parsed.
     juce::String checkXmlText (const char* utf8, size_t numBytes, const TextLimits& limits);
     juce::String checkJsonText (const char* utf8, size_t numBytes, const TextLimits& limits);

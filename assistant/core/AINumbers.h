@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TextInput.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -17,7 +19,7 @@ namespace zdaw::ainum
         if (v.isInt() || v.isInt64() || v.isDouble() || v.isBool())
             d = (double) v;
         else if (v.isString())
-            d = v.toString().getDoubleValue();
+            d = zplat::numberFromText (v.toString());
         return std::isfinite (d) ? d : std::numeric_limits<double>::quiet_NaN();
     }
 
@@ -43,7 +45,7 @@ namespace zdaw::ainum
                                                         std::numeric_limits<int32_t>::max(), i);
         }
         if (v.isString())
-            return saturatingInt (v.toString().getDoubleValue(), fallback);
+            return saturatingInt (zplat::numberFromText (v.toString()), fallback);
         return saturatingInt (asDouble (v), fallback);
     }
 

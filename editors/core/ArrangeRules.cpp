@@ -1,4 +1,5 @@
 #include "editors/core/ArrangeRules.h"
+#include "platform/TextInput.h"
 
 #include <cmath>
 
@@ -99,7 +100,7 @@ namespace zdaw::arrange
 
     double sectionTempo (const juce::String& text)
     {
-        const auto value = text.replaceCharacter (',', '.').trim().getDoubleValue();
+        const auto value = zplat::numberFromText (text.replaceCharacter (',', '.').trim());
         return value >= 40.0 && value <= 400.0 ? value : 0.0;
     }
 

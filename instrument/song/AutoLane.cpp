@@ -1,5 +1,7 @@
 #include "AutoLane.h"
 
+#include "platform/TextInput.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -110,8 +112,8 @@ namespace zavo
             if (colon <= 0)
                 continue;
 
-            const double beat = token.substring (0, colon).getDoubleValue();
-            const double value = token.substring (colon + 1).getDoubleValue();
+            const double beat = zplat::numberFromText (token.substring (0, colon));
+            const double value = zplat::numberFromText (token.substring (colon + 1));
             if (! std::isfinite (beat) || ! std::isfinite (value))
                 continue;
 

@@ -1,5 +1,7 @@
 #include "Song.h"
 
+#include "platform/TextInput.h"
+
 #include <cmath>
 
 namespace zavo
@@ -20,7 +22,7 @@ namespace zavo
             if (! text.containsAnyOf ("0123456789"))
                 return fallback;
 
-            const double value = text.getDoubleValue();
+            const double value = zplat::numberFromText (text);
             if (! std::isfinite (value))
                 return fallback;
 

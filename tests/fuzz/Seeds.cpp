@@ -302,6 +302,11 @@ int main (int argc, char** argv)
     corpus.add ("fuzz_online_replies", withPrefix (1, text ("Acid Bass\n" + state)));
     corpus.add ("fuzz_online_replies", withPrefix (1, text ("../../Gevaar\n" + state)));
 
+    // Every number with an exponent of eleven digits, which an int sum of them overflows.
+    const auto hugeExponents = state.replace ("value=\"", "value=\"1e42949672970");
+    corpus.add ("fuzz_online_replies", withPrefix (1, text ("Acid Bass\n" + hugeExponents)));
+    corpus.add ("fuzz_preset", hugeExponents);
+
     zfuzz::home().deleteRecursively();
     return 0;
 }

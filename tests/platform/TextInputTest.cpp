@@ -270,3 +270,18 @@ TEST (TextInput, Utf8IsCheckedStrictlyByEveryGate)
     EXPECT_TRUE (zplat::isValidUtf8 (nullptr, 0));
     EXPECT_EQ (zplat::textFromUtf8 (nullptr, 0), juce::String());
 }
+
+TEST (TextInput, NumbersFromTextReadAsTheFrameworkReadsThemWhateverTheExponent)
+{
+    // Where the framework reads right, its value to the bit.
+    for (const auto* text : { "0", "-0", "1", "  42", "+7", "-3.25", ".5", "5.", "1e3", "1E-3", "2.5e+2", "1e", "1e+",
+                              "0.000123", "00012.5", "120.5 bpm", "128,3", "abc", "", "-", ".", "e5", "0x10", "-inf",
+                              "nan", "3.14159265358979323846", "1e308", "1e999999999", "1e-000000000000000000000300" })
+        EXPECT_EQ (juce::String (zplat::numberFromText (text)), juce::String (juce::String (text).getDoubleValue())) << text;
+
+    // An exponent of ten or more digits, which the framework's int sum overflows.
+    struct Case { const char* text; double expected; };
+    for (const auto& c : { Case { "1e4294967297", HUGE_VAL }, Case { "-12.5E+99999999999999999999", -HUGE_VAL },
+                           Case { "1e-4294967297", 0.0 }, Case { "-0.0e4294967297", 0.0 }, Case { "7e1000000000x", HUGE_VAL } })
+        EXPECT_EQ (zplat::numberFromText (c.text), c.expected) << c.text;
+}
