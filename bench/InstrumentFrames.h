@@ -133,12 +133,19 @@ namespace zbench
     // 30th of a second a tick, the mouse rests outside the content unless a drag says otherwise.
     struct ContentReplay
     {
-        explicit ContentReplay (ZavoVSTProcessor& p) : proc (p), content (p), window (content), player (p)
+        // At a scale other than 1 the content is shown scaled, as the editor's window shows it.
+        explicit ContentReplay (ZavoVSTProcessor& p, float scale = 1.0f) : proc (p), content (p), window (content), player (p)
         {
             content.stopTimer();
             content.clock = [this] { return nowMs; };
             content.mousePosition = [] { return juce::Point<int> (-100, -100); };
             content.mouseDragging = [this] { return dragging; };
+            if (scale != 1.0f)
+            {
+                content.setTransform (juce::AffineTransform::scale (scale));
+                window.setSize (juce::roundToInt ((float) content.getWidth() * scale),
+                                juce::roundToInt ((float) content.getHeight() * scale));
+            }
             frame = window.newFrame();
             window.paintAll (frame);
         }

@@ -131,6 +131,26 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    // The replays alone with the content shown at another scale, as the editor's window shows it
+    // at its usual 0.86: "scaled 0.86".
+    if (argc >= 3 && juce::String (argv[1]) == "scaled")
+    {
+        const auto scale = (float) juce::String (argv[2]).getDoubleValue();
+        zbench::ContentReplay replay (proc, scale);
+        const double fill = zbench::fillSeconds (replay.frame);
+        zbench::printFill (replay.frame, fill);
+        zbench::printFrames ("SYNTH, 10 s of the pattern playing", replay.playing (0), fill);
+        zbench::printFrames ("MASTER, 10 s of the pattern playing", replay.playing (1), fill);
+        if (auto* cutoff = knobFor (replay.content, "f_cutoff"))
+            zbench::printFrames ("SYNTH, cutoff knob dragged 2 s at 60 fps",
+                                 zbench::bestOf ({knobDrag (replay, *cutoff), knobDrag (replay, *cutoff),
+                                                  knobDrag (replay, *cutoff)}),
+                                 fill);
+        proc.clockRunning = false;
+        home.deleteRecursively();
+        return 0;
+    }
+
     if (argc >= 2 && juce::String (argv[1]) == "steps")
     for (int run = 0; run < 2; ++run)
     {

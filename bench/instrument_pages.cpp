@@ -8,7 +8,8 @@
 // replayed frame by frame (the editor's 30 Hz tick and what it repaints, the analyser strip
 // included): the mean, the 99th percentile and the longest frame as fractions of a 60 fps frame
 // and against a fill of the same picture (the frame filled and a whole-size picture drawn over it),
-// the best of three runs.
+// the best of three runs. "bench_instrument_pages scaled 0.86" runs these replays alone, with the
+// content shown at that scale as the editor's window shows it.
 
 #include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
@@ -29,10 +30,32 @@ namespace
     }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto home = zbench::temporaryHome();
+    const float scale = argc >= 3 && juce::String (argv[1]) == "scaled" ? (float) juce::String (argv[2]).getDoubleValue() : 1.0f;
+    // Every page from DRUMS to SONG while the pattern plays, frame by frame.
+    const auto replayPages = [scale]
+    {
+        ZavoVSTProcessor player;
+        zbench::startPattern (player);
+        zbench::ContentReplay replay (player, scale);
+        const double fill = zbench::fillSeconds (replay.frame);
+        zbench::printFill (replay.frame, fill);
+        const char* const names[] = {"DRUMS", "PADS", "MIXER", "FX", "REC", "ATEM", "STREAM", "SONG"};
+        for (int page = 2; page < ZavoContent::numPages; ++page)
+            if (replay.content.page (page) != nullptr)
+                zbench::printFrames ((juce::String (names[page - 2]) + ", 10 s of the pattern playing").toRawUTF8(),
+                                     replay.playing (page), fill);
+        player.clockRunning = false;
+    };
+    if (scale != 1.0f)
+    {
+        replayPages();
+        home.deleteRecursively();
+        return 0;
+    }
     zui::applyTheme (1);
 
     ZavoVSTProcessor proc;
@@ -137,19 +160,7 @@ int main()
     report ("PADS tick and paint:", pads.tick + pads.paint, pads.baseline);
     report ("PADS paint of the 8 x 8 grid (every tick):", padsGrid, pads.baseline);
 
-    {
-        ZavoVSTProcessor player;
-        zbench::startPattern (player);
-        zbench::ContentReplay replay (player);
-        const double fill = zbench::fillSeconds (replay.frame);
-        zbench::printFill (replay.frame, fill);
-        const char* const names[] = {"DRUMS", "PADS", "MIXER", "FX", "REC", "ATEM", "STREAM", "SONG"};
-        for (int page = 2; page < ZavoContent::numPages; ++page)
-            if (replay.content.page (page) != nullptr)
-                zbench::printFrames ((juce::String (names[page - 2]) + ", 10 s of the pattern playing").toRawUTF8(),
-                                     replay.playing (page), fill);
-        player.clockRunning = false;
-    }
+    replayPages();
     proc.clockRunning = false;
     home.deleteRecursively();
     return 0;
