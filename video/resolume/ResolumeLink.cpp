@@ -3,6 +3,7 @@
 #include "app/core/Settings.h"
 #include "engine/DawEngine.h"
 #include "platform/Files.h"
+#include "platform/TextInput.h"
 
 #include <cmath>
 
@@ -366,7 +367,7 @@ namespace zdaw
         const auto value = blank < 0 ? juce::String() : text.substring (blank + 1).trim();
 
         if (value.containsChar ('.'))
-            sendF (address, value.getFloatValue());
+            sendF (address, (float) zplat::numberFromText (value));
         else if (value.isNotEmpty())
             send (address, value.getIntValue());
         else
