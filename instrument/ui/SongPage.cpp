@@ -3,6 +3,7 @@
 #include "platform/TextFit.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -364,8 +365,15 @@ namespace zui
         // head's columns draws a few pixels of the ruler and the blocks, not all of them.
         const auto clip = g.getClipBounds().toFloat();
         auto outside = [&clip] (float left, float right) { return right < clip.getX() - 4.0f || left > clip.getRight() + 4.0f; };
-        // A paint of the lane area alone (another lane shown, a drawn stretch) draws neither.
-        const bool belowStrip = clip.getY() > blockStrip.getBottom() + 4.0f;
+        // The same against the clip region itself, for the ruler's marks and the blocks: the play
+        // head's column and the lane area repainted together have bounds as wide as the view.
+        auto unpainted = [&g] (juce::Rectangle<float> r) { return ! g.clipRegionIntersects (r.expanded (4.0f).getSmallestIntegerContainer()); };
+        // A paint of the lane area alone (another lane shown, a drawn stretch) draws neither. The
+        // clip region itself is asked: with the lane box repainted too, the region's bounds
+        // reach over the ruler and the blocks without any of them being painted.
+        const bool belowStrip = ! g.clipRegionIntersects (
+            juce::Rectangle<float> (bounds.getX(), bounds.getY(), bounds.getWidth(), blockStrip.getBottom() + 4.0f - bounds.getY())
+                .getSmallestIntegerContainer());
 
         // Ruler.
         g.setFont (uiFont (11.0f, false));
@@ -373,7 +381,7 @@ namespace zui
         {
             const bool major = i % step == 0;
             const float lx = xOf (4.0 * i, w, t);
-            if (belowStrip || outside (lx, lx + 32.0f))
+            if (belowStrip || outside (lx, lx + 32.0f) || unpainted ({lx, y, 32.0f, blockStrip.getY() - y}))
                 continue;
             g.setColour (Colours::dimText.withAlpha (major ? 0.7f : 0.25f));
             g.drawLine (lx, y + (major ? 10.0f : 15.0f), lx, blockStrip.getY());
@@ -398,7 +406,7 @@ namespace zui
             const float x0 = xOf (start, w, t), x1 = xOf (end, w, t);
             start = end;
             const float bx = x0 + 1.5f, bw = std::max (x1 - x0 - 3.0f, 0.0f);
-            if (belowStrip || outside (bx, bx + bw))
+            if (belowStrip || outside (bx, bx + bw) || unpainted ({bx, top, bw, bh}))
                 continue;
             const auto colour = block.synth >= 0   ? paletteEntry (block.synth)
                                 : block.drums >= 0 ? paletteEntry (block.drums)
@@ -1014,6 +1022,163 @@ namespace zui
         });
     }
 
+    static_assert (zavo::Song::maxLanes <= 64, "a stack entry holds the lane in 6 bits");
+
+    bool SongView::Stacks::make (const std::vector<const Coverage*>& lines, int w, int h)
+    {
+        std::vector<juce::uint64> wanted;
+        for (const auto* c : lines)
+            wanted.push_back (c != nullptr ? c->key : 0);
+        const bool second = counted && wanted == countedKeys && std::max (w, 0) == width && std::max (h, 0) == height;
+        if (! second)
+        {
+            width = std::max (w, 0);
+            height = std::max (h, 0);
+            keys.clear();
+            entries.clear();
+        }
+        const size_t pixels = (size_t) width * (size_t) height;
+        if (pixels == 0)
+        {
+            starts.assign (1, 0);
+            keys = wanted;
+            counted = false;
+            return true;
+        }
+        // Each call as it lands on its pixels: counted first, then written in the lanes' order.
+        auto visitAll = [&] (auto&& at)
+        {
+            using At = std::decay_t<decltype (at)>;
+            struct Visit
+            {
+                At& at;
+                int width;
+                size_t rowStart, lane;
+                void to (int x, juce::uint32 call, int level) { at (rowStart + (size_t) x, lane, call, level); }
+                void handleEdgeTablePixel (int x, int level) { if (x >= 0 && x < width) to (x, pixel, level); }
+                void handleEdgeTablePixelFull (int x) { if (x >= 0 && x < width) to (x, pixelFull, 255); }
+                void handleEdgeTableLine (int x, int n, int level)
+                {
+                    for (int k = std::max (x, 0); k < std::min (x + n, width); ++k)
+                        to (k, line, level);
+                }
+                void handleEdgeTableLineFull (int x, int n)
+                {
+                    for (int k = std::max (x, 0); k < std::min (x + n, width); ++k)
+                        to (k, lineFull, 255);
+                }
+            };
+            for (size_t lane = 0; lane < lines.size(); ++lane)
+            {
+                if (lines[lane] == nullptr)
+                    continue;
+                for (int y = 0; y < height; ++y)
+                {
+                    Visit visit {at, width, (size_t) y * (size_t) width, lane};
+                    replayRow (*lines[lane], y, visit);
+                }
+            }
+        };
+        if (! second)
+        {
+            starts.assign (pixels + 1, 0);
+            visitAll ([this] (size_t p, size_t, juce::uint32, int) { ++starts[p + 1]; });
+            counted = true;
+            countedKeys = std::move (wanted);
+            return false;
+        }
+        for (size_t p = 0; p < pixels; ++p)
+            starts[p + 1] += starts[p];
+        entries.resize (starts.back());
+        std::vector<juce::uint32> next (starts.begin(), starts.end() - 1);
+        visitAll ([this, &next] (size_t p, size_t lane, juce::uint32 call, int level)
+        {
+            entries[next[p]++] = (juce::uint16) (lane << 10 | call << 8 | (juce::uint32) level);
+        });
+        keys = std::move (countedKeys);
+        countedKeys.clear();
+        counted = false;
+        return true;
+    }
+
+    bool SongView::Stacks::madeFrom (const std::vector<const Coverage*>& lines, int w, int h) const
+    {
+        if (w != width || h != height || lines.size() != keys.size() || starts.size() != (size_t) width * (size_t) height + 1)
+            return false;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (keys[i] != (lines[i] != nullptr ? lines[i]->key : 0))
+                return false;
+        return true;
+    }
+
+    void SongView::Stacks::blendAgainWhere (juce::Image& picture, juce::Colour colour, int leftOut,
+                                            const std::vector<const Coverage*>& changed) const
+    {
+        if (picture.getFormat() != juce::Image::ARGB || picture.getWidth() != width || picture.getHeight() != height)
+            return;
+        const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
+        // What each call and level blends onto a pixel, as the renderer's solid fill gives it:
+        // a pixel's level scales the colour as it is, a line's as the colour's own
+        // multiplyAlpha does; a full call blends the colour itself (a line whose colour is
+        // opaque replaces the pixel, which blending an opaque colour does too).
+        const juce::PixelARGB source = colour.getPixelARGB();
+        std::array<juce::PixelARGB, 1024> blended;
+        for (juce::uint32 level = 0; level < 256; ++level)
+        {
+            // Blending the scaled colour onto a clear pixel leaves it as it is.
+            juce::PixelARGB scaled (0, 0, 0, 0);
+            scaled.blend (source, level);
+            blended[pixel << 8 | level] = scaled;
+            blended[pixelFull << 8 | level] = source;
+            auto multiplied = source;
+            multiplied.multiplyAlpha ((int) level);
+            blended[line << 8 | level] = multiplied;
+            blended[lineFull << 8 | level] = source;
+        }
+        sideBySide ((height + bandRows - 1) / bandRows, [&] (int band)
+        {
+            std::vector<juce::uint8> mask ((size_t) width);
+            for (int y = band * bandRows; y < std::min (height, (band + 1) * bandRows); ++y)
+            {
+                Mark mark {mask.data()};
+                for (const auto* c : changed)
+                    replayRow (*c, y, mark);
+                if (! mark.any)
+                    continue;
+                // Each pixel the changed lines touch starts clear and sees the calls that cover
+                // it, in the lanes' order, as a fill of each line's row gives them.
+                auto* row = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+                const size_t rowStart = (size_t) y * (size_t) width;
+                for (int x = 0; x < width; ++x)
+                {
+                    if (mask[(size_t) x] == 0)
+                        continue;
+                    mask[(size_t) x] = 0;
+                    juce::PixelARGB made;
+                    made.setARGB (0, 0, 0, 0);
+                    const auto p = rowStart + (size_t) x;
+                    for (auto e = starts[p]; e < starts[p + 1]; ++e)
+                    {
+                        const juce::uint32 entry = entries[e];
+                        if ((int) (entry >> 10) != leftOut)
+                            made.blend (blended[entry & 0x3ffu]);
+                    }
+                    row[x] = made;
+                }
+            }
+        });
+    }
+
+    std::vector<const SongView::Coverage*> SongView::drawnThinLines() const
+    {
+        const auto& lanes = processor->song.lanes;
+        std::vector<const Coverage*> lines (lanes.size(), nullptr);
+        for (size_t i = 0; i < lanes.size() && i < thinLines.size(); ++i)
+            if (! lanes[i].points.empty())
+                lines[i] = &thinLines[i];
+        return lines;
+    }
+
     juce::uint64 SongView::coverageKey (size_t i, float width, double u) const
     {
         const auto& song = processor->song;
@@ -1109,9 +1274,33 @@ namespace zui
         if (! resting || lanes[i].points.empty())
             return;
         const double u = std::max (totalBeats(), 4.0);
-        if (i < thinLines.size() && thinLines[i].key == coverageKey (i, 1.0f, u))
+        if (i >= thinLines.size() || thinLines[i].key != coverageKey (i, 1.0f, u))
+        {
+            makeCoverage (thinLines, {i}, 1.0f, u);
             return;
-        makeCoverage (thinLines, {i}, 1.0f, u);
+        }
+        // On a later tick, with every lane's thin line as the view shows it, the stacks.
+        const auto area = laneArea.getSmallestIntegerContainer();
+        const int w = std::max (area.getWidth(), 1), h = std::max (area.getHeight(), 1);
+        const auto lines = drawnThinLines();
+        if (! stacks.madeFrom (lines, w, h))
+        {
+            for (size_t k = 0; k < lines.size(); ++k)
+                if (lines[k] != nullptr && lines[k]->key != coverageKey (k, 1.0f, u))
+                    return;
+            stacks.make (lines, w, h);
+            return;
+        }
+        // Then, a lane a tick, the wide lines of the other lanes, the nearest first, so that a
+        // lane shown for the first time strokes nothing either.
+        for (int d = 1; d < (int) lanes.size(); ++d)
+            for (const int k : {lane - d, lane + d})
+                if (k >= 0 && k < (int) lanes.size() && ! lanes[(size_t) k].points.empty()
+                    && ((size_t) k >= wideLines.size() || wideLines[(size_t) k].key != coverageKey ((size_t) k, 2.0f, u)))
+                {
+                    makeCoverage (wideLines, {(size_t) k}, 2.0f, u);
+                    return;
+                }
     }
 
     juce::uint64 SongView::otherLanesKey (double u) const
@@ -1177,7 +1366,11 @@ namespace zui
                 if ((int) i == selectedLane || (int) i == otherLanesLane)
                     changed.push_back (&thinLines[i]);
             }
-            Coverage::blendAgainWhere (otherLanes, faint, others, changed);
+            const auto lines = drawnThinLines();
+            if (stacks.madeFrom (lines, otherLanes.getWidth(), otherLanes.getHeight()))
+                stacks.blendAgainWhere (otherLanes, faint, selectedLane, changed);
+            else
+                Coverage::blendAgainWhere (otherLanes, faint, others, changed);
         }
         else if (left <= right)
             drawColumnsAgain (otherLanes, area, left, right, [&] (juce::Image& scratch, int s0, float from, float to)

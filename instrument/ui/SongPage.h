@@ -63,8 +63,9 @@ namespace zui
         // on each tick, so that a playing song repaints a few columns a frame, not the view.
         void repaintChanges();
 
-        // Makes the shown lane's thin line once the lane has rested since the last call, so that
-        // showing another lane does not wait for it. The page calls it after each tick.
+        // Makes the shown lane's thin line once the lane has rested since the last call, and on a
+        // later call the record of which lines cover each pixel, so that showing another lane
+        // waits for neither. The page calls it after each tick.
         void prepareLines();
 
         // The kept pictures of the lanes other than the shown one and of the shown lane's line,
@@ -187,6 +188,34 @@ namespace zui
         void makeCoverage (std::vector<Coverage>& kept, const std::vector<size_t>& lanes, float width, double u,
                            juce::Image* picture = nullptr, juce::Colour colour = {});
         std::vector<Coverage> thinLines, wideLines;
+
+        // Which lanes' thin lines cover each pixel of the lane area, in the lanes' order, and
+        // with what call and level: what a lane switch needs to make the other lanes' picture
+        // again where the two lines touch without replaying every line's row there. Made from
+        // the kept thin lines and valid while they are the same.
+        struct Stacks
+        {
+            std::vector<juce::uint64> keys;    // each lane's thin line key it was made from, 0 for none
+            int width = 0, height = 0;
+            // Pixel y * width + x has entries[starts[p]] up to entries[starts[p + 1]]: a word
+            // each, the lane (6 bits), the call (2 bits) and its level (8 bits).
+            std::vector<juce::uint32> starts;
+            std::vector<juce::uint16> entries;
+
+            // From the lines, lane by lane (null for a lane without one), in two calls of about
+            // equal cost, so that a tick does not do both: the first counts each pixel's calls,
+            // the second (with the same lines) writes them. True once made.
+            bool make (const std::vector<const Coverage*>& lines, int width, int height);
+            bool counted = false;
+            std::vector<juce::uint64> countedKeys;
+            bool madeFrom (const std::vector<const Coverage*>& lines, int width, int height) const;
+            // As Coverage::blendAgainWhere does for every line but lane `leftOut`'s.
+            void blendAgainWhere (juce::Image& picture, juce::Colour colour, int leftOut,
+                                  const std::vector<const Coverage*>& changed) const;
+        };
+        Stacks stacks;
+        // The thin lines of the lanes with points, lane by lane, null for the others.
+        std::vector<const Coverage*> drawnThinLines() const;
         // The shown lane and its edits as prepareLines last found them.
         int restingLane = -1;
         juce::uint32 restingEdits = 0;

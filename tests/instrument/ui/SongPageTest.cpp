@@ -570,6 +570,10 @@ namespace
             {"another lane chosen", [&] { choose (0); }},
             {"after a tick at rest, another", [&] { choose (2); }},
             {"the first one again", [&] { choose (1); }},
+            // At rest long enough for the record of which lines cover each pixel and for every
+            // lane's wide line to be made ahead: a switch then strokes and replays no line.
+            {"after a long rest, another", [&] { for (int i = 0; i < 12; ++i) page->tick(); choose (3); }},
+            {"after a long rest, one made ahead", [&] { for (int i = 0; i < 12; ++i) page->tick(); choose (0); }},
             {"the page narrower", [&] { page->setBounds (0, 0, 900, 700); }},
             {"a lane chosen in it", [&] { choose (3); }},
         };
