@@ -190,6 +190,33 @@ int main()
         firstShowLongest = std::max (firstShowLongest, s);
     }
 
+    // The same after the editor made the page's lines ahead while idle, a step at a time (each
+    // step timed): only the tick and the paint are left for the show.
+    double preparedShow = 0.0, longestStep = 0.0;
+    int steps = 0;
+    for (int k = 0; k < shows; ++k)
+    {
+        zui::SongPage shown (proc);
+        shown.setLookAndFeel (&look);
+        shown.setBounds (0, 0, 1456, 760);
+        steps = 0;
+        for (;;)
+        {
+            bool more = false;
+            longestStep = std::max (longestStep, zbench::seconds ([&] { more = shown.prepareAhead(); }));
+            if (! more)
+                break;
+            ++steps;
+        }
+        preparedShow += zbench::seconds ([&]
+        {
+            shown.tick();
+            juce::Graphics g (image);
+            shown.paintEntireComponent (g, false);
+        }) / shows;
+        shown.setLookAndFeel (nullptr);
+    }
+
     std::printf ("SONG page, %d blocks, %d lanes of %d points (%d x %d view)\n", (int) proc.song.blocks.size(),
                  (int) proc.song.lanes.size(), zavo::AutoLane::maxPoints, view.getWidth(), view.getHeight());
     report ("fill of the 1456 x 760 page (baseline)", baseline, baseline);
@@ -199,6 +226,8 @@ int main()
     report ("another lane chosen + the whole page", switched, baseline);
     std::printf ("first show (built, ticked, painted whole): mean %.3f, longest %.3f of a 60 fps frame\n",
                  firstShow / zbench::frame60, firstShowLongest / zbench::frame60);
+    std::printf ("first show after its lines were made ahead: mean %.3f of a 60 fps frame (%d steps of at most %.3f)\n",
+                 preparedShow / zbench::frame60, steps, longestStep / zbench::frame60);
 
     {
         const auto background = juce::Colour (0xff101010);

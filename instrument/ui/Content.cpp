@@ -647,6 +647,9 @@ bool ZavoContent::prepareStep()
         }
         if (preparePanel >= panels.size())
         {
+            // Then what the hidden page itself makes ahead, a step at a time.
+            if (n >= 2 && n != shown && pages[(size_t) n] != nullptr && pages[(size_t) n]->prepareAhead())
+                return true;
             ++prepareIndex;
             preparePanel = 0;
             prepareChild = -1;

@@ -25,6 +25,10 @@ namespace zui
         // page only. Does nothing here.
         virtual void tick() {}
 
+        // Work a hidden page can do ahead of its first show while the editor is idle, one small
+        // step a call: true when it did a step, false once nothing is left. Nothing here.
+        virtual bool prepareAhead() { return false; }
+
         // Makes a T owned by the page (in items) and returns it; it is added to no parent.
         template <typename T, typename... Args>
         T& make (Args&&... args)

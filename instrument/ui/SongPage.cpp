@@ -1303,6 +1303,39 @@ namespace zui
                 }
     }
 
+    bool SongView::prepareAhead()
+    {
+        const auto& lanes = processor->song.lanes;
+        if ((float) getWidth() <= 2.0f * margin)
+            return false;
+        // The areas as the first paint will lay them out.
+        const auto a = areasFor (getLocalBounds().toFloat());
+        blockStrip = a.blockStrip;
+        laneArea = a.laneArea;
+        const double u = std::max (totalBeats(), 4.0);
+        for (size_t i = 0; i < lanes.size(); ++i)
+            if (! lanes[i].points.empty() && (i >= thinLines.size() || thinLines[i].key != coverageKey (i, 1.0f, u)))
+            {
+                makeCoverage (thinLines, {i}, 1.0f, u);
+                return true;
+            }
+        const int lane = selectedLane;
+        if (lane >= 0 && lane < (int) lanes.size() && ! lanes[(size_t) lane].points.empty()
+            && ((size_t) lane >= wideLines.size() || wideLines[(size_t) lane].key != coverageKey ((size_t) lane, 2.0f, u)))
+        {
+            makeCoverage (wideLines, {(size_t) lane}, 2.0f, u);
+            return true;
+        }
+        // Last, the pictures the lane area is painted from, made as a paint makes them.
+        if (otherLanes.isValid() && otherLanesKeyShown == otherLanesKey (u) && otherLanesLane == selectedLane
+            && (lane < 0 || lane >= (int) lanes.size() || lanes[(size_t) lane].points.empty() || shownLine.isValid()))
+            return false;
+        juce::Image nowhere (juce::Image::ARGB, 1, 1, true);
+        juce::Graphics g (nowhere);
+        paintLanes (g, u);
+        return true;
+    }
+
     juce::uint64 SongView::otherLanesKey (double u) const
     {
         KeyMix key;
@@ -1673,6 +1706,13 @@ namespace zui
             return;
         button.setColour (juce::TextButton::textColourOffId, colour);
         button.repaint();
+    }
+
+    bool SongPage::prepareAhead()
+    {
+        // The lane the first tick would show.
+        refreshLanes (false);
+        return view->prepareAhead();
     }
 
     void SongPage::tick()

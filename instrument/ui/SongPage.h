@@ -68,6 +68,11 @@ namespace zui
         // waits for neither. The page calls it after each tick.
         void prepareLines();
 
+        // Before the view is first shown: each lane's thin line, then the shown lane's wide one,
+        // then the lane area's pictures, one a call, so that the first paint makes none of them.
+        // True when it made one.
+        bool prepareAhead();
+
         // The kept pictures of the lanes other than the shown one and of the shown lane's line,
         // as the last paint left them, each of the lane area.
         const juce::Image& otherLanesPicture() const { return otherLanes; }
@@ -242,6 +247,8 @@ namespace zui
 
         void resized() override;
         void tick() override;
+        // The view's lines, a lane a step (SongView::prepareAhead).
+        bool prepareAhead() override;
 
         void updateBlockControls();
         void refreshLanes (bool force);

@@ -588,6 +588,34 @@ namespace
         }
     }
 
+    // A hidden page makes its lines ahead, a lane a step and then the shown lane's wide line; its
+    // first paint is then what a page made at once paints, and an edit makes that lane's again.
+    TEST_F (SongPageTest, LinesMadeAheadPaintAsAFreshPageAndFollowEdits)
+    {
+        setBlocks ({{4, 0, 0}, {8, 1, 1}});   // 48 beats
+        addLane ("f_cutoff", swinging (48.0, 3000, 0.0f));
+        addLane ("f_reso", swinging (48.0, 1500, 1.0f));
+        addLane ("f_env");                    // no points: no line
+        addLane ("f_drive", {{3.0, 0.2f}, {40.0, 0.9f}});
+        int steps = 0;
+        while (page->prepareAhead() && steps < 100)
+            ++steps;
+        EXPECT_EQ (steps, 5);   // three thin lines, the shown lane's wide one and the pictures
+        EXPECT_EQ (view().selectedLane, 3);
+        EXPECT_FALSE (page->prepareAhead());
+        page->tick();
+        EXPECT_TRUE (sameAsFreshPaint());
+
+        {
+            const juce::SpinLock::ScopedLockType sl (proc->song.lock);
+            proc->song.lanes[1].insertPoint (10.25, 0.9f);
+            ++proc->song.edits;
+        }
+        EXPECT_TRUE (page->prepareAhead());
+        page->tick();
+        EXPECT_TRUE (sameAsFreshPaint());
+    }
+
     // While the song plays the tick repaints the play head's columns and the blocks that start or
     // stop running, a drawn stretch repaints the columns whose line it changed and a click the
     // two blocks' boxes; what the screen then shows is what a whole paint shows (but for the
