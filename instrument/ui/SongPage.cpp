@@ -1279,7 +1279,15 @@ namespace zui
             makeCoverage (thinLines, {i}, 1.0f, u);
             return;
         }
-        // On a later tick, with every lane's thin line as the view shows it, the stacks.
+        // On later ticks the record of which lines cover each pixel and the other lanes' wide lines.
+        prepareSwitches (u);
+    }
+
+    bool SongView::prepareSwitches (double u)
+    {
+        const auto& lanes = processor->song.lanes;
+        const int lane = selectedLane;
+        // With every lane's thin line as the view shows it, the record (in two steps).
         const auto area = laneArea.getSmallestIntegerContainer();
         const int w = std::max (area.getWidth(), 1), h = std::max (area.getHeight(), 1);
         const auto lines = drawnThinLines();
@@ -1287,11 +1295,11 @@ namespace zui
         {
             for (size_t k = 0; k < lines.size(); ++k)
                 if (lines[k] != nullptr && lines[k]->key != coverageKey (k, 1.0f, u))
-                    return;
+                    return false;
             stacks.make (lines, w, h);
-            return;
+            return true;
         }
-        // Then, a lane a tick, the wide lines of the other lanes, the nearest first, so that a
+        // Then, a lane a step, the wide lines of the other lanes, the nearest first, so that a
         // lane shown for the first time strokes nothing either.
         for (int d = 1; d < (int) lanes.size(); ++d)
             for (const int k : {lane - d, lane + d})
@@ -1299,8 +1307,9 @@ namespace zui
                     && ((size_t) k >= wideLines.size() || wideLines[(size_t) k].key != coverageKey ((size_t) k, 2.0f, u)))
                 {
                     makeCoverage (wideLines, {(size_t) k}, 2.0f, u);
-                    return;
+                    return true;
                 }
+        return false;
     }
 
     bool SongView::prepareAhead()
@@ -1326,14 +1335,17 @@ namespace zui
             makeCoverage (wideLines, {(size_t) lane}, 2.0f, u);
             return true;
         }
-        // Last, the pictures the lane area is painted from, made as a paint makes them.
-        if (otherLanes.isValid() && otherLanesKeyShown == otherLanesKey (u) && otherLanesLane == selectedLane
-            && (lane < 0 || lane >= (int) lanes.size() || lanes[(size_t) lane].points.empty() || shownLine.isValid()))
-            return false;
-        juce::Image nowhere (juce::Image::ARGB, 1, 1, true);
-        juce::Graphics g (nowhere);
-        paintLanes (g, u);
-        return true;
+        // Then the pictures the lane area is painted from, made as a paint makes them.
+        if (! otherLanes.isValid() || otherLanesKeyShown != otherLanesKey (u) || otherLanesLane != selectedLane
+            || (lane >= 0 && lane < (int) lanes.size() && ! lanes[(size_t) lane].points.empty() && ! shownLine.isValid()))
+        {
+            juce::Image nowhere (juce::Image::ARGB, 1, 1, true);
+            juce::Graphics g (nowhere);
+            paintLanes (g, u);
+            return true;
+        }
+        // Last what a switch to another lane uses, as the shown page makes it at rest.
+        return lane >= 0 && lane < (int) lanes.size() && prepareSwitches (u);
     }
 
     juce::uint64 SongView::otherLanesKey (double u) const

@@ -69,8 +69,9 @@ namespace zui
         void prepareLines();
 
         // Before the view is first shown: each lane's thin line, then the shown lane's wide one,
-        // then the lane area's pictures, one a call, so that the first paint makes none of them.
-        // True when it made one.
+        // the lane area's pictures and what prepareLines makes at rest, one a call, so that
+        // neither the first paint nor the first lane switch makes any of them. True when it
+        // made one.
         bool prepareAhead();
 
         // The kept pictures of the lanes other than the shown one and of the shown lane's line,
@@ -193,6 +194,9 @@ namespace zui
         void makeCoverage (std::vector<Coverage>& kept, const std::vector<size_t>& lanes, float width, double u,
                            juce::Image* picture = nullptr, juce::Colour colour = {});
         std::vector<Coverage> thinLines, wideLines;
+        // One step of what a lane switch uses, made ahead: the stacks, then the other lanes'
+        // wide lines. False when nothing was left (or a thin line is not made yet).
+        bool prepareSwitches (double u);
 
         // Which lanes' thin lines cover each pixel of the lane area, in the lanes' order, and
         // with what call and level: what a lane switch needs to make the other lanes' picture

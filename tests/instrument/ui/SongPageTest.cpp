@@ -600,10 +600,14 @@ namespace
         int steps = 0;
         while (page->prepareAhead() && steps < 100)
             ++steps;
-        EXPECT_EQ (steps, 5);   // three thin lines, the shown lane's wide one and the pictures
+        // Three thin lines, the shown lane's wide one, the pictures, the record of which lines
+        // cover each pixel (two steps) and the wide lines of the two other lanes with points.
+        EXPECT_EQ (steps, 9);
         EXPECT_EQ (view().selectedLane, 3);
         EXPECT_FALSE (page->prepareAhead());
         page->tick();
+        EXPECT_TRUE (sameAsFreshPaint());
+        page->laneBox.setSelectedItemIndex (0, juce::sendNotificationSync);
         EXPECT_TRUE (sameAsFreshPaint());
 
         {
