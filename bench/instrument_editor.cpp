@@ -73,6 +73,20 @@ namespace
         return zbench::summarise (times);
     }
 
+    // The replays of the pattern playing on SYNTH and on MASTER and of the cutoff knob dragged.
+    void printReplays (zbench::ContentReplay& replay, zui::Knob* cutoff)
+    {
+        const double fill = zbench::fillSeconds (replay.frame);
+        zbench::printFill (replay.frame, fill);
+        zbench::printFrames ("SYNTH, 10 s of the pattern playing", replay.playing (0), fill);
+        zbench::printFrames ("MASTER, 10 s of the pattern playing", replay.playing (1), fill);
+        if (cutoff != nullptr)
+            zbench::printFrames ("SYNTH, cutoff knob dragged 2 s at 60 fps",
+                                 zbench::bestOf ({knobDrag (replay, *cutoff), knobDrag (replay, *cutoff),
+                                                  knobDrag (replay, *cutoff)}),
+                                 fill);
+    }
+
     // A content with nothing kept from an editor before it, its timers stopped, painted whole
     // once through a window as the desktop paints it.
     struct FreshContent
@@ -137,15 +151,7 @@ int main (int argc, char** argv)
     {
         const auto scale = (float) juce::String (argv[2]).getDoubleValue();
         zbench::ContentReplay replay (proc, scale);
-        const double fill = zbench::fillSeconds (replay.frame);
-        zbench::printFill (replay.frame, fill);
-        zbench::printFrames ("SYNTH, 10 s of the pattern playing", replay.playing (0), fill);
-        zbench::printFrames ("MASTER, 10 s of the pattern playing", replay.playing (1), fill);
-        if (auto* cutoff = knobFor (replay.content, "f_cutoff"))
-            zbench::printFrames ("SYNTH, cutoff knob dragged 2 s at 60 fps",
-                                 zbench::bestOf ({knobDrag (replay, *cutoff), knobDrag (replay, *cutoff),
-                                                  knobDrag (replay, *cutoff)}),
-                                 fill);
+        printReplays (replay, knobFor (replay.content, "f_cutoff"));
         proc.clockRunning = false;
         home.deleteRecursively();
         return 0;
@@ -339,15 +345,7 @@ int main (int argc, char** argv)
     report ("SYNTH shown again after MASTER:", shownAgain (1, 0), baseline);
     report ("DRUMS shown again after SYNTH:", shownAgain (0, 2), baseline);
 
-    const double fill = zbench::fillSeconds (replay.frame);
-    zbench::printFill (replay.frame, fill);
-    zbench::printFrames ("SYNTH, 10 s of the pattern playing", replay.playing (0), fill);
-    zbench::printFrames ("MASTER, 10 s of the pattern playing", replay.playing (1), fill);
-    if (auto* cutoff = knobFor (content, "f_cutoff"))
-        zbench::printFrames ("SYNTH, cutoff knob dragged 2 s at 60 fps",
-                             zbench::bestOf ({knobDrag (replay, *cutoff), knobDrag (replay, *cutoff),
-                                              knobDrag (replay, *cutoff)}),
-                             fill);
+    printReplays (replay, knobFor (content, "f_cutoff"));
     proc.clockRunning = false;
     home.deleteRecursively();
     return 0;

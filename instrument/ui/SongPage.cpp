@@ -922,6 +922,29 @@ namespace zui
         };
 
         constexpr int bandRows = 32;
+
+        // The rows of a picture the changed lines touch, in bands of rows side by side: body (y,
+        // row, mask) with the row's pixels and the mask of those the lines touch in it.
+        template <typename Body>
+        void forTouchedRows (const juce::Image::BitmapData& data, const std::vector<const SongView::Coverage*>& changed,
+                             Body&& body)
+        {
+            const int width = data.width, height = data.height;
+            sideBySide ((height + bandRows - 1) / bandRows, [&] (int band)
+            {
+                std::vector<juce::uint8> mask ((size_t) width);
+                for (int y = band * bandRows; y < std::min (height, (band + 1) * bandRows); ++y)
+                {
+                    Mark mark {mask.data()};
+                    for (const auto* c : changed)
+                        replayRow (*c, y, mark);
+                    if (! mark.any)
+                        continue;
+                    body (y, reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y)), mask.data());
+                    std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
+                }
+            });
+        }
     } // namespace
 
     void SongView::Coverage::blendInto (juce::Image& picture, juce::Colour colour, const std::vector<const Coverage*>& lines)
@@ -995,30 +1018,19 @@ namespace zui
             return;
         const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
         const juce::PixelARGB source = colour.getPixelARGB();
-        const int width = picture.getWidth(), height = picture.getHeight();
-        sideBySide ((height + bandRows - 1) / bandRows, [&] (int band)
+        const int width = picture.getWidth();
+        forTouchedRows (data, changed, [&] (int y, juce::PixelARGB* row, const juce::uint8* mask)
         {
+            // The pixels the changed lines touch start clear again, as in a picture made anew,
+            // and see every line in its order; the others keep what they show.
+            for (int x = 0; x < width; ++x)
+                if (mask[x] != 0)
+                    row[x].setARGB (0, 0, 0, 0);
             SolidFill fill (data, source);
-            std::vector<juce::uint8> mask ((size_t) width);
-            for (int y = band * bandRows; y < std::min (height, (band + 1) * bandRows); ++y)
-            {
-                Mark mark {mask.data()};
-                for (const auto* c : changed)
-                    replayRow (*c, y, mark);
-                if (! mark.any)
-                    continue;
-                // The pixels the changed lines touch start clear again, as in a picture made
-                // anew, and see every line in its order; the others keep what they show.
-                auto* row = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
-                for (int x = 0; x < width; ++x)
-                    if (mask[(size_t) x] != 0)
-                        row[x].setARGB (0, 0, 0, 0);
-                fill.setEdgeTableYPos (y);
-                MaskedFill masked {fill, mask.data()};
-                for (const auto* c : lines)
-                    replayRow (*c, y, masked);
-                std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
-            }
+            fill.setEdgeTableYPos (y);
+            MaskedFill masked {fill, mask};
+            for (const auto* c : lines)
+                replayRow (*c, y, masked);
         });
     }
 
@@ -1135,36 +1147,24 @@ namespace zui
             blended[line << 8 | level] = multiplied;
             blended[lineFull << 8 | level] = source;
         }
-        sideBySide ((height + bandRows - 1) / bandRows, [&] (int band)
+        forTouchedRows (data, changed, [&] (int y, juce::PixelARGB* row, const juce::uint8* mask)
         {
-            std::vector<juce::uint8> mask ((size_t) width);
-            for (int y = band * bandRows; y < std::min (height, (band + 1) * bandRows); ++y)
+            // Each pixel the changed lines touch starts clear and sees the calls that cover it,
+            // in the lanes' order, as a fill of each line's row gives them.
+            const size_t rowStart = (size_t) y * (size_t) width;
+            for (int x = 0; x < width; ++x)
             {
-                Mark mark {mask.data()};
-                for (const auto* c : changed)
-                    replayRow (*c, y, mark);
-                if (! mark.any)
+                if (mask[x] == 0)
                     continue;
-                // Each pixel the changed lines touch starts clear and sees the calls that cover
-                // it, in the lanes' order, as a fill of each line's row gives them.
-                auto* row = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
-                const size_t rowStart = (size_t) y * (size_t) width;
-                for (int x = 0; x < width; ++x)
+                juce::PixelARGB made (0, 0, 0, 0);
+                const auto p = rowStart + (size_t) x;
+                for (auto e = starts[p]; e < starts[p + 1]; ++e)
                 {
-                    if (mask[(size_t) x] == 0)
-                        continue;
-                    mask[(size_t) x] = 0;
-                    juce::PixelARGB made;
-                    made.setARGB (0, 0, 0, 0);
-                    const auto p = rowStart + (size_t) x;
-                    for (auto e = starts[p]; e < starts[p + 1]; ++e)
-                    {
-                        const juce::uint32 entry = entries[e];
-                        if ((int) (entry >> 10) != leftOut)
-                            made.blend (blended[entry & 0x3ffu]);
-                    }
-                    row[x] = made;
+                    const juce::uint32 entry = entries[e];
+                    if ((int) (entry >> 10) != leftOut)
+                        made.blend (blended[entry & 0x3ffu]);
                 }
+                row[x] = made;
             }
         });
     }
