@@ -14,7 +14,9 @@
 // against the fill (the frame filled and a whole-size picture drawn over it).
 //
 // Also timed: another lane chosen and the whole page painted after it, and the page's first show
-// (built, its first tick and its first whole paint), as fractions of a 60 fps frame.
+// (built, its first tick and its first whole paint), as fractions of a 60 fps frame, and again
+// after the page made its lines ahead. "bench_song_page scaled 0.86" replays only the lanes
+// chosen in turn on the backdrop, the page shown at that scale as the editor's window shows it.
 
 #include "bench/BenchFrames.h"
 #include "instrument/PluginProcessor.h"
@@ -85,9 +87,15 @@ namespace
             }
         }
     }
+    // The editor's backdrop, here a plain fill.
+    struct Backdrop : juce::Component, zui::BackdropSource
+    {
+        juce::Colour backdropFill() const override { return juce::Colour (0xff101010); }
+        juce::Image backdropPicture() const override { return {}; }
+    };
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     zui::applyTheme (1);
@@ -105,8 +113,81 @@ int main()
     page.laneBox.setSelectedItemIndex (3, juce::sendNotificationSync);
     proc.song.on = true;
     proc.song.active = true;
-
+    const int lanes = (int) proc.song.lanes.size();
     juce::Image image (juce::Image::ARGB, 1456, 760, true);
+    Backdrop backdrop;
+    backdrop.setBounds (page.getBounds());
+    // "bench_song_page scaled 0.86": only the lanes chosen in turn, on the backdrop, with the
+    // page shown at that scale as the editor's window shows it.
+    const float scale = argc >= 3 && juce::String (argv[1]) == "scaled" ? (float) juce::String (argv[2]).getDoubleValue() : 1.0f;
+
+    // Every lane chosen in turn, one each tenth frame: by the menu (a pick gives its choice as
+    // the message loop delivers it) and, every other time, by the down and up keys of the focused
+    // box, whose change comes the same way. On a page shown for the first time just before (its
+    // first paint not counted), so that each lane is shown for the first time too: on its own, as
+    // the replays above, and on the editor's backdrop, where the panels under the lane area paint
+    // from their kept pictures.
+    auto chooseLanes = [&] (const char* what, juce::Component* holder)
+    {
+        zui::SongPage fresh (proc);
+        fresh.setLookAndFeel (&look);
+        fresh.setBounds (page.getBounds());
+        fresh.tick();
+        fresh.laneBox.setSelectedItemIndex (3, juce::sendNotificationSync);
+        if (holder != nullptr)
+        {
+            holder->addAndMakeVisible (fresh);
+            fresh.setTransform (juce::AffineTransform::scale (scale));
+        }
+        juce::Component& content = holder != nullptr ? *holder : fresh;
+        {
+            zbench::RepaintedArea repainted (content);
+            {
+                juce::Graphics g (image);
+                content.paintEntireComponent (g, false);
+            }
+            const auto background = juce::Colour (0xff101010);
+            const double fill = zbench::fillTime (content.getWidth(), content.getHeight(), background);
+            auto deliver = [&] (int want)
+            {
+                for (int k = 0; k < 100 && fresh.view->selectedLane != want; ++k)
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+            };
+            zbench::replay (what, content, repainted, 10 * lanes, [&] (int frame)
+            {
+                play (proc, frame, 140.0);
+                if (frame % 10 == 0)
+                {
+                    const int k = frame / 10;
+                    const int from = fresh.laneBox.getSelectedItemIndex();
+                    int next = 0;
+                    if (k % 2 == 0)
+                    {
+                        next = (from + 7) % lanes;
+                        fresh.laneBox.setSelectedItemIndex (next, juce::sendNotificationAsync);
+                    }
+                    else
+                    {
+                        const bool down = from + 1 < lanes;
+                        next = from + (down ? 1 : -1);
+                        fresh.laneBox.keyPressed (juce::KeyPress (down ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+                    }
+                    deliver (next);
+                }
+                fresh.tick();
+            }, background, fill);
+        }
+        if (holder != nullptr)
+            holder->removeChildComponent (&fresh);
+        fresh.setLookAndFeel (nullptr);
+    };
+    if (scale != 1.0f)
+    {
+        chooseLanes ("every lane chosen in turn, on the backdrop, scaled", &backdrop);
+        page.setLookAndFeel (nullptr);
+        return 0;
+    }
+
     const double baseline = millisecondsPerFrame (
         [&] (int i)
         {
@@ -135,11 +216,6 @@ int main()
 
     // The page as the editor holds it at a scale of 1: on the editor's backdrop (here a plain
     // fill), where its panels and their controls paint from their kept pictures.
-    struct Backdrop : juce::Component, zui::BackdropSource
-    {
-        juce::Colour backdropFill() const override { return juce::Colour (0xff101010); }
-        juce::Image backdropPicture() const override { return {}; }
-    } backdrop;
     backdrop.setBounds (page.getBounds());
     backdrop.addAndMakeVisible (page);
     const double onBackdrop = millisecondsPerFrame (
@@ -152,7 +228,6 @@ int main()
         });
 
     // Another lane chosen, as a pick from the lane box's menu gives it, then the whole page.
-    const int lanes = (int) proc.song.lanes.size();
     const double switched = millisecondsPerFrame (
         [&] (int i)
         {
@@ -293,63 +368,6 @@ int main()
 
     }
 
-    // Every lane chosen in turn, one each tenth frame: by the menu (a pick gives its choice as
-    // the message loop delivers it) and, every other time, by the down and up keys of the focused
-    // box, whose change comes the same way. On a page shown for the first time just before (its
-    // first paint not counted), so that each lane is shown for the first time too: on its own, as
-    // the replays above, and on the editor's backdrop, where the panels under the lane area paint
-    // from their kept pictures.
-    auto chooseLanes = [&] (const char* what, juce::Component* holder)
-    {
-        zui::SongPage fresh (proc);
-        fresh.setLookAndFeel (&look);
-        fresh.setBounds (page.getBounds());
-        fresh.tick();
-        fresh.laneBox.setSelectedItemIndex (3, juce::sendNotificationSync);
-        if (holder != nullptr)
-            holder->addAndMakeVisible (fresh);
-        juce::Component& content = holder != nullptr ? *holder : fresh;
-        {
-            zbench::RepaintedArea repainted (content);
-            {
-                juce::Graphics g (image);
-                content.paintEntireComponent (g, false);
-            }
-            const auto background = juce::Colour (0xff101010);
-            const double fill = zbench::fillTime (content.getWidth(), content.getHeight(), background);
-            auto deliver = [&] (int want)
-            {
-                for (int k = 0; k < 100 && fresh.view->selectedLane != want; ++k)
-                    juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
-            };
-            zbench::replay (what, content, repainted, 10 * lanes, [&] (int frame)
-            {
-                play (proc, frame, 140.0);
-                if (frame % 10 == 0)
-                {
-                    const int k = frame / 10;
-                    const int from = fresh.laneBox.getSelectedItemIndex();
-                    int next = 0;
-                    if (k % 2 == 0)
-                    {
-                        next = (from + 7) % lanes;
-                        fresh.laneBox.setSelectedItemIndex (next, juce::sendNotificationAsync);
-                    }
-                    else
-                    {
-                        const bool down = from + 1 < lanes;
-                        next = from + (down ? 1 : -1);
-                        fresh.laneBox.keyPressed (juce::KeyPress (down ? juce::KeyPress::downKey : juce::KeyPress::upKey));
-                    }
-                    deliver (next);
-                }
-                fresh.tick();
-            }, background, fill);
-        }
-        if (holder != nullptr)
-            holder->removeChildComponent (&fresh);
-        fresh.setLookAndFeel (nullptr);
-    };
     chooseLanes ("every lane chosen in turn, playing", nullptr);
     chooseLanes ("the same on the editor's backdrop", &backdrop);
     page.setLookAndFeel (nullptr);
