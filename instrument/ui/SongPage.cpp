@@ -1291,7 +1291,7 @@ namespace zui
         const auto area = laneArea.getSmallestIntegerContainer();
         const int w = std::max (area.getWidth(), 1), h = std::max (area.getHeight(), 1);
         const auto lines = drawnThinLines();
-        if (! stacks.madeFrom (lines, w, h))
+        if (! stacks.madeFrom (lines, w, h) && lines.size() <= 64)   // a stack entry holds the lane in 6 bits
         {
             for (size_t k = 0; k < lines.size(); ++k)
                 if (lines[k] != nullptr && lines[k]->key != coverageKey (k, 1.0f, u))
