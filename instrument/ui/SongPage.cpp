@@ -1,5 +1,6 @@
 #include "instrument/ui/SongPage.h"
 #include "instrument/PluginProcessor.h"
+#include "platform/DevicePixels.h"
 #include "platform/TextFit.h"
 
 #include <algorithm>
@@ -30,6 +31,23 @@ namespace zui
                                              &Colours::filter, &Colours::voice, &Colours::env, &Colours::live};
             return *entries[(size_t) (i % 8)];
         }
+
+        juce::uint64 bitsOf (double d)
+        {
+            juce::uint64 b;
+            std::memcpy (&b, &d, sizeof b);
+            return b;
+        }
+
+        struct KeyMix
+        {
+            juce::uint64 h = 1469598103934665603ull;
+            KeyMix& operator() (juce::uint64 v)
+            {
+                h = (h ^ v) * 1099511628211ull;
+                return *this;
+            }
+        };
 
         juce::StringArray slotItems()
         {
@@ -367,13 +385,13 @@ namespace zui
         auto outside = [&clip] (float left, float right) { return right < clip.getX() - 4.0f || left > clip.getRight() + 4.0f; };
         // The same against the clip region itself, for the ruler's marks and the blocks: the play
         // head's column and the lane area repainted together have bounds as wide as the view.
-        auto unpainted = [&g] (juce::Rectangle<float> r) { return ! g.clipRegionIntersects (r.expanded (4.0f).getSmallestIntegerContainer()); };
+        auto unpainted = [&g] (juce::Rectangle<float> r) { return ! zplat::clipRegionIntersects (g, r.expanded (4.0f).getSmallestIntegerContainer()); };
         // A paint of the lane area alone (another lane shown, a drawn stretch) draws neither. The
         // clip region itself is asked: with the lane box repainted too, the region's bounds
         // reach over the ruler and the blocks without any of them being painted.
-        const bool belowStrip = ! g.clipRegionIntersects (
-            juce::Rectangle<float> (bounds.getX(), bounds.getY(), bounds.getWidth(), blockStrip.getBottom() + 4.0f - bounds.getY())
-                .getSmallestIntegerContainer());
+        const bool belowStrip = ! zplat::clipRegionIntersects (
+            g, juce::Rectangle<float> (bounds.getX(), bounds.getY(), bounds.getWidth(), blockStrip.getBottom() + 4.0f - bounds.getY())
+                   .getSmallestIntegerContainer());
 
         // Ruler.
         g.setFont (uiFont (11.0f, false));
@@ -444,6 +462,13 @@ namespace zui
                                       inner.toNearestInt(), juce::Justification::centredLeft, 1, 0.6f);
             }
         }
+
+        // The pictures on the pixels this paint draws onto.
+        const auto placed = frameOfPlace();
+        const auto screen = zplat::deviceTransform (g);
+        frame = screen ? Frame::onScreenOf (laneArea.getSmallestIntegerContainer(), *screen) : placed;
+        framePlaceKey = placed.key();
+        painted = true;
 
         // Lane area and its grid.
         g.setColour (fieldBg());
@@ -560,44 +585,40 @@ namespace zui
 
     namespace
     {
-        juce::uint64 bitsOf (double d)
-        {
-            juce::uint64 b;
-            std::memcpy (&b, &d, sizeof b);
-            return b;
-        }
-
-        struct KeyMix
-        {
-            juce::uint64 h = 1469598103934665603ull;
-            KeyMix& operator() (juce::uint64 v)
-            {
-                h = (h ^ v) * 1099511628211ull;
-                return *this;
-            }
-        };
-
-        // Draws the columns [x0, x1) of a kept picture of `area` again: `draw` paints a stretch
-        // reaching further, whose edges (where the renderer shades the last column) fall outside
-        // them unless they are the picture's own, onto a clear scratch whose left edge is at x
-        // s0 of the view, and those columns are copied over.
+        // Draws the columns of a kept picture again that a change between view x left and right
+        // reaches: `draw` paints a stretch reaching further, whose edges (where the renderer
+        // shades the last column) fall outside them unless they are the picture's own, onto a
+        // clear scratch whose left edge is at column s0 of the picture, from view x `from` to
+        // `to`, and those columns are copied over.
         template <typename Draw>
-        void drawColumnsAgain (juce::Image& picture, juce::Rectangle<int> area, float left, float right, Draw&& draw)
+        void drawColumnsAgain (juce::Image& picture, const SongView::Frame& frame, float left, float right, Draw&& draw)
         {
-            constexpr int reach = 8, pad = 24;
-            const int x0 = std::max ((int) std::floor (left) - reach, area.getX());
-            const int x1 = std::min ((int) std::ceil (right) + reach, area.getRight());
-            const int s0 = x0 - pad <= area.getX() ? area.getX() : x0 - pad;
-            const int s1 = x1 + pad >= area.getRight() ? area.getRight() : x1 + pad;
-            if (x0 >= x1)
+            // A line's joins reach as far on the screen's pixels as the scale makes them.
+            const float grow = std::max (frame.toPicture.mat00, 1.0f);
+            const int reach = (int) std::ceil (8.0f * grow), pad = (int) std::ceil (24.0f * grow);
+            const int x0 = std::max ((int) std::floor (frame.pictureX (left)) - reach, 0);
+            const int x1 = std::min ((int) std::ceil (frame.pictureX (right)) + reach, frame.width);
+            const int s0 = x0 - pad <= 0 ? 0 : x0 - pad;
+            const int s1 = x1 + pad >= frame.width ? frame.width : x1 + pad;
+            if (x0 >= x1 || picture.getWidth() < frame.width)
                 return;
-            juce::Image scratch (juce::Image::ARGB, s1 - s0, std::max (area.getHeight(), 1), true);
-            draw (scratch, s0, (float) s0 - 16.0f, (float) s1 + 16.0f);
+            juce::Image scratch (juce::Image::ARGB, s1 - s0, std::max (frame.height, 1), true);
+            draw (scratch, s0, frame.viewX ((float) s0) - 16.0f, frame.viewX ((float) s1) + 16.0f);
             const juce::Image::BitmapData from (scratch, juce::Image::BitmapData::readOnly);
             const juce::Image::BitmapData into (picture, juce::Image::BitmapData::readWrite);
-            for (int y = 0; y < picture.getHeight(); ++y)
-                std::memcpy (into.getPixelPointer (x0 - area.getX(), y), from.getPixelPointer (x0 - s0, y),
+            for (int y = 0; y < std::min (picture.getHeight(), scratch.getHeight()); ++y)
+                std::memcpy (into.getPixelPointer (x0, y), from.getPixelPointer (x0 - s0, y),
                              (size_t) ((x1 - x0) * into.pixelStride));
+        }
+
+        // Strokes a lane's line onto a scratch of drawColumnsAgain as onto the frame's picture.
+        void strokeOnto (juce::Image& scratch, const SongView::Frame& frame, int s0, const juce::Path& path,
+                         juce::Colour colour, float width)
+        {
+            juce::Graphics g (scratch);
+            g.addTransform (frame.toPicture.translated ((float) -s0, 0.0f));
+            g.setColour (colour);
+            g.strokePath (path, juce::PathStrokeType (width));
         }
 
         // The cores this process may run on: those it is bound to where the system says so.
@@ -732,33 +753,33 @@ namespace zui
         };
     } // namespace
 
-    void SongView::Coverage::cover (const juce::Path& path, float width, juce::Rectangle<int> area, juce::Range<int> columns,
+    void SongView::Coverage::cover (const juce::Path& path, float width, const Frame& frame, juce::Range<int> columns,
                                     juce::Image* picture, juce::Colour colour)
     {
         runs.clear();
-        rowStarts.assign ((size_t) std::max (area.getHeight(), 0) + 1, 0);
-        columns = columns.getIntersectionWith ({0, area.getWidth()});
+        rowStarts.assign ((size_t) std::max (frame.height, 0) + 1, 0);
+        columns = columns.getIntersectionWith ({0, frame.width});
         // Pictures wider than the words hold are not kept this way (none is).
-        if (path.isEmpty() || columns.isEmpty() || area.getHeight() <= 0 || area.getWidth() > 0x3fffff)
+        if (path.isEmpty() || columns.isEmpty() || frame.height <= 0 || frame.width > 0x3fffff)
             return;
-        // As a stroke onto a picture of the area does it: the outline, then its fill, translated
-        // to the picture's origin and clipped to the picture. A stretch of columns is filled
-        // with a few more on either side, where the fill's clipping shades the edge columns, and
-        // only its own are kept.
+        // As a stroke onto a picture of the frame does it: the outline, flattened for the
+        // frame's scale, then its fill through the frame onto the picture's pixels, clipped to
+        // the picture. A stretch of columns is filled with a few more on either side, where the
+        // fill's clipping shades the edge columns, and only its own are kept.
         juce::Path stroke;
-        juce::PathStrokeType (width).createStrokedPath (stroke, path, {}, 1.0f);
-        const auto shift = juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY());
+        juce::PathStrokeType (width).createStrokedPath (stroke, path, {}, frame.accuracy());
+        const auto& shift = frame.toPicture;
         const int left = std::max (columns.getStart() - stripMargin, 0);
-        const int right = std::min (columns.getEnd() + stripMargin, area.getWidth());
-        const juce::Rectangle<int> bounds (left, 0, right - left, area.getHeight());
+        const int right = std::min (columns.getEnd() + stripMargin, frame.width);
+        const juce::Rectangle<int> bounds (left, 0, right - left, frame.height);
         if (stroke.isEmpty() || ! stroke.getBoundsTransformed (shift).getSmallestIntegerContainer().intersects (bounds))
             return;
         // The calls within the columns are kept and, with a picture given, blended into it
         // as they come.
         std::optional<juce::Image::BitmapData> data;
         std::optional<SolidFill> fill;
-        if (picture != nullptr && picture->getFormat() == juce::Image::ARGB && picture->getWidth() >= area.getWidth()
-            && picture->getHeight() >= area.getHeight())
+        if (picture != nullptr && picture->getFormat() == juce::Image::ARGB && picture->getWidth() >= frame.width
+            && picture->getHeight() >= frame.height)
         {
             data.emplace (*picture, juce::Image::BitmapData::readWrite);
             fill.emplace (*data, colour.getPixelARGB());
@@ -825,7 +846,7 @@ namespace zui
         table.iterate (record);
         // Each row's calls start where the row before ended: the rows up to the last drawn one
         // are set, the rest end with the calls.
-        record.setRow (area.getHeight());
+        record.setRow (frame.height);
     }
 
     void SongView::Coverage::join (const std::vector<Coverage>& strips)
@@ -1182,11 +1203,9 @@ namespace zui
     juce::uint64 SongView::coverageKey (size_t i, float width, double u) const
     {
         const auto& song = processor->song;
-        const auto area = laneArea.getSmallestIntegerContainer();
         KeyMix key;
         key ((juce::uint64) getWidth()) ((juce::uint64) getHeight()) (bitsOf (u)) (bitsOf (totalBeats()));
-        key ((juce::uint64) area.getX()) ((juce::uint64) area.getY()) ((juce::uint64) area.getWidth());
-        key ((juce::uint64) area.getHeight()) (bitsOf (width)) (song.edits.load()) (i) (song.lanes[i].edits);
+        key (frame.key()) (bitsOf (width)) (song.edits.load()) (i) (song.lanes[i].edits);
         return key.h | 1u;
     }
 
@@ -1199,21 +1218,21 @@ namespace zui
         for (const auto i : which)
             if (kept[i].key != coverageKey (i, width, u))
                 missing.push_back (i);
-        const auto area = laneArea.getSmallestIntegerContainer();
         // In stretches of columns: the renderer sorts each row's edges, and fewer at a time sort
         // faster, so that a line made in stretches is made faster even on one core.
-        const int strips = juce::jlimit (1, 8, area.getWidth() / 160);
+        const int strips = juce::jlimit (1, 8, frame.width / 160);
         std::vector<std::vector<Coverage>> parts (missing.size(), std::vector<Coverage> ((size_t) strips));
         auto make = [&] (size_t k, int strip, juce::Image* into)
         {
             const auto i = missing[k];
-            const int c0 = area.getWidth() * strip / strips, c1 = area.getWidth() * (strip + 1) / strips;
-            // The line's path from further out than the stroke's joins reach into the columns.
-            constexpr float reach = 16.0f + (float) Coverage::stripMargin;
+            const int c0 = frame.width * strip / strips, c1 = frame.width * (strip + 1) / strips;
+            // The line's path from further out than the stroke's joins reach into the columns
+            // (16 pixels of the view) and their margin (of the picture's).
+            const float reach = 16.0f + (float) Coverage::stripMargin / std::min (frame.toPicture.mat00, 1.0f);
             const auto path = strips == 1 ? lanePath (lanes[i], u)
-                                          : lanePath (lanes[i], u, (float) (area.getX() + c0) - reach,
-                                                      (float) (area.getX() + c1) + reach);
-            parts[k][(size_t) strip].cover (path, width, area, {c0, c1}, into, colour);
+                                          : lanePath (lanes[i], u, frame.viewX ((float) c0) - reach,
+                                                      frame.viewX ((float) c1) + reach);
+            parts[k][(size_t) strip].cover (path, width, frame, {c0, c1}, into, colour);
         };
         auto keep = [&] (size_t k)
         {
@@ -1261,7 +1280,9 @@ namespace zui
     {
         const auto& lanes = processor->song.lanes;
         const int lane = selectedLane;
-        if (lane < 0 || lane >= (int) lanes.size() || ! otherLanes.isValid() || (float) getWidth() <= 2.0f * margin)
+        // Only for the frame the view was last painted in, as it stands.
+        if (lane < 0 || lane >= (int) lanes.size() || ! otherLanes.isValid() || (float) getWidth() <= 2.0f * margin
+            || frame.area != laneArea.getSmallestIntegerContainer())
         {
             restingLane = -1;
             return;
@@ -1288,8 +1309,7 @@ namespace zui
         const auto& lanes = processor->song.lanes;
         const int lane = selectedLane;
         // With every lane's thin line as the view shows it, the record (in two steps).
-        const auto area = laneArea.getSmallestIntegerContainer();
-        const int w = std::max (area.getWidth(), 1), h = std::max (area.getHeight(), 1);
+        const int w = std::max (frame.width, 1), h = std::max (frame.height, 1);
         const auto lines = drawnThinLines();
         if (! stacks.madeFrom (lines, w, h) && lines.size() <= 64)   // a stack entry holds the lane in 6 bits
         {
@@ -1321,6 +1341,10 @@ namespace zui
         const auto a = areasFor (getLocalBounds().toFloat());
         blockStrip = a.blockStrip;
         laneArea = a.laneArea;
+        // On the pixels the view's place gives, unless the last paint found its own there.
+        const auto placed = frameOfPlace();
+        if (! painted || placed.key() != framePlaceKey)
+            frame = placed;
         const double u = std::max (totalBeats(), 4.0);
         for (size_t i = 0; i < lanes.size(); ++i)
             if (! lanes[i].points.empty() && (i >= thinLines.size() || thinLines[i].key != coverageKey (i, 1.0f, u)))
@@ -1352,7 +1376,7 @@ namespace zui
     {
         KeyMix key;
         key ((juce::uint64) getWidth()) ((juce::uint64) getHeight()) (bitsOf (u)) (bitsOf (totalBeats()));
-        key (Colours::mod.getARGB());
+        key (frame.key()) (Colours::mod.getARGB());
         const auto& song = processor->song;
         key (song.edits.load()) (song.lanes.size());
         return key.h;
@@ -1363,8 +1387,6 @@ namespace zui
         const auto& lanes = processor->song.lanes;
         const auto key = otherLanesKey (u);
         // Only the lane area: the pictures are no larger than what they cover.
-        const auto area = laneArea.getSmallestIntegerContainer();
-        const auto at = area.getPosition();
         bool whole = key != otherLanesKeyShown || ! otherLanes.isValid() || otherLanesSeen.size() != lanes.size();
         // Another lane shown, nothing else changed: only the pixels of its line and of the line
         // shown before are made again.
@@ -1384,7 +1406,7 @@ namespace zui
             right = std::max (right, span.second);
         }
         const auto faint = Colours::mod.withAlpha (0.25f);
-        auto clearPicture = [&area] { return juce::Image (juce::Image::ARGB, std::max (area.getWidth(), 1), std::max (area.getHeight(), 1), true); };
+        auto clearPicture = [this] { return juce::Image (juce::Image::ARGB, std::max (frame.width, 1), std::max (frame.height, 1), true); };
         if (whole)
         {
             // From each lane's kept line, made where it is missing: the shown lane's thin line
@@ -1418,24 +1440,18 @@ namespace zui
                 Coverage::blendAgainWhere (otherLanes, faint, others, changed);
         }
         else if (left <= right)
-            drawColumnsAgain (otherLanes, area, left, right, [&] (juce::Image& scratch, int s0, float from, float to)
+            drawColumnsAgain (otherLanes, frame, left, right, [&] (juce::Image& scratch, int s0, float from, float to)
             {
                 // The lanes that did not change from their kept lines, those that did stroked
                 // anew, in their order.
-                const int c0 = s0 - area.getX();
                 for (size_t i = 0; i < lanes.size(); ++i)
                 {
                     if ((int) i == selectedLane || lanes[i].points.empty())
                         continue;
                     if (i < thinLines.size() && thinLines[i].key == coverageKey (i, 1.0f, u))
-                    {
-                        Coverage::blendColumns (scratch, faint, thinLines[i], c0);
-                        continue;
-                    }
-                    juce::Graphics lg (scratch);
-                    lg.setOrigin ({-s0, -area.getY()});
-                    lg.setColour (faint);
-                    lg.strokePath (lanePath (lanes[i], u, from, to), juce::PathStrokeType (1.0f));
+                        Coverage::blendColumns (scratch, faint, thinLines[i], s0);
+                    else
+                        strokeOnto (scratch, frame, s0, lanePath (lanes[i], u, from, to), faint, 1.0f);
                 }
             });
         otherLanesKeyShown = key;
@@ -1444,7 +1460,7 @@ namespace zui
         for (size_t i = 0; i < lanes.size(); ++i)
             otherLanesSeen[i] = lanes[i].edits;
         g.setOpacity (1.0f);   // an image takes the context's opacity
-        g.drawImageAt (otherLanes, at.x, at.y);
+        drawPicture (g, otherLanes, frame);
 
         if (selectedLane < 0 || selectedLane >= (int) lanes.size() || lanes[(size_t) selectedLane].points.empty())
             return;
@@ -1472,16 +1488,88 @@ namespace zui
             makeCoverage (wideLines, {(size_t) selectedLane}, 2.0f, u, &shownLine, colour);
         }
         else if (lineLeft <= lineRight)
-            drawColumnsAgain (shownLine, area, lineLeft, lineRight, [&] (juce::Image& scratch, int s0, float a, float b)
-            {
-                juce::Graphics lg (scratch);
-                lg.setOrigin ({-s0, -area.getY()});
-                lg.setColour (colour);
-                lg.strokePath (lanePath (lane, u, a, b), juce::PathStrokeType (2.0f));
-            });
+            drawColumnsAgain (shownLine, frame, lineLeft, lineRight, [&] (juce::Image& scratch, int s0, float a, float b)
+            { strokeOnto (scratch, frame, s0, lanePath (lane, u, a, b), colour, 2.0f); });
         shownLineKey = lineKey.h;
         shownLineSeen = lane.edits;
-        g.drawImageAt (shownLine, at.x, at.y);
+        drawPicture (g, shownLine, frame);
+    }
+
+    void SongView::drawPicture (juce::Graphics& g, const juce::Image& picture, const Frame& frame)
+    {
+        if (! frame.onScreen)
+        {
+            g.drawImageAt (picture, frame.at.x, frame.at.y);
+            return;
+        }
+        // Back through the context's transform onto the screen's pixels it was made for, where
+        // the renderer copies it as it is (the transform's rounding left aside).
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed (picture, frame.toPicture.inverted());
+    }
+
+    SongView::Frame SongView::Frame::ofView (juce::Rectangle<int> area)
+    {
+        Frame f;
+        f.area = area;
+        f.toPicture = juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY());
+        f.width = std::max (area.getWidth(), 0);
+        f.height = std::max (area.getHeight(), 0);
+        f.at = area.getPosition();
+        return f;
+    }
+
+    SongView::Frame SongView::Frame::onScreenOf (juce::Rectangle<int> area, const juce::AffineTransform& t)
+    {
+        const bool turned = t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 <= 0.0f || t.mat11 <= 0.0f;
+        const bool wholeShift = t.mat00 == 1.0f && t.mat11 == 1.0f && t.mat02 == std::round (t.mat02)
+                                && t.mat12 == std::round (t.mat12);
+        const auto screen = area.toFloat().transformedBy (t).getSmallestIntegerContainer();
+        if (turned || wholeShift || area.isEmpty() || screen.getWidth() > 0x3fffff || screen.getHeight() > 0x3fffff)
+            return ofView (area);
+        Frame f;
+        f.area = area;
+        f.toPicture = t.translated ((float) -screen.getX(), (float) -screen.getY());
+        f.width = screen.getWidth();
+        f.height = screen.getHeight();
+        f.onScreen = true;
+        f.at = screen.getPosition();
+        return f;
+    }
+
+    juce::uint64 SongView::Frame::key() const
+    {
+        KeyMix key;
+        key ((juce::uint64) (juce::uint32) area.getX()) ((juce::uint64) (juce::uint32) area.getY());
+        key ((juce::uint64) area.getWidth()) ((juce::uint64) area.getHeight());
+        for (const float m : {toPicture.mat00, toPicture.mat01, toPicture.mat02, toPicture.mat10, toPicture.mat11, toPicture.mat12})
+            key (bitsOf ((double) m));
+        key ((juce::uint64) width) ((juce::uint64) height) (onScreen ? 1u : 2u);
+        key ((juce::uint64) (juce::uint32) at.x) ((juce::uint64) (juce::uint32) at.y);
+        return key.h;
+    }
+
+    SongView::Frame SongView::frameOfPlace() const
+    {
+        // The view's coordinates to its window's pixels: the places and transforms of the view
+        // and of the components it sits in, and the window's scale; the top one's own place is
+        // no part of a paint of it.
+        juce::AffineTransform t;
+        const juce::Component* c = this;
+        for (; c->getParentComponent() != nullptr; c = c->getParentComponent())
+        {
+            t = t.translated ((float) c->getX(), (float) c->getY());
+            if (c->isTransformed())
+                t = t.followedBy (c->getTransform());
+        }
+        if (auto* peer = c->isOnDesktop() ? c->getPeer() : nullptr)
+        {
+            if (c->isTransformed())
+                t = t.followedBy (c->getTransform());
+            t = t.scaled ((float) peer->getPlatformScaleFactor());
+        }
+        return Frame::onScreenOf (laneArea.getSmallestIntegerContainer(), t);
     }
 
     //==============================================================================

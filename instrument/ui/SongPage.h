@@ -5,6 +5,7 @@
 #include "instrument/ui/PageBase.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -78,6 +79,8 @@ namespace zui
         // as the last paint left them, each of the lane area.
         const juce::Image& otherLanesPicture() const { return otherLanes; }
         const juce::Image& shownLinePicture() const { return shownLine; }
+        // Where they lie.
+        const auto& pictureFrame() const { return frame; }
 
         // The lane's line through the pixel columns from `from` to `to` (and the vertices of
         // two more columns with points at either end): within that span it is drawn from the
@@ -143,6 +146,33 @@ namespace zui
         float drawnLeft = std::numeric_limits<float>::max(), drawnRight = std::numeric_limits<float>::lowest();
 
     public:
+        // Where the kept pictures of the lane area lie on the pixels they are drawn onto. At a
+        // scale of 1 they are the lane area's whole pixels of the view; on a scaled screen the
+        // screen's own pixels the lane area covers, so that they are drawn without resampling
+        // and show what lines stroked through the screen's scale show.
+        struct Frame
+        {
+            juce::Rectangle<int> area;         // the view's pixels it shows
+            juce::AffineTransform toPicture;   // the view's coordinates to the picture's pixels
+            int width = 0, height = 0;         // the picture's size
+            // Drawn at `at` of the view as it is, else through the context's transform onto the
+            // screen's pixels at `at`.
+            bool onScreen = false;
+            juce::Point<int> at;
+
+            // The whole pixels of `area` in the view.
+            static Frame ofView (juce::Rectangle<int> area);
+            // The screen's pixels `area` covers through `viewToScreen`; the view's where that
+            // only moves it by whole pixels or turns or mirrors it (drawn resampled then).
+            static Frame onScreenOf (juce::Rectangle<int> area, const juce::AffineTransform& viewToScreen);
+
+            float pictureX (float viewX) const { return viewX * toPicture.mat00 + toPicture.mat02; }
+            float viewX (float pictureX) const { return (pictureX - toPicture.mat02) / toPicture.mat00; }
+            // What a stroke's curves are flattened for: the scale, as a stroke through it would.
+            float accuracy() const { return std::sqrt (std::abs (toPicture.getDeterminant())); }
+            juce::uint64 key() const;
+        };
+
         // One lane's stroked line as the renderer covers the lane area's pixels: the calls a
         // fill of the stroke makes, in its order, so that replaying them with a colour blends
         // every pixel exactly as stroking the line would. Kept for each lane (the thin line of a
@@ -156,13 +186,13 @@ namespace zui
             // up to rowStarts[y + 1].
             std::vector<juce::uint32> runs, rowStarts;
 
-            // The line through `path` stroked `width` pixels wide over `area`, in the picture's
-            // columns given (all of them by default). A stretch's columns show what the whole
-            // line's do when the path is the whole line's (SongView::lanePath's span) from 16
-            // pixels before the stretch and its margin to 16 pixels after. With a picture of the
-            // area given, the line is blended into it in `colour` as it is made, as blendInto
-            // would blend it after.
-            void cover (const juce::Path& path, float width, juce::Rectangle<int> area,
+            // The line through `path` stroked `width` pixels wide onto a picture of `frame`, in
+            // the picture's columns given (all of them by default). A stretch's columns show what
+            // the whole line's do when the path is the whole line's (SongView::lanePath's span)
+            // from 16 pixels of the view before the stretch and its margin to 16 after. With a
+            // picture of the frame given, the line is blended into it in `colour` as it is made,
+            // as blendInto would blend it after.
+            void cover (const juce::Path& path, float width, const Frame& frame,
                         juce::Range<int> columns = {0, std::numeric_limits<int>::max()},
                         juce::Image* picture = nullptr, juce::Colour colour = {});
             static constexpr int stripMargin = 4;
@@ -186,6 +216,15 @@ namespace zui
         };
 
     private:
+        // The frame the pictures and kept lines are made for: the last paint's, or before it
+        // the one the view's place on the screen gives (for what is made ahead).
+        Frame frame;
+        juce::uint64 framePlaceKey = 0;   // the place's frame when the last paint found its own
+        bool painted = false;
+        Frame frameOfPlace() const;
+        // A kept picture of the frame drawn where it was made for.
+        static void drawPicture (juce::Graphics& g, const juce::Image& picture, const Frame& frame);
+
         // What a lane's kept line shows: the view's geometry, the song's and the lane's edits.
         juce::uint64 coverageKey (size_t lane, float width, double u) const;
         // Brings the kept lines of the lanes named up to date, each in stretches of columns,

@@ -470,7 +470,8 @@ namespace
     }
 
     // The kept lines blend each pixel as stroking the line onto the same picture would, and a
-    // line made in stretches of columns as the line made whole.
+    // line made in stretches of columns as the line made whole: on the view's pixels and on a
+    // scaled screen's, the view lying between its pixels.
     TEST_F (SongPageTest, KeptLinesBlendAsTheirStrokes)
     {
         const juce::Rectangle<int> area (13, 40, 700, 150);
@@ -488,58 +489,85 @@ namespace
         single.startNewSubPath (100.25f, 120.6f);
         single.lineTo (100.25f, 120.6f);
 
-        juce::Image under (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-        {
-            juce::Graphics g (under);
-            g.setColour (juce::Colours::orange.withAlpha (0.3f));
-            g.fillEllipse (50.0f, 10.0f, 400.0f, 120.0f);
-        }
+        using Frame = zui::SongView::Frame;
+        const std::pair<const char*, Frame> frames[] {
+            {"the view's pixels", Frame::ofView (area)},
+            {"scaled 0.86", Frame::onScreenOf (area, juce::AffineTransform::scale (0.86f).translated (0.37f, 5.61f))},
+            {"scaled 1.5", Frame::onScreenOf (area, juce::AffineTransform::scale (1.5f).translated (-2.3f, 0.8f))},
+        };
         const juce::Colour colours[] = {juce::Colours::skyblue.withAlpha (0.25f), juce::Colours::white.withAlpha (0.95f)};
         struct Case
         {
             const char* what;
             const juce::Path* path;
         };
-        for (const auto& c : {Case {"zigzag", &zigzag}, Case {"partly outside", &outside}, Case {"a point", &single}})
-            for (const float width : {1.0f, 2.0f})
-                for (const int strips : {1, 4})
-                {
-                    zui::SongView::Coverage line;
-                    if (strips == 1)
-                        line.cover (*c.path, width, area);
-                    else
+        for (const auto& [where, frame] : frames)
+        {
+            EXPECT_EQ (frame.onScreen, frame.width != area.getWidth()) << where;
+            juce::Image under (juce::Image::ARGB, frame.width, frame.height, true);
+            {
+                juce::Graphics g (under);
+                g.setColour (juce::Colours::orange.withAlpha (0.3f));
+                g.fillEllipse (50.0f, 10.0f, 400.0f, 120.0f);
+            }
+            for (const auto& c : {Case {"zigzag", &zigzag}, Case {"partly outside", &outside}, Case {"a point", &single}})
+                for (const float width : {1.0f, 2.0f})
+                    for (const int strips : {1, 4})
                     {
-                        std::vector<zui::SongView::Coverage> parts ((size_t) strips);
-                        for (int k = 0; k < strips; ++k)
-                            parts[(size_t) k].cover (*c.path, width, area,
-                                                     {area.getWidth() * k / strips, area.getWidth() * (k + 1) / strips});
-                        line.join (parts);
-                    }
-                    for (const auto colour : colours)
-                    {
-                        auto stroked = under.createCopy(), blended = under.createCopy();
+                        auto stretch = [&frame = frame, strips] (int k)
+                        { return juce::Range<int> (frame.width * k / strips, frame.width * (k + 1) / strips); };
+                        zui::SongView::Coverage line;
+                        if (strips == 1)
+                            line.cover (*c.path, width, frame);
+                        else
                         {
-                            juce::Graphics g (stroked);
-                            g.setOrigin (-area.getPosition());
-                            g.setColour (colour);
-                            g.strokePath (*c.path, juce::PathStrokeType (width));
+                            std::vector<zui::SongView::Coverage> parts ((size_t) strips);
+                            for (int k = 0; k < strips; ++k)
+                                parts[(size_t) k].cover (*c.path, width, frame, stretch (k));
+                            line.join (parts);
                         }
-                        zui::SongView::Coverage::blendInto (blended, colour, {&line});
-                        EXPECT_TRUE (samePixels (stroked, blended)) << c.what << ", " << width << " wide in " << strips;
-                        // Blended as it is made.
-                        auto made = under.createCopy();
-                        zui::SongView::Coverage part;
-                        for (int k = 0; k < strips; ++k)
-                            part.cover (*c.path, width, area,
-                                        {area.getWidth() * k / strips, area.getWidth() * (k + 1) / strips}, &made, colour);
-                        EXPECT_TRUE (samePixels (stroked, made)) << c.what << ", " << width << " wide in " << strips << ", as made";
+                        for (const auto colour : colours)
+                        {
+                            auto stroked = under.createCopy(), blended = under.createCopy();
+                            {
+                                juce::Graphics g (stroked);
+                                g.addTransform (frame.toPicture);
+                                g.setColour (colour);
+                                g.strokePath (*c.path, juce::PathStrokeType (width));
+                            }
+                            const auto what = juce::String (where) + ", " + c.what + ", " + juce::String (width)
+                                              + " wide in " + juce::String (strips);
+                            zui::SongView::Coverage::blendInto (blended, colour, {&line});
+                            EXPECT_TRUE (samePixels (stroked, blended)) << what;
+                            // Blended as it is made.
+                            auto made = under.createCopy();
+                            zui::SongView::Coverage part;
+                            for (int k = 0; k < strips; ++k)
+                                part.cover (*c.path, width, frame, stretch (k), &made, colour);
+                            EXPECT_TRUE (samePixels (stroked, made)) << what << ", as made";
+                        }
                     }
-                }
+        }
+
+        // A frame that only moves the view by whole pixels, or turns it, is the view's own.
+        for (const auto& t : {juce::AffineTransform::translation (7.0f, -3.0f), juce::AffineTransform::rotation (0.3f),
+                              juce::AffineTransform::scale (-1.0f, 1.0f)})
+        {
+            const auto f = Frame::onScreenOf (area, t);
+            EXPECT_FALSE (f.onScreen);
+            EXPECT_EQ (f.key(), Frame::ofView (area).key());
+        }
     }
 
     // The kept pictures, made in stretches of columns and after a lane switch only where the two
-    // lines that changed places touch, against each lane's whole line stroked as a paint would.
-    TEST_F (SongPageTest, KeptPicturesAreTheLanesLinesStrokedWhole)
+    // lines that changed places touch, against each lane's whole line stroked as a paint would:
+    // on the view's pixels, and on a scaled screen on which the page lies between pixels, where
+    // they are the screen's own and lie on it as the lines would.
+    struct KeptPictures : SongPageTest, ::testing::WithParamInterface<float>
+    {
+    };
+
+    TEST_P (KeptPictures, AreTheLanesLinesStrokedWhole)
     {
         setBlocks ({{4, 0, 0}, {8, 1, 1}, {4, 2, -1}});   // 64 beats
         addLane ("f_cutoff", swinging (64.0, 6000, 0.0f));
@@ -548,12 +576,25 @@ namespace
         addLane ("f_drive", {{3.0, 0.2f}, {60.0, 0.9f}});
         page->tick();
         const double u = 64.0;
+        const float scale = GetParam();
+        const auto screen = juce::AffineTransform::scale (scale).translated (scale == 1.0f ? 0.0f : 0.37f, scale == 1.0f ? 0.0f : 0.41f);
+        auto paint = [&]
+        {
+            juce::Image image (juce::Image::ARGB, (int) std::ceil ((float) page->getWidth() * scale) + 1,
+                               (int) std::ceil ((float) page->getHeight() * scale) + 1, true);
+            juce::Graphics g (image);
+            g.addTransform (screen);
+            page->paintEntireComponent (g, false);
+            return image;
+        };
+        auto viewToScreen = [&]
+        { return juce::AffineTransform::translation (page->getLocalPoint (&view(), juce::Point<float>())).followedBy (screen); };
         auto strokes = [&] (bool shown)
         {
-            const auto area = view().laneArea.getSmallestIntegerContainer();
-            juce::Image expected (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+            const auto& frame = view().pictureFrame();
+            juce::Image expected (juce::Image::ARGB, frame.width, frame.height, true);
             juce::Graphics g (expected);
-            g.setOrigin (-area.getPosition());
+            g.addTransform (frame.toPicture);
             const auto& lanes = proc->song.lanes;
             for (int i = 0; i < (int) lanes.size(); ++i)
             {
@@ -574,6 +615,12 @@ namespace
             // lane's wide line to be made ahead: a switch then strokes and replays no line.
             {"after a long rest, another", [&] { for (int i = 0; i < 12; ++i) page->tick(); choose (3); }},
             {"after a long rest, one made ahead", [&] { for (int i = 0; i < 12; ++i) page->tick(); choose (0); }},
+            {"a stretch drawn", [&] { proc->songDrawLane (0, 20.0, 23.5, 0.1f, 0.9f); }},
+            {"another lane's points moved", [&]
+             {
+                 const juce::SpinLock::ScopedLockType sl (proc->song.lock);
+                 proc->song.lanes[2].insertPoint (30.1, 0.05f);
+             }},
             {"the page narrower", [&] { page->setBounds (0, 0, 900, 700); }},
             {"a lane chosen in it", [&] { choose (3); }},
         };
@@ -581,12 +628,58 @@ namespace
         {
             step();
             page->tick();
-            render (*page, page->getWidth(), page->getHeight());
+            paint();
             page->tick();
+            const auto& frame = view().pictureFrame();
+            ASSERT_EQ (frame.onScreen, scale != 1.0f) << what;
+            // The lane area's pixels on the screen.
+            const auto onScreen = view().laneArea.getSmallestIntegerContainer().toFloat().transformedBy (viewToScreen())
+                                      .getSmallestIntegerContainer();
+            EXPECT_EQ (juce::Rectangle<int> (frame.at.x, frame.at.y, frame.width, frame.height),
+                       scale == 1.0f ? view().laneArea.getSmallestIntegerContainer() : onScreen) << what;
             EXPECT_TRUE (samePixels (view().otherLanesPicture(), strokes (false))) << what;
             EXPECT_TRUE (samePixels (view().shownLinePicture(), strokes (true))) << what;
         }
+
+        // On the screen the pictures are copied onto its pixels as they are: the page painted
+        // with no points (its lanes and caption as they are) and the pictures drawn over it at
+        // their place is the page painted, but where the caption is drawn over the lines.
+        const auto screenShot = paint();
+        const auto others = view().otherLanesPicture().createCopy(), shownLine = view().shownLinePicture().createCopy();
+        const auto frame = view().pictureFrame();
+        std::vector<std::vector<zavo::AutoPoint>> kept;
+        {
+            const juce::SpinLock::ScopedLockType sl (proc->song.lock);
+            for (auto& lane : proc->song.lanes)
+            {
+                kept.push_back (lane.points);
+                lane.points.clear();
+                ++lane.edits;
+            }
+            ++proc->song.edits;
+        }
+        auto expected = paint();
+        // On the view's pixels the pictures lie at their place in the view.
+        const auto at = frame.onScreen ? frame.at : frame.at + page->getLocalPoint (&view(), juce::Point<int>());
+        {
+            juce::Graphics g (expected);
+            g.drawImageAt (others, at.x, at.y);
+            g.drawImageAt (shownLine, at.x, at.y);
+        }
+        const int captionBottom = at.y + (int) std::ceil (24.0f * scale) + 2;
+        const auto compared = juce::Rectangle<int> (at.x, captionBottom, frame.width, at.y + frame.height - captionBottom);
+        EXPECT_TRUE (samePixels (screenShot.getClippedImage (compared), expected.getClippedImage (compared)));
+        {
+            const juce::SpinLock::ScopedLockType sl (proc->song.lock);
+            for (size_t i = 0; i < kept.size(); ++i)
+                proc->song.lanes[i].points = kept[i];
+        }
     }
+
+    INSTANTIATE_TEST_SUITE_P (SongPage, KeptPictures, ::testing::Values (1.0f, 0.86f, 1.5f),
+                              [] (const auto& p) { return p.param == 1.0f ? std::string ("OnTheViewsPixels")
+                                                             : p.param < 1.0f ? std::string ("OnAScreenScaledDown")
+                                                                                 : std::string ("OnAScreenScaledUp"); });
 
     // A hidden page makes its lines ahead, a lane a step and then the shown lane's wide line; its
     // first paint is then what a page made at once paints, and an edit makes that lane's again.
