@@ -14,8 +14,8 @@
 // against the fill (the frame filled and a whole-size picture drawn over it).
 //
 // Also timed: another lane chosen and the whole page painted after it, and the page's first show
-// (built, its first tick and its first whole paint), as fractions of a 60 fps frame, and again
-// after the page made its lines ahead. "bench_song_page scaled 0.86" replays only the lanes
+// (built, its first tick and its first whole paint, then the ticks and paints until it shows every
+// lane), as fractions of a 60 fps frame, and again after the page made its lines ahead. "bench_song_page scaled 0.86" replays only the lanes
 // chosen in turn on the backdrop, the page shown at that scale as the editor's window shows it.
 
 #include "bench/BenchFrames.h"
@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -124,7 +125,8 @@ int main (int argc, char** argv)
     // Every lane chosen in turn, one each tenth frame: by the menu (a pick gives its choice as
     // the message loop delivers it) and, every other time, by the down and up keys of the focused
     // box, whose change comes the same way. On a page shown for the first time just before (its
-    // first paint not counted), so that each lane is shown for the first time too: on its own, as
+    // first paints until it shows every lane not counted), so that each lane is shown for the
+    // first time too: on its own, as
     // the replays above, and on the editor's backdrop, where the panels under the lane area paint
     // from their kept pictures.
     auto chooseLanes = [&] (const char* what, juce::Component* holder)
@@ -134,6 +136,18 @@ int main (int argc, char** argv)
         fresh.setBounds (page.getBounds());
         fresh.tick();
         fresh.laneBox.setSelectedItemIndex (3, juce::sendNotificationSync);
+        // Shown until it shows every lane (timed as the first show below).
+        auto showWhole = [&] (juce::Component& c)
+        {
+            for (int k = 0; k < 1000; ++k)
+            {
+                fresh.tick();
+                juce::Graphics g (image);
+                c.paintEntireComponent (g, false);
+                if (fresh.view->showsEveryLane())
+                    break;
+            }
+        };
         if (holder != nullptr)
         {
             holder->addAndMakeVisible (fresh);
@@ -142,10 +156,7 @@ int main (int argc, char** argv)
         juce::Component& content = holder != nullptr ? *holder : fresh;
         {
             zbench::RepaintedArea repainted (content);
-            {
-                juce::Graphics g (image);
-                content.paintEntireComponent (g, false);
-            }
+            showWhole (content);
             const auto background = juce::Colour (0xff101010);
             const double fill = zbench::fillTime (content.getWidth(), content.getHeight(), background);
             auto deliver = [&] (int want)
@@ -244,25 +255,50 @@ int main (int argc, char** argv)
         page.paintEntireComponent (g, false);
     }
 
-    // The page's first show: built, its first tick and a whole paint, as the editor shows it.
+    // The page's first show: built, its first tick and a whole paint, as the editor shows it;
+    // then, replayed frame by frame as below, the ticks and paints of what they repaint until the
+    // page shows every lane.
     double firstShow = 0.0, firstShowLongest = 0.0;
+    int laterFrames = 0;
     constexpr int shows = 5;
     for (int k = 0; k < shows; ++k)
     {
+        std::unique_ptr<zui::SongPage> shown;
         const double s = zbench::seconds ([&]
         {
-            zui::SongPage shown (proc);
-            shown.setLookAndFeel (&look);
-            shown.setBounds (0, 0, 1456, 760);
-            shown.tick();
-            {
-                juce::Graphics g (image);
-                shown.paintEntireComponent (g, false);
-            }
-            shown.setLookAndFeel (nullptr);
+            shown = std::make_unique<zui::SongPage> (proc);
+            shown->setLookAndFeel (&look);
+            shown->setBounds (0, 0, 1456, 760);
+            shown->tick();
+            juce::Graphics g (image);
+            shown->paintEntireComponent (g, false);
         });
         firstShow += s / shows;
         firstShowLongest = std::max (firstShowLongest, s);
+        if (k == 0)
+        {
+            zui::SongPage counted (proc);
+            counted.setLookAndFeel (&look);
+            counted.setBounds (0, 0, 1456, 760);
+            counted.tick();
+            {
+                juce::Graphics g (image);
+                counted.paintEntireComponent (g, false);
+            }
+            for (laterFrames = 0; ! counted.view->showsEveryLane() && laterFrames < 1000; ++laterFrames)
+            {
+                counted.tick();
+                juce::Graphics g (image);
+                counted.paintEntireComponent (g, false);
+            }
+            counted.setLookAndFeel (nullptr);
+            zbench::RepaintedArea repainted (*shown);
+            const auto background = juce::Colour (0xff101010);
+            zbench::replay ("the ticks after a first show", *shown, repainted, laterFrames + 1,
+                            [&] (int) { shown->tick(); }, background,
+                            zbench::fillTime (shown->getWidth(), shown->getHeight(), background));
+        }
+        shown->setLookAndFeel (nullptr);
     }
 
     // The same after the editor made the page's lines ahead while idle, a step at a time (each
@@ -299,8 +335,9 @@ int main (int argc, char** argv)
     report ("the same on the editor's backdrop", onBackdrop, baseline);
     report ("paint of the song view alone", viewOnly, baseline);
     report ("another lane chosen + the whole page", switched, baseline);
-    std::printf ("first show (built, ticked, painted whole): mean %.3f, longest %.3f of a 60 fps frame\n",
-                 firstShow / zbench::frame60, firstShowLongest / zbench::frame60);
+    std::printf ("first show (built, ticked, painted whole): mean %.3f, longest %.3f of a 60 fps frame; every lane "
+                 "shown %d ticks later\n",
+                 firstShow / zbench::frame60, firstShowLongest / zbench::frame60, laterFrames);
     std::printf ("first show after its lines were made ahead: mean %.3f of a 60 fps frame (%d steps of at most %.3f)\n",
                  preparedShow / zbench::frame60, steps, longestStep / zbench::frame60);
 

@@ -345,6 +345,9 @@ namespace zui
                 repaint (blockArea (runningBlock));
             }
         }
+        // A picture of the lanes still being made is painted on until it shows them all.
+        if (! showsEveryLane())
+            repaint (laneArea.expanded (2.0f).getSmallestIntegerContainer());
         shown = {true, content, on, running, playX, runningBlock, {}};
         for (const auto& lane : lanes)
             shown.laneEdits.push_back (lane.edits);
@@ -1209,15 +1212,38 @@ namespace zui
         return key.h | 1u;
     }
 
-    void SongView::makeCoverage (std::vector<Coverage>& kept, const std::vector<size_t>& which, float width, double u,
-                                 juce::Image* picture, juce::Colour colour)
+    size_t SongView::makeCoverage (std::vector<Coverage>& kept, const std::vector<size_t>& named, float width, double u,
+                                   juce::Image* picture, juce::Colour colour, Budget* budget)
     {
         const auto& lanes = processor->song.lanes;
         kept.resize (lanes.size());
-        std::vector<size_t> missing;
-        for (const auto i : which)
+        // The lanes named up to the first whose line would take the vertices made past the
+        // budget, one line made at least while the budget has made none; a core's budget each
+        // where cores share the work.
+        const size_t cores = (size_t) Helpers::get().count() + 1;
+        const size_t most = std::numeric_limits<size_t>::max();
+        const size_t share = budget == nullptr || budget->left > most / cores ? most : budget->left * cores;
+        std::vector<size_t> which, missing;
+        size_t spent = 0;
+        for (const auto i : named)
+        {
             if (kept[i].key != coverageKey (i, width, u))
+            {
+                // Of each run of points in a pixel column a line has at most four vertices.
+                const size_t cost = std::min (lanes[i].points.size(), 4 * (size_t) (getWidth() + 2));
+                const bool first = missing.empty() && (budget == nullptr || ! budget->madeAny);
+                if (! first && cost > share - std::min (share, spent))
+                    break;
+                spent += cost;
                 missing.push_back (i);
+            }
+            which.push_back (i);
+        }
+        if (budget != nullptr && ! missing.empty())
+        {
+            budget->left -= std::min (budget->left, (spent + cores - 1) / cores);
+            budget->madeAny = true;
+        }
         // In stretches of columns: the renderer sorts each row's edges, and fewer at a time sort
         // faster, so that a line made in stretches is made faster even on one core.
         const int strips = juce::jlimit (1, 8, frame.width / 160);
@@ -1262,27 +1288,29 @@ namespace zui
                 else if (picture != nullptr)
                     Coverage::blendInto (*picture, colour, {&kept[i]});
             }
-            return;
+            return which.size();
         }
         sideBySide ((int) missing.size() * strips,
                     [&] (int k) { make ((size_t) (k / strips), k % strips, nullptr); });
         for (size_t k = 0; k < missing.size(); ++k)
             keep (k);
         if (picture == nullptr)
-            return;
+            return which.size();
         std::vector<const Coverage*> lines;
         for (const auto i : which)
             lines.push_back (&kept[i]);
         Coverage::blendInto (*picture, colour, lines);
+        return which.size();
     }
 
     void SongView::prepareLines()
     {
         const auto& lanes = processor->song.lanes;
         const int lane = selectedLane;
-        // Only for the frame the view was last painted in, as it stands.
+        // Only for the frame the view was last painted in, as it stands, and not while its paints
+        // still make lines of their own.
         if (lane < 0 || lane >= (int) lanes.size() || ! otherLanes.isValid() || (float) getWidth() <= 2.0f * margin
-            || frame.area != laneArea.getSmallestIntegerContainer())
+            || frame.area != laneArea.getSmallestIntegerContainer() || ! showsEveryLane())
         {
             restingLane = -1;
             return;
@@ -1360,7 +1388,7 @@ namespace zui
             return true;
         }
         // Then the pictures the lane area is painted from, made as a paint makes them.
-        if (! otherLanes.isValid() || otherLanesKeyShown != otherLanesKey (u) || otherLanesLane != selectedLane
+        if (! otherLanes.isValid() || otherLanesKeyShown != otherLanesKey (u) || otherLanesLane != selectedLane || ! showsEveryLane()
             || (lane >= 0 && lane < (int) lanes.size() && ! lanes[(size_t) lane].points.empty() && ! shownLine.isValid()))
         {
             juce::Image nowhere (juce::Image::ARGB, 1, 1, true);
@@ -1407,16 +1435,35 @@ namespace zui
         }
         const auto faint = Colours::mod.withAlpha (0.25f);
         auto clearPicture = [this] { return juce::Image (juce::Image::ARGB, std::max (frame.width, 1), std::max (frame.height, 1), true); };
-        if (whole)
+        // A picture still being made starts again on any change, from the lines made so far.
+        if (otherLanesMade < otherLanesToMake && (switched || left <= right))
+            whole = true;
+        std::vector<size_t> others;
+        Budget budget {verticesPerPaint};
+        if (whole || otherLanesMade < otherLanesToMake)
         {
-            // From each lane's kept line, made where it is missing: the shown lane's thin line
-            // is made once another lane is shown.
-            otherLanes = clearPicture();
-            std::vector<size_t> others;
             for (size_t i = 0; i < lanes.size(); ++i)
                 if (! lanes[i].points.empty() && (int) i != selectedLane)
                     others.push_back (i);
-            makeCoverage (thinLines, others, 1.0f, u, &otherLanes, faint);
+            // What the paint makes of the lines goes to the shown lane's first.
+            if (const auto i = (size_t) selectedLane; selectedLane >= 0 && i < lanes.size() && ! lanes[i].points.empty()
+                                                    && (i >= wideLines.size() || wideLines[i].key != coverageKey (i, 2.0f, u)))
+                makeCoverage (wideLines, {i}, 2.0f, u, nullptr, {}, &budget);
+        }
+        if (whole)
+        {
+            // From each lane's kept line, made where it is missing, as many as a paint makes:
+            // the shown lane's thin line is made once another lane is shown.
+            otherLanes = clearPicture();
+            otherLanesToMake = others.size();
+            otherLanesMade = makeCoverage (thinLines, others, 1.0f, u, &otherLanes, faint, &budget);
+        }
+        else if (otherLanesMade < otherLanesToMake && others.size() == otherLanesToMake)
+        {
+            // The lanes after those blended, in their order, onto them: as a whole picture of
+            // all of them blends them.
+            const std::vector<size_t> rest (others.begin() + (std::ptrdiff_t) otherLanesMade, others.end());
+            otherLanesMade += makeCoverage (thinLines, rest, 1.0f, u, &otherLanes, faint, &budget);
         }
         else if (switched)
         {
@@ -1425,11 +1472,11 @@ namespace zui
                 if (! lanes[i].points.empty())
                     drawn.push_back (i);
             makeCoverage (thinLines, drawn, 1.0f, u);
-            std::vector<const Coverage*> others, changed;
+            std::vector<const Coverage*> otherLines, changed;
             for (const auto i : drawn)
             {
                 if ((int) i != selectedLane)
-                    others.push_back (&thinLines[i]);
+                    otherLines.push_back (&thinLines[i]);
                 if ((int) i == selectedLane || (int) i == otherLanesLane)
                     changed.push_back (&thinLines[i]);
             }
@@ -1437,7 +1484,7 @@ namespace zui
             if (stacks.madeFrom (lines, otherLanes.getWidth(), otherLanes.getHeight()))
                 stacks.blendAgainWhere (otherLanes, faint, selectedLane, changed);
             else
-                Coverage::blendAgainWhere (otherLanes, faint, others, changed);
+                Coverage::blendAgainWhere (otherLanes, faint, otherLines, changed);
         }
         else if (left <= right)
             drawColumnsAgain (otherLanes, frame, left, right, [&] (juce::Image& scratch, int s0, float from, float to)
@@ -1707,6 +1754,9 @@ namespace zui
         auto& arrangement = addModule ("Arrangement  -  click a block to select, double-click to play from there",
                                        Colours::voice, 1, {1});
         view = &make<SongView> (processor);
+        // With many long lanes, the lanes not shown appear a line a tick (each about 5 ms on a
+        // core of this machine) on a first show the editor had no idle moment to prepare.
+        view->verticesPerPaint = 6000;
         view->onSelectBlock = [this] (int block)
         {
             view->selectBlock (juce::jlimit (0, std::max ((int) processor.song.blocks.size() - 1, 0), block));

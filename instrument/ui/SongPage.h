@@ -95,6 +95,13 @@ namespace zui
         void mouseUp (const juce::MouseEvent&) override;
         void mouseDoubleClick (const juce::MouseEvent&) override;
 
+        // How many vertices of the lanes' lines a paint of the view makes, on a core: a view with
+        // many long lanes shows the lanes other than the shown one over a few paints (the
+        // SONG page's does), where the first paint would make all of them. No limit by default.
+        size_t verticesPerPaint = std::numeric_limits<size_t>::max();
+        // Whether the lanes not shown are all in the picture the view paints.
+        bool showsEveryLane() const { return otherLanesMade >= otherLanesToMake; }
+
         ZavoVSTProcessor* processor;
         int selectedBlock = 0;
         int selectedLane = -1;
@@ -133,6 +140,10 @@ namespace zui
         // the view's size, the shown lane and the colours stay the same; a few changes to their
         // points are drawn again where they reach.
         juce::Image otherLanes;
+        // Of the lanes the picture shows, how many are blended into it so far: a paint makes as
+        // many lines as verticesPerPaint allows, and the view is painted again on each tick
+        // until the picture shows them all.
+        size_t otherLanesToMake = 0, otherLanesMade = 0;
         juce::uint64 otherLanesKeyShown = 0;
         int otherLanesLane = -1;   // the lane the picture leaves out
         std::vector<juce::uint32> otherLanesSeen;
@@ -230,8 +241,17 @@ namespace zui
         // Brings the kept lines of the lanes named up to date, each in stretches of columns,
         // side by side where there are cores to share them; with a picture given, blends the
         // lanes' lines into it in their order, those made anew as they are made.
-        void makeCoverage (std::vector<Coverage>& kept, const std::vector<size_t>& lanes, float width, double u,
-                           juce::Image* picture = nullptr, juce::Colour colour = {});
+        // What is left of a paint's vertices of lines to make, on a core, and whether it made any.
+        struct Budget
+        {
+            size_t left = std::numeric_limits<size_t>::max();
+            bool madeAny = false;
+        };
+        // Within a budget, where one is given: the lanes up to the first whose line it leaves
+        // no room for (a line made at least while it has made none); how many of the lanes named
+        // it did.
+        size_t makeCoverage (std::vector<Coverage>& kept, const std::vector<size_t>& lanes, float width, double u,
+                             juce::Image* picture = nullptr, juce::Colour colour = {}, Budget* budget = nullptr);
         std::vector<Coverage> thinLines, wideLines;
         // One step of what a lane switch uses, made ahead: the stacks, then the other lanes'
         // wide lines. False when nothing was left (or a thin line is not made yet).

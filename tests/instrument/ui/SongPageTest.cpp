@@ -44,11 +44,15 @@ namespace
             return proc->song.lanes.back();
         }
 
-        // The view's paint against the paint of a new view of the same song, which keeps no
-        // picture: equal, pixel for pixel.
+        // The view's paint, where it is, against the paint of a new view of the same song,
+        // which keeps no picture: equal, pixel for pixel.
         bool sameAsFreshPaint()
         {
-            const auto kept = paintOnly (view(), view().getWidth(), view().getHeight());
+            juce::Image kept (juce::Image::ARGB, std::max (view().getWidth(), 1), std::max (view().getHeight(), 1), true);
+            {
+                juce::Graphics g (kept);
+                view().paint (g);
+            }
             zui::SongView fresh (*proc);
             fresh.selectedBlock = view().selectedBlock;
             fresh.selectedLane = view().selectedLane;
@@ -578,13 +582,19 @@ namespace
         const double u = 64.0;
         const float scale = GetParam();
         const auto screen = juce::AffineTransform::scale (scale).translated (scale == 1.0f ? 0.0f : 0.37f, scale == 1.0f ? 0.0f : 0.41f);
+        // Painted until it shows every lane: on one core a paint makes a line or two of these.
         auto paint = [&]
         {
             juce::Image image (juce::Image::ARGB, (int) std::ceil ((float) page->getWidth() * scale) + 1,
                                (int) std::ceil ((float) page->getHeight() * scale) + 1, true);
-            juce::Graphics g (image);
-            g.addTransform (screen);
-            page->paintEntireComponent (g, false);
+            for (int k = 0; k < 10; ++k)
+            {
+                juce::Graphics g (image);
+                g.addTransform (screen);
+                page->paintEntireComponent (g, false);
+                if (view().showsEveryLane())
+                    break;
+            }
             return image;
         };
         auto viewToScreen = [&]
@@ -680,6 +690,62 @@ namespace
                               [] (const auto& p) { return p.param == 1.0f ? std::string ("OnTheViewsPixels")
                                                              : p.param < 1.0f ? std::string ("OnAScreenScaledDown")
                                                                                  : std::string ("OnAScreenScaledUp"); });
+
+    // With many long lanes a first show paints the shown lane's line at once and the others a
+    // line a paint, the view asking for a paint on each tick until it shows them all; then, and
+    // after a lane chosen or an edit half way, it paints as a page made at once.
+    TEST_F (SongPageTest, LongLanesAppearALineAPaintAndEndAsAWholePaint)
+    {
+        setBlocks ({{4, 0, 0}, {8, 1, 1}});   // 48 beats
+        addLane ("f_cutoff", swinging (48.0, 3000, 0.0f));
+        addLane ("f_reso", swinging (48.0, 1500, 1.0f));
+        addLane ("f_env", swinging (48.0, 2000, 2.0f));
+        addLane ("f_drive", {{3.0, 0.2f}, {40.0, 0.9f}});
+        addLane ("e1_a", swinging (48.0, 800, 3.0f));
+        view().verticesPerPaint = 1;   // a line a paint, however many cores share the work
+        page->tick();
+        ASSERT_EQ (view().selectedLane, 4);
+        ztest::RepaintScreen screen (*page);
+        const auto viewArea = page->getLocalArea (&view(), view().getLocalBounds());
+        auto paintsUntilWhole = [&]
+        {
+            int paints = 0;
+            for (; ! view().showsEveryLane() && paints < 20; ++paints)
+            {
+                page->tick();
+                EXPECT_GT (screen.update (viewArea), 0.0);   // the tick asked for the lane area
+            }
+            return paints;
+        };
+        // The first paint made the shown lane's wide line; then one thin line a paint.
+        EXPECT_FALSE (view().showsEveryLane());
+        EXPECT_EQ (paintsUntilWhole(), 4);
+        EXPECT_TRUE (sameAsFreshPaint());
+        page->tick();
+        EXPECT_EQ (screen.update (viewArea), 0.0);   // nothing left to paint
+
+        // A lane chosen half way, and a point moved half way: the picture starts again from the
+        // lines made so far.
+        view().showLane (-1);
+        {
+            const juce::SpinLock::ScopedLockType sl (proc->song.lock);
+            proc->song.lanes[2].insertPoint (20.5, 0.1f);
+            ++proc->song.edits;
+        }
+        page->tick();
+        screen.update (viewArea);
+        EXPECT_FALSE (view().showsEveryLane());
+        page->laneBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+        page->tick();
+        screen.update (viewArea);
+        {
+            const juce::SpinLock::ScopedLockType sl (proc->song.lock);
+            proc->song.lanes[1].insertPoint (30.25, 0.95f);
+        }
+        EXPECT_GT (paintsUntilWhole(), 0);
+        EXPECT_TRUE (sameAsFreshPaint());
+        EXPECT_EQ (screen.againstWhole(), "");
+    }
 
     // A hidden page makes its lines ahead, a lane a step and then the shown lane's wide line; its
     // first paint is then what a page made at once paints, and an edit makes that lane's again.
