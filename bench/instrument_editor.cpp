@@ -145,11 +145,36 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    // The replays alone with the content shown at another scale, as the editor's window shows it
-    // at its usual 0.86: "scaled 0.86".
+    // The opening and the replays alone with the content shown at another scale, as the editor's
+    // window shows it at its usual 0.86: "scaled 0.86".
     if (argc >= 3 && juce::String (argv[1]) == "scaled")
     {
         const auto scale = (float) juce::String (argv[2]).getDoubleValue();
+        // Opening the editor at that scale: the build and the first paint of the window, with
+        // nothing kept in the process, and again as an editor opened again finds its pictures.
+        {
+            juce::Image shot (juce::Image::ARGB, ZavoContent::designWidth, ZavoContent::designHeight, true);
+            auto opening = [&] (bool shared)
+            {
+                return 1.0e3 * zbench::bestSecondsPerCall (3, 3, [&] (int) {
+                    if (! shared)
+                        zui::sharedPictures::forget();
+                    juce::Component window;
+                    ZavoContent fresh (proc);
+                    fresh.stopTimer();
+                    fresh.prepareTimer.stopTimer();
+                    window.addAndMakeVisible (fresh);
+                    fresh.setTransform (juce::AffineTransform::scale (scale));
+                    window.setSize (juce::roundToInt ((float) fresh.getWidth() * scale),
+                                    juce::roundToInt ((float) fresh.getHeight() * scale));
+                    juce::Graphics g (shot);
+                    window.paintEntireComponent (g, false);
+                });
+            };
+            const double first = opening (false), again = opening (true);
+            std::printf ("opening at %.2f: with nothing kept %.2f ms (%.2f of a 60 fps frame), again %.2f ms (%.2f)\n", scale,
+                         first, first / (1.0e3 * zbench::frame60), again, again / (1.0e3 * zbench::frame60));
+        }
         zbench::ContentReplay replay (proc, scale);
         printReplays (replay, knobFor (replay.content, "f_cutoff"));
         proc.clockRunning = false;

@@ -12,7 +12,7 @@ namespace zplat
         };
     } // namespace
 
-    std::optional<juce::AffineTransform> deviceTransform (juce::Graphics& g)
+    std::optional<juce::AffineTransform> deviceTransform (const juce::Graphics& g)
     {
         auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
         if (renderer == nullptr)
@@ -20,7 +20,7 @@ namespace zplat
         return ((*renderer).*StateOf::states)->transform.getTransform();
     }
 
-    bool clipRegionIntersects (juce::Graphics& g, juce::Rectangle<int> area)
+    bool clipRegionIntersects (const juce::Graphics& g, juce::Rectangle<int> area)
     {
         auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
         if (renderer == nullptr)

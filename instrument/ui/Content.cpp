@@ -657,11 +657,11 @@ bool ZavoContent::prepareStep()
             continue;
         }
         auto& panel = *panels[preparePanel];
-        // Kept pictures are drawn only where the editor shows the content at its own size.
-        float scale = juce::Component::getApproximateScaleFactorForComponent (this);
-        if (auto* peer = getPeer())
-            scale *= (float) peer->getPlatformScaleFactor();
-        if (panel.getWidth() <= 0 || panel.getHeight() <= 0 || std::abs (scale - 1.0f) > 1.0e-4f)
+        // Kept pictures are drawn where the panel lies on the window's pixels, or on its own at
+        // a scale of 1.
+        const auto place = zui::ScreenFrame::ofPlace (panel, panel.getLocalBounds());
+        if (panel.getWidth() <= 0 || panel.getHeight() <= 0
+            || (! place.onScreen && std::abs (juce::Component::getApproximateScaleFactorForComponent (&panel) - 1.0f) > 1.0e-4f))
         {
             ++preparePanel;
             prepareChild = -1;
@@ -674,6 +674,9 @@ bool ZavoContent::prepareStep()
         if (! prepareScratch.isValid())
             prepareScratch = juce::Image (juce::Image::RGB, 1, 1, false);
         juce::Graphics g (prepareScratch);
+        // Through the transform the window's paint gives the panel.
+        if (place.onScreen)
+            g.addTransform (zui::ScreenFrame::placeOf (panel));
         // Nothing is shown, so the texts the pictures replay go nowhere near the text record.
         zfit::KeptNotes unseen;
         const zfit::KeptNotes::Keep keepUnseen (unseen);

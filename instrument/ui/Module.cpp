@@ -205,12 +205,14 @@ namespace zui
     {
         return fill == o.fill && colour == o.colour && backdrop == o.backdrop && corner == o.corner
                && width == o.width && height == o.height && theme == o.theme && alpha == o.alpha && title == o.title
-               && colours == o.colours && recorded == o.recorded;
+               && colours == o.colours && recorded == o.recorded && frame.key() == o.frame.key();
     }
 
-    Module::PictureKey Module::pictureKey (const BackdropSource& source, const juce::Image& backdrop) const
+    Module::PictureKey Module::pictureKey (const BackdropSource& source, const juce::Image& backdrop,
+                                           const ScreenFrame& frame) const
     {
         PictureKey key;
+        key.frame = frame;
         key.fill = source.backdropFill();
         key.colour = colour;
         key.backdrop = backdrop.getPixelData();
@@ -234,6 +236,7 @@ namespace zui
             KeyWriter w {name};
             w.raw (key.fill.getARGB()).raw (key.colour.getARGB()).raw (key.backdrop).raw (key.corner.x).raw (key.corner.y);
             w.raw (key.width).raw (key.height).raw (key.theme).raw (key.alpha).raw (key.colours).raw (key.recorded);
+            w.raw (key.frame.key());
             w.text (key.title);
             return name;
         }
@@ -243,8 +246,9 @@ namespace zui
                            juce::Range<int> rows, zfit::KeptNotes& texts)
     {
         juce::Graphics pg (into);
-        pg.reduceClipRegion (0, rows.getStart(), getWidth(), rows.getLength());
+        pg.reduceClipRegion (0, rows.getStart(), into.getWidth(), rows.getLength());
         pg.fillAll (key.fill);
+        pg.addTransform (key.frame.toPicture);
         if (backdrop.isValid())
             pg.drawImageAt (backdrop, -key.corner.x, -key.corner.y);
         // Every row draws the whole face clipped, so each takes all its texts.
@@ -273,7 +277,7 @@ namespace zui
             return;
         }
         const auto backdrop = source->backdropPicture();
-        const auto key = pictureKey (*source, backdrop);
+        const auto key = pictureKey (*source, backdrop, ScreenFrame::ofPaint (g, getLocalBounds()));
         if (! (key == shownKey) || ! picture.isValid())
         {
             pending = {};
@@ -286,13 +290,13 @@ namespace zui
             }
             else
             {
-                juce::Image made (juce::Image::RGB, getWidth(), getHeight(), false);
+                juce::Image made (juce::Image::RGB, key.frame.width, key.frame.height, false);
                 zfit::KeptNotes texts;
-                drawRows (made, key, backdrop, {0, getHeight()}, texts);
+                drawRows (made, key, backdrop, {0, key.frame.height}, texts);
                 takePicture (key, made, texts, backdrop);
             }
         }
-        g.drawImageAt (picture, 0, 0);
+        shownKey.frame.draw (g, picture);
         pictureTexts.replay();
     }
 
@@ -302,7 +306,8 @@ namespace zui
         if (! keptPictures || source == nullptr || getWidth() <= 0 || getHeight() <= 0)
             return -1;
         const auto backdrop = source->backdropPicture();
-        const auto key = pictureKey (*source, backdrop);
+        // On the pixels the window's paint will find.
+        const auto key = pictureKey (*source, backdrop, ScreenFrame::ofPlace (*this, getLocalBounds()));
         if (key == shownKey && picture.isValid())
             return -1;
         if (from <= 0 || ! pending.isValid() || ! (pendingKey == key))
@@ -317,12 +322,12 @@ namespace zui
                 return -1;
             }
             from = 0;
-            pending = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
+            pending = juce::Image (juce::Image::RGB, key.frame.width, key.frame.height, false);
             pendingKey = key;
         }
-        const int end = std::min (getHeight(), from + std::max (1, rows));
+        const int end = std::min (key.frame.height, from + std::max (1, rows));
         drawRows (pending, key, backdrop, {from, end}, pendingTexts);
-        if (end < getHeight())
+        if (end < key.frame.height)
             return end;
         takePicture (key, pending, pendingTexts, backdrop);
         pending = {};
@@ -331,8 +336,11 @@ namespace zui
 
     bool Module::paintsFromPicture (const juce::Graphics& g) const
     {
+        // Under a scale only where the picture can lie on the screen's pixels.
         return keptPictures && findParentComponentOfClass<BackdropSource>() != nullptr && getWidth() > 0
-               && getHeight() > 0 && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+               && getHeight() > 0
+               && (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f
+                   || ScreenFrame::ofPaint (g, getLocalBounds()).onScreen);
     }
 
     //==============================================================================
@@ -363,7 +371,7 @@ namespace zui
     bool KeptFace::Key::operator== (const Key& o) const
     {
         return panel == o.panel && panelPicture == o.panelPicture && panelRedraws == o.panelRedraws && theme == o.theme && panelAlpha == o.panelAlpha && bounds == o.bounds
-               && palette == o.palette && inWindow == o.inWindow && recorded == o.recorded;
+               && palette == o.palette && inWindow == o.inWindow && recorded == o.recorded && frame == o.frame;
     }
 
     bool KeptFace::invalidateAll()
@@ -389,8 +397,10 @@ namespace zui
     {
         auto* panel = dynamic_cast<Module*> (owner.getParentComponent());
         const auto& under = panel != nullptr ? panel->keptPicture() : juce::Image();
+        const auto* panelFrame = panel != nullptr ? &panel->keptFrame() : nullptr;
         paintedFromPicture = panel != nullptr && panel->paintedFromPicture && under.isValid()
-                             && under.getBounds() == panel->getLocalBounds() && owner.getAlpha() >= 1.0f
+                             && panelFrame->area == panel->getLocalBounds() && under.getWidth() == panelFrame->width
+                             && under.getHeight() == panelFrame->height && owner.getAlpha() >= 1.0f
                              && owner.getWidth() > 0 && owner.getHeight() > 0 && panel->paintsFromPicture (g);
         if (! paintedFromPicture)
         {
@@ -411,11 +421,21 @@ namespace zui
             palette = (palette ^ c.getARGB()) * 16777619u;
         key.palette = palette;
         key.recorded = zfit::recording();
-        // Painted where the window's whole paint puts it, so its paths round to the same pixels.
-        key.inWindow = owner.getTopLevelComponent()->getLocalPoint (&owner, juce::Point<int>());
+        // Painted where the window's whole paint puts it, so its paths round to the same pixels:
+        // on a scaled screen onto the screen's pixels the face covers, over the panel's picture
+        // of them.
+        const auto frame = ScreenFrame::ofPaint (g, owner.getLocalBounds());
+        if (frame.onScreen != panelFrame->onScreen)
+        {
+            owner.paintEntireComponent (g, false);
+            paintedFromPicture = false;
+            return;
+        }
+        key.frame = frame.key();
+        key.inWindow = frame.onScreen ? frame.at : owner.getTopLevelComponent()->getLocalPoint (&owner, juce::Point<int>());
         if (stale || ! (key == shownKey) || ! picture.isValid())
         {
-            const auto w = owner.getWidth(), h = owner.getHeight();
+            const auto w = frame.width, h = frame.height;
             const auto at = key.inWindow;
             if (at.x < 0 || at.y < 0)
             {
@@ -430,7 +450,7 @@ namespace zui
             {
                 KeyWriter kw {name};
                 kw.raw (key.panelPicture).raw (key.theme).raw (key.panelAlpha).rect (key.bounds);
-                kw.raw (key.inWindow.x).raw (key.inWindow.y).raw (key.palette).raw (key.recorded);
+                kw.raw (key.inWindow.x).raw (key.inWindow.y).raw (key.palette).raw (key.recorded).raw (key.frame);
             }
             else
                 name.clear();
@@ -439,7 +459,7 @@ namespace zui
                 // Asked to repaint, but it shows what it showed.
                 shownKey = key;
                 stale = false;
-                g.drawImageAt (picture, 0, 0);
+                frame.draw (g, picture);
                 pictureTexts.replay();
                 return;
             }
@@ -452,7 +472,7 @@ namespace zui
                 shownName = name;
                 stale = false;
                 ++redraws;
-                g.drawImageAt (picture, 0, 0);
+                frame.draw (g, picture);
                 pictureTexts.replay();
                 return;
             }
@@ -463,9 +483,19 @@ namespace zui
             {
                 juce::Graphics cg (canvas);
                 cg.reduceClipRegion ({at.x, at.y, w, h});
-                cg.drawImageAt (under, at.x - key.bounds.getX(), at.y - key.bounds.getY());
-                cg.setOrigin (at);
                 const zfit::KeptNotes::Keep keep (pictureTexts);
+                if (frame.onScreen)
+                {
+                    // The panel's picture where it lies on the screen, the control through the
+                    // screen's transform.
+                    cg.drawImageAt (under, panelFrame->at.x, panelFrame->at.y);
+                    cg.addTransform (frame.toPicture.translated ((float) at.x, (float) at.y));
+                }
+                else
+                {
+                    cg.drawImageAt (under, at.x - key.bounds.getX(), at.y - key.bounds.getY());
+                    cg.setOrigin (at);
+                }
                 owner.paintEntireComponent (cg, false);
             }
             // A picture the store shares is never drawn over.
@@ -484,7 +514,7 @@ namespace zui
             ++redraws;
             ++draws;
         }
-        g.drawImageAt (picture, 0, 0);
+        frame.draw (g, picture);
         pictureTexts.replay();
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instrument/ui/ScreenFrame.h"
 #include "instrument/ui/Theme.h"
 
 #include <array>
@@ -46,9 +47,10 @@ namespace zui
         void paint (juce::Graphics&) override;
         void resized() override;
 
-        // Inside a BackdropSource at a scale of 1 the panel keeps what lies under it and its own
-        // face as one picture, drawn again when any of it changes, so a control repainting on it
-        // costs a copy; its title goes to the text record each time the picture is drawn. The
+        // Inside a BackdropSource the panel keeps what lies under it and its own face as one
+        // picture, drawn again when any of it changes, so a control repainting on it costs a
+        // copy; on a scaled screen the picture is of the screen's own pixels (see ScreenFrame).
+        // Its title goes to the text record each time the picture is drawn. The
         // picture is shared with every other panel in the process that shows the same (see
         // SharedPictures). How often that picture changed (drawn, or found shared), how often
         // this panel drew it itself, and whether the last paint used it.
@@ -59,10 +61,11 @@ namespace zui
         // Whether a paint into g draws the kept picture, which covers the whole panel.
         bool paintsFromPicture (const juce::Graphics& g) const;
 
-        // The picture the last paint from it drew (invalid before one).
+        // The picture the last paint from it drew (invalid before one), and where it lies.
         const juce::Image& keptPicture() const { return picture; }
+        const ScreenFrame& keptFrame() const { return shownKey.frame; }
 
-        // Draws the kept picture ahead of its paint, as a paint at a scale of 1 would, rows
+        // Draws the kept picture ahead of its paint, as a paint of the window would, rows
         // from..from + rows of it a call (the next call goes on where the last stopped, or
         // starts again when what it shows changed in between). The row to go on from; -1 once
         // the picture is whole, kept already, found shared, or not kept here.
@@ -85,12 +88,13 @@ namespace zui
             juce::String title;
             std::array<juce::uint32, 4> colours{};
             bool recorded = false;
+            ScreenFrame frame;
             bool operator== (const PictureKey& o) const;
         };
 
     private:
         void drawPanel (juce::Graphics&);
-        PictureKey pictureKey (const BackdropSource& source, const juce::Image& backdrop) const;
+        PictureKey pictureKey (const BackdropSource& source, const juce::Image& backdrop, const ScreenFrame& frame) const;
         void drawRows (juce::Image& into, const PictureKey& key, const juce::Image& backdrop, juce::Range<int> rows,
                        zfit::KeptNotes& texts);
         void takePicture (const PictureKey& key, const juce::Image& made, const zfit::KeptNotes& texts,
@@ -112,9 +116,10 @@ namespace zui
     // picture, painted again only when it asks to be repainted (any change of its own or of a
     // child: a value, a state, a colour, its look), when it moves or changes size, or when the
     // panel's picture, the theme, the palette or the panel opacity change; it is kept while its
-    // page is hidden. A whole paint of a page then costs a copy per control, and shows the same pixels, as the control is painted
-    // onto what the screen holds under it; its texts go to the text record each time the
-    // picture is drawn. Elsewhere (under a scale, off a panel or see-through) it paints itself as
+    // page is hidden. A whole paint of a page then costs a copy per control, and shows the same
+    // pixels, as the control is painted onto what the screen holds under it (on a scaled screen,
+    // onto the screen's own pixels as the panel's picture is); its texts go to the text record
+    // each time the picture is drawn. Elsewhere (off a panel or see-through) it paints itself as
     // usual.
     class KeptFace : public juce::CachedComponentImage
     {
@@ -152,6 +157,7 @@ namespace zui
             juce::Point<int> inWindow;
             juce::uint32 palette = 0;
             bool recorded = false;
+            juce::uint64 frame = 0;
             bool operator== (const Key& o) const;
         };
 

@@ -468,8 +468,7 @@ namespace zui
 
         // The pictures on the pixels this paint draws onto.
         const auto placed = frameOfPlace();
-        const auto screen = zplat::deviceTransform (g);
-        frame = screen ? Frame::onScreenOf (laneArea.getSmallestIntegerContainer(), *screen) : placed;
+        frame = Frame::ofPaint (g, laneArea.getSmallestIntegerContainer());
         framePlaceKey = placed.key();
         painted = true;
 
@@ -1507,7 +1506,7 @@ namespace zui
         for (size_t i = 0; i < lanes.size(); ++i)
             otherLanesSeen[i] = lanes[i].edits;
         g.setOpacity (1.0f);   // an image takes the context's opacity
-        drawPicture (g, otherLanes, frame);
+        frame.draw (g, otherLanes);
 
         if (selectedLane < 0 || selectedLane >= (int) lanes.size() || lanes[(size_t) selectedLane].points.empty())
             return;
@@ -1539,84 +1538,12 @@ namespace zui
             { strokeOnto (scratch, frame, s0, lanePath (lane, u, a, b), colour, 2.0f); });
         shownLineKey = lineKey.h;
         shownLineSeen = lane.edits;
-        drawPicture (g, shownLine, frame);
-    }
-
-    void SongView::drawPicture (juce::Graphics& g, const juce::Image& picture, const Frame& frame)
-    {
-        if (! frame.onScreen)
-        {
-            g.drawImageAt (picture, frame.at.x, frame.at.y);
-            return;
-        }
-        // Back through the context's transform onto the screen's pixels it was made for, where
-        // the renderer copies it as it is (the transform's rounding left aside).
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        g.drawImageTransformed (picture, frame.toPicture.inverted());
-    }
-
-    SongView::Frame SongView::Frame::ofView (juce::Rectangle<int> area)
-    {
-        Frame f;
-        f.area = area;
-        f.toPicture = juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY());
-        f.width = std::max (area.getWidth(), 0);
-        f.height = std::max (area.getHeight(), 0);
-        f.at = area.getPosition();
-        return f;
-    }
-
-    SongView::Frame SongView::Frame::onScreenOf (juce::Rectangle<int> area, const juce::AffineTransform& t)
-    {
-        const bool turned = t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 <= 0.0f || t.mat11 <= 0.0f;
-        const bool wholeShift = t.mat00 == 1.0f && t.mat11 == 1.0f && t.mat02 == std::round (t.mat02)
-                                && t.mat12 == std::round (t.mat12);
-        const auto screen = area.toFloat().transformedBy (t).getSmallestIntegerContainer();
-        if (turned || wholeShift || area.isEmpty() || screen.getWidth() > 0x3fffff || screen.getHeight() > 0x3fffff)
-            return ofView (area);
-        Frame f;
-        f.area = area;
-        f.toPicture = t.translated ((float) -screen.getX(), (float) -screen.getY());
-        f.width = screen.getWidth();
-        f.height = screen.getHeight();
-        f.onScreen = true;
-        f.at = screen.getPosition();
-        return f;
-    }
-
-    juce::uint64 SongView::Frame::key() const
-    {
-        KeyMix key;
-        key ((juce::uint64) (juce::uint32) area.getX()) ((juce::uint64) (juce::uint32) area.getY());
-        key ((juce::uint64) area.getWidth()) ((juce::uint64) area.getHeight());
-        for (const float m : {toPicture.mat00, toPicture.mat01, toPicture.mat02, toPicture.mat10, toPicture.mat11, toPicture.mat12})
-            key (bitsOf ((double) m));
-        key ((juce::uint64) width) ((juce::uint64) height) (onScreen ? 1u : 2u);
-        key ((juce::uint64) (juce::uint32) at.x) ((juce::uint64) (juce::uint32) at.y);
-        return key.h;
+        frame.draw (g, shownLine);
     }
 
     SongView::Frame SongView::frameOfPlace() const
     {
-        // The view's coordinates to its window's pixels: the places and transforms of the view
-        // and of the components it sits in, and the window's scale; the top one's own place is
-        // no part of a paint of it.
-        juce::AffineTransform t;
-        const juce::Component* c = this;
-        for (; c->getParentComponent() != nullptr; c = c->getParentComponent())
-        {
-            t = t.translated ((float) c->getX(), (float) c->getY());
-            if (c->isTransformed())
-                t = t.followedBy (c->getTransform());
-        }
-        if (auto* peer = c->isOnDesktop() ? c->getPeer() : nullptr)
-        {
-            if (c->isTransformed())
-                t = t.followedBy (c->getTransform());
-            t = t.scaled ((float) peer->getPlatformScaleFactor());
-        }
-        return Frame::onScreenOf (laneArea.getSmallestIntegerContainer(), t);
+        return Frame::ofPlace (*this, laneArea.getSmallestIntegerContainer());
     }
 
     //==============================================================================

@@ -3,9 +3,9 @@
 #include "instrument/song/AutoLane.h"
 #include "instrument/song/SongBlock.h"
 #include "instrument/ui/PageBase.h"
+#include "instrument/ui/ScreenFrame.h"
 
 #include <array>
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -157,32 +157,8 @@ namespace zui
         float drawnLeft = std::numeric_limits<float>::max(), drawnRight = std::numeric_limits<float>::lowest();
 
     public:
-        // Where the kept pictures of the lane area lie on the pixels they are drawn onto. At a
-        // scale of 1 they are the lane area's whole pixels of the view; on a scaled screen the
-        // screen's own pixels the lane area covers, so that they are drawn without resampling
-        // and show what lines stroked through the screen's scale show.
-        struct Frame
-        {
-            juce::Rectangle<int> area;         // the view's pixels it shows
-            juce::AffineTransform toPicture;   // the view's coordinates to the picture's pixels
-            int width = 0, height = 0;         // the picture's size
-            // Drawn at `at` of the view as it is, else through the context's transform onto the
-            // screen's pixels at `at`.
-            bool onScreen = false;
-            juce::Point<int> at;
-
-            // The whole pixels of `area` in the view.
-            static Frame ofView (juce::Rectangle<int> area);
-            // The screen's pixels `area` covers through `viewToScreen`; the view's where that
-            // only moves it by whole pixels or turns or mirrors it (drawn resampled then).
-            static Frame onScreenOf (juce::Rectangle<int> area, const juce::AffineTransform& viewToScreen);
-
-            float pictureX (float viewX) const { return viewX * toPicture.mat00 + toPicture.mat02; }
-            float viewX (float pictureX) const { return (pictureX - toPicture.mat02) / toPicture.mat00; }
-            // What a stroke's curves are flattened for: the scale, as a stroke through it would.
-            float accuracy() const { return std::sqrt (std::abs (toPicture.getDeterminant())); }
-            juce::uint64 key() const;
-        };
+        // Where the kept pictures of the lane area lie on the pixels they are drawn onto.
+        using Frame = ScreenFrame;
 
         // One lane's stroked line as the renderer covers the lane area's pixels: the calls a
         // fill of the stroke makes, in its order, so that replaying them with a colour blends
@@ -233,8 +209,6 @@ namespace zui
         juce::uint64 framePlaceKey = 0;   // the place's frame when the last paint found its own
         bool painted = false;
         Frame frameOfPlace() const;
-        // A kept picture of the frame drawn where it was made for.
-        static void drawPicture (juce::Graphics& g, const juce::Image& picture, const Frame& frame);
 
         // What a lane's kept line shows: the view's geometry, the song's and the lane's edits.
         juce::uint64 coverageKey (size_t lane, float width, double u) const;

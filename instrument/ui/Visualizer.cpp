@@ -275,12 +275,14 @@ namespace zui
     {
         return fill == o.fill && backdrop == o.backdrop && corner == o.corner && width == o.width && height == o.height
                && theme == o.theme && spectrumIn3D == o.spectrumIn3D && vectorScope == o.vectorScope
-               && panelAlpha == o.panelAlpha && colours == o.colours && recorded == o.recorded;
+               && panelAlpha == o.panelAlpha && colours == o.colours && recorded == o.recorded
+               && frame.key() == o.frame.key();
     }
 
-    Visualizer::PictureKey Visualizer::pictureKey() const
+    Visualizer::PictureKey Visualizer::pictureKey (const ScreenFrame& frame) const
     {
         PictureKey k;
+        k.frame = frame;
         k.fill = backdropFill;
         k.backdrop = backdrop.getPixelData();
         k.corner = backdropCorner;
@@ -300,7 +302,8 @@ namespace zui
     bool Visualizer::paintsFromPicture (const juce::Graphics& g) const
     {
         return keptPictures && hasBackdrop && getWidth() > 0 && getHeight() > 0
-               && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+               && (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f
+                   || ScreenFrame::ofPaint (g, getLocalBounds()).onScreen);
     }
 
     void Visualizer::layoutPanels()
@@ -350,7 +353,7 @@ namespace zui
             drawTraces (g);
             return;
         }
-        if (const auto key = pictureKey(); ! (key == shownKey) || ! picture.isValid())
+        if (const auto key = pictureKey (ScreenFrame::ofPaint (g, getLocalBounds())); ! (key == shownKey) || ! picture.isValid())
         {
             // Shared with every strip in the process that shows the same.
             std::string name ("analyser");
@@ -362,12 +365,14 @@ namespace zui
             sharedPictures::append (name, key.backdrop);
             sharedPictures::append (name, key.panelAlpha);
             sharedPictures::append (name, key.colours);
+            sharedPictures::append (name, key.frame.key());
             if (! sharedPictures::find (name, picture, pictureTexts))
             {
-                picture = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
+                picture = juce::Image (juce::Image::RGB, key.frame.width, key.frame.height, false);
                 {
                     juce::Graphics pg (picture);
                     pg.fillAll (backdropFill);
+                    pg.addTransform (key.frame.toPicture);
                     if (backdrop.isValid())
                         pg.drawImageAt (backdrop, -backdropCorner.x, -backdropCorner.y);
                     const zfit::KeptNotes::Keep keep (pictureTexts);
@@ -378,7 +383,7 @@ namespace zui
             shownKey = key;
             ++pictureRedraws;
         }
-        g.drawImageAt (picture, 0, 0);
+        shownKey.frame.draw (g, picture);
         pictureTexts.replay();
         drawTraces (g);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instrument/ui/ScreenFrame.h"
 #include "instrument/ui/Theme.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -34,8 +35,8 @@ namespace zui
         // fill), and where the strip's corner lies in that picture. Once it is given, the strip
         // keeps what lies under it together with its panels' frames and grids as one picture,
         // drawn again when any of them changes; only the traces are painted each frame. The
-        // titles and scales in the picture go to the text record each time it is drawn. At a
-        // scale other than 1 it paints everything itself.
+        // titles and scales in the picture go to the text record each time it is drawn. On a
+        // scaled screen the picture is of the screen's own pixels (see ScreenFrame).
         void setBackdrop (juce::Colour fill, const juce::Image& picture, juce::Point<int> corner);
 
         // Whether the last paint drew the kept picture, and how often that picture was drawn.
@@ -103,9 +104,10 @@ namespace zui
             float panelAlpha = 0.0f;
             std::array<juce::uint32, 8> colours{};
             bool recorded = false;
+            ScreenFrame frame;
             bool operator== (const PictureKey& o) const;
         };
-        PictureKey pictureKey() const;
+        PictureKey pictureKey (const ScreenFrame& frame) const;
 
         bool hasBackdrop = false;
         juce::Colour backdropFill;

@@ -24,6 +24,25 @@ namespace
         return {-1, -1};
     }
 
+    // Whether two paints of a scaled screen show the same but where a panel's or a control's edge
+    // shares a pixel with what is drawn beside it (a rail, a neighbour), whose share a picture of
+    // the panel's pixels leaves out: a few pixels in ten thousand, by a few shades.
+    bool sameOnAScaledScreen (const juce::Image& a, const juce::Image& b)
+    {
+        int differ = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                const int most = std::max ({std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                            std::abs (p.getBlue() - q.getBlue())});
+                if (most > 24)
+                    return false;
+                differ += most > 1 ? 1 : 0;
+            }
+        return differ <= a.getWidth() * a.getHeight() / 5000;
+    }
+
     // What the panels and their kept faces of a holder have drawn themselves so far.
     int drawsUnder (const std::vector<std::unique_ptr<zui::Module>>& panels)
     {
@@ -153,8 +172,8 @@ namespace
 
     // The analyser and the panels keep what lies under them and their frames as pictures:
     // ticks only draw those, and a new photo, darkening, panel opacity, colour, view or size
-    // draws them again, so they show what a content built fresh in that state shows. Under a
-    // scale they paint themselves.
+    // draws them again, so they show what a content built fresh in that state shows. On a scaled
+    // screen they keep pictures of its pixels.
     TEST_F (RepaintTest, KeptPicturesAreDrawnAgainWhenWhatTheyShowChanges)
     {
         proc->clockRunning = false;
@@ -236,16 +255,25 @@ namespace
         EXPECT_EQ (strip.pictureRedraws, before + 1) << "a narrower strip";
         EXPECT_EQ (panel.pictureRedraws, panelBefore + 1) << "a narrower panel";
 
-        juce::Image scaled (juce::Image::RGB, 1300, 960, true);
+        // On a scaled screen (the editor's usual 0.86, the content a part of a pixel off the
+        // screen's) the strip and the panel keep pictures of the screen's pixels they cover,
+        // drawn once and then copied.
+        const auto screen = juce::AffineTransform::scale (0.86f).translated (0.3f, 0.45f);
+        for (int k = 0; k < 2; ++k)
         {
+            juce::Image scaled (juce::Image::RGB, 1300, 960, true);
             juce::Graphics g (scaled);
-            g.addTransform (juce::AffineTransform::scale (0.86f));
+            g.addTransform (screen);
             content->paintEntireComponent (g, true);
         }
-        EXPECT_FALSE (strip.paintedFromPicture);
-        EXPECT_FALSE (panel.paintedFromPicture);
-        EXPECT_EQ (strip.pictureRedraws, before + 1);
-        EXPECT_EQ (panel.pictureRedraws, panelBefore + 1);
+        EXPECT_TRUE (strip.paintedFromPicture);
+        EXPECT_TRUE (panel.paintedFromPicture);
+        EXPECT_EQ (strip.pictureRedraws, before + 2);
+        EXPECT_EQ (panel.pictureRedraws, panelBefore + 2);
+        const auto onScreen = content->getLocalArea (&panel, panel.getLocalBounds()).toFloat().transformedBy (screen)
+                                  .getSmallestIntegerContainer();
+        EXPECT_EQ (panel.keptPicture().getBounds(), onScreen.withZeroOrigin());
+        EXPECT_EQ (panel.keptFrame().at, onScreen.getPosition());
     }
     // The panels' controls keep their faces as pictures painted over the panel's: a whole paint
     // from them shows the pixels the controls paint themselves, and a control's picture is
@@ -341,15 +369,40 @@ namespace
         }
         const int resoNow = face (*reso)->redraws;
 
-        // Under a scale the control paints itself.
-        juce::Image scaled (juce::Image::RGB, 1300, 960, true);
+        // On a scaled screen (the editor's usual 0.86, the content a part of a pixel off the
+        // screen's) the faces keep pictures of the screen's pixels too, over the panels' of them:
+        // a paint shows what one without kept pictures shows, another draws none again, and a
+        // knob the host moves is painted again alone.
+        const auto screen = juce::AffineTransform::scale (0.86f).translated (0.3f, 0.45f);
+        auto scaledPaint = [&] (bool kept)
         {
-            juce::Graphics g (scaled);
-            g.addTransform (juce::AffineTransform::scale (0.86f));
-            content->paintEntireComponent (g, true);
+            juce::Image scaled (juce::Image::RGB, 1300, 960, true);
+            zui::keptPictures = kept;
+            {
+                juce::Graphics g (scaled);
+                g.addTransform (screen);
+                content->paintEntireComponent (g, true);
+            }
+            zui::keptPictures = true;
+            return scaled;
+        };
+        for (int page : {0, 2})
+        {
+            content->setPage (page);
+            EXPECT_TRUE (sameOnAScaledScreen (scaledPaint (true), scaledPaint (false))) << "page " << page;
         }
-        EXPECT_FALSE (face (*reso)->paintedFromPicture);
-        EXPECT_EQ (face (*reso)->redraws, resoNow);
+        content->setPage (0);
+        const auto keptScaled = scaledPaint (true);
+        EXPECT_TRUE (face (*reso)->paintedFromPicture);
+        EXPECT_EQ (face (*reso)->redraws, resoNow + 1);
+        const int cutoffScaled = face (*cutoff)->redraws;
+        EXPECT_EQ (firstDifference (scaledPaint (true), keptScaled, keptScaled.getBounds()), same);
+        EXPECT_EQ (face (*reso)->redraws, resoNow + 1);
+        setParam ("f_cutoff", proc->apvts.getRawParameterValue ("f_cutoff")->load() > 1000.0f ? 300.0f : 4000.0f);
+        const auto moved = scaledPaint (true);
+        EXPECT_EQ (face (*cutoff)->redraws, cutoffScaled + 1);
+        EXPECT_EQ (face (*reso)->redraws, resoNow + 1);
+        EXPECT_TRUE (sameOnAScaledScreen (moved, scaledPaint (false)));
     }
     // Panels and faces are kept by everything they show and shared: a content built after
     // another draws none the first drew, except where what it shows differs (a value the host
@@ -526,6 +579,39 @@ namespace
         }
         EXPECT_TRUE (zfit::takeNotes().empty());
         zfit::setRecording (false);
+    }
+
+    // At the editor's usual scale the preparation draws the panels and faces on the screen's
+    // pixels the window's paint will find: a page then shown draws none of them and shows what a
+    // paint without kept pictures shows.
+    TEST_F (RepaintTest, HiddenPagesArePreparedOnAScaledScreenToo)
+    {
+        proc->clockRunning = false;
+        auto switcher = proc->atem.getSettings();
+        switcher.clock = 0;
+        proc->atem.setSettings (switcher);
+        zui::sharedPictures::forget();
+        constexpr float scale = 0.86f;
+        content->setTransform (juce::AffineTransform::scale (scale));
+        window->setSize (juce::roundToInt ((float) content->getWidth() * scale), juce::roundToInt ((float) content->getHeight() * scale));
+        frame = window->newFrame();
+        window->paintAll (frame);
+        while (content->prepareSlice())
+        {
+        }
+        for (int page : {2, 9, 5, 0})
+        {
+            const auto& panels = page >= 2 ? content->pages[(size_t) page]->modules : content->modules;
+            const int before = drawsUnder (panels);
+            content->setPage (page);
+            window->paintPending (frame);
+            EXPECT_EQ (drawsUnder (panels), before) << "page " << page;
+            auto direct = window->newFrame();
+            zui::keptPictures = false;
+            window->paintAll (direct);
+            zui::keptPictures = true;
+            EXPECT_TRUE (sameOnAScaledScreen (frame, direct)) << "page " << page;
+        }
     }
 
     // With the text record on, a panel, its controls and the analyser still paint from their
