@@ -242,14 +242,71 @@ namespace zui
         }
     } // namespace
 
+    namespace
+    {
+        // The backdrop's picture on the screen's pixels, over its fill, as the owner's paint
+        // resamples it there: made once for all the panels on a scaled screen, which copy their
+        // parts of it. The last one made is kept.
+        struct ScreenBackdrop : juce::DeletedAtShutdown
+        {
+            ~ScreenBackdrop() override { clearSingletonInstance(); }
+
+            juce::Image source, picture;
+            juce::uint32 fill = 0;
+            juce::uint64 frame = 0;
+            ScreenFrame at;
+
+            static const ScreenBackdrop& of (const juce::Image& backdrop, juce::Colour fill, const ScreenFrame& panel,
+                                             juce::Point<int> corner)
+            {
+                auto& kept = *getInstance();
+                // The owner's coordinates to the screen's pixels, through the panel's.
+                const auto toScreen = juce::AffineTransform::translation ((float) -corner.x, (float) -corner.y)
+                                          .followedBy (panel.toPicture)
+                                          .translated ((float) panel.at.x, (float) panel.at.y);
+                const auto frame = ScreenFrame::onScreenOf (backdrop.getBounds(), toScreen);
+                if (kept.source != backdrop || kept.fill != fill.getARGB() || kept.frame != frame.key() || ! kept.picture.isValid())
+                {
+                    kept.picture = juce::Image (juce::Image::RGB, std::max (frame.width, 1), std::max (frame.height, 1), false);
+                    juce::Graphics g (kept.picture);
+                    g.fillAll (fill);
+                    g.addTransform (frame.toPicture);
+                    g.drawImageAt (backdrop, 0, 0);
+                    kept.source = backdrop;
+                    kept.fill = fill.getARGB();
+                    kept.frame = frame.key();
+                    kept.at = frame;
+                }
+                return kept;
+            }
+
+            JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (ScreenBackdrop)
+        };
+
+        JUCE_IMPLEMENT_SINGLETON (ScreenBackdrop)
+    } // namespace
+
     void Module::drawRows (juce::Image& into, const PictureKey& key, const juce::Image& backdrop,
                            juce::Range<int> rows, zfit::KeptNotes& texts)
     {
         juce::Graphics pg (into);
         pg.reduceClipRegion (0, rows.getStart(), into.getWidth(), rows.getLength());
         pg.fillAll (key.fill);
+        if (backdrop.isValid() && key.frame.onScreen)
+        {
+            // Its part of the backdrop as the owner resamples it onto the screen.
+            const auto& screen = ScreenBackdrop::of (backdrop, key.fill, key.frame, key.corner);
+            if (screen.at.onScreen)
+                pg.drawImageAt (screen.picture, screen.at.at.x - key.frame.at.x, screen.at.at.y - key.frame.at.y);
+            else
+            {
+                const juce::Graphics::ScopedSaveState saved (pg);
+                pg.addTransform (key.frame.toPicture);
+                pg.drawImageAt (backdrop, -key.corner.x, -key.corner.y);
+            }
+        }
         pg.addTransform (key.frame.toPicture);
-        if (backdrop.isValid())
+        if (backdrop.isValid() && ! key.frame.onScreen)
             pg.drawImageAt (backdrop, -key.corner.x, -key.corner.y);
         // Every row draws the whole face clipped, so each takes all its texts.
         const zfit::KeptNotes::Keep keep (texts);
