@@ -171,7 +171,13 @@ int main (int argc, char** argv)
                     window.paintEntireComponent (g, false);
                 });
             };
-            if (std::getenv ("ZAVO_OPEN_ONLY")) { for (int i = 0; i < 10; ++i) opening (false); return 0; }
+            // "scaled 0.86 open": only the opening with nothing kept, ten times, for a profiler.
+            if (argc >= 4 && juce::String (argv[3]) == "open")
+            {
+                for (int i = 0; i < 10; ++i)
+                    opening (false);
+                return 0;
+            }
             const double first = opening (false), again = opening (true);
             std::printf ("opening at %.2f: with nothing kept %.2f ms (%.2f of a 60 fps frame), again %.2f ms (%.2f)\n", scale,
                          first, first / (1.0e3 * zbench::frame60), again, again / (1.0e3 * zbench::frame60));
