@@ -176,6 +176,8 @@ int main (int argc, char** argv)
             {
                 for (int i = 0; i < 10; ++i)
                     opening (false);
+                proc.clockRunning = false;
+                home.deleteRecursively();
                 return 0;
             }
             const double first = opening (false), again = opening (true);
