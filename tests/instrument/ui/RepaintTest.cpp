@@ -112,6 +112,17 @@ namespace
             window->paintPending (frame);
         }
 
+        // The host clock stopped, and the switcher page's beat dots with it (they follow the
+        // host clock, not the system's time); no picture kept from before.
+        void stillAndForgotten()
+        {
+            proc->clockRunning = false;
+            auto switcher = proc->atem.getSettings();
+            switcher.clock = 0;
+            proc->atem.setSettings (switcher);
+            zui::sharedPictures::forget();
+        }
+
         juce::Image wholePaint() const
         {
             auto whole = window->newFrame();
@@ -506,12 +517,7 @@ namespace
     // draws none of them and shows what a whole paint shows.
     TEST_F (RepaintTest, HiddenPagesArePreparedWhileTheUserRestsAndShowWhatAWholePaintShows)
     {
-        proc->clockRunning = false;
-        // The switcher page's beat dots follow the stopped host clock, not the system's time.
-        auto switcher = proc->atem.getSettings();
-        switcher.clock = 0;
-        proc->atem.setSettings (switcher);
-        zui::sharedPictures::forget();
+        stillAndForgotten();
         window->paintAll (frame);
         juce::Point<int> mouse (-100, -100);
         bool dragging = false;
@@ -586,11 +592,7 @@ namespace
     // paint without kept pictures shows.
     TEST_F (RepaintTest, HiddenPagesArePreparedOnAScaledScreenToo)
     {
-        proc->clockRunning = false;
-        auto switcher = proc->atem.getSettings();
-        switcher.clock = 0;
-        proc->atem.setSettings (switcher);
-        zui::sharedPictures::forget();
+        stillAndForgotten();
         constexpr float scale = 0.86f;
         content->setTransform (juce::AffineTransform::scale (scale));
         window->setSize (juce::roundToInt ((float) content->getWidth() * scale), juce::roundToInt ((float) content->getHeight() * scale));
