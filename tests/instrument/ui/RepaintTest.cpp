@@ -112,14 +112,20 @@ namespace
             window->paintPending (frame);
         }
 
-        // The host clock stopped, and the switcher page's beat dots with it (they follow the
-        // host clock, not the system's time); no picture kept from before.
-        void stillAndForgotten()
+        // The switcher page's beat dots follow the host clock, which only the ticks move, not
+        // the system's time: a paint and a whole paint a moment later show the same dot.
+        void followTheHostClock()
         {
-            proc->clockRunning = false;
             auto switcher = proc->atem.getSettings();
             switcher.clock = 0;
             proc->atem.setSettings (switcher);
+        }
+
+        // The host clock stopped, the beat dots following it, and no picture kept from before.
+        void stillAndForgotten()
+        {
+            proc->clockRunning = false;
+            followTheHostClock();
             zui::sharedPictures::forget();
         }
 
@@ -153,6 +159,7 @@ namespace
             [this] { proc->fxStutter.store (true); },
             [this] { proc->fxStutter.store (false); },
         };
+        followTheHostClock();
         for (int page = 0; page < ZavoContent::numPages; ++page)
         {
             if (page >= 2 && content->page (page) == nullptr)
