@@ -205,7 +205,7 @@ namespace zui
     {
         return fill == o.fill && colour == o.colour && backdrop == o.backdrop && corner == o.corner
                && width == o.width && height == o.height && theme == o.theme && alpha == o.alpha && title == o.title
-               && colours == o.colours && recorded == o.recorded && frame.key() == o.frame.key();
+               && colours == o.colours && recorded == o.recorded && frame.matches (o.frame);
     }
 
     Module::PictureKey Module::pictureKey (const BackdropSource& source, const juce::Image& backdrop,
@@ -256,15 +256,15 @@ namespace zui
             juce::uint64 frame = 0;
             ScreenFrame at;
 
-            static const ScreenBackdrop& of (const juce::Image& backdrop, juce::Colour fill, const ScreenFrame& panel,
-                                             juce::Point<int> corner)
+            // The picture, and where it lies in the panel's picture.
+            static std::pair<const ScreenBackdrop&, juce::Point<int>> of (const juce::Image& backdrop, juce::Colour fill,
+                                                                        const ScreenFrame& panel, juce::Point<int> corner)
             {
                 auto& kept = *getInstance();
-                // The owner's coordinates to the screen's pixels, through the panel's.
-                const auto toScreen = juce::AffineTransform::translation ((float) -corner.x, (float) -corner.y)
-                                          .followedBy (panel.toPicture)
-                                          .translated ((float) panel.at.x, (float) panel.at.y);
-                const auto frame = ScreenFrame::onScreenOf (backdrop.getBounds(), toScreen);
+                // The owner's coordinates to the panel's picture's pixels.
+                const auto toPanel = juce::AffineTransform::translation ((float) -corner.x, (float) -corner.y)
+                                         .followedBy (panel.toPicture);
+                const auto frame = ScreenFrame::onScreenOf (backdrop.getBounds(), toPanel);
                 if (kept.source != backdrop || kept.fill != fill.getARGB() || kept.frame != frame.key() || ! kept.picture.isValid())
                 {
                     kept.picture = juce::Image (juce::Image::RGB, std::max (frame.width, 1), std::max (frame.height, 1), false);
@@ -277,7 +277,7 @@ namespace zui
                     kept.frame = frame.key();
                     kept.at = frame;
                 }
-                return kept;
+                return {kept, frame.at};
             }
 
             JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (ScreenBackdrop)
@@ -295,9 +295,9 @@ namespace zui
         if (backdrop.isValid() && key.frame.onScreen)
         {
             // Its part of the backdrop as the owner resamples it onto the screen.
-            const auto& screen = ScreenBackdrop::of (backdrop, key.fill, key.frame, key.corner);
+            const auto [screen, at] = ScreenBackdrop::of (backdrop, key.fill, key.frame, key.corner);
             if (screen.at.onScreen)
-                pg.drawImageAt (screen.picture, screen.at.at.x - key.frame.at.x, screen.at.at.y - key.frame.at.y);
+                pg.drawImageAt (screen.picture, at.x, at.y);
             else
             {
                 const juce::Graphics::ScopedSaveState saved (pg);
@@ -335,7 +335,9 @@ namespace zui
         }
         const auto backdrop = source->backdropPicture();
         const auto key = pictureKey (*source, backdrop, ScreenFrame::ofPaint (g, getLocalBounds()));
-        if (! (key == shownKey) || ! picture.isValid())
+        if (key == shownKey && picture.isValid())
+            shownKey.frame.at = key.frame.at;   // where this paint has it on the screen
+        else
         {
             pending = {};
             if (const auto* shared = Store::getInstance()->find (nameOf (key)))
@@ -428,7 +430,7 @@ namespace zui
     bool KeptFace::Key::operator== (const Key& o) const
     {
         return panel == o.panel && panelPicture == o.panelPicture && panelRedraws == o.panelRedraws && theme == o.theme && panelAlpha == o.panelAlpha && bounds == o.bounds
-               && palette == o.palette && inWindow == o.inWindow && recorded == o.recorded && frame == o.frame;
+               && palette == o.palette && inWindow == o.inWindow && recorded == o.recorded && frame.matches (o.frame);
     }
 
     bool KeptFace::invalidateAll()
@@ -480,7 +482,7 @@ namespace zui
         key.recorded = zfit::recording();
         // Painted where the window's whole paint puts it, so its paths round to the same pixels:
         // on a scaled screen onto the screen's pixels the face covers, over the panel's picture
-        // of them.
+        // of them (which the panel has just drawn in this paint).
         const auto frame = ScreenFrame::ofPaint (g, owner.getLocalBounds());
         if (frame.onScreen != panelFrame->onScreen)
         {
@@ -488,12 +490,22 @@ namespace zui
             paintedFromPicture = false;
             return;
         }
-        key.frame = frame.key();
-        key.inWindow = frame.onScreen ? frame.at : owner.getTopLevelComponent()->getLocalPoint (&owner, juce::Point<int>());
+        key.frame = frame;
+        // On the screen, where it lies on the panel's picture: the same for every paint.
+        key.inWindow = frame.onScreen ? frame.at - panelFrame->at
+                                      : owner.getTopLevelComponent()->getLocalPoint (&owner, juce::Point<int>());
         if (stale || ! (key == shownKey) || ! picture.isValid())
         {
             const auto w = frame.width, h = frame.height;
-            const auto at = key.inWindow;
+            // On the screen, at its place in the window where the paint is the window's (a paint
+            // of a repainted area starts its picture where the area does), else where the paint
+            // puts it.
+            auto at = key.inWindow;
+            if (frame.onScreen)
+            {
+                const auto placed = ScreenFrame::ofPlace (owner, owner.getLocalBounds());
+                at = placed.onScreen && placed.matches (frame) ? placed.at : frame.at;
+            }
             if (at.x < 0 || at.y < 0)
             {
                 owner.paintEntireComponent (g, false);
@@ -507,7 +519,7 @@ namespace zui
             {
                 KeyWriter kw {name};
                 kw.raw (key.panelPicture).raw (key.theme).raw (key.panelAlpha).rect (key.bounds);
-                kw.raw (key.inWindow.x).raw (key.inWindow.y).raw (key.palette).raw (key.recorded).raw (key.frame);
+                kw.raw (key.inWindow.x).raw (key.inWindow.y).raw (key.palette).raw (key.recorded).raw (key.frame.key());
             }
             else
                 name.clear();
@@ -543,9 +555,9 @@ namespace zui
                 const zfit::KeptNotes::Keep keep (pictureTexts);
                 if (frame.onScreen)
                 {
-                    // The panel's picture where it lies on the screen, the control through the
+                    // The panel's picture where it lies, the control over it through the
                     // screen's transform.
-                    cg.drawImageAt (under, panelFrame->at.x, panelFrame->at.y);
+                    cg.drawImageAt (under, at.x - key.inWindow.x, at.y - key.inWindow.y);
                     cg.addTransform (frame.toPicture.translated ((float) at.x, (float) at.y));
                 }
                 else

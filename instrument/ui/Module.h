@@ -157,7 +157,7 @@ namespace zui
             juce::Point<int> inWindow;
             juce::uint32 palette = 0;
             bool recorded = false;
-            juce::uint64 frame = 0;
+            ScreenFrame frame;
             bool operator== (const Key& o) const;
         };
 

@@ -90,9 +90,24 @@ namespace zui
         mix ((juce::uint64) width);
         mix ((juce::uint64) height);
         mix (onScreen ? 1u : 2u);
-        mix ((juce::uint64) (juce::uint32) at.x);
-        mix ((juce::uint64) (juce::uint32) at.y);
+        // On the component's own pixels the picture is drawn at `at` of the component.
+        if (! onScreen)
+        {
+            mix ((juce::uint64) (juce::uint32) at.x);
+            mix ((juce::uint64) (juce::uint32) at.y);
+        }
         return h;
+    }
+
+    bool ScreenFrame::matches (const ScreenFrame& o) const
+    {
+        if (area != o.area || width != o.width || height != o.height || onScreen != o.onScreen || (! onScreen && at != o.at))
+            return false;
+        const auto& a = toPicture;
+        const auto& b = o.toPicture;
+        auto near = [] (float x, float y, float within) { return std::abs (x - y) <= within; };
+        return near (a.mat00, b.mat00, 1.0e-6f) && near (a.mat01, b.mat01, 1.0e-6f) && near (a.mat10, b.mat10, 1.0e-6f)
+               && near (a.mat11, b.mat11, 1.0e-6f) && near (a.mat02, b.mat02, 1.0e-3f) && near (a.mat12, b.mat12, 1.0e-3f);
     }
 
     void ScreenFrame::draw (juce::Graphics& g, const juce::Image& picture) const

@@ -17,7 +17,9 @@ namespace zui
         juce::AffineTransform toPicture;   // the component's coordinates to the picture's pixels
         int width = 0, height = 0;         // the picture's size
         // Drawn at `at` of the component as it is, else through the context's transform onto the
-        // screen's pixels at `at`.
+        // screen's pixels at `at`. A window paints what it repaints into a picture that starts
+        // where the repainted area does, so on the screen `at` holds for the paint it came from
+        // only; the picture, and its key, are the same for every such paint.
         bool onScreen = false;
         juce::Point<int> at;
 
@@ -40,7 +42,13 @@ namespace zui
         float viewX (float pictureX) const { return (pictureX - toPicture.mat02) / toPicture.mat00; }
         // What a stroke's curves are flattened for: the scale, as a stroke through it would.
         float accuracy() const { return std::sqrt (std::abs (toPicture.getDeterminant())); }
+        // What the picture shows, apart from what lies in the area: the same for every paint that
+        // puts the component on the same screen pixels (`at` left out).
         juce::uint64 key() const;
+        // Whether a picture made for the other frame shows what one made for this one would: the
+        // same but for `at` on the screen, and for what adding up the same transforms in another
+        // order leaves (a thousandth of a pixel at most). A picture kept is kept across them.
+        bool matches (const ScreenFrame& o) const;
 
         // Draws a picture made for the frame where it was made for.
         void draw (juce::Graphics& g, const juce::Image& picture) const;

@@ -468,7 +468,12 @@ namespace zui
 
         // The pictures on the pixels this paint draws onto.
         const auto placed = frameOfPlace();
-        frame = Frame::ofPaint (g, laneArea.getSmallestIntegerContainer());
+        // The frame the pictures were made for while this paint's matches it (a paint of a
+        // repainted area has them elsewhere on its picture only).
+        if (const auto now = Frame::ofPaint (g, laneArea.getSmallestIntegerContainer()); now.matches (frame))
+            frame.at = now.at;
+        else
+            frame = now;
         framePlaceKey = placed.key();
         painted = true;
 

@@ -276,7 +276,7 @@ namespace zui
         return fill == o.fill && backdrop == o.backdrop && corner == o.corner && width == o.width && height == o.height
                && theme == o.theme && spectrumIn3D == o.spectrumIn3D && vectorScope == o.vectorScope
                && panelAlpha == o.panelAlpha && colours == o.colours && recorded == o.recorded
-               && frame.key() == o.frame.key();
+               && frame.matches (o.frame);
     }
 
     Visualizer::PictureKey Visualizer::pictureKey (const ScreenFrame& frame) const
@@ -353,7 +353,9 @@ namespace zui
             drawTraces (g);
             return;
         }
-        if (const auto key = pictureKey (ScreenFrame::ofPaint (g, getLocalBounds())); ! (key == shownKey) || ! picture.isValid())
+        if (const auto key = pictureKey (ScreenFrame::ofPaint (g, getLocalBounds())); key == shownKey && picture.isValid())
+            shownKey.frame.at = key.frame.at;   // where this paint has it on the screen
+        else
         {
             // Shared with every strip in the process that shows the same.
             std::string name ("analyser");

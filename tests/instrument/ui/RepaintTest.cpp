@@ -421,6 +421,22 @@ namespace
         EXPECT_EQ (face (*cutoff)->redraws, cutoffScaled + 1);
         EXPECT_EQ (face (*reso)->redraws, resoNow + 1);
         EXPECT_TRUE (sameOnAScaledScreen (moved, scaledPaint (false)));
+
+        // A window paints a repainted area into a picture that starts where the area does: such
+        // a paint draws no picture again and shows what the whole paint shows there.
+        const int drawn = drawsUnder (content->modules), strip = content->visualizer->pictureRedraws;
+        const juce::Rectangle<int> area (333, 217, 420, 300);
+        juce::Image part (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics g (part);
+            g.setOrigin (-area.getPosition());
+            g.addTransform (screen);
+            content->paintEntireComponent (g, true);
+        }
+        EXPECT_EQ (drawsUnder (content->modules), drawn);
+        EXPECT_EQ (content->visualizer->pictureRedraws, strip);
+        EXPECT_TRUE (sameOnAScaledScreen (part, scaledPaint (true).getClippedImage (area)));
+        EXPECT_EQ (drawsUnder (content->modules), drawn);
     }
     // Panels and faces are kept by everything they show and shared: a content built after
     // another draws none the first drew, except where what it shows differs (a value the host

@@ -651,6 +651,20 @@ namespace
             EXPECT_TRUE (samePixels (view().shownLinePicture(), strokes (true))) << what;
         }
 
+        // A window paints a repainted area into a picture that starts where the area does: such
+        // a paint makes no picture again.
+        {
+            const auto* others = view().otherLanesPicture().getPixelData();
+            const auto* line = view().shownLinePicture().getPixelData();
+            juce::Image part (juce::Image::ARGB, 300, 200, true);
+            juce::Graphics g (part);
+            g.setOrigin ({-217, -333});
+            g.addTransform (screen);
+            page->paintEntireComponent (g, false);
+            EXPECT_EQ (view().otherLanesPicture().getPixelData(), others);
+            EXPECT_EQ (view().shownLinePicture().getPixelData(), line);
+        }
+
         // On the screen the pictures are copied onto its pixels as they are: the page painted
         // with no points (its lanes and caption as they are) and the pictures drawn over it at
         // their place is the page painted, but where the caption is drawn over the lines.
