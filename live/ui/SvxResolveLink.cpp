@@ -225,6 +225,7 @@ namespace svx::zavo
         if (zplat::desktop::activeWindow() != window)
         {
             zplat::desktop::bringForward (window);
+            ++foregroundWaits;
             std::this_thread::sleep_for (std::chrono::milliseconds (foregroundWaitMs));
             // A busy window manager may take longer to restore and activate it: the keys wait
             // for that (a little while at most) rather than going to whatever has the focus.

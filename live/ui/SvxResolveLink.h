@@ -86,6 +86,8 @@ namespace svx::zavo
 
         static constexpr int foregroundWaitMs = 30;
         static constexpr int lateActivationMs = 300;
+        // How often a key brought Resolve's window forward first and waited for it.
+        std::atomic<int> foregroundWaits { 0 };
 
     private:
         JUCE_DECLARE_NON_COPYABLE (ResolveLink)

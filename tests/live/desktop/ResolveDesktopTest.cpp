@@ -217,9 +217,10 @@ TEST_F (DesktopTest, AMinimisedResolveIsRestoredBeforeTheKeysAndAFrontOneIsNotWa
     link.editorProcess = keyWindowProcess;
     ASSERT_EQ (link.findWindow(), w.id);   // a minimised window is still Resolve's
 
-    auto t0 = juce::Time::getMillisecondCounterHiRes();
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
     EXPECT_TRUE (link.sendKey ("k"));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - t0, (double) svx::zavo::ResolveLink::foregroundWaitMs - 1.0);
+    EXPECT_EQ (link.foregroundWaits.load(), 1);
     EXPECT_TRUE (waitFor ([&] { return w.keys().size() == 2; }));
     EXPECT_EQ (w.keys()[0], "press k 0");
     const auto restored = describe (w.id);
@@ -227,11 +228,11 @@ TEST_F (DesktopTest, AMinimisedResolveIsRestoredBeforeTheKeysAndAFrontOneIsNotWa
     EXPECT_FALSE (restored->minimised);
     EXPECT_EQ (desktop::activeWindow(), w.id);
 
-    // Already in front: no wait (the 30 ms would show in every one of these).
-    t0 = juce::Time::getMillisecondCounterHiRes();
+    // Already in front: no wait. Counted rather than timed: a loaded machine can take the
+    // 150 ms that five waits would have taken without any of them.
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE (link.sendKey ("space"));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - t0, 5.0 * svx::zavo::ResolveLink::foregroundWaitMs);
+    EXPECT_EQ (link.foregroundWaits.load(), 1);
     EXPECT_TRUE (waitFor ([&] { return w.keys().size() == 12; }));
 }
 
