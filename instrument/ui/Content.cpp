@@ -659,7 +659,8 @@ bool ZavoContent::prepareStep()
         auto& panel = *panels[preparePanel];
         // Kept pictures are drawn where the panel lies on the window's pixels, or on its own at
         // a scale of 1.
-        const auto place = zui::ScreenFrame::ofPlace (panel, panel.getLocalBounds());
+        const auto toWindow = zui::ScreenFrame::placeOf (panel);
+        const auto place = zui::ScreenFrame::onScreenOf (panel.getLocalBounds(), toWindow);
         if (panel.getWidth() <= 0 || panel.getHeight() <= 0
             || (! place.onScreen && std::abs (juce::Component::getApproximateScaleFactorForComponent (&panel) - 1.0f) > 1.0e-4f))
         {
@@ -676,7 +677,7 @@ bool ZavoContent::prepareStep()
         juce::Graphics g (prepareScratch);
         // Through the transform the window's paint gives the panel.
         if (place.onScreen)
-            g.addTransform (zui::ScreenFrame::placeOf (panel));
+            g.addTransform (toWindow);
         // Nothing is shown, so the texts the pictures replay go nowhere near the text record.
         zfit::KeptNotes unseen;
         const zfit::KeptNotes::Keep keepUnseen (unseen);
