@@ -17,6 +17,7 @@
 
 #include "bench/BenchHome.h"
 #include "bench/InstrumentFrames.h"
+#include "instrument/PluginEditor.h"
 #include "tests/support/Mouse.h"
 
 #include <algorithm>
@@ -117,29 +118,60 @@ int main (int argc, char** argv)
 
     // The first editor of the process, in a process of its own: "process warm" lets the
     // warm-up (the font scan and the photo, on a worker since the processor was made) finish
-    // while the user has not opened the editor yet, "process cold" starts none.
+    // while the user has not opened the editor yet, "process cold" starts none, "process ahead"
+    // also has the editor's pictures drawn ahead then (each slice timed), as a plug-in has. With
+    // "scaled" (and always ahead) the editor opens at its stored size (the usual 0.86), else the
+    // content is painted at its own size.
     const bool processRun = argc >= 3 && juce::String (argv[1]) == "process";
-    if (processRun && juce::String (argv[2]) == "warm")
+    const juce::String processMode = processRun ? juce::String (argv[2]) : juce::String();
+    if (processMode == "warm" || processMode == "ahead")
         ZavoContent::startWarmUp (true);
     ZavoVSTProcessor proc;
     zbench::startPattern (proc);
     if (processRun)
     {
-        if (juce::String (argv[2]) == "warm")
+        const bool atEditor = processMode == "ahead" || (argc >= 4 && juce::String (argv[3]) == "scaled");
+        if (processMode != "cold")
             juce::Thread::sleep (600);
-        juce::Image frame (juce::Image::ARGB, ZavoContent::designWidth, ZavoContent::designHeight, true);
+        double longestSlice = 0.0;
+        if (processMode == "ahead")
+        {
+            ZavoEditorAhead ahead (proc);
+            for (int n = 0, more = 1; more; ++n)
+            {
+                const double t = zbench::seconds ([&] { more = ahead.slice(); });
+                if (std::getenv ("ZAVO_BENCH_SLICES") != nullptr)
+                    std::fprintf (stderr, "slice %d: %.2f ms\n", n, t * 1.0e3);
+                longestSlice = std::max (longestSlice, t);
+            }
+        }
+        const auto opened = ZavoVSTEditor::openingBounds();
+        juce::Image frame (juce::Image::ARGB, atEditor ? opened.getWidth() : ZavoContent::designWidth,
+                           atEditor ? opened.getHeight() : ZavoContent::designHeight, true);
+        juce::Component window;
         std::unique_ptr<ZavoContent> fresh;
         const double built = zbench::seconds ([&] {
             fresh = std::make_unique<ZavoContent> (proc);
             fresh->stopTimer();
             fresh->prepareTimer.stopTimer();
+            if (atEditor)
+            {
+                window.setSize (opened.getWidth(), opened.getHeight());
+                window.addAndMakeVisible (*fresh);
+                fresh->setTransform (juce::AffineTransform::scale (
+                    ZavoVSTEditor::placementFor (opened.getWidth(), opened.getHeight()).scale));
+            }
         });
         const double painted = zbench::seconds ([&] {
             juce::Graphics g (frame);
-            fresh->paintEntireComponent (g, false);
+            if (atEditor)
+                window.paintEntireComponent (g, false);
+            else
+                fresh->paintEntireComponent (g, false);
         });
-        // The whole first, then its build and its paint apart.
-        std::printf ("%.3f %.3f %.3f\n", 1.0e3 * (built + painted), 1.0e3 * built, 1.0e3 * painted);
+        // The whole first, then its build, its paint and the longest slice drawn ahead apart.
+        std::printf ("%.3f %.3f %.3f %.3f\n", 1.0e3 * (built + painted), 1.0e3 * built, 1.0e3 * painted,
+                     1.0e3 * longestSlice);
         fresh.reset();
         home.deleteRecursively();
         return 0;
@@ -183,6 +215,104 @@ int main (int argc, char** argv)
             const double first = opening (false), again = opening (true);
             std::printf ("opening at %.2f: with nothing kept %.2f ms (%.2f of a 60 fps frame), again %.2f ms (%.2f)\n", scale,
                          first, first / (1.0e3 * zbench::frame60), again, again / (1.0e3 * zbench::frame60));
+        }
+        // The first editor of a process once its pictures were drawn ahead while none was open
+        // (the editor stored at that scale): the slices of that, the opening, and each page's
+        // first show in that editor then, against the same with nothing drawn ahead; the best of
+        // three.
+        {
+            juce::XmlElement stored ("ZavoVSTSettings");
+            stored.setAttribute ("scale", scale);
+            zui::settings::write (stored);
+            // The window the editor opens at that scale, and the content's scale in it.
+            const auto opened = ZavoVSTEditor::openingBounds();
+            const float shownAt = ZavoVSTEditor::placementFor (opened.getWidth(), opened.getHeight()).scale;
+            double longest = 0.0, total = 1.0e30;
+            int slices = 0;
+            std::array<double, 2> open { 1.0e30, 1.0e30 };
+            std::array<std::vector<double>, 2> shows;
+            for (auto& s : shows)
+                s.assign (ZavoContent::numPages, 1.0e30);
+            for (int run = 0; run < 3; ++run)
+                for (const int ahead : {0, 1})
+                {
+                    zui::sharedPictures::forget();
+                    if (ahead)
+                    {
+                        ZavoEditorAhead drawing (proc);
+                        double all = 0.0;
+                        slices = 0;
+                        for (bool more = true; more; ++slices)
+                        {
+                            const double t = zbench::seconds ([&] { more = drawing.slice(); });
+                            all += t;
+                            longest = run == 0 ? std::max (longest, t) : longest;
+                        }
+                        total = std::min (total, all);
+                    }
+                    ZavoContent fresh (proc);
+                    fresh.stopTimer();
+                    fresh.prepareTimer.stopTimer();
+                    fresh.setPage (0);
+                    std::unique_ptr<ztest::RepaintWindow> window;
+                    juce::Image frame (juce::Image::RGB, opened.getWidth(), opened.getHeight(), true);
+                    open[(size_t) ahead] = std::min (open[(size_t) ahead], zbench::seconds ([&] {
+                        fresh.setTransform (juce::AffineTransform::scale (shownAt));
+                        window = std::make_unique<ztest::RepaintWindow> (fresh);
+                        window->setSize (frame.getWidth(), frame.getHeight());
+                        window->paintAll (frame);
+                    }));
+                    for (int page = 2; page < ZavoContent::numPages; ++page)
+                    {
+                        auto& best = shows[(size_t) ahead][(size_t) page];
+                        best = std::min (best, zbench::seconds ([&] {
+                            fresh.setPage (page);
+                            window->paintPending (frame);
+                        }));
+                    }
+                }
+            const double f = zbench::frame60;
+            std::printf ("drawn ahead at %.2f: %d slices, the longest %.2f ms (%.2f of a frame, first run), %.1f ms in all\n",
+                         scale, slices, longest * 1.0e3, longest / f, total * 1.0e3);
+            static const char* const pageNames[] = {"SYNTH", "MASTER", "DRUMS", "PADS", "MIXER", "FX", "REC", "ATEM", "STREAM", "SONG"};
+            for (const int ahead : {0, 1})
+            {
+                std::printf ("  %s: opening %.2f ms (%.2f of a frame), then first shown:", ahead ? "drawn ahead" : "nothing kept",
+                             open[(size_t) ahead] * 1.0e3, open[(size_t) ahead] / f);
+                for (int page = 2; page < ZavoContent::numPages; ++page)
+                    std::printf (" %s %.2f", pageNames[page], shows[(size_t) ahead][(size_t) page] / f);
+                std::printf ("\n");
+            }
+            // The first editor of a process of its own at that size, without and with its
+            // pictures drawn ahead: the best of three processes each way (the whole opening, then
+            // its build and its paint; the longest slice drawn ahead).
+            for (const auto* mode : {"warm", "ahead"})
+            {
+                juce::StringArray best;
+                double bestWhole = 1.0e30;
+                for (int run = 0; run < 3; ++run)
+                {
+                    juce::ChildProcess child;
+                    if (child.start (juce::StringArray {juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                            .getFullPathName(),
+                                                        "process", mode, "scaled"}))
+                    {
+                        const auto figures = juce::StringArray::fromTokens (child.readAllProcessOutput().trim(), " ", "");
+                        if (figures.size() == 4 && figures[0].getDoubleValue() < bestWhole)
+                        {
+                            bestWhole = figures[0].getDoubleValue();
+                            best = figures;
+                        }
+                    }
+                }
+                if (best.size() == 4)
+                    std::printf ("  first editor of a process, %s: %.2f ms (%.2f of a frame; build %.2f ms, paint %.2f ms%s%s)\n",
+                                 mode, bestWhole, bestWhole / (1.0e3 * f), best[1].getDoubleValue(), best[2].getDoubleValue(),
+                                 juce::String (mode) == "ahead" ? ", the longest slice drawn ahead " : "",
+                                 juce::String (mode) == "ahead" ? (best[3] + " ms").toRawUTF8() : "");
+            }
+            // Drawn ahead at a scale the editor does not open at, nothing would match.
+            zui::settings::file().deleteFile();
         }
         zbench::ContentReplay replay (proc, scale);
         printReplays (replay, knobFor (replay.content, "f_cutoff"));

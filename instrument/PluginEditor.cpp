@@ -3,8 +3,14 @@
 #include "instrument/ui/Content.h"
 #include "instrument/services/Gift.h"
 
-ZavoVSTEditor::ZavoVSTEditor (ZavoVSTProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+namespace
+{
+    // The one drawing ahead in the process, and whether one may start.
+    ZavoEditorAhead* aheadAtWork = nullptr;
+    bool aheadOver = false;
+} // namespace
+
+void ZavoVSTEditor::applyOpeningTheme()
 {
     int theme = 1;
     if (const auto xml = zui::settings::readOrGift (zui::currentGift()))
@@ -12,6 +18,19 @@ ZavoVSTEditor::ZavoVSTEditor (ZavoVSTProcessor& p)
     if (zui::dawTheme >= 0)
         theme = zui::dawTheme;
     zui::applyTheme (theme);
+}
+
+juce::Rectangle<int> ZavoVSTEditor::openingBounds()
+{
+    const double s = savedScale();
+    return {(int) (ZavoContent::designWidth * s), (int) (ZavoContent::designHeight * s)};
+}
+
+ZavoVSTEditor::ZavoVSTEditor (ZavoVSTProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p)
+{
+    ZavoEditorAhead::stopAny();
+    applyOpeningTheme();
 
     // The holder is no stop in the focus order (keys the content leaves unused still scroll it),
     // and a touch drag moves the knob under it, not the view.
@@ -26,8 +45,7 @@ ZavoVSTEditor::ZavoVSTEditor (ZavoVSTProcessor& p)
     setResizeLimits (740, 546, 2960, 2184);
     if (auto* c = getConstrainer())
         c->setFixedAspectRatio ((double) ZavoContent::designWidth / ZavoContent::designHeight);
-    const double s = savedScale();
-    setSize ((int) (ZavoContent::designWidth * s), (int) (ZavoContent::designHeight * s));
+    setSize (openingBounds().getWidth(), openingBounds().getHeight());
 }
 
 ZavoVSTEditor::~ZavoVSTEditor()
@@ -105,4 +123,80 @@ void ZavoVSTEditor::resized()
         return;
     shown->setTransform (juce::AffineTransform::scale (p.scale));
     shown->setBounds (0, 0, ZavoContent::designWidth, ZavoContent::designHeight);
+}
+
+//==============================================================================
+ZavoEditorAhead::ZavoEditorAhead (ZavoVSTProcessor& p) : processor (p)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    aheadAtWork = this;
+    aheadOver = true;
+}
+
+ZavoEditorAhead::~ZavoEditorAhead()
+{
+    finish();
+}
+
+std::unique_ptr<ZavoEditorAhead> ZavoEditorAhead::startFor (ZavoVSTProcessor& p)
+{
+    if (aheadOver || ! juce::MessageManager::existsAndIsCurrentThread())
+        return {};
+    auto made = std::make_unique<ZavoEditorAhead> (p);
+    made->startTimer (startAfterMs);
+    return made;
+}
+
+void ZavoEditorAhead::stopAny()
+{
+    aheadOver = true;
+    if (aheadAtWork != nullptr)
+        aheadAtWork->finish();
+}
+
+void ZavoEditorAhead::timerCallback()
+{
+    // The photo and the fonts first: a content would wait for them.
+    if (ZavoContent::warmUpRunning())
+        return;
+    if (getTimerInterval() != everyMs)
+        startTimer (everyMs);
+    slice();
+}
+
+bool ZavoEditorAhead::slice (double sliceMs)
+{
+    if (finished)
+        return false;
+    if (content == nullptr)
+    {
+        // Placed as the editor places its content at the size it opens at.
+        ZavoVSTEditor::applyOpeningTheme();
+        const auto bounds = ZavoVSTEditor::openingBounds();
+        const auto placement = ZavoVSTEditor::placementFor (bounds.getWidth(), bounds.getHeight());
+        window = std::make_unique<juce::Component>();
+        window->setSize (bounds.getWidth(), bounds.getHeight());
+        content = std::make_unique<ZavoContent> (processor);
+        content->stopTimer();
+        content->prepareTimer.stopTimer();
+        window->addAndMakeVisible (*content);
+        content->setTransform (juce::AffineTransform::scale (placement.scale));
+        content->setBounds (0, 0, ZavoContent::designWidth, ZavoContent::designHeight);
+        content->prepareForAnEditor();
+        return true;
+    }
+    if (content->prepareSlice (sliceMs))
+        return true;
+    finish();
+    return false;
+}
+
+void ZavoEditorAhead::finish()
+{
+    stopTimer();
+    finished = true;
+    content.reset();
+    window.reset();
+    if (aheadAtWork == this)
+        aheadAtWork = nullptr;
 }

@@ -27,6 +27,10 @@ public:
 
     // The "scale" of the settings file clamped to 0.5..2.0; 0.86 without one.
     static double savedScale();
+    // The size an editor opens at, and the theme it opens in (the stored one, a host's own or
+    // a gift's), which it applies.
+    static juce::Rectangle<int> openingBounds();
+    static void applyOpeningTheme();
 
     // The content shown now (replaced by rebuild).
     ZavoContent* content() const { return shown.get(); }
@@ -55,4 +59,41 @@ private:
     std::unique_ptr<ZavoContent> shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZavoVSTEditor)
+};
+
+// What the first editor of a process would draw anew as it opens (33 ms of panels, control faces,
+// the analyser and the photo on the screen's pixels, two frames), drawn ahead while no editor is
+// open: a content nobody sees, placed as an editor opening at its stored size places it, does
+// its preparation from the page that editor shows on (ZavoContent::prepareForAnEditor), a slice
+// of ZavoContent::prepareSliceMs every everyMs, from startAfterMs after it was made (once the
+// photo's warm-up is done), then goes. The pictures stay shared, so the editor opened later, and
+// each page it shows first, copies them. Once a process: an editor opening stops it where it
+// stands (what it drew is kept). Message thread only.
+class ZavoEditorAhead : private juce::Timer
+{
+public:
+    explicit ZavoEditorAhead (ZavoVSTProcessor& processor);
+    ~ZavoEditorAhead() override;
+
+    // Starts one for the processor unless one ran or runs in the process, or an editor opened.
+    static std::unique_ptr<ZavoEditorAhead> startFor (ZavoVSTProcessor& processor);
+    // Stops the one at work, if any (an editor opens).
+    static void stopAny();
+
+    // One slice (the first one builds the content); false once all is drawn, or stopped.
+    bool slice (double sliceMs = ZavoContent::prepareSliceMs);
+    bool done() const { return finished; }
+
+    static constexpr int startAfterMs = 1000, everyMs = 40;
+
+private:
+    void timerCallback() override;
+    void finish();
+
+    ZavoVSTProcessor& processor;
+    std::unique_ptr<juce::Component> window;
+    std::unique_ptr<ZavoContent> content;
+    bool finished = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZavoEditorAhead)
 };

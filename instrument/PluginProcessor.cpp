@@ -59,11 +59,16 @@ ZavoVSTProcessor::ZavoVSTProcessor()
     // The editor's photo (and, in a plug-in of its own, where nothing else of the process draws
     // text, the font scan) is made ready on a worker before an editor is asked for.
     if (juce::MessageManager::existsAndIsCurrentThread())
+    {
         ZavoContent::startWarmUp (wrapperType != wrapperType_Undefined);
+        if (wrapperType != wrapperType_Undefined)
+            editorAhead = ZavoEditorAhead::startFor (*this);
+    }
 }
 
 ZavoVSTProcessor::~ZavoVSTProcessor()
 {
+    editorAhead.reset();
     ZavoContent::finishWarmUp();
     soundLog.reset();
     recorder.stop(); // withdraws the writer under its lock, then closes the file

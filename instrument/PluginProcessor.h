@@ -44,6 +44,8 @@
 // Threads: construction, destruction, the timers, slot selection and the program interface run on
 // the message thread; processBlock runs on the audio thread (or an offline render's worker) and
 // reaches the other threads only through the atomic members, the scope FIFOs and try-locks.
+class ZavoEditorAhead;
+
 class ZavoVSTProcessor : public juce::AudioProcessor
 {
 public:
@@ -301,6 +303,10 @@ public:
     zavo::SongPlayer songPlayer;
     zavo::SongRecorder songRecorder { *this, song };
     std::unique_ptr<zavo::SongHelper> songHelper;
+
+    // What the first editor of the process draws, drawn ahead while none is open (plug-ins and
+    // the standalone program only; see ZavoEditorAhead).
+    std::unique_ptr<ZavoEditorAhead> editorAhead;
 
     // The synth voice engine (its first member is the instrument's master bus), the block's
     // snapshot of its parameters and where that snapshot is read from.

@@ -11,6 +11,7 @@
 
 #include "resources/BinaryData.h"
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -48,6 +49,7 @@ namespace
     struct WarmUp
     {
         bool started = false;
+        std::atomic<bool> working { false };
         std::thread worker;
         juce::Image photo;
         Backdrop backdrop;
@@ -611,6 +613,18 @@ bool ZavoContent::prepareSlice (double sliceMs)
     return false;
 }
 
+void ZavoContent::prepareForAnEditor()
+{
+    prepareShownFirst = true;
+    prepareIndex = -1;
+    preparePanel = 0;
+    prepareChild = -1;
+    prepareRow = 0;
+    prepareDone = false;
+    // The panels' pictures hold the photo under them: it is made before them, as a paint would.
+    refreshBackdrop();
+}
+
 bool ZavoContent::prepareStep()
 {
     // The tabs' order, then the recorder's page: the pages a user reaches first are ready first.
@@ -623,17 +637,25 @@ bool ZavoContent::prepareStep()
             prepareScratch = {};
             break;
         }
-        const int n = order[prepareIndex];
         const int shown = currentPage();
-        // The panels of page n that are hidden now (a shown panel paints itself).
+        const bool shownNow = prepareIndex < 0;
+        const int n = shownNow ? shown : order[prepareIndex];
+        if (prepareShownFirst && ! shownNow && n == shown)
+        {
+            ++prepareIndex;
+            continue;
+        }
+        // The panels of page n that are hidden now (a shown panel paints itself), or for a
+        // content nobody sees, first those of the page shown.
         std::vector<zui::Module*> panels;
         if (n <= 1)
         {
             for (size_t i = 0; i < modules.size(); ++i)
-                if (zui::moduleShownOn ((int) i, n, synthOnlyCount, synthSideCount) && ! modules[i]->isVisible())
+                if (zui::moduleShownOn ((int) i, n, synthOnlyCount, synthSideCount)
+                    && (shownNow || ! modules[i]->isVisible()))
                     panels.push_back (modules[i].get());
         }
-        else if (n != shown)
+        else if (n != shown || shownNow)
         {
             if (pages[(size_t) n] == nullptr && ! pageTried[(size_t) n])
             {
@@ -647,8 +669,26 @@ bool ZavoContent::prepareStep()
         }
         if (preparePanel >= panels.size())
         {
+            if (shownNow)
+            {
+                // The window painted once as it would open, into a picture nobody sees.
+                if (auto* top = getTopLevelComponent(); top->getWidth() > 0 && top->getHeight() > 0)
+                {
+                    juce::Image shot (juce::Image::RGB, top->getWidth(), top->getHeight(), false);
+                    juce::Graphics g (shot);
+                    zfit::KeptNotes unseen;
+                    const zfit::KeptNotes::Keep keepUnseen (unseen);
+                    top->paintEntireComponent (g, false);
+                }
+                ++prepareIndex;
+                preparePanel = 0;
+                prepareChild = -1;
+                prepareRow = 0;
+                return true;
+            }
             // Then what the hidden page itself makes ahead, a step at a time.
-            if (n >= 2 && n != shown && pages[(size_t) n] != nullptr && pages[(size_t) n]->prepareAhead())
+            if (n >= 2 && n != shown && ! prepareShownFirst && pages[(size_t) n] != nullptr
+                && pages[(size_t) n]->prepareAhead())
                 return true;
             ++prepareIndex;
             preparePanel = 0;
@@ -830,6 +870,7 @@ void ZavoContent::startWarmUp (bool fonts, bool again)
     const juce::Colour fill (zui::palettes()[(size_t) juce::jlimit (0, zui::numThemes - 1, theme)].bg);
     const juce::Rectangle<int> bounds (designWidth, designHeight);
     const auto decoded = w.decoded;
+    w.working = true;
     w.worker = std::thread ([&w, fonts, ownPhoto, dim, fill, bounds, decoded] {
         if (fonts)
         {
@@ -844,7 +885,13 @@ void ZavoContent::startWarmUp (bool fonts, bool again)
         w.photo = decoded.isValid() ? decoded : decodeDefaultPhoto();
         if (! ownPhoto && w.photo.isValid())
             w.backdrop = {w.photo.getPixelData(), bounds, dim, fill, darkenedPhoto (w.photo, bounds, dim, fill)};
+        w.working = false;
     });
+}
+
+bool ZavoContent::warmUpRunning()
+{
+    return warmUp().working;
 }
 
 void ZavoContent::finishWarmUp()

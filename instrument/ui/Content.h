@@ -174,6 +174,8 @@ public:
     // Waits for a warm-up started (nothing when none is running); any thread, the processor
     // calls it as it ends, before the framework's font list goes.
     static void finishWarmUp();
+    // Whether the warm-up's worker is still at work (finishWarmUp would wait for it).
+    static bool warmUpRunning();
     // How often a content darkened the photo itself, finding no picture of it made (for tests).
     static inline int darkenings = 0;
     // The photo darkened over the fill, at bounds, as the content paints it.
@@ -317,6 +319,12 @@ public:
     // Steps until the slice's time has passed or everything is prepared; false once it is.
     bool prepareSlice (double sliceMs = prepareSliceMs);
     bool prepared() const { return prepareDone; }
+    // For a content nobody sees, made to draw ahead what an editor opened later finds kept: the
+    // preparation then takes in the page shown too, first, its panels and faces, then paints the
+    // window the content sits in once as an editor's first paint would (what keeps its picture
+    // there, the photo on the screen's pixels, the glyphs), then goes on with the hidden pages;
+    // it leaves out what a page makes ahead for its own view alone (the SONG page's lines).
+    void prepareForAnEditor();
 
     static constexpr int prepareEveryMs = 40;
     static constexpr double prepareSliceMs = 3.0;
@@ -433,6 +441,7 @@ private:
     int prepareRow = 0;
     static constexpr int prepareFacesPerStep = 6, prepareRowsPerStep = 80;
     bool prepareDone = false;
+    bool prepareShownFirst = false; // prepareForAnEditor: the shown page is index -1
     juce::Image prepareScratch;
     void layoutStepModule();
     void buildPresetBrowser();

@@ -21,7 +21,14 @@ namespace zui
         const bool turned = t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 <= 0.0f || t.mat11 <= 0.0f;
         const bool wholeShift = t.mat00 == 1.0f && t.mat11 == 1.0f && t.mat02 == std::round (t.mat02)
                                 && t.mat12 == std::round (t.mat12);
-        const auto screen = area.toFloat().transformedBy (t).getSmallestIntegerContainer();
+        // The whole pixels it covers, an edge within a thousandth of a pixel of a pixel's edge
+        // taken as on it: the sums of a paint's transforms and of the places miss it that much,
+        // either way, and a picture a pixel wider or narrower would be another one.
+        const auto exact = area.toFloat().transformedBy (t);
+        const auto below = [] (float v) { return (int) std::floor (v + 1.0e-3f); };
+        const auto above = [] (float v) { return (int) std::ceil (v - 1.0e-3f); };
+        const auto screen = juce::Rectangle<int>::leftTopRightBottom (below (exact.getX()), below (exact.getY()),
+                                                                      above (exact.getRight()), above (exact.getBottom()));
         if (turned || wholeShift || area.isEmpty() || screen.getWidth() > 0x3fffff || screen.getHeight() > 0x3fffff)
             return ofView (area);
         ScreenFrame f;
@@ -82,7 +89,8 @@ namespace zui
         // On a grid of a thousandth of a pixel and of a millionth of the scale, so that the frame
         // a window's paint gives and the one its components' places give are the same one: the
         // two add up the places and scales in other orders.
-        auto snap = [] (float v, float step) { return std::round (v / step) * step; };
+        // (+ 0 makes a negative zero the zero it is.)
+        auto snap = [] (float v, float step) { return std::round (v / step) * step + 0.0f; };
         for (const float m : {toPicture.mat00, toPicture.mat01, toPicture.mat10, toPicture.mat11})
             mix (bits (snap (m, 1.0f / 1048576.0f)));
         for (const float m : {toPicture.mat02, toPicture.mat12})

@@ -1,3 +1,4 @@
+#include "instrument/PluginEditor.h"
 #include "instrument/patterns/PatternText.h"
 #include "instrument/ui/Content.h"
 #include "instrument/ui/PadsPage.h"
@@ -44,15 +45,18 @@ namespace
     }
 
     // What the panels and their kept faces of a holder have drawn themselves so far.
-    int drawsUnder (const std::vector<std::unique_ptr<zui::Module>>& panels)
+    // How often the panels, and the faces of their controls, drew their pictures themselves;
+    // shared alone, leaving out the faces of kinds whose faces are never shared.
+    int drawsUnder (const std::vector<std::unique_ptr<zui::Module>>& panels, bool sharedAlone = false)
     {
         int n = 0;
         for (const auto& m : panels)
         {
             n += m->pictureDraws;
+            std::string key;
             for (auto* c : m->getChildren())
                 if (auto* f = dynamic_cast<zui::KeptFace*> (c->getCachedComponentImage()))
-                    n += f->draws;
+                    n += ! sharedAlone || zui::KeptFace::describe (*c, key) ? f->draws : 0;
         }
         return n;
     }
@@ -613,30 +617,107 @@ namespace
     // At the editor's usual scale the preparation draws the panels and faces on the screen's
     // pixels the window's paint will find: a page then shown draws none of them and shows what a
     // paint without kept pictures shows.
+    // The editor's own scale too, which puts edges of the photo and of panels on pixels' edges.
     TEST_F (RepaintTest, HiddenPagesArePreparedOnAScaledScreenToo)
     {
+        const auto opened = ZavoVSTEditor::openingBounds();
+        for (const float scale : {0.86f, ZavoVSTEditor::placementFor (opened.getWidth(), opened.getHeight()).scale})
+        {
+            stillAndForgotten();
+            content = std::make_unique<ZavoContent> (*proc);
+            content->stopTimer();
+            content->clock = [this] { return nowMs; };
+            content->mousePosition = [] { return juce::Point<int> (-100, -100); };
+            content->mouseDragging = [] { return false; };
+            window = std::make_unique<ztest::RepaintWindow> (*content);
+            content->setTransform (juce::AffineTransform::scale (scale));
+            window->setSize (juce::roundToInt ((float) content->getWidth() * scale), juce::roundToInt ((float) content->getHeight() * scale));
+            frame = window->newFrame();
+            window->paintAll (frame);
+            while (content->prepareSlice())
+            {
+            }
+            for (int page : {2, 9, 5, 0})
+            {
+                const auto& panels = page >= 2 ? content->pages[(size_t) page]->modules : content->modules;
+                const int before = drawsUnder (panels);
+                content->setPage (page);
+                window->paintPending (frame);
+                EXPECT_EQ (drawsUnder (panels), before) << "scale " << scale << ", page " << page;
+                auto direct = window->newFrame();
+                zui::keptPictures = false;
+                window->paintAll (direct);
+                zui::keptPictures = true;
+                EXPECT_TRUE (sameOnAScaledScreen (frame, direct)) << "scale " << scale << ", page " << page;
+            }
+            window.reset();
+        }
+    }
+
+    // Drawn ahead while no editor is open, as a plug-in does once it was made: the editor then
+    // opened at its stored size, and every page it shows first, draw no panel, face or analyser
+    // picture of their own, and show what they show drawn directly.
+    TEST_F (RepaintTest, AnEditorOpenedAfterItsPicturesWereDrawnAheadDrawsNone)
+    {
         stillAndForgotten();
-        constexpr float scale = 0.86f;
-        content->setTransform (juce::AffineTransform::scale (scale));
-        window->setSize (juce::roundToInt ((float) content->getWidth() * scale), juce::roundToInt ((float) content->getHeight() * scale));
-        frame = window->newFrame();
-        window->paintAll (frame);
-        while (content->prepareSlice())
+        window.reset();
+        content.reset();
         {
+            ZavoEditorAhead ahead (*proc);
+            int slices = 0;
+            while (ahead.slice())
+                ++slices;
+            EXPECT_TRUE (ahead.done());
+            EXPECT_GT (slices, 10);
         }
-        for (int page : {2, 9, 5, 0})
+        const int kept = zui::sharedPictures::count();
+        EXPECT_GT (kept, 100);
+
+        ZavoVSTEditor editor (*proc);
+        ztest::RepaintWindow shown (editor);
+        auto* opened = editor.content();
+        opened->stopTimer();
+        opened->prepareTimer.stopTimer();
+        auto picture = shown.newFrame();
+        shown.paintAll (picture);
+        EXPECT_EQ (drawsUnder (opened->modules, true), 0);
+        EXPECT_EQ (opened->visualizer->pictureRedraws, 1); // found kept
+        const auto direct = [&]
         {
-            const auto& panels = page >= 2 ? content->pages[(size_t) page]->modules : content->modules;
-            const int before = drawsUnder (panels);
-            content->setPage (page);
-            window->paintPending (frame);
-            EXPECT_EQ (drawsUnder (panels), before) << "page " << page;
-            auto direct = window->newFrame();
+            auto made = shown.newFrame();
             zui::keptPictures = false;
-            window->paintAll (direct);
+            shown.paintAll (made);
             zui::keptPictures = true;
-            EXPECT_TRUE (sameOnAScaledScreen (frame, direct)) << "page " << page;
+            return made;
+        };
+        EXPECT_TRUE (sameOnAScaledScreen (picture, direct()));
+        for (int page : {2, 3, 4, 5, 9, 1})
+        {
+            opened->setPage (page);
+            shown.paintPending (picture);
+            const auto& panels = page >= 2 ? opened->pages[(size_t) page]->modules : opened->modules;
+            EXPECT_EQ (drawsUnder (panels, true), 0) << "page " << page;
+            EXPECT_TRUE (sameOnAScaledScreen (picture, direct())) << "page " << page;
         }
+        EXPECT_EQ (zui::sharedPictures::count(), kept);
+    }
+
+    // An editor opening stops one drawing ahead where it stands; it draws nothing more.
+    TEST_F (RepaintTest, AnEditorOpeningStopsTheDrawingAhead)
+    {
+        stillAndForgotten();
+        ZavoEditorAhead ahead (*proc);
+        EXPECT_TRUE (ahead.slice()); // builds its content
+        EXPECT_TRUE (ahead.slice());
+        const int kept = zui::sharedPictures::count();
+        {
+            ZavoVSTEditor editor (*proc);
+        }
+        EXPECT_TRUE (ahead.done());
+        EXPECT_FALSE (ahead.slice());
+        EXPECT_EQ (zui::sharedPictures::count(), kept);
+        // And none starts again in this process.
+        EXPECT_EQ (ZavoEditorAhead::startFor (*proc), nullptr);
     }
 
     // With the text record on, a panel, its controls and the analyser still paint from their
