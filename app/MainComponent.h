@@ -490,6 +490,10 @@ namespace zdaw
         std::vector<juce::String> undoStack, redoStack;
         juce::String lastSnapshot;
         double snapshotDue = 0.0;   // 0: none scheduled
+        // Whether the transport played at the last tick: the tick it starts or stops on moves the
+        // arrangement and composes it again, and a snapshot due then waits for the next tick, so
+        // that the two do not hold the message thread in one.
+        bool playedAtLastTick = false;
 
         // The snapshot the timer takes of a project: captured on the message thread, its text
         // made and compared with lastSnapshot on snapshotJob's thread, and stored by the first

@@ -262,7 +262,11 @@ namespace zdaw
 
         // While an export runs the snapshot waits; so does it while the last one's text is made.
         storePendingSnapshot();
-        if (snapshotDue > 0.0 && now() > snapshotDue && ! engine.offline.load() && pendingSnapshot == nullptr)
+        const bool playing = engine.playing.load();
+        const bool transportTurned = playing != playedAtLastTick;
+        playedAtLastTick = playing;
+        if (snapshotDue > 0.0 && now() > snapshotDue && ! engine.offline.load() && pendingSnapshot == nullptr
+            && ! transportTurned)
             startSnapshot();
 
         // The bottom editor follows the selected track and clip (not while the dock is closed,

@@ -3,6 +3,7 @@
 #include "platform/TextFit.h"
 
 #include "app/core/Lang.h"
+#include "instrument/PluginProcessor.h"
 
 #include <atomic>
 #include <csignal>
@@ -171,6 +172,8 @@ void ZavoDAWApp::initialise (const juce::String&)
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (&laf);
+    // The first instrument track's editor opens on pictures drawn while the user had none open.
+    ZavoVSTProcessor::editorAheadUnwrapped = true;
     mainWindow.reset();
     mainWindow = std::make_unique<MainWindow>();
     signalWatch = std::make_unique<SignalWatch> (*this);

@@ -158,8 +158,7 @@ int main (int argc, char** argv)
             {
                 window.setSize (opened.getWidth(), opened.getHeight());
                 window.addAndMakeVisible (*fresh);
-                fresh->setTransform (juce::AffineTransform::scale (
-                    ZavoVSTEditor::placementFor (opened.getWidth(), opened.getHeight()).scale));
+                fresh->setTransform (juce::AffineTransform::scale (ZavoVSTEditor::shownScale (ZavoVSTEditor::savedScale())));
             }
         });
         const double painted = zbench::seconds ([&] {
@@ -181,7 +180,9 @@ int main (int argc, char** argv)
     // window shows it at its usual 0.86: "scaled 0.86".
     if (argc >= 3 && juce::String (argv[1]) == "scaled")
     {
-        const auto scale = (float) juce::String (argv[2]).getDoubleValue();
+        // The scale stored, and the one the content is shown at in the editor's window then.
+        const double stored = juce::String (argv[2]).getDoubleValue();
+        const float scale = ZavoVSTEditor::shownScale (stored);
         // Opening the editor at that scale: the build and the first paint of the window, with
         // nothing kept in the process, and again as an editor opened again finds its pictures.
         {
@@ -213,7 +214,7 @@ int main (int argc, char** argv)
                 return 0;
             }
             const double first = opening (false), again = opening (true);
-            std::printf ("opening at %.2f: with nothing kept %.2f ms (%.2f of a 60 fps frame), again %.2f ms (%.2f)\n", scale,
+            std::printf ("opening at %.2f: with nothing kept %.2f ms (%.2f of a 60 fps frame), again %.2f ms (%.2f)\n", stored,
                          first, first / (1.0e3 * zbench::frame60), again, again / (1.0e3 * zbench::frame60));
         }
         // The first editor of a process once its pictures were drawn ahead while none was open
@@ -221,12 +222,11 @@ int main (int argc, char** argv)
         // first show in that editor then, against the same with nothing drawn ahead; the best of
         // three.
         {
-            juce::XmlElement stored ("ZavoVSTSettings");
-            stored.setAttribute ("scale", scale);
-            zui::settings::write (stored);
-            // The window the editor opens at that scale, and the content's scale in it.
+            juce::XmlElement settings ("ZavoVSTSettings");
+            settings.setAttribute ("scale", stored);
+            zui::settings::write (settings);
+            // The window the editor opens at that scale.
             const auto opened = ZavoVSTEditor::openingBounds();
-            const float shownAt = ZavoVSTEditor::placementFor (opened.getWidth(), opened.getHeight()).scale;
             double longest = 0.0, total = 1.0e30;
             int slices = 0;
             std::array<double, 2> open { 1.0e30, 1.0e30 };
@@ -257,7 +257,7 @@ int main (int argc, char** argv)
                     std::unique_ptr<ztest::RepaintWindow> window;
                     juce::Image frame (juce::Image::RGB, opened.getWidth(), opened.getHeight(), true);
                     open[(size_t) ahead] = std::min (open[(size_t) ahead], zbench::seconds ([&] {
-                        fresh.setTransform (juce::AffineTransform::scale (shownAt));
+                        fresh.setTransform (juce::AffineTransform::scale (scale));
                         window = std::make_unique<ztest::RepaintWindow> (fresh);
                         window->setSize (frame.getWidth(), frame.getHeight());
                         window->paintAll (frame);
@@ -273,7 +273,7 @@ int main (int argc, char** argv)
                 }
             const double f = zbench::frame60;
             std::printf ("drawn ahead at %.2f: %d slices, the longest %.2f ms (%.2f of a frame, first run), %.1f ms in all\n",
-                         scale, slices, longest * 1.0e3, longest / f, total * 1.0e3);
+                         stored, slices, longest * 1.0e3, longest / f, total * 1.0e3);
             static const char* const pageNames[] = {"SYNTH", "MASTER", "DRUMS", "PADS", "MIXER", "FX", "REC", "ATEM", "STREAM", "SONG"};
             for (const int ahead : {0, 1})
             {

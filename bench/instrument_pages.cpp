@@ -14,6 +14,7 @@
 #include "bench/BenchHome.h"
 #include "bench/BenchUtil.h"
 #include "bench/InstrumentFrames.h"
+#include "instrument/PluginEditor.h"
 #include "instrument/PluginProcessor.h"
 #include "instrument/ui/Content.h"
 #include "instrument/ui/DrumPage.h"
@@ -34,7 +35,8 @@ int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto home = zbench::temporaryHome();
-    const float scale = argc >= 3 && juce::String (argv[1]) == "scaled" ? (float) juce::String (argv[2]).getDoubleValue() : 1.0f;
+    // At a stored scale, the one the editor's window shows the content at then.
+    const float scale = argc >= 3 && juce::String (argv[1]) == "scaled" ? ZavoVSTEditor::shownScale (juce::String (argv[2]).getDoubleValue()) : 1.0f;
     // Every page from DRUMS to SONG while the pattern plays, frame by frame.
     const auto replayPages = [scale]
     {

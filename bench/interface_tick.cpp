@@ -8,7 +8,8 @@
 // while ten bursts of edits are each followed by the timer's snapshot (the project captured on
 // the tick, its text made on a worker and stored by a later tick), and by the ticks of ten
 // autosaves, as fractions of a 60 fps frame, against the snapshot taken whole on the message
-// thread (takeSnapshot, as a command does before it changes the project).
+// thread (takeSnapshot, as a command does before it changes the project). The tick after the
+// transport stops is printed apart.
 
 #include "app/MainComponent.h"
 #include "bench/BenchHome.h"
@@ -133,8 +134,46 @@ int main()
         report ("snapshot of an unchanged project", large.unchanged, empty.unchanged);
         report ("snapshot after an edit (step stored)", large.edited, empty.edited);
 
+        // The tick after the transport stopped (the view goes back to where playback started),
+        // apart: the ticks of the edits below then follow a second at rest, as edits do.
+        main->engine.playing.store (true);
+        main->timerCallback();
+        main->engine.playing.store (false);
+        double stopTick = 0.0;
+        for (int tick = 0; tick < 30; ++tick)
+        {
+            clockMs += 1000.0 / 30.0;
+            const double t = zbench::seconds ([&] { main->timerCallback(); });
+            stopTick = tick == 0 ? t : stopTick;
+        }
+        // And that tick with an edit's snapshot due, as after an edit while playing: the longest
+        // of four (the snapshot's text then made on a worker beside the ticks that follow).
+        double stopAndSnapshot = 0.0;
+        for (int round = 0; round < 4; ++round)
+        {
+            main->engine.playing.store (true);
+            for (int tick = 0; tick < 10; ++tick)
+            {
+                clockMs += 1000.0 / 30.0;
+                main->timerCallback();
+            }
+            main->engine.tracks[1]->name = "STOPPED " + juce::String (round);
+            main->scheduleSnapshot();
+            clockMs += zdaw::MainComponent::snapshotDelayMs + 1.0;
+            main->engine.playing.store (false);
+            stopAndSnapshot = std::max (stopAndSnapshot, zbench::seconds ([&] { main->timerCallback(); }));
+            for (int tick = 0; tick < 30; ++tick)
+            {
+                clockMs += 1000.0 / 30.0;
+                main->timerCallback();
+                juce::Thread::sleep (2);
+            }
+            main->snapshotJob.wait();
+        }
         const double snapshotTick = longestSnapshotTick (*main);
         const double autosaveTick = longestAutosaveTick (*main);
+        reportHold ("the tick after the transport stopped", stopTick, large.edited);
+        reportHold ("the same with an edit's snapshot due", stopAndSnapshot, large.edited);
         reportHold ("snapshot taken whole (takeSnapshot)", large.edited, large.edited);
         reportHold ("longest tick, edits and their snapshots", snapshotTick, large.edited);
         reportHold ("longest tick, autosaves", autosaveTick, large.edited);

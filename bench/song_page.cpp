@@ -19,6 +19,7 @@
 // chosen in turn on the backdrop, the page shown at that scale as the editor's window shows it.
 
 #include "bench/BenchFrames.h"
+#include "instrument/PluginEditor.h"
 #include "instrument/PluginProcessor.h"
 #include "instrument/ui/LookAndFeel.h"
 #include "instrument/ui/SongPage.h"
@@ -120,7 +121,8 @@ int main (int argc, char** argv)
     backdrop.setBounds (page.getBounds());
     // "bench_song_page scaled 0.86": only the lanes chosen in turn, on the backdrop, with the
     // page shown at that scale as the editor's window shows it.
-    const float scale = argc >= 3 && juce::String (argv[1]) == "scaled" ? (float) juce::String (argv[2]).getDoubleValue() : 1.0f;
+    // At a stored scale, the one the editor's window shows the content at then.
+    const float scale = argc >= 3 && juce::String (argv[1]) == "scaled" ? ZavoVSTEditor::shownScale (juce::String (argv[2]).getDoubleValue()) : 1.0f;
 
     // Every lane chosen in turn, one each tenth frame: by the menu (a pick gives its choice as
     // the message loop delivers it) and, every other time, by the down and up keys of the focused

@@ -26,6 +26,11 @@ juce::Rectangle<int> ZavoVSTEditor::openingBounds()
     return {(int) (ZavoContent::designWidth * s), (int) (ZavoContent::designHeight * s)};
 }
 
+float ZavoVSTEditor::shownScale (double storedScale)
+{
+    return placementFor ((int) (ZavoContent::designWidth * storedScale), (int) (ZavoContent::designHeight * storedScale)).scale;
+}
+
 ZavoVSTEditor::ZavoVSTEditor (ZavoVSTProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {

@@ -30,6 +30,9 @@ public:
     // The size an editor opens at, and the theme it opens in (the stored one, a host's own or
     // a gift's), which it applies.
     static juce::Rectangle<int> openingBounds();
+    // The scale the content is shown at in an editor opened at a stored scale (its window's
+    // width in whole pixels over the design width: 1272 / 1480 for the usual 0.86).
+    static float shownScale (double storedScale);
     static void applyOpeningTheme();
 
     // The content shown now (replaced by rebuild).

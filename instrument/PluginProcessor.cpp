@@ -61,7 +61,7 @@ ZavoVSTProcessor::ZavoVSTProcessor()
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         ZavoContent::startWarmUp (wrapperType != wrapperType_Undefined);
-        if (wrapperType != wrapperType_Undefined)
+        if (wrapperType != wrapperType_Undefined || editorAheadUnwrapped)
             editorAhead = ZavoEditorAhead::startFor (*this);
     }
 }

@@ -123,6 +123,11 @@ public:
     // Documents/ZavoVST of the current user, after trying to create it.
     static juce::File getZavoFolder();
 
+    // Whether a processor made without a plug-in wrapper draws its editor's pictures ahead as
+    // one in a plug-in does (once a process, see ZavoEditorAhead): a program that makes its own
+    // turns it on. Message thread.
+    static inline bool editorAheadUnwrapped = false;
+
     // The address of the maker's web tool: the trimmed text of vizora-url.txt in the ZavoVST
     // folder when it starts with "http", else the address the build was configured with (empty
     // when none was).
@@ -304,8 +309,9 @@ public:
     zavo::SongRecorder songRecorder { *this, song };
     std::unique_ptr<zavo::SongHelper> songHelper;
 
-    // What the first editor of the process draws, drawn ahead while none is open (plug-ins and
-    // the standalone program only; see ZavoEditorAhead).
+    // What the first editor of the process draws, drawn ahead while none is open (see
+    // ZavoEditorAhead): in a plug-in, in the standalone program, and where a program that makes
+    // processors of its own turned editorAheadUnwrapped on (the workstation, as it starts).
     std::unique_ptr<ZavoEditorAhead> editorAhead;
 
     // The synth voice engine (its first member is the instrument's master bus), the block's

@@ -1,5 +1,12 @@
 #include "platform/Threads.h"
 
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace zplat
 {
     juce::String threadName (const juce::String& name)
@@ -15,5 +22,16 @@ namespace zplat
         while (cut > 0 && (static_cast<unsigned char> (bytes[cut]) & 0xc0) == 0x80)
             --cut;
         return juce::String::fromUTF8 (bytes, cut);
+    }
+
+    bool runBehindOtherThreads()
+    {
+        // On Linux a thread's niceness is its own, set through its thread id.
+        const auto self = (id_t) ::syscall (SYS_gettid);
+        errno = 0;
+        const int now = ::getpriority (PRIO_PROCESS, self);
+        if (now == -1 && errno != 0)
+            return false;
+        return ::setpriority (PRIO_PROCESS, self, std::min (now + 10, 19)) == 0;
     }
 }

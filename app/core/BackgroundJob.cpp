@@ -1,4 +1,5 @@
 #include "app/core/BackgroundJob.h"
+#include "platform/Threads.h"
 
 namespace zdaw
 {
@@ -72,6 +73,9 @@ namespace zdaw
         try
         {
             thread = std::thread ([this, work = std::move (work)] {
+                // Nobody waits for it as it runs: where it shares a core with the message thread,
+                // that thread's paints and ticks go first.
+                zplat::runBehindOtherThreads();
                 try
                 {
                     if (work)

@@ -49,8 +49,9 @@ namespace zdaw
 
     // Work whose outcome the message thread looks for itself (a tick polls it, a command waits
     // for it), without the busy flag or a posted completion: the undo snapshot's text and the
-    // autosave. The work runs on a thread of its own and reads only what it was given; it
-    // reports through what it was given. Destroying the object waits for it.
+    // autosave. The work runs on a thread of its own, behind the program's other threads for
+    // the processor, and reads only what it was given; it reports through what it was given.
+    // Destroying the object waits for it.
     class PolledJob
     {
     public:

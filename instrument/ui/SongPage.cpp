@@ -1461,6 +1461,7 @@ namespace zui
             otherLanes = clearPicture();
             otherLanesToMake = others.size();
             otherLanesMade = makeCoverage (thinLines, others, 1.0f, u, &otherLanes, faint, &budget);
+            shownThinToMake = verticesPerPaint != std::numeric_limits<size_t>::max();
         }
         else if (otherLanesMade < otherLanesToMake && others.size() == otherLanesToMake)
         {
@@ -1505,6 +1506,13 @@ namespace zui
                         strokeOnto (scratch, frame, s0, lanePath (lanes[i], u, from, to), faint, 1.0f);
                 }
             });
+        // Made over a few paints: last, within the budget, the shown lane's thin line.
+        if (shownThinToMake && otherLanesMade >= otherLanesToMake)
+        {
+            const auto i = (size_t) selectedLane;
+            shownThinToMake = selectedLane >= 0 && i < lanes.size() && ! lanes[i].points.empty()
+                              && makeCoverage (thinLines, {i}, 1.0f, u, nullptr, {}, &budget) == 0;
+        }
         otherLanesKeyShown = key;
         otherLanesLane = selectedLane;
         otherLanesSeen.resize (lanes.size());

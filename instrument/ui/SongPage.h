@@ -99,8 +99,10 @@ namespace zui
         // many long lanes shows the lanes other than the shown one over a few paints (the
         // SONG page's does), where the first paint would make all of them. No limit by default.
         size_t verticesPerPaint = std::numeric_limits<size_t>::max();
-        // Whether the lanes not shown are all in the picture the view paints.
-        bool showsEveryLane() const { return otherLanesMade >= otherLanesToMake; }
+        // Whether the lanes not shown are all in the picture the view paints (and, where its
+        // paints make that picture over a few, the shown lane's thin line made as well, which the
+        // first switch to another lane would otherwise make).
+        bool showsEveryLane() const { return otherLanesMade >= otherLanesToMake && ! shownThinToMake; }
 
         ZavoVSTProcessor* processor;
         int selectedBlock = 0;
@@ -144,6 +146,7 @@ namespace zui
         // many lines as verticesPerPaint allows, and the view is painted again on each tick
         // until the picture shows them all.
         size_t otherLanesToMake = 0, otherLanesMade = 0;
+        bool shownThinToMake = false;
         juce::uint64 otherLanesKeyShown = 0;
         int otherLanesLane = -1;   // the lane the picture leaves out
         std::vector<juce::uint32> otherLanesSeen;

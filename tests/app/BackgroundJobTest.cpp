@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -77,4 +82,19 @@ TEST (BackgroundJobTest, DestructionWaitsAndDropsTheCompletion)
     EXPECT_TRUE (finished.load());
     ztest::pumpUntil ([] { return false; }, 100);
     EXPECT_FALSE (completed);
+}
+
+// The snapshot's and the autosave's text are made behind the message thread: a core the two
+// share goes to the message thread's paints and ticks first.
+TEST (BackgroundJobTest, PolledWorkRunsBehindTheThreadThatStartedIt)
+{
+    const auto niceOfThisThread = [] { return ::getpriority (PRIO_PROCESS, (id_t) ::syscall (SYS_gettid)); };
+    const int starter = niceOfThisThread();
+    std::atomic<int> worker { starter };
+    zdaw::PolledJob job;
+    ASSERT_TRUE (job.start ([&] { worker = niceOfThisThread(); }));
+    job.wait();
+    EXPECT_FALSE (job.running());
+    EXPECT_EQ (worker.load(), std::min (starter + 10, 19));
+    EXPECT_EQ (niceOfThisThread(), starter);
 }

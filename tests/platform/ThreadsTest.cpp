@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -52,4 +58,32 @@ TEST (Threads, ALongNameShowsItsFirstFifteenBytes)
     ASSERT_TRUE (thread.running);
     EXPECT_TRUE (ztest::kernelThreadNames().contains ("ZavoStudio brow")) << ztest::kernelThreadNames().joinIntoString (", ");
     thread.stopThread (2000);
+}
+
+namespace
+{
+    int niceOfThisThread()
+    {
+        return ::getpriority (PRIO_PROCESS, (id_t) ::syscall (SYS_gettid));
+    }
+}
+
+// Work nobody waits for goes behind the program's other threads: the thread that asks, by ten
+// steps (to at most 19), and no other thread of the process.
+TEST (Threads, RunningBehindLowersOnlyTheCallingThread)
+{
+    const int before = niceOfThisThread();
+    int behind = before, again = before;
+    bool took = false;
+    std::thread worker ([&] {
+        took = zplat::runBehindOtherThreads();
+        behind = niceOfThisThread();
+        zplat::runBehindOtherThreads();
+        again = niceOfThisThread();
+    });
+    worker.join();
+    EXPECT_TRUE (took);
+    EXPECT_EQ (behind, std::min (before + 10, 19));
+    EXPECT_EQ (again, std::min (before + 20, 19));
+    EXPECT_EQ (niceOfThisThread(), before);
 }

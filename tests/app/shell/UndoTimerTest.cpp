@@ -114,6 +114,25 @@ TEST_F (UndoTest, TheTimerTakesTheSnapshot600MsAfterTheLastEditOfABurst)
     EXPECT_EQ (m.redoStack.size(), 1u);
 }
 
+// The tick the transport stops (or starts) on composes the arrangement again: a snapshot due
+// then is captured on the next tick, with the project as it is then.
+TEST_F (UndoTest, ASnapshotDueAsTheTransportTurnsWaitsATick)
+{
+    auto& m = start();
+    for (const bool play : {true, false})
+    {
+        edit (m, play ? "VOOR HET SPELEN" : "VOOR HET STOPPEN");
+        clockMs += 601.0;
+        m.engine.playing.store (play);
+        m.timerCallback();
+        EXPECT_EQ (m.pendingSnapshot, nullptr) << play;
+        EXPECT_GT (m.snapshotDue, 0.0) << play;
+        tickAfter (m, 33.0);
+        EXPECT_EQ (m.snapshotDue, 0.0) << play;
+        EXPECT_TRUE (m.lastSnapshot.contains (play ? "VOOR HET SPELEN" : "VOOR HET STOPPEN")) << play;
+    }
+}
+
 TEST_F (UndoTest, FortyFiveEditsKeepTheLastFortySteps)
 {
     auto& m = start();

@@ -620,8 +620,7 @@ namespace
     // The editor's own scale too, which puts edges of the photo and of panels on pixels' edges.
     TEST_F (RepaintTest, HiddenPagesArePreparedOnAScaledScreenToo)
     {
-        const auto opened = ZavoVSTEditor::openingBounds();
-        for (const float scale : {0.86f, ZavoVSTEditor::placementFor (opened.getWidth(), opened.getHeight()).scale})
+        for (const float scale : {0.86f, ZavoVSTEditor::shownScale (0.86)})
         {
             stillAndForgotten();
             content = std::make_unique<ZavoContent> (*proc);

@@ -12,8 +12,7 @@ namespace
     // other (the editor's own scale, 1272 / 1480, puts the photo's right edge on one).
     TEST (ScreenFrame, AnEdgeAHairOffAPixelsEdgeIsOnIt)
     {
-        const auto opened = ZavoVSTEditor::openingBounds();
-        const float editorScale = ZavoVSTEditor::placementFor (opened.getWidth(), opened.getHeight()).scale;
+        const float editorScale = ZavoVSTEditor::shownScale (0.86);
         struct Case
         {
             float scale;

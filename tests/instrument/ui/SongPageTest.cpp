@@ -731,9 +731,10 @@ namespace
             }
             return paints;
         };
-        // The first paint made the shown lane's wide line; then one thin line a paint.
+        // The first paint made the shown lane's wide line; then one thin line a paint, the shown
+        // lane's last (a first switch to another lane then makes none).
         EXPECT_FALSE (view().showsEveryLane());
-        EXPECT_EQ (paintsUntilWhole(), 4);
+        EXPECT_EQ (paintsUntilWhole(), 5);
         EXPECT_TRUE (sameAsFreshPaint());
         page->tick();
         EXPECT_EQ (screen.update (viewArea), 0.0);   // nothing left to paint
