@@ -77,6 +77,13 @@ namespace
             setParam ("play_mode", 1);
             setParam ("dm_play", 1);
             proc->clockRunning = true;
+            freshContent();
+        }
+
+        // A content built anew in a window of its own, on the test's clock, the mouse away.
+        void freshContent()
+        {
+            window.reset();
             content = std::make_unique<ZavoContent> (*proc);
             content->stopTimer();
             content->clock = [this] { return nowMs; };
@@ -616,19 +623,14 @@ namespace
 
     // At the editor's usual scale the preparation draws the panels and faces on the screen's
     // pixels the window's paint will find: a page then shown draws none of them and shows what a
-    // paint without kept pictures shows.
-    // The editor's own scale too, which puts edges of the photo and of panels on pixels' edges.
+    // paint without kept pictures shows; at the editor's own scale too, which puts edges of the
+    // photo and of panels on pixels' edges.
     TEST_F (RepaintTest, HiddenPagesArePreparedOnAScaledScreenToo)
     {
         for (const float scale : {0.86f, ZavoVSTEditor::shownScale (0.86)})
         {
             stillAndForgotten();
-            content = std::make_unique<ZavoContent> (*proc);
-            content->stopTimer();
-            content->clock = [this] { return nowMs; };
-            content->mousePosition = [] { return juce::Point<int> (-100, -100); };
-            content->mouseDragging = [] { return false; };
-            window = std::make_unique<ztest::RepaintWindow> (*content);
+            freshContent();
             content->setTransform (juce::AffineTransform::scale (scale));
             window->setSize (juce::roundToInt ((float) content->getWidth() * scale), juce::roundToInt ((float) content->getHeight() * scale));
             frame = window->newFrame();
