@@ -126,8 +126,12 @@ void ZavoVSTEditor::resized()
     frame.setSize (p.width, p.height);
     if (shown == nullptr)
         return;
+    // At another scale the hidden pages' pictures are of pixels the window no longer has.
+    const bool rescaled = ! juce::approximatelyEqual (shown->getTransform().mat00, p.scale);
     shown->setTransform (juce::AffineTransform::scale (p.scale));
     shown->setBounds (0, 0, ZavoContent::designWidth, ZavoContent::designHeight);
+    if (rescaled)
+        shown->prepareAgain();
 }
 
 //==============================================================================

@@ -625,6 +625,18 @@ void ZavoContent::prepareForAnEditor()
     refreshBackdrop();
 }
 
+void ZavoContent::prepareAgain()
+{
+    prepareIndex = prepareShownFirst ? -1 : 0;
+    preparePanel = 0;
+    prepareChild = -1;
+    prepareRow = 0;
+    prepareDone = false;
+    prepareTimer.quietSince = clock();
+    if (! prepareTimer.isTimerRunning())
+        prepareTimer.startTimer (prepareEveryMs);
+}
+
 bool ZavoContent::prepareStep()
 {
     // The tabs' order, then the recorder's page: the pages a user reaches first are ready first.

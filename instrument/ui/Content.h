@@ -325,6 +325,9 @@ public:
     // there, the photo on the screen's pixels, the glyphs), then goes on with the hidden pages;
     // it leaves out what a page makes ahead for its own view alone (the SONG page's lines).
     void prepareForAnEditor();
+    // Starts the preparation over at the next quiet moment, from the first page: the window's
+    // scale changed, and what was prepared is of the pixels it had.
+    void prepareAgain();
 
     static constexpr int prepareEveryMs = 40;
     static constexpr double prepareSliceMs = 3.0;

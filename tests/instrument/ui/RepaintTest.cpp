@@ -703,6 +703,45 @@ namespace
         EXPECT_EQ (zui::sharedPictures::count(), kept);
     }
 
+    // A window resized to another scale prepares its hidden pages again, on the pixels it has
+    // now: a page then shown first draws none of its pictures.
+    TEST_F (RepaintTest, AResizedEditorPreparesItsHiddenPagesAgain)
+    {
+        stillAndForgotten();
+        window.reset();
+        content.reset();
+        ZavoVSTEditor editor (*proc);
+        ztest::RepaintWindow shown (editor);
+        auto* opened = editor.content();
+        opened->stopTimer();
+        auto picture = shown.newFrame();
+        shown.paintAll (picture);
+        while (opened->prepareSlice())
+        {
+        }
+        ASSERT_TRUE (opened->prepared());
+        shown.setSize (1000, 738);
+        editor.setSize (1000, 738);
+        EXPECT_FALSE (opened->prepared());
+        picture = shown.newFrame();
+        shown.paintAll (picture);
+        while (opened->prepareSlice())
+        {
+        }
+        for (int page : {2, 4})
+        {
+            const int before = drawsUnder (opened->pages[(size_t) page]->modules);
+            opened->setPage (page);
+            shown.paintPending (picture);
+            EXPECT_EQ (drawsUnder (opened->pages[(size_t) page]->modules), before) << "page " << page;
+            // Where the window's paint puts them (what they show is checked above, at 0.86 and
+            // the editor's own scale).
+            auto whole = shown.newFrame();
+            shown.paintAll (whole);
+            EXPECT_EQ (firstDifference (picture, whole, whole.getBounds()), juce::Point<int> (-1, -1)) << "page " << page;
+        }
+    }
+
     // An editor opening stops one drawing ahead where it stands; it draws nothing more.
     TEST_F (RepaintTest, AnEditorOpeningStopsTheDrawingAhead)
     {
