@@ -613,25 +613,26 @@ bool ZavoContent::prepareSlice (double sliceMs)
     return false;
 }
 
-void ZavoContent::prepareForAnEditor()
-{
-    prepareShownFirst = true;
-    prepareIndex = -1;
-    preparePanel = 0;
-    prepareChild = -1;
-    prepareRow = 0;
-    prepareDone = false;
-    // The panels' pictures hold the photo under them: it is made before them, as a paint would.
-    refreshBackdrop();
-}
-
-void ZavoContent::prepareAgain()
+void ZavoContent::preparationFromTheStart()
 {
     prepareIndex = prepareShownFirst ? -1 : 0;
     preparePanel = 0;
     prepareChild = -1;
     prepareRow = 0;
     prepareDone = false;
+}
+
+void ZavoContent::prepareForAnEditor()
+{
+    prepareShownFirst = true;
+    preparationFromTheStart();
+    // The panels' pictures hold the photo under them: it is made before them, as a paint would.
+    refreshBackdrop();
+}
+
+void ZavoContent::prepareAgain()
+{
+    preparationFromTheStart();
     prepareTimer.quietSince = clock();
     if (! prepareTimer.isTimerRunning())
         prepareTimer.startTimer (prepareEveryMs);

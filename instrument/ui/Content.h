@@ -445,6 +445,7 @@ private:
     static constexpr int prepareFacesPerStep = 6, prepareRowsPerStep = 80;
     bool prepareDone = false;
     bool prepareShownFirst = false; // prepareForAnEditor: the shown page is index -1
+    void preparationFromTheStart();
     juce::Image prepareScratch;
     void layoutStepModule();
     void buildPresetBrowser();
