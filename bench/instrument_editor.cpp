@@ -26,6 +26,9 @@
 
 namespace
 {
+    // The pages by number, as the content numbers them.
+    const char* const pageNames[] = {"SYNTH", "MASTER", "DRUMS", "PADS", "MIXER", "FX", "REC", "ATEM", "STREAM", "SONG"};
+
     void report (const char* what, double ms, double baseline)
     {
         std::printf ("%-44s %8.3f ms %8.1fx  %6.1f%% of a 30 fps frame  %6.1f%% of a 60 fps frame\n", what, ms,
@@ -274,7 +277,6 @@ int main (int argc, char** argv)
             const double f = zbench::frame60;
             std::printf ("drawn ahead at %.2f: %d slices, the longest %.2f ms (%.2f of a frame, first run), %.1f ms in all\n",
                          stored, slices, longest * 1.0e3, longest / f, total * 1.0e3);
-            static const char* const pageNames[] = {"SYNTH", "MASTER", "DRUMS", "PADS", "MIXER", "FX", "REC", "ATEM", "STREAM", "SONG"};
             for (const int ahead : {0, 1})
             {
                 std::printf ("  %s: opening %.2f ms (%.2f of a frame), then first shown:", ahead ? "drawn ahead" : "nothing kept",
@@ -478,11 +480,10 @@ int main (int argc, char** argv)
         }
         report (juce::String (juce::String ("first editor of a process, ") + mode + ":").toRawUTF8(), best, baseline);
     }
-    const char* const names[] = {"DRUMS", "PADS", "MIXER", "FX", "REC", "ATEM", "STREAM", "SONG"};
     for (const auto& f : firstShows)
-        report ((juce::String (names[f.page - 2]) + " first shown, nothing kept:").toRawUTF8(), f.cold, baseline);
+        report ((juce::String (pageNames[f.page]) + " first shown, nothing kept:").toRawUTF8(), f.cold, baseline);
     for (const auto& f : firstShows)
-        report ((juce::String (names[f.page - 2]) + " first shown, prepared:").toRawUTF8(), f.prepared, baseline);
+        report ((juce::String (pageNames[f.page]) + " first shown, prepared:").toRawUTF8(), f.prepared, baseline);
     const double longestSlice = std::min (longestSlices[1], longestSlices[2]);
     std::printf ("preparing every page while idle: %d slices of %.1f ms at most (%.3f of a 60 fps frame; %.1f ms in "
                  "the first run), %.1f ms in all; %d pictures kept, %.1f MB\n",
