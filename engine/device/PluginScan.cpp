@@ -27,6 +27,12 @@ namespace zdaw
         if (xml == nullptr)
             return false;
         list.recreateFromXml (*xml);
+        // The list puts each type it reads in front of the ones before it, so a list read and
+        // saved again would turn its order round on every start. Put it back in the file's order.
+        const auto types = list.getTypes();
+        list.clear();
+        for (const auto& type : types)
+            list.addType (type);
         return true;
     }
 

@@ -147,7 +147,11 @@ int main (int argc, char** argv)
     corpus.add ("fuzz_plugin_list",
                 juce::String ("<KNOWNPLUGINS><PLUGIN name=\"Echo\" format=\"VST3\" category=\"Fx\" manufacturer=\"Z\" version=\"1\" "
                               "file=\"/x/Echo.vst3\" uniqueId=\"1\" isInstrument=\"0\" fileTime=\"0\" infoUpdateTime=\"0\" "
-                              "numInputs=\"2\" numOutputs=\"2\" isShell=\"0\" hasARAExtension=\"0\" uid=\"2\"/></KNOWNPLUGINS>"));
+                              "numInputs=\"2\" numOutputs=\"2\" isShell=\"0\" hasARAExtension=\"0\" uid=\"2\"/>"
+                              "<PLUGIN name=\"Keys\" format=\"VST3\" category=\"Instrument\" manufacturer=\"Z\" version=\"1\" "
+                              "file=\"/x/Keys.vst3\" uniqueId=\"3\" isInstrument=\"1\" fileTime=\"0\" infoUpdateTime=\"0\" "
+                              "numInputs=\"0\" numOutputs=\"2\" isShell=\"0\" hasARAExtension=\"0\" uid=\"4\"/>"
+                              "<BLACKLISTED id=\"/x/Crash.vst3\"/></KNOWNPLUGINS>"));
     for (const auto& junk : ztest::Mutations::junkTexts())
         if (junk.length() < 4096)
             for (const auto& target : { "fuzz_xml_text", "fuzz_json_text", "fuzz_master_settings", "fuzz_cue" })

@@ -105,6 +105,16 @@ TEST_F (PluginHostingTest, ScanListsEveryPluginAndWritesTheListFile)
     ASSERT_TRUE (zdaw::PluginScan::load (reloaded));
     EXPECT_EQ (reloaded.getNumTypes(), 3);
 
+    // Read and saved again, as every start does, the list keeps the file's order.
+    const auto inFile = xml->toString();
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE (zdaw::PluginScan::save (reloaded));
+        EXPECT_EQ (juce::parseXML (listFile)->toString(), inFile) << "round " << round;
+        reloaded.clear();
+        ASSERT_TRUE (zdaw::PluginScan::load (reloaded));
+    }
+
     // A second scan finds the same set and leaves the list whole.
     EXPECT_EQ (scan(), 3);
 }
