@@ -50,7 +50,8 @@ ZavoVSTEditor::ZavoVSTEditor (ZavoVSTProcessor& p)
     setResizeLimits (740, 546, 2960, 2184);
     if (auto* c = getConstrainer())
         c->setFixedAspectRatio ((double) ZavoContent::designWidth / ZavoContent::designHeight);
-    setSize (openingBounds().getWidth(), openingBounds().getHeight());
+    const auto opening = openingBounds();   // reads the settings file
+    setSize (opening.getWidth(), opening.getHeight());
 }
 
 ZavoVSTEditor::~ZavoVSTEditor()

@@ -642,6 +642,12 @@ bool ZavoContent::prepareStep()
 {
     // The tabs' order, then the recorder's page: the pages a user reaches first are ready first.
     static constexpr int order[] = {2, 5, 3, 4, 9, 1, 7, 8, 6, 0};
+    const auto nextPage = [this] {
+        ++prepareIndex;
+        preparePanel = 0;
+        prepareChild = -1;
+        prepareRow = 0;
+    };
     while (! prepareDone)
     {
         if (prepareIndex >= (int) std::size (order))
@@ -693,20 +699,14 @@ bool ZavoContent::prepareStep()
                     const zfit::KeptNotes::Keep keepUnseen (unseen);
                     top->paintEntireComponent (g, false);
                 }
-                ++prepareIndex;
-                preparePanel = 0;
-                prepareChild = -1;
-                prepareRow = 0;
+                nextPage();
                 return true;
             }
             // Then what the hidden page itself makes ahead, a step at a time.
             if (n >= 2 && n != shown && ! prepareShownFirst && pages[(size_t) n] != nullptr
                 && pages[(size_t) n]->prepareAhead())
                 return true;
-            ++prepareIndex;
-            preparePanel = 0;
-            prepareChild = -1;
-            prepareRow = 0;
+            nextPage();
             continue;
         }
         auto& panel = *panels[preparePanel];

@@ -1,15 +1,12 @@
 #include "app/core/BackgroundJob.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/ThreadNames.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace
 {
@@ -88,13 +85,12 @@ TEST (BackgroundJobTest, DestructionWaitsAndDropsTheCompletion)
 // share goes to the message thread's paints and ticks first.
 TEST (BackgroundJobTest, PolledWorkRunsBehindTheThreadThatStartedIt)
 {
-    const auto niceOfThisThread = [] { return ::getpriority (PRIO_PROCESS, (id_t) ::syscall (SYS_gettid)); };
-    const int starter = niceOfThisThread();
+    const int starter = ztest::nicenessOfThisThread();
     std::atomic<int> worker { starter };
     zdaw::PolledJob job;
-    ASSERT_TRUE (job.start ([&] { worker = niceOfThisThread(); }));
+    ASSERT_TRUE (job.start ([&] { worker = ztest::nicenessOfThisThread(); }));
     job.wait();
     EXPECT_FALSE (job.running());
     EXPECT_EQ (worker.load(), std::min (starter + 10, 19));
-    EXPECT_EQ (niceOfThisThread(), starter);
+    EXPECT_EQ (ztest::nicenessOfThisThread(), starter);
 }

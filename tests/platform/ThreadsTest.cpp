@@ -7,10 +7,6 @@
 #include <atomic>
 #include <thread>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace
 {
     struct Idle : juce::Thread
@@ -60,30 +56,22 @@ TEST (Threads, ALongNameShowsItsFirstFifteenBytes)
     thread.stopThread (2000);
 }
 
-namespace
-{
-    int niceOfThisThread()
-    {
-        return ::getpriority (PRIO_PROCESS, (id_t) ::syscall (SYS_gettid));
-    }
-}
-
 // Work nobody waits for goes behind the program's other threads: the thread that asks, by ten
 // steps (to at most 19), and no other thread of the process.
 TEST (Threads, RunningBehindLowersOnlyTheCallingThread)
 {
-    const int before = niceOfThisThread();
+    const int before = ztest::nicenessOfThisThread();
     int behind = before, again = before;
     bool took = false;
     std::thread worker ([&] {
         took = zplat::runBehindOtherThreads();
-        behind = niceOfThisThread();
+        behind = ztest::nicenessOfThisThread();
         zplat::runBehindOtherThreads();
-        again = niceOfThisThread();
+        again = ztest::nicenessOfThisThread();
     });
     worker.join();
     EXPECT_TRUE (took);
     EXPECT_EQ (behind, std::min (before + 10, 19));
     EXPECT_EQ (again, std::min (before + 20, 19));
-    EXPECT_EQ (niceOfThisThread(), before);
+    EXPECT_EQ (ztest::nicenessOfThisThread(), before);
 }
